@@ -1,23 +1,433 @@
 #include "platform/data/ntx.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform::ntx {
 
-std::vector<std::string> keyFields(const std::string& keyExpr) { return {}; }
+namespace {
+
+constexpr uint16_t kSignature = 6;
+constexpr std::size_t kExprOffset = 22;
+constexpr std::size_t kExprField = 256;
+constexpr std::size_t kUniqueOffset = 278;
+
+void setError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+std::string baseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+uint16_t get16(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<uint16_t>(u[0] | (u[1] << 8));
+}
+
+uint32_t get32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) |
+         (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24);
+}
+
+void put16(char* p, uint16_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+}
+
+void put32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Largest even number of keys a page holds for this key length; the offset table has one more
+// slot than that, for the child page right of the last key.
+uint16_t maxItemsFor(uint16_t keyLen) {
+  const std::size_t perSlot = std::size_t{keyLen} + 8 + 2;   // item plus its offset entry
+  const std::size_t slots = (kPageSize - 2) / perSlot;
+  if (slots < 3) return 0;
+  auto items = static_cast<uint16_t>(slots - 1);
+  if (items % 2) --items;
+  return items;
+}
+
+// Where item slot i begins in a page laid out with its offsets in slot order.
+std::size_t slotOffset(uint16_t maxItems, uint16_t itemSize, std::size_t i) {
+  return 2 + 2 * (std::size_t{maxItems} + 1) + i * itemSize;
+}
+
+// Builds the B-tree pages of a sorted run of entries, every leaf at the same depth and every
+// page but the root at least half full.
+class TreeBuilder {
+public:
+  TreeBuilder(const std::vector<Entry>& entries, uint16_t keyLen, uint16_t maxItems)
+      : entries_(entries), keyLen_(keyLen), itemSize_(static_cast<uint16_t>(keyLen + 8)),
+        maxItems_(maxItems) {}
+
+  // Returns the file offset of the root page; pages() holds pages 1..n in file order.
+  uint32_t build() {
+    int height = 1;
+    while (capacity(height) < entries_.size()) ++height;
+    return subtree(0, entries_.size(), height);
+  }
+
+  std::vector<std::string>& pages() { return pages_; }
+
+private:
+  // Most entries a subtree of the given height can hold: (maxItems + 1)^height - 1.
+  std::size_t capacity(int height) const {
+    std::size_t cap = 1;
+    for (int i = 0; i < height; ++i) {
+      if (cap > SIZE_MAX / (maxItems_ + 1u)) return SIZE_MAX;
+      cap *= (maxItems_ + 1u);
+    }
+    return cap - 1;
+  }
+
+  uint32_t subtree(std::size_t first, std::size_t count, int height) {
+    const std::size_t pageIndex = pages_.size();
+    pages_.emplace_back(kPageSize, '\0');
+    std::vector<uint32_t> children;
+    std::vector<std::size_t> keys;   // indexes into entries_ of the keys this page holds
+    if (height == 1) {
+      for (std::size_t i = 0; i < count; ++i) keys.push_back(first + i);
+    } else {
+      // Fewest children that can hold the entries, the entries shared out evenly among them.
+      const std::size_t childCap = capacity(height - 1);
+      std::size_t nChildren = (count + 1 + childCap) / (childCap + 1);
+      nChildren = std::max<std::size_t>(nChildren, 2);
+      const std::size_t inChildren = count - (nChildren - 1);
+      std::size_t pos = first;
+      for (std::size_t c = 0; c < nChildren; ++c) {
+        const std::size_t take = inChildren / nChildren + (c < inChildren % nChildren ? 1 : 0);
+        children.push_back(subtree(pos, take, height - 1));
+        pos += take;
+        if (c + 1 < nChildren) keys.push_back(pos++);
+      }
+    }
+    std::string& page = pages_[pageIndex];
+    put16(page.data(), static_cast<uint16_t>(keys.size()));
+    for (std::size_t slot = 0; slot <= maxItems_; ++slot) {
+      const std::size_t at = slotOffset(maxItems_, itemSize_, slot);
+      put16(page.data() + 2 + 2 * slot, static_cast<uint16_t>(at));
+      if (slot < children.size()) put32(page.data() + at, children[slot]);
+      if (slot < keys.size()) {
+        const Entry& e = entries_[keys[slot]];
+        put32(page.data() + at + 4, e.recno);
+        std::memcpy(page.data() + at + 8, e.key.data(), keyLen_);
+      }
+    }
+    return static_cast<uint32_t>((pageIndex + 1) * kPageSize);
+  }
+
+  const std::vector<Entry>& entries_;
+  uint16_t keyLen_;
+  uint16_t itemSize_;
+  uint16_t maxItems_;
+  std::vector<std::string> pages_;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> keyFields(const std::string& keyExpr) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t plus = keyExpr.find('+', start);
+    std::string part = keyExpr.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    std::string name;
+    for (char c : part) {
+      if (c == ' ' || c == '\t') continue;
+      name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (name.empty()) return {};   // "A++B", a trailing '+' or nothing at all: not a field list
+    fields.push_back(std::move(name));
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+  return fields;
+}
 
 bool writeIndex(const std::string& path, const std::string& keyExpr, uint16_t keyLen, bool unique,
                 std::vector<Entry> entries, std::string* error) {
-  if (error) *error = "not built yet";
-  return false;
+  const std::string name = baseName(path);
+  const std::string cannot = "The index file " + name + " cannot be written: ";
+  const uint16_t maxItems = keyLen == 0 ? 0 : maxItemsFor(keyLen);
+  if (maxItems == 0) {
+    setError(error, cannot + "a key of " + std::to_string(keyLen) + " characters does not fit an index page.");
+    return false;
+  }
+  if (keyExpr.size() > kMaxExprLen) {
+    setError(error, cannot + "the key expression is longer than " + std::to_string(kMaxExprLen) + " characters.");
+    return false;
+  }
+
+  for (Entry& e : entries) {
+    if (e.recno == 0) {
+      setError(error, cannot + "record number 0 is not a record.");
+      return false;
+    }
+    e.key.resize(keyLen, ' ');
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const int c = a.key.compare(b.key);   // std::string compares bytes as unsigned char
+    return c != 0 ? c < 0 : a.recno < b.recno;
+  });
+  if (unique) {
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                  entries.end());
+  }
+
+  TreeBuilder builder(entries, keyLen, maxItems);
+  const uint32_t root = builder.build();
+  std::vector<std::string>& pages = builder.pages();
+  if (pages.size() >= UINT32_MAX / kPageSize) {
+    setError(error, cannot + "the index would be larger than an index file can be.");
+    return false;
+  }
+
+  std::string header(kPageSize, '\0');
+  put16(header.data() + 0, kSignature);
+  put16(header.data() + 2, 1);          // indexing version
+  put32(header.data() + 4, root);
+  put32(header.data() + 8, 0);          // no free pages
+  put16(header.data() + 12, static_cast<uint16_t>(keyLen + 8));
+  put16(header.data() + 14, keyLen);
+  put16(header.data() + 16, 0);         // key decimals: character keys
+  put16(header.data() + 18, maxItems);
+  put16(header.data() + 20, static_cast<uint16_t>(maxItems / 2));
+  std::memcpy(header.data() + kExprOffset, keyExpr.data(), keyExpr.size());
+  header[kUniqueOffset] = unique ? 1 : 0;
+
+  // A new file beside the target, renamed over it once complete.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    setError(error, cannot + std::strerror(errno) + ".");
+    return false;
+  }
+  bool ok = writeAll(fd, header.data(), header.size());
+  for (std::size_t i = 0; ok && i < pages.size(); ++i) ok = writeAll(fd, pages[i].data(), pages[i].size());
+  if (ok) ok = ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  if (::close(fd) != 0 && ok) ok = false;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    const int err = errno ? errno : savedErrno;
+    ::unlink(temp.c_str());
+    setError(error, cannot + std::strerror(err) + ".");
+    return false;
+  }
+  return true;
 }
 
 std::optional<Reader> Reader::open(const std::string& path, std::string* error) {
-  if (error) *error = "not built yet";
-  return std::nullopt;
+  Reader r;
+  r.name_ = baseName(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    setError(error, "The index file " + r.name_ + " cannot be opened: " + std::strerror(errno) + ".");
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    setError(error, "The index file " + r.name_ + " cannot be opened: it is not a file.");
+    return std::nullopt;
+  }
+  char buffer[64 * 1024];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      setError(error, "The index file " + r.name_ + " cannot be read: " + std::strerror(err) + ".");
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    r.data_.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+
+  if (r.data_.size() < kPageSize) {
+    setError(error, r.damaged("its header is incomplete."));
+    return std::nullopt;
+  }
+  const char* h = r.data_.data();
+  const uint16_t signature = get16(h);
+  if (signature != 6 && signature != 7 && signature != 3) {
+    setError(error, r.damaged("it does not begin with an index header."));
+    return std::nullopt;
+  }
+  r.root_ = get32(h + 4);
+  r.itemSize_ = get16(h + 12);
+  r.keyLen_ = get16(h + 14);
+  r.maxItems_ = get16(h + 18);
+  if (r.keyLen_ == 0 || r.itemSize_ != r.keyLen_ + 8u ||
+      2 + 2 * (std::size_t{r.maxItems_} + 1) + r.itemSize_ > kPageSize) {
+    setError(error, r.damaged("its key size does not fit an index page."));
+    return std::nullopt;
+  }
+  if (r.maxItems_ == 0) {
+    setError(error, r.damaged("its pages hold no keys."));
+    return std::nullopt;
+  }
+  const char* expr = h + kExprOffset;
+  r.keyExpr_.assign(expr, strnlen(expr, kExprField));
+  r.unique_ = h[kUniqueOffset] != 0;
+  if (std::string why; !r.checkPage(r.root_, &why)) {
+    setError(error, r.damaged(why.c_str()));
+    return std::nullopt;
+  }
+  return r;
 }
 
-bool Reader::readAll(std::vector<Entry>& inKeyOrder, std::string* error) const { return false; }
-std::optional<uint32_t> Reader::seek(std::string_view key, bool softSeek) const { return std::nullopt; }
-bool Reader::walk(std::vector<Entry>& out, std::string* error) const { return false; }
-std::string Reader::damaged(const char* what) const { return what; }
+std::string Reader::damaged(const char* what) const {
+  return "The index file " + name_ + " is damaged: " + what;
+}
+
+bool Reader::checkPage(uint32_t offset, std::string* why) const {
+  if (offset < kPageSize) {
+    *why = "a page points at the file header.";
+    return false;
+  }
+  if (std::size_t{offset} + kPageSize > data_.size()) {
+    *why = "a page points past the end of the file.";
+    return false;
+  }
+  if (offset % kPageSize != 0) {
+    *why = "a page points into the middle of another page.";
+    return false;
+  }
+  const char* page = data_.data() + offset;
+  const uint16_t count = get16(page);
+  if (count > maxItems_) {
+    *why = "a page holds more keys than fit on a page.";
+    return false;
+  }
+  for (std::size_t slot = 0; slot <= count; ++slot) {
+    const uint16_t at = get16(page + 2 + 2 * slot);
+    if (std::size_t{at} + itemSize_ > kPageSize || at < 2) {
+      *why = "a key lies outside its page.";
+      return false;
+    }
+  }
+  return true;
+}
+
+Reader::Item Reader::item(uint32_t offset, std::size_t slot) const {
+  const char* page = data_.data() + offset;
+  const char* at = page + get16(page + 2 + 2 * slot);
+  return Item{get32(at), get32(at + 4), std::string_view(at + 8, keyLen_)};
+}
+
+bool Reader::readAll(std::vector<Entry>& inKeyOrder, std::string* error) const {
+  inKeyOrder.clear();
+  // Depth-first walk with an explicit stack; each page may be entered once, so a loop in the
+  // page references ends the walk with an error instead of running forever.
+  std::vector<bool> seen(data_.size() / kPageSize, false);
+  struct Frame {
+    uint32_t page;
+    std::size_t slot;   // next slot whose child is to be visited
+    uint16_t count;
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](uint32_t offset) -> bool {
+    std::string why;
+    if (!checkPage(offset, &why)) {
+      setError(error, damaged(why.c_str()));
+      return false;
+    }
+    if (seen[offset / kPageSize]) {
+      setError(error, damaged("a page is referred to more than once."));
+      return false;
+    }
+    seen[offset / kPageSize] = true;
+    stack.push_back(Frame{offset, 0, get16(data_.data() + offset)});
+    return true;
+  };
+  if (!enter(root_)) {
+    inKeyOrder.clear();
+    return false;
+  }
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.slot > top.count) {
+      stack.pop_back();
+      if (!stack.empty()) {
+        // Back in the parent: its key left of the next child comes now.
+        Frame& parent = stack.back();
+        const std::size_t keySlot = parent.slot - 1;
+        if (keySlot < parent.count) {
+          const Item it = item(parent.page, keySlot);
+          inKeyOrder.push_back(Entry{std::string(it.key), it.recno});
+        }
+      }
+      continue;
+    }
+    const std::size_t slot = top.slot++;
+    const Item it = item(top.page, slot);
+    if (it.child != 0) {
+      if (!enter(it.child)) {
+        inKeyOrder.clear();
+        return false;
+      }
+      continue;   // the key of this slot follows once the child is done
+    }
+    if (slot < top.count) inKeyOrder.push_back(Entry{std::string(it.key), it.recno});
+  }
+  return true;
+}
+
+std::optional<uint32_t> Reader::seek(std::string_view key, bool softSeek) const {
+  if (key.size() > keyLen_) key = key.substr(0, keyLen_);
+  auto prefixCompare = [&](std::string_view stored) {
+    return stored.substr(0, key.size()).compare(key);
+  };
+  std::optional<Item> best;   // the first key in order whose prefix is >= the sought key
+  std::vector<bool> seen(data_.size() / kPageSize, false);
+  uint32_t offset = root_;
+  while (offset != 0) {
+    std::string why;
+    if (!checkPage(offset, &why) || seen[offset / kPageSize]) return std::nullopt;
+    seen[offset / kPageSize] = true;
+    const uint16_t count = get16(data_.data() + offset);
+    std::size_t slot = 0;
+    while (slot < count && prefixCompare(item(offset, slot).key) < 0) ++slot;
+    const Item it = item(offset, slot);
+    if (slot < count) best = it;
+    offset = it.child;
+  }
+  if (!best) return std::nullopt;
+  if (prefixCompare(best->key) == 0 || softSeek) return best->recno;
+  return std::nullopt;
+}
 
 }  // namespace platform::ntx

@@ -69,8 +69,15 @@ public:
   std::optional<uint32_t> seek(std::string_view key, bool softSeek) const;
 
 private:
+  struct Item {
+    uint32_t child;     // file offset of the page left of this key, 0 for none
+    uint32_t recno;
+    std::string_view key;
+  };
+
   Reader() = default;
-  bool walk(std::vector<Entry>& out, std::string* error) const;
+  bool checkPage(uint32_t offset, std::string* why) const;
+  Item item(uint32_t pageOffset, std::size_t slot) const;   // page checked, slot <= its count
   std::string damaged(const char* what) const;
 
   std::string name_;     // file name shown in messages
