@@ -232,14 +232,20 @@ bool writeIndex(const std::string& path, const std::string& keyExpr, uint16_t ke
     setError(error, cannot + std::strerror(errno) + ".");
     return false;
   }
+  int err = 0;
   bool ok = writeAll(fd, header.data(), header.size());
   for (std::size_t i = 0; ok && i < pages.size(); ++i) ok = writeAll(fd, pages[i].data(), pages[i].size());
   if (ok) ok = ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  if (::close(fd) != 0 && ok) ok = false;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
   if (!ok) {
-    const int err = errno ? errno : savedErrno;
     ::unlink(temp.c_str());
     setError(error, cannot + std::strerror(err) + ".");
     return false;
