@@ -1,0 +1,39 @@
+// Child windows of a shell (MDI children) and subforms placed inside another window. The
+// canvas is the client area: controls sit on it, EXPOSE paints it, mouse events arrive in its
+// coordinates (origin bottom left, y up). A child window deletes itself after DESTROY.
+#pragma once
+
+#include "platform/gui/templates.h"
+#include "platform/gui/window.h"
+
+class QColor;
+
+namespace platform::gui {
+
+class DATAWINDOW : public Window {
+ public:
+  // With a shell window as owner the window is an MDI child of it; with any other owner it is
+  // a borderless child placed on the owner's canvas (a subform). The optional form gives the
+  // initial size (dialog units of its font) and the controls to create.
+  explicit DATAWINDOW(Window* owner, const DialogTemplate* form = nullptr);
+  ~DATAWINDOW() override;
+
+  void MAXIMIZEBOX(bool on);
+  void BORDER(bool on);
+  void BACKGROUND(const QColor& colour);
+  // The canvas may be larger than the client area; scroll bars appear as needed.
+  void CANVASSIZE(Dimension size);
+
+  // Hook of the shell's size handling; nothing by default.
+  virtual void UPDATEACTIVEOBJECT() {}
+
+  bool isMdiChild() const { return mdi_; }
+
+ private:
+  bool mdi_ = false;
+};
+
+// The designers' base: a data window (in-place objects are not supported on this platform).
+using OLEDATAWINDOW = DATAWINDOW;
+
+}  // namespace platform::gui

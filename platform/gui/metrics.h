@@ -1,0 +1,46 @@
+// Fixed metrics of the window layer. The windows and dialogs are laid out with these constants,
+// never with what the running desktop reports, so sizes are the same on every machine.
+#pragma once
+
+#include <QFont>
+#include <string>
+#include <string_view>
+
+namespace platform::gui {
+
+// Logical resolution of screen fonts and of point-to-pixel conversions.
+constexpr int kLogicalDpi = 96;
+// Thickness of a horizontal scroll bar (the height it adds at the bottom of a window)
+// and width of a vertical one.
+constexpr int kScrollBarSize = 17;
+// Frame a bordered child window adds on each side.
+constexpr int kBorderWidth = 2;
+// Height of a window caption bar.
+constexpr int kCaptionHeight = 18;
+
+// Pixels of a font of the given point size at the fixed logical resolution (as Windows rounds:
+// 8 points give 11 pixels).
+int pointsToPixels(int points);
+
+// The installed face that stands in for a face name used by the program's resources and
+// compositions: "MS Sans Serif", "MS Shell Dlg", "Arial" and the like map to Liberation Sans,
+// "Times New Roman" to Liberation Serif, "Courier New" to Liberation Mono; other names are
+// kept as they are (fontconfig substitutes).
+std::string substituteFace(std::string_view face);
+
+// A screen font for a face and point size (pixel size fixed by kLogicalDpi).
+QFont screenFont(std::string_view face, int points, int weight = 400, bool italic = false,
+                 bool underline = false);
+
+// Dialog base units of a dialog font: the average character width and the character height
+// in pixels. One horizontal dialog unit is a quarter of the width, one vertical unit an eighth
+// of the height. The usual 8-point dialog faces have the fixed units 6 x 13.
+struct DialogBaseUnits {
+  int x = 6;
+  int y = 13;
+  int toPixelsX(int dlu) const;  // rounds to nearest, like MulDiv
+  int toPixelsY(int dlu) const;
+};
+DialogBaseUnits dialogBaseUnits(std::string_view face, int points);
+
+}  // namespace platform::gui
