@@ -1,0 +1,161 @@
+#pragma once
+// DBSERVER: a dBASE III table (DBF, with its DBT memo file and NTX orders) opened
+// as a data server. Values are read and written by field name; text is UTF-8 in
+// the program and Windows-1252 in the file.
+//
+// Failures set the server's error status (hasError(), STATUS()) and are reported
+// through platform::reportError(); nothing throws.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/fieldspec.h"
+#include "platform/data/filespec.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/value.h"
+
+namespace platform {
+
+// One field of a table structure, as DBSTRUCT() gives it and DBCREATE() takes it.
+struct DbFieldInfo {
+    std::string name;  // upper case, up to 10 characters
+    char type = 'C';   // 'C', 'N', 'L', 'D', 'M'
+    int length = 0;
+    int decimals = 0;
+    bool operator==(const DbFieldInfo&) const = default;
+};
+using DbStruct = std::vector<DbFieldInfo>;
+
+// Run-wide switches. SetDeleted: hide records marked deleted (off at start;
+// the shell turns it on). SetExclusive: what a server opens with when no open
+// mode is given; on by default, so a table is held by one server at a time.
+// The setters return the previous value.
+bool SetDeleted();
+bool SetDeleted(bool hide);
+bool SetExclusive();
+bool SetExclusive(bool exclusive);
+
+// FIELDINFO information codes.
+enum : int { DBS_NAME = 1, DBS_TYPE = 2, DBS_LEN = 3, DBS_DEC = 4, DBS_ALIAS = 5 };
+
+namespace detail { class Table; }
+
+class DBSERVER {
+public:
+    using Condition = std::function<bool(DBSERVER&)>;
+
+    // A server with no table; open() opens one later (so that a derived class
+    // can run its hooks around the open).
+    DBSERVER();
+    DBSERVER(const FILESPEC& file, bool shared, bool readOnly, const std::string& driver = "DBFNTX");
+    virtual ~DBSERVER();  // closes the table
+    DBSERVER(const DBSERVER&) = delete;
+    DBSERVER& operator=(const DBSERVER&) = delete;
+
+    // Opens table and memo file (a missing ".dbf" extension is added). On failure
+    // the error status is set, the error reported, and false returned.
+    bool open(const FILESPEC& file, bool shared, bool readOnly, const std::string& driver = "DBFNTX");
+    virtual void PREINIT() {}
+    virtual void POSTINIT() {}
+
+    bool isOpen() const;
+    bool isShared() const;
+    bool isReadOnly() const;
+    const std::string& fileName() const;  // the table file as opened (resolved path)
+    std::string ALIAS() const;
+    void setAlias(std::string alias);
+    const HYPERLABEL& hyperLabel() const { return label_; }
+    void setHyperLabel(HYPERLABEL label) { label_ = std::move(label); }
+
+    // Error status of the last operation that failed; cleared by open().
+    bool hasError() const { return hasError_; }
+    std::string STATUS() const { return hasError_ ? lastError_.text : std::string(); }
+    const ErrorInfo& lastError() const { return lastError_; }
+    void clearStatus() { hasError_ = false; lastError_ = {}; }
+
+    // Structure.
+    int FieldPos(std::string_view name) const;     // 1-based; 0 when absent (name or alias)
+    int FCOUNT() const;
+    std::string FieldName(int pos) const;           // "" when out of range
+    DbStruct DBSTRUCT() const;
+    bool SETDATAFIELD(int pos, DATAFIELD field);
+    const DATAFIELD* dataField(int pos) const;      // nullptr when none attached
+    // DBS_ALIAS with a new value sets the field's alias; returns the (old) information.
+    Value FIELDINFO(int kind, int pos, const Value& newValue = Value{});
+
+    // Movement. Visible records: not hidden as deleted (SetDeleted) and
+    // matching the filter; in the controlling order when one is set.
+    bool GOTOP();
+    bool GOBOTTOM();
+    bool SKIP(long count = 1);
+    bool GOTO(long recno);
+    bool Eof() const;  // "EOF" is a C macro
+    bool BOF() const;
+    long RECNO() const;     // RECCOUNT() + 1 at end of file
+    long RECCOUNT() const;
+    long LASTREC() const { return RECCOUNT(); }
+
+    // From the current record on: the first visible record, in the current
+    // order, for which the condition holds, else end of file.
+    bool LOCATE(Condition condition);
+    bool CONTINUE();
+    bool FOUND() const { return found_; }
+    void SETFILTER(Condition condition);
+    void CLEARFILTER();
+
+    // Values: C and M as UTF-8 strings (C with its trailing blanks), N as a number
+    // (blank or damaged text reads 0), L as a logical (blank reads FALSE), D as a date.
+    Value FIELDGET(std::string_view name);
+    Value FIELDGET(int pos);
+    // Returns the value written, or NIL when it was refused (unknown field,
+    // read-only table, wrong type, a character Windows-1252 cannot hold, a number
+    // too wide for the field); a refusal is reported and sets the error status.
+    Value FIELDPUT(std::string_view name, const Value& value);
+    Value FIELDPUT(int pos, const Value& value);
+
+    bool APPEND();          // a new blank record becomes current
+    bool DELETE();
+    bool RECALL();
+    bool DELETED() const;
+    bool PACK();            // needs the only open of the table
+    bool ZAP();             // needs the only open of the table
+    bool COMMIT();
+    bool CLOSE();
+
+    // Orders (NTX). Key expressions are field names joined by "+"; keys are the
+    // fields' stored bytes. A file name without extension gets ".ntx".
+    bool SETINDEX(const FILESPEC& file);
+    bool SETORDER(int order);   // 0 = record order
+    int ORDER() const;
+    bool CREATEINDEX(const FILESPEC& file, std::string_view keyExpression, bool unique = false);
+    // Positions on the first visible record whose key begins with `key`
+    // (UTF-8, converted to the table's code page); else at end of file, or with
+    // softSeek on the first greater key.
+    bool SEEK(std::string_view key, bool softSeek = false);
+
+    // Whole-table operations.
+    bool COPYTO(std::string_view file);     // visible records, current order, with memos
+    bool APPENDFROM(std::string_view file); // fields matched by name
+
+private:
+    friend class detail::Table;
+    bool fail(const ErrorInfo& error);  // sets the status, reports; returns false
+    bool ensureOpen(const char* operation);
+    bool isVisible();
+    bool skipVisible(int direction);
+
+    std::unique_ptr<detail::Table> table_;
+    HYPERLABEL label_;
+    std::string alias_;
+    std::vector<DATAFIELD> dataFields_;
+    Condition filter_;
+    Condition locate_;
+    bool found_ = false;
+    bool hasError_ = false;
+    ErrorInfo lastError_;
+};
+
+} // namespace platform

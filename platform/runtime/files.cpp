@@ -1,0 +1,286 @@
+#include "platform/runtime/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <random>
+
+#include "platform/runtime/strings.h"
+
+namespace platform {
+
+namespace {
+
+bool statOf(const std::string& path, struct stat& st)
+{
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool wildMatch(std::string_view pattern, std::string_view name)
+{
+    // Iterative glob with backtracking on the last '*'.
+    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string defaultFolder()
+{
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return ".";
+    return buf;
+}
+
+bool setDefaultFolder(std::string_view folder)
+{
+    std::string path = resolvePath(folder);
+    return ::chdir(path.c_str()) == 0;
+}
+
+std::string CurDrive()
+{
+    return {};
+}
+
+std::string CurDir()
+{
+    std::string f = defaultFolder();
+    while (!f.empty() && f.front() == '/') f.erase(f.begin());
+    return f;
+}
+
+std::string nativePath(std::string_view name)
+{
+    std::string s(name);
+    if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+        s.erase(0, 2);
+    }
+    std::replace(s.begin(), s.end(), '\\', '/');
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    return out;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && Upper(a) == Upper(b);
+}
+
+std::string resolvePath(std::string_view name)
+{
+    std::string path = nativePath(name);
+    if (path.empty()) return path;
+    struct stat st;
+    if (statOf(path, st)) return path;
+
+    std::string out = path.front() == '/' ? "/" : "";
+    size_t i = path.front() == '/' ? 1 : 0;
+    bool exists = true;  // whether `out` so far names an existing folder
+    while (i <= path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(i, slash - i);
+        i = slash + 1;
+        if (part.empty()) continue;
+        std::string candidate = out + part;
+        if (exists && part != "." && part != ".." && !statOf(candidate, st)) {
+            std::string folder = out.empty() ? "." : out;
+            if (DIR* dir = ::opendir(folder.c_str())) {
+                while (dirent* e = ::readdir(dir)) {
+                    if (sameName(e->d_name, part)) {
+                        candidate = out + e->d_name;
+                        break;
+                    }
+                }
+                ::closedir(dir);
+            }
+        }
+        exists = exists && statOf(candidate, st);
+        out = candidate;
+        if (slash < path.size()) out += '/';
+    }
+    return out;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name)
+{
+    std::string f = nativePath(folder);
+    if (f.empty()) return nativePath(name);
+    if (f.back() != '/') f += '/';
+    return nativePath(f + std::string(name));
+}
+
+bool fileExists(std::string_view name)
+{
+    struct stat st;
+    return statOf(resolvePath(name), st) && S_ISREG(st.st_mode);
+}
+
+bool folderExists(std::string_view name)
+{
+    struct stat st;
+    return statOf(resolvePath(name), st) && S_ISDIR(st.st_mode);
+}
+
+bool copyFile(std::string_view from, std::string_view to)
+{
+    std::string src = resolvePath(from);
+    std::string dst = resolvePath(to);
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    std::random_device rd;
+    std::string tmp = folderOf(dst) + "/." + baseOf(dst) + ".copy" + std::to_string(rd() % 1000000);
+    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (ok && ::fsync(out) != 0) ok = false;
+    if (::close(out) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), dst.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool renameFile(std::string_view from, std::string_view to)
+{
+    std::string src = resolvePath(from);
+    std::string dst = resolvePath(to);
+    struct stat a, b;
+    if (!statOf(src, a)) return false;
+    if (statOf(dst, b) && !(a.st_dev == b.st_dev && a.st_ino == b.st_ino)) return false;
+    return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+bool eraseFile(std::string_view name)
+{
+    std::string path = resolvePath(name);
+    struct stat st;
+    if (!statOf(path, st) || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool makeFolder(std::string_view name)
+{
+    std::string path = resolvePath(name);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return ::mkdir(path.c_str(), 0755) == 0;
+}
+
+std::optional<FileTime> fileDateTime(std::string_view name)
+{
+    struct stat st;
+    if (!statOf(resolvePath(name), st)) return std::nullopt;
+    std::tm tm{};
+    std::time_t t = st.st_mtime;
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return FileTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, buf};
+}
+
+std::optional<long long> fileSize(std::string_view name)
+{
+    struct stat st;
+    if (!statOf(resolvePath(name), st)) return std::nullopt;
+    return static_cast<long long>(st.st_size);
+}
+
+std::vector<std::string> listFiles(std::string_view pattern)
+{
+    std::string path = nativePath(pattern);
+    std::string folder, mask;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        mask = path;
+    } else {
+        folder = resolvePath(path.substr(0, slash + 1));
+        if (folder.empty()) folder = "/";
+        mask = path.substr(slash + 1);
+    }
+    if (mask.empty()) mask = "*";
+    std::string upperMask = Upper(mask);
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            struct stat st;
+            if (!statOf(folder + "/" + n, st) || !S_ISREG(st.st_mode)) continue;
+            if (wildMatch(upperMask, Upper(n))) names.push_back(n);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// Files named the old way: relative names are in the default folder (the
+// process's current folder), "\" separates folders, and names are matched
+// against the folder's entries without regard to letter case.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace platform {
+
+// The default folder is the process's current folder.
+std::string defaultFolder();                       // absolute, without trailing "/"
+bool setDefaultFolder(std::string_view folder);
+std::string CurDrive();                            // always "" on this system
+// The current folder without its leading separator, so that "\" + CurDir()
+// (the way drive-relative names are built) names it.
+std::string CurDir();
+
+// "\" to "/", a leading drive ("C:") dropped, doubled separators collapsed.
+std::string nativePath(std::string_view name);
+// nativePath(), then every component matched case-insensitively against the
+// existing entries; components that do not exist keep the spelling given, so
+// a new file gets the name given.
+std::string resolvePath(std::string_view name);
+std::string joinPath(std::string_view folder, std::string_view name);
+bool sameName(std::string_view a, std::string_view b);  // case-insensitive
+
+bool fileExists(std::string_view name);           // a regular file
+bool folderExists(std::string_view name);
+// Whole-file copy that overwrites the target: written to a temporary file
+// beside the target and renamed into place, so a failed copy leaves the old target.
+bool copyFile(std::string_view from, std::string_view to);
+bool renameFile(std::string_view from, std::string_view to);  // fails when `to` exists
+bool eraseFile(std::string_view name);
+bool makeFolder(std::string_view name);
+
+struct FileTime {
+    Date date;
+    std::string time;  // "HH:MM:SS"
+};
+std::optional<FileTime> fileDateTime(std::string_view name);
+std::optional<long long> fileSize(std::string_view name);
+
+// Names (without folder) of the files matching a pattern such as "*.bmp" or
+// "pics\*.JPG"; "*" and "?" wildcards, letter case ignored; sorted.
+std::vector<std::string> listFiles(std::string_view pattern);
+
+} // namespace platform
