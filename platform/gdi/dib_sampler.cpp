@@ -1,0 +1,82 @@
+#include "platform/gdi/dib_sampler.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace platform::gdi {
+
+namespace {
+
+QRgb tableColour(const dib::Layout& p, unsigned index) {
+  if (index >= p.colourCount) return qRgb(0, 0, 0);
+  const RGBQUAD& q = p.colours[index];
+  return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+}  // namespace
+
+QImage sampleDib(const dib::Layout& picture, const QRect& source, const QSize& target,
+                 bool mirrorX, bool mirrorY, const QRect& visible) {
+  const QRect part = visible & QRect(QPoint(0, 0), target);
+  if (part.isEmpty() || source.isEmpty()) return {};
+  QImage out(part.size(), QImage::Format_RGB32);
+  if (out.isNull()) return {};
+
+  // Source column of each visible target column.
+  std::vector<int> columns(part.width());
+  for (int i = 0; i < part.width(); ++i) {
+    int tx = part.x() + i;
+    if (mirrorX) tx = target.width() - 1 - tx;
+    columns[i] = source.x() + static_cast<int>((2LL * tx + 1) * source.width() / (2LL * target.width()));
+  }
+  // A palette picture is looked up through a ready-made table of Qt colours.
+  QRgb table[256];
+  if (picture.bitsPerPixel <= 8) {
+    for (unsigned i = 0; i < 256; ++i) table[i] = tableColour(picture, i);
+  }
+  for (int j = 0; j < part.height(); ++j) {
+    int ty = part.y() + j;
+    if (mirrorY) ty = target.height() - 1 - ty;
+    const int sy = source.y() + static_cast<int>((2LL * ty + 1) * source.height() / (2LL * target.height()));
+    const int stored = picture.bottomUp ? picture.height - 1 - sy : sy;
+    const std::uint8_t* row = picture.rows + picture.stride * static_cast<std::uint64_t>(stored);
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(j));
+    switch (picture.bitsPerPixel) {
+      case 24:
+        for (int i = 0; i < part.width(); ++i) {
+          const std::uint8_t* p = row + 3 * static_cast<std::size_t>(columns[i]);
+          line[i] = qRgb(p[2], p[1], p[0]);
+        }
+        break;
+      case 8:
+        for (int i = 0; i < part.width(); ++i) line[i] = table[row[columns[i]]];
+        break;
+      case 4:
+        for (int i = 0; i < part.width(); ++i) {
+          const int x = columns[i];
+          line[i] = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+        }
+        break;
+      case 1:
+        for (int i = 0; i < part.width(); ++i) {
+          const int x = columns[i];
+          line[i] = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        }
+        break;
+      default:  // 16 and 32 bits go through their masks
+        for (int i = 0; i < part.width(); ++i) {
+          line[i] = 0xFF000000u | dib::pixelRgb(picture, columns[i], sy);
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+QImage dibToImage(const dib::Layout& picture) {
+  const QSize size(picture.width, picture.height);
+  return sampleDib(picture, QRect(QPoint(0, 0), size), size, false, false, QRect(QPoint(0, 0), size));
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,21 @@
+#pragma once
+// Nearest-neighbour sampling of a packed bitmap into a Qt image.
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include "platform/imaging/packed_dib.h"
+
+namespace platform::gdi {
+
+// Samples `source` (picture pixels, y from the top) stretched to `target` pixels, mirrored as
+// asked, and returns the part `visible` of the stretched result (in target coordinates) as an
+// RGB32 image. Each target pixel takes the source pixel under its centre.
+QImage sampleDib(const dib::Layout& picture, const QRect& source, const QSize& target,
+                 bool mirrorX, bool mirrorY, const QRect& visible);
+
+// The whole picture as an RGB32 image of its own size.
+QImage dibToImage(const dib::Layout& picture);
+
+}  // namespace platform::gdi

@@ -1,0 +1,259 @@
+// Stretched pictures on the drawing surface: copy and AND, nearest-neighbour stretching, the
+// direction of negative heights, the colour-table rule and the checks on packed bitmaps.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/gdi/painter_surface.h"
+#include "platform/gdi/picture_draw.h"
+#include "platform/gdi/recording_surface.h"
+#include "platform/imaging/packed_dib.h"
+#include "tests/platform/imaging/picture_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+using platform::gdi::ImageSurface;
+using platform::gdi::RecordingSurface;
+using platform::gdi::Recorded;
+
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+
+// A packed bitmap built in memory: 2 x 2 red, green / blue, yellow unless told otherwise.
+dib::PackedDib fourColours(int bits = 24) {
+  dib::PackedDib d = dib::PackedDib::create(2, 2, bits);
+  const QRgb colours[4] = {kRed, kGreen, kBlue, kYellow};
+  if (bits == 8) {
+    for (int i = 0; i < 4; ++i) {
+      d.colours()[i] = RGBQUAD{static_cast<std::uint8_t>(qBlue(colours[i])),
+                               static_cast<std::uint8_t>(qGreen(colours[i])),
+                               static_cast<std::uint8_t>(qRed(colours[i])), 0};
+    }
+  }
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) {
+      const int i = 2 * y + x;
+      if (bits == 8) {
+        d.row(y)[x] = static_cast<std::uint8_t>(i);
+      } else {
+        d.row(y)[3 * x] = qBlue(colours[i]);
+        d.row(y)[3 * x + 1] = qGreen(colours[i]);
+        d.row(y)[3 * x + 2] = qRed(colours[i]);
+      }
+    }
+  }
+  return d;
+}
+
+dib::PackedDib solid(QRgb colour) {
+  dib::PackedDib d = dib::PackedDib::create(3, 3, 24);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) {
+      d.row(y)[3 * x] = qBlue(colour);
+      d.row(y)[3 * x + 1] = qGreen(colour);
+      d.row(y)[3 * x + 2] = qRed(colour);
+    }
+  return d;
+}
+
+int draw(gdi::Surface& s, const dib::PackedDib& d, QRect r, std::uint32_t rop = SRCCOPY) {
+  s.setStretchBltMode(COLORONCOLOR);
+  return gdi::drawPackedByPaletteRule(&s, r.x(), r.y(), r.width(), r.height(),
+                                      reinterpret_cast<const BITMAPINFOHEADER*>(d.data()), rop);
+}
+
+QRgb at(ImageSurface& s, int x, int y) { return s.image().pixel(x, y); }
+
+class Gdi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QGuiApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "gdi_test";
+      static char* argv[] = {name, nullptr};
+      new QGuiApplication(argc, argv);
+    }
+  }
+};
+
+TEST_F(Gdi, PaletteSizeFollowsBitsPerPixelOnly) {
+  struct Case { std::uint16_t bits; std::uint32_t used; int bytes; };
+  for (const Case& c : std::vector<Case>{{1, 0, 8}, {4, 0, 64}, {8, 0, 1024}, {8, 16, 1024},
+                                         {16, 0, 0}, {24, 0, 0}, {24, 256, 0}, {32, 0, 0}, {0, 0, 0}}) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biBitCount = c.bits;
+    h.biClrUsed = c.used;
+    EXPECT_EQ(__WCPALETTESIZE(&h), c.bytes) << c.bits << " bits, " << c.used << " used";
+  }
+}
+
+TEST_F(Gdi, StretchedCopyIsNearestNeighbourWithoutBlending) {
+  for (int bits : {8, 24}) {
+    SCOPED_TRACE(bits);
+    ImageSurface s(QSize(40, 20), Qt::white);
+    EXPECT_EQ(draw(s, fourColours(bits), QRect(0, 0, 40, 20)), 2);
+    // Every pixel is one of the four colours, in its quadrant, right up to the seams.
+    for (auto [x, y, c] : std::vector<std::tuple<int, int, QRgb>>{
+             {0, 0, kRed}, {19, 9, kRed}, {20, 0, kGreen}, {39, 9, kGreen},
+             {0, 10, kBlue}, {19, 19, kBlue}, {20, 10, kYellow}, {39, 19, kYellow}}) {
+      EXPECT_EQ(at(s, x, y), c) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(Gdi, AndCombinesWithWhatLiesBeneath) {
+  const QRgb beneath = 0xFF3366CC;
+  struct Case { const char* name; QRgb picture; QRgb expected; };
+  for (const Case& c : std::vector<Case>{{"white keeps the colour", 0xFFFFFFFF, beneath},
+                                         {"black blackens", 0xFF000000, 0xFF000000},
+                                         {"grey masks bits", 0xFFF0F0F0, 0xFF3060C0}}) {
+    SCOPED_TRACE(c.name);
+    ImageSurface s(QSize(10, 10), QColor::fromRgb(beneath));
+    EXPECT_GT(draw(s, solid(c.picture), QRect(2, 2, 6, 6), SRCAND), 0);
+    EXPECT_EQ(at(s, 4, 4), c.expected);
+    EXPECT_EQ(at(s, 0, 0), beneath);  // outside the rectangle nothing changes
+  }
+  // The same picture copied replaces what lies beneath.
+  ImageSurface s(QSize(10, 10), QColor::fromRgb(beneath));
+  draw(s, solid(0xFFFFFFFF), QRect(2, 2, 6, 6), SRCCOPY);
+  EXPECT_EQ(at(s, 4, 4), 0xFFFFFFFFu);
+}
+
+TEST_F(Gdi, NegativeHeightFlipsOnAYDownSurfaceAndIsUprightOnAYUpCanvas) {
+  const dib::PackedDib d = fourColours();
+  ImageSurface down(QSize(20, 20));
+  draw(down, d, QRect(0, 20, 20, -20));  // top edge at the bottom, negative height
+  EXPECT_EQ(at(down, 0, 0), kBlue);     // upside down
+  EXPECT_EQ(at(down, 19, 19), kGreen);
+
+  // A canvas 100 high with y up: the rectangle's top edge at 80, 20 down to 60.
+  ImageSurface up(QSize(100, 100));
+  up.setYAxisUp(100);
+  draw(up, d, QRect(10, 80, 20, -20));
+  EXPECT_EQ(at(up, 10, 20), kRed);      // upright, top-left at device row 100 - 80
+  EXPECT_EQ(at(up, 29, 39), kYellow);
+  EXPECT_EQ(at(up, 10, 19), 0xFFFFFFFFu);
+  EXPECT_EQ(at(up, 10, 40), 0xFFFFFFFFu);
+}
+
+TEST_F(Gdi, PackedBitmapsThatBreakTheColourTableRuleDrawNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(dib::PackedDib&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"8 bits with a 16-entry table", [](dib::PackedDib& d) { d.header().biClrUsed = 16; }},
+      {"bit fields", [](dib::PackedDib& d) { d.header().biBitCount = 32; d.header().biCompression = BI_BITFIELDS; }},
+      {"run-length compressed", [](dib::PackedDib& d) { d.header().biCompression = BI_RLE8; }},
+      {"rows beyond the image size", [](dib::PackedDib& d) { d.header().biHeight = 200; }},
+      {"image size left 0", [](dib::PackedDib& d) { d.header().biSizeImage = 0; }},
+      {"zero width", [](dib::PackedDib& d) { d.header().biWidth = 0; }},
+      {"header size 12", [](dib::PackedDib& d) { d.header().biSize = 12; }},
+      {"5 bits per pixel", [](dib::PackedDib& d) { d.header().biBitCount = 5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dib::PackedDib d = fourColours(8);
+    c.damage(d);
+    RecordingSurface rec;
+    EXPECT_EQ(draw(rec, d, QRect(0, 0, 10, 10)), 0);
+    EXPECT_TRUE(rec.recordsOf(Recorded::Kind::Picture).empty());
+  }
+  RecordingSurface rec;
+  EXPECT_EQ(draw(rec, fourColours(8), QRect(0, 0, 10, 10)), 2);  // the undamaged one draws
+}
+
+TEST_F(Gdi, RecordingLogsOperationsAndDrawsThroughItsTarget) {
+  ImageSurface image(QSize(30, 30));
+  RecordingSurface rec(&image);
+  rec.startPage();
+  gdi::LogFont font;
+  font.faceName = "Liberation Sans";
+  font.height = -12;
+  font.escapement = 900;
+  rec.setFont(font);
+  rec.textOut(5, 25, "No. 1");
+  draw(rec, fourColours(), QRect(0, 0, 10, 10), SRCAND);
+  rec.endPage();
+
+  EXPECT_EQ(rec.lines(), (QStringList{"start page 1", "font Liberation Sans -12 weight 400 escapement 900",
+                                      "text 5,25 \"No. 1\"", "picture 0,0 10x10 SRCAND from 2x2",
+                                      "end page 1"}));
+  EXPECT_EQ(rec.recordsOf(Recorded::Kind::Text).front().font.escapement, 900);
+  EXPECT_EQ(rec.recordsOf(Recorded::Kind::Picture).front().stretchMode, COLORONCOLOR);
+  EXPECT_EQ(at(image, 2, 2), kRed);  // drawn through as well
+}
+
+TEST_F(Gdi, EscapementOf900ReadsUpwardFromTheReferencePoint) {
+  ImageSurface s(QSize(200, 200));
+  gdi::LogFont font;
+  font.faceName = "Liberation Sans";
+  font.height = -20;
+  font.escapement = 900;
+  s.setFont(font);
+  s.textOut(100, 150, QString::fromUtf8("M......"));
+  QRect ink;
+  long weightBelow = 0, weightAbove = 0;
+  const QImage& img = s.image();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (qGray(img.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(ink.isEmpty());
+  for (int y = ink.top(); y <= ink.bottom(); ++y)
+    for (int x = ink.left(); x <= ink.right(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) (y > ink.center().y() ? weightBelow : weightAbove) += 1;
+  EXPECT_GT(ink.height(), ink.width());   // runs vertically
+  EXPECT_LE(ink.bottom(), 150);           // above the reference point ...
+  EXPECT_GE(ink.left(), 100);             // ... and to its right
+  EXPECT_GT(weightBelow, weightAbove);    // the heavy "M" comes first, at the bottom
+}
+
+class PictureFiles : public Gdi {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("admitron_gdi_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    ASSERT_TRUE(imaging::loadVistrel());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(PictureFiles, StretchDibDrawsFilesAndRefusesWhatIsNotThere) {
+  const std::vector<std::uint32_t> four = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+  const std::string file = (dir_ / "four.pcx").string();
+  fixtures::writeFile(file, fixtures::pcx8(2, 2, four, [](int x, int y) { return 2 * y + x; }));
+
+  ImageSurface s(QSize(20, 20), QColor(0x80, 0x80, 0x80));
+  s.setStretchBltMode(COLORONCOLOR);
+  EXPECT_TRUE(_STRETCHDIB(&s, 0, 0, 10, 10, file));
+  EXPECT_EQ(at(s, 7, 7), kYellow);
+  EXPECT_TRUE(_STRETCHDIBA(&s, 10, 10, 10, 10, file));
+  EXPECT_EQ(at(s, 12, 12), 0xFF800000u);  // red AND grey
+  EXPECT_EQ(at(s, 17, 17), 0xFF808000u);  // yellow AND grey
+
+  RecordingSurface rec;
+  EXPECT_FALSE(_STRETCHDIB(&rec, 0, 0, 10, 10, (dir_ / "missing.bmp").string()));
+  EXPECT_FALSE(_STRETCHDIB(&rec, 0, 0, 10, 10, ""));
+  fixtures::writeFile(dir_ / "broken.bmp", fixtures::Bytes{'B', 'M', 0, 0});
+  EXPECT_FALSE(_STRETCHDIBA(&rec, 0, 0, 10, 10, (dir_ / "broken.bmp").string()));
+  EXPECT_TRUE(rec.records().empty());
+
+  // A decoded handle draws through _STRETCHDIBPTR and stays usable afterwards.
+  const DIBHANDLE picture = DIBCreateFromFile(file);
+  EXPECT_TRUE(_STRETCHDIBPTR(&rec, 1, 2, 30, 40, picture));
+  EXPECT_NE(DIBGetInfo(picture), nullptr);
+  DIBDelete(picture);
+  EXPECT_FALSE(_STRETCHDIBPTR(&rec, 1, 2, 30, 40, 0));
+  EXPECT_EQ(rec.lines(), QStringList{"picture 1,2 30x40 SRCCOPY from 2x2"});
+}
+
+}  // namespace
