@@ -2,7 +2,7 @@
 //
 // Layout (all numbers little-endian, 1024-byte pages):
 //   page 0, the header:
-//     0  uint16  signature (6, or 7 for an index with a condition; we write 6)
+//     0  uint16  signature: we write 6; 3, 6 and 7 are read
 //     2  uint16  indexing version
 //     4  uint32  file offset of the root page
 //     8  uint32  file offset of the first free page (0 = none)
@@ -20,6 +20,7 @@
 //     items: uint32 child page offset (0 = none), uint32 record number, key bytes
 //   A page holds n keys in its first n slots; slot n carries only the child page to the right
 //   of the last key. Reading in order: for each i < n, child(i), then key(i); then child(n).
+//   Keys compare as bytes (unsigned), so blank-padded fields order field by field.
 #pragma once
 
 #include <cstdint>
