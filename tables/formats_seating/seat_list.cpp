@@ -1,0 +1,57 @@
+#include "tables/formats_seating/seat_list.h"
+
+#include "platform/data/filespec.h"
+#include "platform/data/workarea.h"
+#include "platform/runtime/errors.h"
+#include "tables/formats_seating/row_seat_sequences.h"
+#include "tables/formats_seating/seating.h"
+
+namespace {
+
+constexpr const char* kSeatListFile = "SEATLIST.DBF";
+
+// The table is scratch data rebuilt by every theater run, so a folder without one gets an
+// empty table of the right structure rather than a failed run.
+void createSeatListWhenMissing() {
+  if (platform::FILESPEC(kSeatListFile).FIND()) return;
+  platform::DBCREATE(kSeatListFile, platform::DbStruct{{"SECTION", 'C', 25, 0}, {"ROW", 'C', 3, 0}, {"SEAT", 'C', 4, 0}});
+}
+
+bool hasSeatListFields(SEATLIST& server) {
+  for (const char* name : {"SECTION", "ROW", "SEAT"}) {
+    if (server.FieldPos(name) == 0) {
+      platform::reportError({"Table error", std::string("The seat list table has no field ") + name + ".", "open",
+                             server.fileName(), 0});
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks) {
+  if (blocks.empty()) return 0;
+
+  createSeatListWhenMissing();
+  SEATLIST server;
+  if (server.hasError() || !server.isOpen() || !hasSeatListFields(server)) return 0;
+
+  server.ZAP();
+  for (const SeatBlock& block : blocks) {
+    const auto rows = GETROWS(block.firstRow, block.lastRow, block.useRowI);
+    const auto seats = GETSEATS(block.firstSeat, block.lastSeat, block.oddEvenAll);
+    for (const auto& row : rows) {
+      for (const auto& seat : seats) {
+        server.APPEND();
+        server.SECTION(block.section);
+        server.ROW(row);
+        server.SEAT(seat);
+      }
+    }
+    server.COMMIT();
+  }
+  const long count = server.RECCOUNT();
+  server.CLOSE();
+  return count;
+}

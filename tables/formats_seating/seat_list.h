@@ -1,0 +1,24 @@
+#pragma once
+// Rebuilding SEATLIST.DBF, the seats of one theater print run, from the seating blocks chosen
+// for the run. The ticket designer's SEATLIST method is a call of SEATLIST_REBUILD.
+
+#include <string>
+#include <vector>
+
+// The seven values of one chosen seating block, as the theater print dialog passes them.
+struct SeatBlock {
+  std::string section;     // SECTION, stored in every seat of the block as it stands
+  std::string firstRow;    // FIRSTROW
+  std::string lastRow;     // LASTROW
+  std::string firstSeat;   // FIRSTSEAT, as text
+  std::string lastSeat;    // LASTSEAT, as text
+  std::string oddEvenAll;  // ODDEVENALL: "B" both, "O" odd, "E" even
+  bool useRowI = false;    // USEROWI
+};
+
+// Empties SEATLIST.DBF and writes one record per seat of the blocks, block by block, row by row,
+// seat by seat, committing once per block; returns the record count afterwards. With no blocks
+// the table is not touched and 0 is returned. A missing SEATLIST.DBF is created first with its
+// three fields. When the table cannot be opened (held by another program) or lacks one of its
+// fields, the failure goes to the error handler and 0 is returned.
+long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks);
