@@ -1,0 +1,117 @@
+#include "platform/scanning/fabeztwain.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/gdi/painter_surface.h"
+
+namespace platform::scanning {
+
+FABEZTWAIN::FABEZTWAIN(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+}
+
+bool FABEZTWAIN::IMAGEACQUIRE() {
+  Acquisition scan = acquire();
+  error_ = scan.error;
+  if (scan.picture.empty()) {
+    picture_.reset();
+    update();
+    return false;
+  }
+  picture_ = std::move(scan.picture);
+  update();
+  return true;
+}
+
+const dib::PackedDib* FABEZTWAIN::IMAGEGET(int n) const {
+  return n == 1 && picture_ ? &*picture_ : nullptr;
+}
+
+void FABEZTWAIN::IMAGEDELETE() {
+  picture_.reset();
+  update();
+}
+
+bool FABEZTWAIN::IMAGESAVE(const std::string& fileName) const {
+  if (!picture_ || fileName.empty()) return false;
+  return dib::writeBmpFile(fileName, picture_->data(), picture_->size());
+}
+
+void FABEZTWAIN::FITTOWINDOW(bool on) {
+  fit_ = on;
+  update();
+}
+
+void FABEZTWAIN::paintEvent(QPaintEvent*) {
+  if (!picture_) return;
+  QPainter painter(this);
+  gdi::PainterSurface surface(&painter);
+  surface.setStretchBltMode(COLORONCOLOR);
+  const auto layout = dib::inspect(picture_->data(), picture_->size());
+  if (!layout) return;
+  int w = layout->width, h = layout->height;
+  if (fit_) {
+    const double s = std::min(double(width()) / w, double(height()) / h);
+    w = std::max(1, static_cast<int>(w * s));
+    h = std::max(1, static_cast<int>(h * s));
+  }
+  surface.stretchDIBits(0, 0, w, h, 0, 0, layout->width, layout->height, layout->rows,
+                        reinterpret_cast<const BITMAPINFO*>(picture_->data()), DIB_RGB_COLORS, SRCCOPY);
+}
+
+namespace {
+
+SourceChooser& chooser() {
+  static SourceChooser c;
+  return c;
+}
+
+std::optional<std::size_t> selectionBox(QWidget* window, const std::vector<Source>& sources) {
+  QDialog box(window);
+  box.setWindowTitle(QObject::tr("Select Source"));
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(new QLabel(QObject::tr("Sources:"), &box));
+  auto* list = new QListWidget(&box);
+  for (const Source& s : sources) list->addItem(QString::fromStdString(s.label()));
+  const std::string current = chosenSource();
+  int row = 0;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (sources[i].name == current) row = static_cast<int>(i);
+  }
+  if (!sources.empty()) list->setCurrentRow(row);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+  buttons->button(QDialogButtonBox::Ok)->setText(QObject::tr("&Select"));
+  buttons->button(QDialogButtonBox::Ok)->setEnabled(!sources.empty());
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &box, &QDialog::accept);
+  layout->addWidget(buttons);
+  if (box.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+  return static_cast<std::size_t>(list->currentRow());
+}
+
+}  // namespace
+
+void setSourceChooser(SourceChooser c) { chooser() = std::move(c); }
+
+}  // namespace platform::scanning
+
+int TWAIN_IsAvailable() { return platform::scanning::saneAvailable() ? 1 : 0; }
+
+int TWAIN_SelectImageSource(QWidget* window) {
+  using namespace platform::scanning;
+  if (!saneAvailable()) return 0;
+  const std::vector<Source> sources = listSources();
+  const std::optional<std::size_t> choice =
+      chooser() ? chooser()(sources) : selectionBox(window, sources);
+  if (!choice || *choice >= sources.size()) return 0;
+  chooseSource(sources[*choice].name);
+  return 1;
+}
