@@ -1,0 +1,72 @@
+#include "shell/app.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include <clocale>
+
+#include "platform/runtime/files.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/dispatch.h"
+#include "resources/bitmaps.h"
+#include "shell/firststart.h"
+#include "shell/helpabout.h"
+#include "shell/maildlg.h"
+#include "shell/settings.h"
+#include "tables/formats_seating/format_records.h"
+
+bool CUSTOMFORMATS = false;
+
+std::string DEFAULTFOLDER() {
+  std::string folder = platform::defaultFolder();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void REGISTERCLASSES() {
+  platform::gui::setBitmapResolver([](std::string_view name) { return resources::bitmap(name); });
+  platform::gui::setIconResolver([](std::string_view name) { return resources::icon(name); });
+  REGISTERHELPABOUT();
+  platform::gui::registerDialogClass(
+      "MAILDLG", [](platform::gui::Window* owner) { return std::make_unique<MAILDLG>(owner); });
+}
+
+void APPLYCONVENTIONS() {
+  // The C library formats numbers and times the C way; Qt follows a locale that writes a
+  // decimal point and a thousands comma. Dates are written by the runtime as MM/DD/YY.
+  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_TIME, "C");
+  QLocale conventions = QLocale::c();
+  conventions.setNumberOptions(QLocale::DefaultNumberOptions);
+  QLocale::setDefault(conventions);
+}
+
+APP* APP::INITIALIZE() {
+  splash_ = new SPLASHSCREEN(this);
+  splash_->SHOW();
+  return this;
+}
+
+bool APP::FIRSTSTART(STANDARDSHELLWINDOW& shell) { return FIRSTSTART_RUN(shell); }
+
+int APP::START() {
+  INITIALIZE();
+  APPLYCONVENTIONS();
+  platform::setDefaultFolder(QDir::currentPath().toStdString());
+  if (platform::fileExists("tformats.dbf")) CUSTOMFORMATS = customFormatsExist();
+
+  shell_ = new STANDARDSHELLWINDOW(this);
+  mainShell(shell_);
+  shell_->SHOW();
+
+  PREPARESETTINGS();
+
+  if (!FIRSTSTART(*shell_)) {
+    if (shell_) shell_->ENDWINDOW();
+    QUIT();
+    return 0;
+  }
+  loopRan_ = true;
+  EXEC();
+  return 0;
+}

@@ -1,0 +1,106 @@
+#include "shell/maintenance/first_start.h"
+
+#include <initializer_list>
+
+#include "platform/data/workarea.h"
+#include "platform/runtime/files.h"
+#include "shell/maintenance/file_group.h"
+#include "shell/maintenance/unique_merge.h"
+
+namespace maintenance {
+
+namespace {
+
+std::string& oldFolderSetting()
+{
+    static std::string folder = "C:\\ADMIT2K\\";
+    return folder;
+}
+
+bool has(const char* name) { return platform::fileExists(name); }
+
+// In the old install folder.
+std::string old(const char* name) { return platform::joinPath(oldInstallFolder(), name); }
+
+void eraseUserTables()
+{
+    for (const char* name : {"tlayouts.dbf", "tlayouts.dbt", "tformats.dbf", "seating.dbf"}) eraseIfPresent(name);
+}
+
+// The folder with a trailing separator, in native form.
+std::string asFolder(const std::string& folder)
+{
+    std::string f = platform::nativePath(folder);
+    if (f.empty() || f.back() != '/') f += '/';
+    return f;
+}
+
+}  // namespace
+
+std::string oldInstallFolder() { return oldFolderSetting(); }
+void setOldInstallFolder(std::string folder) { oldFolderSetting() = std::move(folder); }
+
+bool GETOLDFILES()
+{
+    if (!has("xformats.dbf")) return false;
+    // The old install folder itself, or a folder below it, is never copied into.
+    const std::string oldFolder = asFolder(platform::resolvePath(oldInstallFolder()));
+    const std::string here = asFolder(platform::defaultFolder());
+    if (here.compare(0, oldFolder.size(), oldFolder) == 0) return false;
+
+    if (platform::fileExists(old("tformats.dbf")) && platform::fileExists(old("tlayouts.dbf")) &&
+        platform::fileExists(old("tlayouts.dbt"))) {
+        copyTogether({{old("tformats.dbf"), "tformats.dbf"},
+                      {old("tlayouts.dbf"), "tlayouts.dbf"},
+                      {old("tlayouts.dbt"), "tlayouts.dbt"}});
+    }
+    // A copy that fails keeps the file of that name the default folder already held.
+    if (platform::fileExists(old("seating.dbf"))) platform::copyFile(old("seating.dbf"), "seating.dbf");
+    if (platform::fileExists(old("sysset.dbf"))) platform::copyFile(old("sysset.dbf"), "sysset.dbf");
+    return true;
+}
+
+bool FIRSTSTART(const FirstStartQuestions& ask)
+{
+    // 1. The user has tables of the kind the installation ships: keep them?
+    if ((has("tformats.dbf") && has("xformats.dbf")) || (has("tlayouts.dbf") && has("xlayouts.dbf"))) {
+        const int answer = ask.setFiles ? ask.setFiles() : 0;
+        if (answer == 0) return false;
+        if (answer == 1) eraseUserTables();
+    }
+    // 2. No formats of the user's own, but the previous generation's: take them in?
+    else if (!has("tformats.dbf") && has("xformats.dbf") && platform::fileExists(old("tformats.dbf"))) {
+        const int answer = ask.getOldDlg ? ask.getOldDlg() : 0;
+        if (answer == 0) return false;
+        if (answer == 1) GETOLDFILES();
+        if (answer == 2) eraseUserTables();
+    }
+
+    // 3. Compositions.
+    if (has("xlayouts.dbf") && has("xlayouts.dbt") && has("tlayouts.dbf")) {
+        uniqueKeyMerge(kMergeShippedLayouts);
+        platform::DbCloseAll();
+    } else if (has("xlayouts.dbf") && has("xlayouts.dbt")) {
+        // Memo file first: a table never stands under the user's name without its memo file.
+        eraseIfPresent("tlayouts.dbt");
+        if (platform::renameFile("xlayouts.dbt", "tlayouts.dbt") && !platform::renameFile("xlayouts.dbf", "tlayouts.dbf"))
+            platform::renameFile("tlayouts.dbt", "xlayouts.dbt");
+    }
+    // 4. Sheet formats.
+    if (has("xformats.dbf") && has("tformats.dbf")) {
+        uniqueKeyMerge(kMergeShippedFormats);
+        platform::DbCloseAll();
+    } else if (has("xformats.dbf")) {
+        platform::renameFile("xformats.dbf", "tformats.dbf");
+    }
+    // 5. Seating.
+    if (has("xseating.dbf") && has("seating.dbf")) {
+        uniqueKeyMerge(kMergeShippedSeating);
+        platform::DbCloseAll();
+    } else if (has("xseating.dbf")) {
+        platform::renameFile("xseating.dbf", "seating.dbf");
+    }
+    return true;
+}
+
+}  // namespace maintenance

@@ -1,0 +1,86 @@
+#include "shell/stddatawindow.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include "platform/gui/metrics.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/strings.h"
+
+using namespace platform::gui;
+
+namespace {
+
+std::string shown(const platform::Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return platform::RTrim(*s);
+  if (const auto* b = std::get_if<bool>(&v)) return *b ? "T" : "F";
+  if (const auto* d = std::get_if<double>(&v)) return platform::Trim(platform::Str(*d, 20, *d == static_cast<long long>(*d) ? 0 : 4));
+  if (const auto* dt = std::get_if<platform::Date>(&v)) return platform::DToC(*dt);
+  return {};
+}
+
+}  // namespace
+
+STDDATAWINDOW::STDDATAWINDOW(Window* owner, const std::string& fileName, bool readOnly, platform::DBSERVER* server)
+    : DATAWINDOW(owner) {
+  if (server) {
+    server_ = server;
+    CAPTION("Browse Database: " + server->ALIAS());
+  } else {
+    owned_ = std::make_unique<platform::DBSERVER>(platform::FILESPEC(fileName), !platform::SetExclusive(), readOnly);
+    server_ = owned_.get();
+    CAPTION("Browse Database: " + fileName);
+  }
+  method("FILECLOSE", [this] { FILECLOSE(); });
+  method("VIEWFORM", [this] { VIEWFORM(); });
+  method("VIEWTABLE", [this] { VIEWTABLE(); });
+}
+
+STDDATAWINDOW::~STDDATAWINDOW() = default;
+
+void STDDATAWINDOW::FILECLOSE() {
+  if (server_) server_->CLOSE();
+  ENDWINDOW();
+}
+
+void STDDATAWINDOW::CLOSE() {
+  if (server_) server_->CLOSE();
+}
+
+void STDDATAWINDOW::VIEWFORM() {
+  form_ = true;
+  REPAINT();
+}
+
+void STDDATAWINDOW::VIEWTABLE() {
+  form_ = false;
+  REPAINT();
+}
+
+void STDDATAWINDOW::EXPOSE(ExposeEvent& event) {
+  QPainter& p = event.painter();
+  p.fillRect(event.toQt(CANVASAREA()), Qt::white);
+  if (!server_ || !server_->isOpen()) return;
+  p.setFont(screenFont("MS Sans Serif", 8));
+  const int line = 18;
+  if (form_) {
+    for (int i = 1; i <= server_->FCOUNT(); ++i) {
+      const int y = 8 + (i - 1) * line;
+      p.drawText(8, y, 100, line, Qt::AlignVCenter, QString::fromStdString(server_->FieldName(i)));
+      p.drawText(112, y, 400, line, Qt::AlignVCenter,
+                 QString::fromStdString(server_->Eof() ? std::string() : shown(server_->FIELDGET(i))));
+    }
+    return;
+  }
+  const long keep = server_->RECNO();
+  int x = 8;
+  for (int i = 1; i <= server_->FCOUNT(); ++i, x += 110)
+    p.drawText(x, 8, 104, line, Qt::AlignVCenter, QString::fromStdString(server_->FieldName(i)));
+  int y = 8 + line;
+  for (server_->GOTOP(); !server_->Eof() && y < CANVASAREA().size.height; server_->SKIP(), y += line) {
+    x = 8;
+    for (int i = 1; i <= server_->FCOUNT(); ++i, x += 110)
+      p.drawText(x, y, 104, line, Qt::AlignVCenter, QString::fromStdString(shown(server_->FIELDGET(i))));
+  }
+  server_->GOTO(keep);
+}

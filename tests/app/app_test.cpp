@@ -1,0 +1,176 @@
+// Start-up: the order of its steps, the run-wide conventions, the custom-formats flag, the
+// splash and the quit path of the first start.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/runtime/dates.h"
+#include "platform/runtime/strings.h"
+#include "shell/app.h"
+#include "shell/settings.h"
+#include "shell_test_support.h"
+
+using platform::DbFieldInfo;
+
+namespace {
+
+// What the start-up had done when the first-start step came.
+struct Seen {
+  bool called = false;
+  bool splashShown = false;
+  bool splashTopmost = false;
+  bool shellShown = false;
+  bool settingsPrepared = false;
+  bool customItem = false;
+};
+
+class TestApp : public APP {
+ public:
+  bool firstStartResult = true;
+  Seen seen;
+
+ protected:
+  bool FIRSTSTART(STANDARDSHELLWINDOW& s) override {
+    seen.called = true;
+    seen.splashShown = splash() && splash()->ISVISIBLE();
+    seen.splashTopmost = splash() && splash()->TOPMOST();
+    seen.shellShown = s.ISVISIBLE();
+    seen.settingsPrepared = !LPMFEDGE;  // the fixture's settings say FALSE
+    seen.customItem = s.MENU()->HASITEM(22241);
+    if (firstStartResult) QTimer::singleShot(0, &s, [&s] { s.FILEEXIT(); });
+    return firstStartResult;
+  }
+};
+
+class StartTest : public shelltest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    shelltest::TempFolderTest::SetUp();
+    CUSTOMFORMATS = false;
+    shelltest::makeTable("syssetnu.dbf",
+                         {DbFieldInfo{"LPMFEDGE", 'L', 1, 0}, DbFieldInfo{"LRITEDGE", 'L', 1, 0},
+                          DbFieldInfo{"LPJSPOOL", 'L', 1, 0}, DbFieldInfo{"LPFROT", 'L', 1, 0},
+                          DbFieldInfo{"LPSETSIZ", 'L', 1, 0}},
+                         {{false, true, false, false, false}});
+  }
+  void TearDown() override {
+    QLocale::setDefault(QLocale::c());
+    QCoreApplication::processEvents();
+    shelltest::TempFolderTest::TearDown();
+  }
+  void formats(const char* file, std::vector<const char*> ids) {
+    std::vector<std::vector<platform::Value>> rows;
+    for (const char* id : ids) rows.push_back({std::string(id)});
+    shelltest::makeTable(file, {DbFieldInfo{"FOID", 'C', 4, 0}}, rows);
+  }
+};
+
+}  // namespace
+
+TEST_F(StartTest, StepsRunInOrderAndTheLoopEndsWithExit) {
+  formats("tformats.dbf", {"T301", "C901"});
+  TestApp app;
+  EXPECT_EQ(app.START(), 0);
+  EXPECT_TRUE(app.seen.called);
+  EXPECT_TRUE(app.seen.splashShown);
+  EXPECT_TRUE(app.seen.splashTopmost);
+  EXPECT_TRUE(app.seen.shellShown);
+  EXPECT_TRUE(app.seen.settingsPrepared);
+  EXPECT_TRUE(app.seen.customItem);
+  EXPECT_TRUE(app.loopRan());
+  EXPECT_TRUE(!app.shell() || app.shell()->isDestroyed());
+  EXPECT_TRUE(exists("sysset.dbf"));
+}
+
+TEST_F(StartTest, ClosingAFirstRunDialogEndsWithoutTheMessageLoop) {
+  TestApp app;
+  app.firstStartResult = false;
+  EXPECT_EQ(app.START(), 0);
+  EXPECT_TRUE(app.seen.called);
+  EXPECT_FALSE(app.loopRan());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(!app.shell() || app.shell()->isDestroyed());
+  EXPECT_TRUE(exists("sysset.dbf"));  // the settings step had already run
+}
+
+TEST_F(StartTest, CustomFormatsFlagFollowsTheFormatTable) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::vector<const char*> ids;
+    bool flag;
+  };
+  const Case cases[] = {
+      {"custom format present", "tformats.dbf", {"T301", "C902"}, true},
+      {"upper-case file name", "TFORMATS.DBF", {"C901"}, true},
+      {"only built-in formats", "tformats.dbf", {"T301", "AU01", "c901"}, false},
+      // At a first start the shipped table is not in place yet.
+      {"only the shipped table", "xformats.dbf", {"C901"}, false},
+      {"no table at all", "", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"tformats.dbf", "TFORMATS.DBF", "xformats.dbf"}) std::filesystem::remove(path(f));
+    if (*c.file) formats(c.file, c.ids);
+    CUSTOMFORMATS = false;
+    TestApp app;
+    app.firstStartResult = false;
+    app.START();
+    EXPECT_EQ(CUSTOMFORMATS, c.flag);
+    EXPECT_EQ(app.seen.customItem, c.flag);
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(StartTest, ConventionsHoldUnderADayFirstDecimalCommaLocale) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  std::setlocale(LC_ALL, "");  // takes effect where the machine has that locale
+  TestApp app;
+  app.firstStartResult = false;
+  app.START();
+  unsetenv("LC_ALL");
+  const QLocale locale;
+  EXPECT_EQ(locale.decimalPoint(), QStringLiteral("."));
+  EXPECT_EQ(locale.groupSeparator(), QStringLiteral(","));
+  EXPECT_EQ(locale.toString(1234.5, 'f', 2), QStringLiteral("1234.50"));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", 3.25);
+  EXPECT_STREQ(buffer, "3.25");
+  EXPECT_EQ(platform::DToC(platform::Date{2024, 3, 7}), "03/07/24");
+  EXPECT_EQ(platform::CToD("03/07/24"), (platform::Date{2024, 3, 7}));
+  EXPECT_EQ(platform::Str(2.5, 6, 2), "  2.50");
+  EXPECT_EQ(platform::Val("2.50"), 2.5);
+  const std::string time = platform::Time();
+  ASSERT_EQ(time.size(), 8u);  // "HH:MM:SS", no AM or PM
+  EXPECT_EQ(time[2], ':');
+}
+
+TEST_F(StartTest, DefaultFolderEndsInOneSeparator) {
+  platform::setDefaultFolder("/");
+  EXPECT_EQ(DEFAULTFOLDER() + "tickets.hlp", "/tickets.hlp");
+  platform::setDefaultFolder(path("").string());
+  EXPECT_EQ(DEFAULTFOLDER() + "sysset.dbf", path("sysset.dbf").string());
+}
+
+TEST_F(StartTest, SplashClosesItselfAfterThreeSeconds) {
+  TestApp app;
+  app.INITIALIZE();
+  QPointer<SPLASHSCREEN> splash = app.splash();
+  ASSERT_TRUE(splash);
+  EXPECT_TRUE(splash->ISVISIBLE());
+  EXPECT_TRUE(splash->TOPMOST());
+  EXPECT_EQ(splash->SIZE().width > 0, true);
+  QElapsedTimer clock;
+  clock.start();
+  while (splash && !splash->isDestroyed() && clock.elapsed() < 2500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(splash && !splash->isDestroyed()) << "gone too early";
+  while (splash && !splash->isDestroyed() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(!splash || splash->isDestroyed());
+}

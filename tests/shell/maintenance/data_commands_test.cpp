@@ -1,0 +1,308 @@
+// Backup, restore, export and import through scripted answers.
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <utime.h>
+
+#include "maintenance_fixture.h"
+#include "platform/runtime/files.h"
+#include "shell/maintenance/data_commands.h"
+
+namespace maintenance_test {
+namespace {
+
+using namespace maintenance;
+
+// Answers like a user and records every box and question.
+class ScriptedUi : public MaintenanceUi {
+public:
+    int explainAnswer = 1;
+    std::optional<std::string> folder;
+    int newerAnswer = 1;
+    bool importAnswer = true;
+    std::vector<std::string> shown;  // "explain 2", "folder <caption>", "newer", "box <title> / <text>"
+    bool busyNow = false;
+    bool busyDuringBox = false;
+
+    int explain(int mode) override
+    {
+        shown.push_back("explain " + std::to_string(mode));
+        return explainAnswer;
+    }
+    std::optional<std::string> chooseFolder(const std::string& caption) override
+    {
+        shown.push_back("folder " + caption);
+        return folder;
+    }
+    int askNewer() override
+    {
+        shown.push_back("newer");
+        return newerAnswer;
+    }
+    bool confirmImport(const std::string& title, const std::string& text) override
+    {
+        shown.push_back("confirm " + title + " / " + text);
+        return importAnswer;
+    }
+    void warn(const std::string& title, const std::string& text) override
+    {
+        busyDuringBox = busyDuringBox || busyNow;
+        shown.push_back("box " + title + " / " + text);
+    }
+    void busy(bool on) override { busyNow = on; }
+
+    std::string lastBox() const
+    {
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+            if (it->rfind("box ", 0) == 0) return it->substr(4);
+        return "";
+    }
+    std::vector<std::string> boxes() const
+    {
+        std::vector<std::string> b;
+        for (const auto& s : shown)
+            if (s.rfind("box ", 0) == 0) b.push_back(s.substr(4));
+        return b;
+    }
+};
+
+class DataCommandsTest : public TempFolderTest {
+protected:
+    void userData(const std::string& tag)
+    {
+        writeTable("tformats.dbf", formatsStructure(true), {{{"FOID", "T301"}, {"FODE", tag + " formats"}, {"FVER", "2"}}});
+        writeTable("tlayouts.dbf", layoutsStructure(), {{{"LODE", tag}, {"FOID", "T301"}, {"TT1", tag + " text"}}});
+        writeTable("seating.dbf", seatingStructure(), {{{"THEATER", tag + " Hall"}, {"SECTION", "Floor"}}});
+    }
+    static std::string firstOf(const std::string& file, const std::string& field) { return readTable(file).at(0).at(field); }
+    static void age(const std::string& path, int secondsAgo)
+    {
+        struct utimbuf t;
+        t.actime = t.modtime = time(nullptr) - secondsAgo;
+        utime(platform::resolvePath(path).c_str(), &t);
+    }
+};
+
+TEST_F(DataCommandsTest, BackupThenRestoreBringsTheBackedUpDataBack)
+{
+    userData("Saved");
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    EXPECT_TRUE(SAVEDATAFILES(ui));
+    EXPECT_EQ(ui.lastBox(), "Backup is complete / Data files have been copied.");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"})
+        EXPECT_EQ(fileBytes(backup + "/" + f), fileBytes(f)) << f;
+
+    userData("Changed");
+    ScriptedUi restore;
+    restore.folder = backup + "/";
+    restore.newerAnswer = 1;  // the changed files are newer than their backup copies
+    EXPECT_TRUE(GETDATAFILES(restore));
+    EXPECT_EQ(restore.lastBox(), "Restore is complete / Data files have been restored.");
+    EXPECT_EQ(firstOf("tformats.dbf", "FODE"), "Saved formats");
+    EXPECT_EQ(firstOf("tlayouts.dbf", "TT1"), "Saved text");
+    EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
+    EXPECT_FALSE(ui.busyDuringBox || restore.busyDuringBox);
+}
+
+TEST_F(DataCommandsTest, RestoreAsksBeforeOverwritingNewerFilesAndNoKeepsThem)
+{
+    userData("Saved");
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(backup + "/" + f, 3600);
+
+    // Local files no newer than the backup: no question.
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+    ScriptedUi quiet;
+    quiet.folder = backup;
+    EXPECT_TRUE(GETDATAFILES(quiet));
+    EXPECT_EQ(std::count(quiet.shown.begin(), quiet.shown.end(), "newer"), 0);
+
+    // One local file newer than its backup copy: the question; "&No, cancel" copies nothing.
+    userData("Changed");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+    age("seating.dbf", 10);
+    const std::string seating = fileBytes("seating.dbf");
+    ScriptedUi asked;
+    asked.folder = backup;
+    asked.newerAnswer = 0;
+    EXPECT_FALSE(GETDATAFILES(asked));
+    EXPECT_EQ(std::count(asked.shown.begin(), asked.shown.end(), "newer"), 1);
+    EXPECT_TRUE(asked.boxes().empty());
+    EXPECT_EQ(fileBytes("seating.dbf"), seating);
+    EXPECT_EQ(firstOf("tlayouts.dbf", "TT1"), "Changed text");
+}
+
+TEST_F(DataCommandsTest, NewerDateComparesDateThenTimeAndNeedsBothFiles)
+{
+    writeBytes("a.txt", "a");
+    writeBytes("b.txt", "b");
+    age("a.txt", 100);
+    age("b.txt", 200);
+    EXPECT_TRUE(NEWERDATE("a.txt", "b.txt"));
+    EXPECT_FALSE(NEWERDATE("b.txt", "a.txt"));
+    age("b.txt", 100);
+    EXPECT_FALSE(NEWERDATE("a.txt", "b.txt"));  // same date and time
+    age("b.txt", 3 * 86400);
+    EXPECT_TRUE(NEWERDATE("a.txt", "b.txt"));
+    EXPECT_FALSE(NEWERDATE("missing.txt", "b.txt"));
+    EXPECT_FALSE(NEWERDATE("a.txt", "missing.txt"));
+}
+
+TEST_F(DataCommandsTest, RestoreKeepsAFormatsTableWithoutFverAndSaysSo)
+{
+    userData("Saved");
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    // The backup's formats table is an older one, without FVER.
+    platform::setDefaultFolder(backup);
+    writeTable("tformats.dbf", formatsStructure(false), {{{"FOID", "T301"}, {"FODE", "old formats"}}});
+    platform::setDefaultFolder(folder_);
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+    userData("Local");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+
+    ScriptedUi restore;
+    restore.folder = backup;
+    EXPECT_TRUE(GETDATAFILES(restore));
+    const auto boxes = restore.boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "WARNING!!! / Incompatible TFORMATS.DBF will not be restored.");
+    // The closing box does not claim a complete restore.
+    EXPECT_EQ(boxes[1].find("Restore is complete"), std::string::npos);
+    EXPECT_NE(boxes[1].find("were not restored"), std::string::npos);
+    EXPECT_EQ(firstOf("tformats.dbf", "FODE"), "Local formats");
+    EXPECT_EQ(firstOf("tlayouts.dbf", "TT1"), "Saved text");
+    EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
+}
+
+TEST_F(DataCommandsTest, BackupAndRestoreRefuseTheDefaultFolderAndBelowIt)
+{
+    userData("Here");
+    std::filesystem::create_directories(folder_ + "/BACKUP");
+    std::string upper = folder_;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& chosen : {folder_, folder_ + "/", folder_ + "/BACKUP", upper}) {
+        SCOPED_TRACE(chosen);
+        ScriptedUi b;
+        b.folder = chosen;
+        EXPECT_FALSE(SAVEDATAFILES(b));
+        EXPECT_EQ(b.lastBox(),
+                  "WARNING!!! / Backup FAILED! Destination folder can not be the same as the source folder. Choose another destination.");
+        ScriptedUi r;
+        r.folder = chosen;
+        EXPECT_FALSE(GETDATAFILES(r));
+        EXPECT_EQ(r.lastBox(),
+                  "WARNING!!! / Restore FAILED! Destination folder can not be the same as the source folder. Choose another source.");
+    }
+    // A folder whose name merely starts like the default folder's is another folder.
+    const std::string lookalike = sibling("data2");
+    ScriptedUi b;
+    b.folder = lookalike;
+    EXPECT_TRUE(SAVEDATAFILES(b));
+    EXPECT_EQ(b.lastBox(), "Backup is complete / Data files have been copied.");
+}
+
+TEST_F(DataCommandsTest, MissingFilesCancelsAndAnEmptyFolderChoiceStopBeforeAnyCopy)
+{
+    userData("Here");
+    platform::eraseFile("tlayouts.dbt");
+    const std::string backup = sibling("backup");
+    ScriptedUi b;
+    b.folder = backup;
+    EXPECT_TRUE(SAVEDATAFILES(b));
+    EXPECT_EQ(b.lastBox(), "WARNING!!! / Data file missing, backup is unusable and will be terminated.");
+    EXPECT_FALSE(exists(backup + "/tformats.dbf"));
+
+    ScriptedUi r;
+    r.folder = backup;
+    EXPECT_TRUE(GETDATAFILES(r));
+    EXPECT_EQ(r.lastBox(), "WARNING!!! / Data file missing, restore can not continue.");
+
+    ScriptedUi cancelled;
+    cancelled.explainAnswer = 0;
+    EXPECT_FALSE(SAVEDATAFILES(cancelled));
+    EXPECT_EQ(cancelled.shown, (std::vector<std::string>{"explain 1"}));
+    ScriptedUi noFolder;
+    EXPECT_TRUE(GETDATAFILES(noFolder));
+    EXPECT_EQ(noFolder.shown,
+              (std::vector<std::string>{"explain 2", "folder Select folder from which data files will be taken"}));
+}
+
+TEST_F(DataCommandsTest, ExportThenImportIntoAnotherFolderAddsTheNewRows)
+{
+    writeTable("tlayouts.dbf", layoutsStructure(),
+               {{{"LODE", "Gala"}, {"FOID", "T301"}, {"TT1", "exported gala"}},
+                {{"LODE", "Raffle"}, {"FOID", "T501"}, {"TT1", "exported raffle"}}});
+    writeTable("seating.dbf", seatingStructure(), {{{"THEATER", "Opera"}, {"SECTION", "Stalls"}}});
+    const std::string share = sibling("share");
+    for (auto* command : {&EXTKTDATA, &EXSEATDATA}) {
+        ScriptedUi ui;
+        ui.folder = share;
+        EXPECT_TRUE(command(ui));
+    }
+    EXPECT_TRUE(exists(share + "/tkexport/t_layout.dbf"));
+    EXPECT_TRUE(exists(share + "/tkexport/t_layout.dbt"));
+    EXPECT_TRUE(exists(share + "/tsexport/seating.dxf"));
+
+    // Another installation, with a composition of the same name and format of its own.
+    platform::setDefaultFolder(sibling("other"));
+    writeTable("tlayouts.dbf", layoutsStructure(), {{{"LODE", "Gala"}, {"FOID", "T301"}, {"TT1", "my own gala"}}});
+    writeTable("seating.dbf", seatingStructure(), {{{"THEATER", "Civic"}, {"SECTION", "Main"}}});
+    for (auto* command : {&IMTKTDATA, &IMSEATDATA}) {
+        ScriptedUi ui;
+        ui.folder = share;
+        EXPECT_TRUE(command(ui));
+        EXPECT_EQ(ui.lastBox(), "Import is complete / Imported data has been added.");
+    }
+    const auto layouts = readTable("tlayouts.dbf");
+    ASSERT_EQ(layouts.size(), 2u);
+    EXPECT_EQ(layouts[0].at("TT1"), "my own gala");
+    EXPECT_EQ(layouts[1].at("TT1"), "exported raffle");
+    EXPECT_EQ(readTable("seating.dbf").size(), 2u);
+    for (const char* f : {"t_layout.dbf", "t_layout.dbt", "seating.dxf"}) EXPECT_FALSE(exists(f)) << f;
+    EXPECT_TRUE(exists("tlayouts.olf") && exists("tlayouts.olt") && exists("seating.olf"));
+}
+
+TEST_F(DataCommandsTest, ImportOfADamagedTableLeavesTheUsersTablesUnchanged)
+{
+    writeTable("tlayouts.dbf", layoutsStructure(), {{{"LODE", "Mine"}, {"FOID", "T301"}, {"TT1", "keep"}}});
+    const std::string table = fileBytes("tlayouts.dbf"), memo = fileBytes("tlayouts.dbt");
+    const std::string share = sibling("share");
+    std::filesystem::create_directories(share + "/tkexport");
+    writeBytes(share + "/tkexport/t_layout.dbf", std::string("\x03garbage", 8) + std::string(40, '\xff'));
+    writeBytes(share + "/tkexport/t_layout.dbt", std::string(512, '\0'));
+
+    ScriptedUi ui;
+    ui.folder = share;
+    EXPECT_TRUE(IMTKTDATA(ui));
+    EXPECT_EQ(ui.lastBox(), "WARNING!!! / An error has occurred, 'import' function can not be accomplished.");
+    EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
+    EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
+}
+
+TEST_F(DataCommandsTest, ImportNeedsTheExportSubfolderAndTheReminderAnswer)
+{
+    writeTable("tlayouts.dbf", layoutsStructure(), {});
+    const std::string share = sibling("share");
+    ScriptedUi wrongFolder;
+    wrongFolder.folder = share;  // holds no tkexport subfolder
+    EXPECT_TRUE(IMTKTDATA(wrongFolder));
+    EXPECT_EQ(wrongFolder.lastBox(), "WARNING!!! / Data file missing, 'import' function can not be accomplished.");
+
+    ScriptedUi declined;
+    declined.folder = share;
+    declined.importAnswer = false;
+    EXPECT_FALSE(IMSEATDATA(declined));
+    EXPECT_TRUE(declined.boxes().empty());
+}
+
+}  // namespace
+}  // namespace maintenance_test

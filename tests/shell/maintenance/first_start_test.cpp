@@ -1,0 +1,210 @@
+// The first start's decision matrix: which files exist, what the user answers, what is left.
+
+#include <filesystem>
+
+#include "maintenance_fixture.h"
+#include "platform/runtime/files.h"
+#include "shell/maintenance/first_start.h"
+
+namespace maintenance_test {
+namespace {
+
+using maintenance::FIRSTSTART;
+
+class FirstStartTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        oldFolder_ = sibling("ADMIT2K");
+        maintenance::setOldInstallFolder(oldFolder_);
+    }
+    void TearDown() override
+    {
+        maintenance::setOldInstallFolder("C:\\ADMIT2K\\");
+        TempFolderTest::TearDown();
+    }
+
+    void shipAll()
+    {
+        writeTable("xformats.dbf", formatsStructure(true),
+                   {{{"FOID", "T301"}, {"FODE", "shipped 3 up"}, {"FVER", "2"}}, {{"FOID", "T501"}, {"FODE", "shipped 5 up"}, {"FVER", "2"}}});
+        writeTable("xlayouts.dbf", layoutsStructure(), {{{"LODE", "Sample"}, {"FOID", "T301"}, {"TT1", "shipped sample"}}});
+        writeTable("xseating.dbf", seatingStructure(), {{{"THEATER", "Sample Playhouse"}, {"SECTION", "Balcony"}}});
+    }
+    void userTables()
+    {
+        writeTable("tformats.dbf", formatsStructure(false),
+                   {{{"FOID", "T301"}, {"FODE", "user 3 up"}}, {{"FOID", "C950"}, {"FODE", "user custom"}}});
+        writeTable("tlayouts.dbf", layoutsStructure(), {{{"LODE", "Mine"}, {"FOID", "T301"}, {"TT1", "user text"}}});
+        writeTable("seating.dbf", seatingStructure(), {{{"THEATER", "Town Hall"}, {"SECTION", "Floor"}}});
+    }
+    void oldTables(bool withMemo)
+    {
+        const std::string here = platform::defaultFolder();
+        platform::setDefaultFolder(oldFolder_);
+        writeTable("tformats.dbf", formatsStructure(false), {{{"FOID", "T301"}, {"FODE", "old 3 up"}}, {{"FOID", "C960"}, {"FODE", "old custom"}}});
+        writeTable("tlayouts.dbf", layoutsStructure(), {{{"LODE", "Old show"}, {"FOID", "T301"}, {"TT1", "old text"}}});
+        if (!withMemo) platform::eraseFile("tlayouts.dbt");
+        writeTable("seating.dbf", seatingStructure(), {{{"THEATER", "Old Barn"}, {"SECTION", "Loft"}}});
+        platform::setDefaultFolder(here);
+    }
+
+    // Runs the step with scripted answers and records which dialogs were asked.
+    bool run(int setFiles, int getOld)
+    {
+        asked_.clear();
+        return FIRSTSTART({[&] { asked_ += "SETFILES "; return setFiles; }, [&] { asked_ += "GETOLDDLG "; return getOld; }});
+    }
+    static std::vector<std::string> column(const std::string& file, const std::string& field)
+    {
+        std::vector<std::string> v;
+        for (const Row& r : readTable(file)) v.push_back(r.at(field));
+        return v;
+    }
+    static void noShippedFileLeft()
+    {
+        for (const char* x : {"xformats.dbf", "xlayouts.dbf", "xlayouts.dbt", "xseating.dbf"}) EXPECT_FALSE(exists(x)) << x;
+    }
+
+    std::string oldFolder_;
+    std::string asked_;
+};
+
+TEST_F(FirstStartTest, FreshInstallationRenamesTheShippedTablesWithoutAsking)
+{
+    shipAll();
+    EXPECT_TRUE(run(0, 0));
+    EXPECT_EQ(asked_, "");
+    noShippedFileLeft();
+    EXPECT_EQ(column("tformats.dbf", "FOID"), (std::vector<std::string>{"T301", "T501"}));
+    EXPECT_EQ(column("tlayouts.dbf", "TT1"), (std::vector<std::string>{"shipped sample"}));
+    EXPECT_EQ(column("seating.dbf", "THEATER"), (std::vector<std::string>{"Sample Playhouse"}));
+    // A later start finds nothing to do.
+    EXPECT_TRUE(run(0, 0));
+    EXPECT_EQ(asked_, "");
+}
+
+TEST_F(FirstStartTest, UpdateOverOwnTablesAnsweredNoMergesEveryPair)
+{
+    shipAll();
+    userTables();
+    EXPECT_TRUE(run(2, 0));
+    EXPECT_EQ(asked_, "SETFILES ");
+    noShippedFileLeft();
+    EXPECT_EQ(column("tformats.dbf", "FODE"), (std::vector<std::string>{"user custom", "shipped 3 up", "shipped 5 up"}));
+    EXPECT_EQ(column("tlayouts.dbf", "LODE"), (std::vector<std::string>{"Mine", "Sample"}));
+    EXPECT_EQ(column("seating.dbf", "THEATER"), (std::vector<std::string>{"Sample Playhouse", "Town Hall"}));
+}
+
+TEST_F(FirstStartTest, UpdateAnsweredYesReplacesTheUsersTables)
+{
+    shipAll();
+    userTables();
+    EXPECT_TRUE(run(1, 0));
+    noShippedFileLeft();
+    EXPECT_EQ(column("tformats.dbf", "FODE"), (std::vector<std::string>{"shipped 3 up", "shipped 5 up"}));
+    EXPECT_EQ(column("tlayouts.dbf", "LODE"), (std::vector<std::string>{"Sample"}));
+    EXPECT_EQ(column("seating.dbf", "THEATER"), (std::vector<std::string>{"Sample Playhouse"}));
+}
+
+TEST_F(FirstStartTest, ClosingEitherDialogQuitsWithoutTouchingAFile)
+{
+    for (bool old : {false, true}) {
+        SCOPED_TRACE(old ? "GETOLDDLG" : "SETFILES");
+        shipAll();
+        if (old) oldTables(true);
+        else userTables();
+        const std::string formats = fileBytes("xformats.dbf"), mine = old ? "" : fileBytes("tformats.dbf");
+        EXPECT_FALSE(run(0, 0));
+        EXPECT_EQ(asked_, old ? "GETOLDDLG " : "SETFILES ");
+        EXPECT_EQ(fileBytes("xformats.dbf"), formats);
+        if (!old) EXPECT_EQ(fileBytes("tformats.dbf"), mine);
+        EXPECT_EQ(exists("tformats.dbf"), !old);
+        for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) platform::eraseFile(f);
+    }
+}
+
+TEST_F(FirstStartTest, OnlyTheSeatingPairIsMergedSilently)
+{
+    writeTable("xseating.dbf", seatingStructure(), {{{"THEATER", "Sample Playhouse"}, {"SECTION", "Balcony"}}});
+    writeTable("seating.dbf", seatingStructure(), {{{"THEATER", "Town Hall"}, {"SECTION", "Floor"}}});
+    EXPECT_TRUE(run(0, 0));
+    EXPECT_EQ(asked_, "");
+    EXPECT_EQ(column("seating.dbf", "THEATER"), (std::vector<std::string>{"Sample Playhouse", "Town Hall"}));
+    EXPECT_FALSE(exists("xseating.dbf"));
+}
+
+TEST_F(FirstStartTest, ShippedCompositionsWithoutTheirMemoFileAreLeftAlone)
+{
+    userTables();
+    writeTable("xlayouts.dbf", layoutsStructure(), {{{"LODE", "Sample"}, {"FOID", "T301"}}});
+    platform::eraseFile("xlayouts.dbt");
+    const std::string mine = fileBytes("tlayouts.dbf");
+    EXPECT_TRUE(run(2, 0));
+    EXPECT_EQ(asked_, "SETFILES ");
+    EXPECT_EQ(fileBytes("tlayouts.dbf"), mine);
+    EXPECT_TRUE(exists("xlayouts.dbf"));
+}
+
+TEST_F(FirstStartTest, OlderGenerationAnsweredYesIsFoldedIn)
+{
+    shipAll();
+    oldTables(true);
+    EXPECT_TRUE(run(0, 1));
+    EXPECT_EQ(asked_, "GETOLDDLG ");
+    noShippedFileLeft();
+    // Shipped formats win their ids, the old custom format stays; old compositions and blocks too.
+    EXPECT_EQ(column("tformats.dbf", "FODE"), (std::vector<std::string>{"old custom", "shipped 3 up", "shipped 5 up"}));
+    EXPECT_EQ(column("tlayouts.dbf", "TT1"), (std::vector<std::string>{"old text", "shipped sample"}));
+    EXPECT_EQ(column("seating.dbf", "THEATER"), (std::vector<std::string>{"Old Barn", "Sample Playhouse"}));
+}
+
+TEST_F(FirstStartTest, OlderGenerationWithoutItsMemoFileBringsOnlyItsSeating)
+{
+    shipAll();
+    oldTables(false);
+    EXPECT_TRUE(run(0, 1));
+    EXPECT_EQ(column("tformats.dbf", "FODE"), (std::vector<std::string>{"shipped 3 up", "shipped 5 up"}));
+    EXPECT_EQ(column("tlayouts.dbf", "LODE"), (std::vector<std::string>{"Sample"}));
+    EXPECT_EQ(column("seating.dbf", "THEATER"), (std::vector<std::string>{"Old Barn", "Sample Playhouse"}));
+}
+
+TEST_F(FirstStartTest, OlderGenerationAnsweredNoStartsFromTheShippedTables)
+{
+    shipAll();
+    oldTables(true);
+    writeTable("seating.dbf", seatingStructure(), {{{"THEATER", "Town Hall"}, {"SECTION", "Floor"}}});
+    EXPECT_TRUE(run(0, 2));
+    EXPECT_EQ(column("tformats.dbf", "FODE"), (std::vector<std::string>{"shipped 3 up", "shipped 5 up"}));
+    EXPECT_EQ(column("seating.dbf", "THEATER"), (std::vector<std::string>{"Sample Playhouse"}));
+}
+
+TEST_F(FirstStartTest, OldFilesAreNeverCopiedIntoTheOldInstallFolderItself)
+{
+    shipAll();
+    maintenance::setOldInstallFolder(folder_);
+    EXPECT_FALSE(maintenance::GETOLDFILES());
+    maintenance::setOldInstallFolder(root_);  // the default folder lies below it
+    EXPECT_FALSE(maintenance::GETOLDFILES());
+    maintenance::setOldInstallFolder(oldFolder_);
+    platform::eraseFile("xformats.dbf");
+    EXPECT_FALSE(maintenance::GETOLDFILES());
+}
+
+// A copy that fails over a file of the same name keeps that file.
+TEST_F(FirstStartTest, FailedCopyFromTheOldFolderKeepsTheFileThatWasThere)
+{
+    shipAll();
+    writeTable("sysset.dbf", {{"LPMFEDGE", 'L', 1, 0}}, {{{"LPMFEDGE", "T"}}});
+    const std::string settings = fileBytes("sysset.dbf");
+    // The old folder's "sysset.dbf" is a file that cannot be read: the copy fails.
+    std::filesystem::create_symlink("/proc/self/mem", oldFolder_ + "/sysset.dbf");
+    writeBytes(oldFolder_ + "/seating.dbf", fileBytes("xseating.dbf"));
+    EXPECT_TRUE(maintenance::GETOLDFILES());
+    EXPECT_EQ(fileBytes("sysset.dbf"), settings);
+    EXPECT_TRUE(exists("seating.dbf"));
+}
+
+}  // namespace
+}  // namespace maintenance_test

@@ -1,0 +1,362 @@
+// The shell window: caption, menu, designer toolbar, command routing, format preview, help,
+// web pages and Exit.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <fstream>
+
+#include "platform/gui/application.h"
+#include "platform/gui/data_window.h"
+#include "platform/gui/help_display.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_seam.h"
+#include "shell/app.h"
+#include "shell/fileversion.h"
+#include "shell/shell_extensions.h"
+#include "shell/standardshellwindow.h"
+#include "shell_test_support.h"
+
+using namespace platform::gui;
+namespace seam = platform::gui::test;
+
+namespace {
+
+// A child window with the designers' command names; records what reached it.
+class FakeDesigner : public DATAWINDOW {
+ public:
+  explicit FakeDesigner(STANDARDSHELLWINDOW* shell, bool refuseClose = false)
+      : DATAWINDOW(shell), shell_(shell), refuse_(refuseClose) {
+    for (const char* name : {"SAVE", "PRINTIT", "EDITLAYOUT", "RIGHT"})
+      method(name, [this, name] { calls.push_back(name); });
+  }
+  bool QUERYCLOSE() override { return !refuse_; }
+  void CLOSE() override { quittingSeenAtClose = shell_->LQUITING ? 1 : 0; }
+  void UPDATEACTIVEOBJECT() override { ++updates; }
+  std::vector<std::string> calls;
+  int quittingSeenAtClose = -1;
+  int updates = 0;
+
+ private:
+  STANDARDSHELLWINDOW* shell_;
+  bool refuse_;
+};
+
+class ShellWindowTest : public shelltest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    shelltest::TempFolderTest::SetUp();
+    CUSTOMFORMATS = false;
+  }
+  void TearDown() override {
+    REGISTERTICKETSFACTORY({});
+    REGISTERAUCTIONFACTORY({});
+    if (shell) shell->DESTROY();
+    QCoreApplication::processEvents();
+    shelltest::TempFolderTest::TearDown();
+  }
+  STANDARDSHELLWINDOW* makeShell(bool custom = false) {
+    CUSTOMFORMATS = custom;
+    shell = new STANDARDSHELLWINDOW(nullptr);
+    shell->SHOW();
+    return shell;
+  }
+  QPointer<STANDARDSHELLWINDOW> shell;
+};
+
+}  // namespace
+
+TEST(FileVersion, ReadsTheStampOfTheRunningProgramOnly) {
+  EXPECT_EQ(FABGETFILEVERSION(QCoreApplication::applicationFilePath().toStdString()), "1.09.0007");
+  EXPECT_EQ(FABGETFILEVERSION("/proc/self/exe"), "1.09.0007");
+  EXPECT_EQ(FABGETFILEVERSION("/bin/sh"), "");           // a program without a stamp
+  EXPECT_EQ(FABGETFILEVERSION("/no/such/admitron"), "");  // missing
+  const std::string me = shelltest::fileBytes("/proc/self/exe");
+  const std::string cut = std::filesystem::temp_directory_path() / "admitron_cut_elf";
+  for (std::size_t keep : {std::size_t(0), std::size_t(16), std::size_t(64), me.size() / 2}) {
+    std::ofstream(cut, std::ios::binary).write(me.data(), std::streamsize(keep));
+    EXPECT_EQ(FABGETFILEVERSION(cut), "") << keep;  // damaged: no version, no crash
+  }
+  std::filesystem::remove(cut);
+}
+
+TEST_F(ShellWindowTest, CaptionCarriesTheVersionOfTheRunningProgram) {
+  // A program file of that name in the data folder plays no part.
+  std::ofstream("admitron.exe") << "not a program";
+  makeShell();
+  EXPECT_EQ(shell->CAPTION(), "Admitron (Version 1.09.0007)");
+  EXPECT_EQ(shell->CVER, " (Version 1.09.0007)");
+  EXPECT_FALSE(shell->LQUITING);
+  EXPECT_TRUE(shell->STATUSBAR()->TIMEDISPLAY());
+}
+
+TEST_F(ShellWindowTest, MenuHoldsItsCommandsWithNamesAndCaptions) {
+  makeShell(true);
+  MENU* menu = shell->MENU();
+  EXPECT_EQ(menu->itemIds(0), (std::vector<int>{22234, 22246, 22258, 22264}));
+  EXPECT_EQ(menu->itemIds(22234),
+            (std::vector<int>{22235, 22236, 22237, 22238, 22239, 22240, 22241, 0, 22243, 0, 22245}));
+  EXPECT_EQ(menu->itemIds(22246), (std::vector<int>{22247, 22248, 22249, 22250, 22251, 22252, 22255}));
+  EXPECT_EQ(menu->itemIds(22252), (std::vector<int>{22253, 22254}));
+  EXPECT_EQ(menu->itemIds(22255), (std::vector<int>{22256, 22257}));
+  EXPECT_EQ(menu->itemIds(22258), (std::vector<int>{22259, 22260, 22261, 22262}));
+  EXPECT_EQ(menu->itemIds(22264), (std::vector<int>{22265, 22266, 22267}));
+
+  struct Item {
+    int id;
+    const char* name;
+    const char* caption;
+  };
+  const Item items[] = {
+      {22234, "FILE", "&Selection"},
+      {22238, "OPENTICKETS6D", "6-up ticket w/ &2 stubs"},
+      {22240, "OPENTICKETS10", "&10-up ticket w/ 1 stub"},
+      {22241, "OPENCUSTOM", "&Custom formats"},
+      {22243, "OPENAUCTION", "&2-up auction sheet"},
+      {22245, "FILEEXIT", "E&xit\tAlt+F4"},
+      {22246, "_UTILITIES", "&Utilities"},
+      {22247, "PRINTSET", "&Printer Setup"},
+      {22252, "EXTKTDATA", "&Export"},
+      {22254, "EXSEATDATA", "T&heater data"},
+      {22255, "UTILITIES_IMPORT", "&Import"},
+      {22259, "HELPCONTENTS", "User &Manual"},
+      {22262, "HELPABOUT", "&About..."},
+      {22266, "WEBUPDATEAM", "&Update"},
+      // The designer toolbar's commands are named on the menu without items of their own.
+      {13113, "RIGHT", "&Right"},
+      {13110, "SELECTFONT", "&Select Font"},
+      {13117, "PRINTIT", "&Print Cards"},
+      {13123, "FORMVIEW", "&Preview as printed"},
+      {13124, "EDITBACK", "Edit &Background"},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.id);
+    EXPECT_EQ(menu->NAMEOF(item.id), item.name);
+    if (menu->HASITEM(item.id)) EXPECT_EQ(menu->CAPTIONOF(item.id), item.caption);
+  }
+  EXPECT_FALSE(menu->HASITEM(13113));
+  EXPECT_EQ(menu->DESCRIPTIONOF(22245), "End of application");
+  EXPECT_EQ(menu->HELPCONTEXTOF(22245), "File_Exit");
+  EXPECT_EQ(menu->HELPCONTEXTOF(22234), "File");
+  ASSERT_NE(menu->ACCELERATOR(), nullptr);
+  ASSERT_EQ(menu->ACCELERATOR()->entries().size(), 1u);
+  EXPECT_EQ(menu->ACCELERATOR()->entries()[0].keys, "Alt+F4");
+  EXPECT_EQ(menu->ACCELERATOR()->entries()[0].id, 22245);
+}
+
+TEST_F(ShellWindowTest, WithoutCustomFormatsTheCustomItemIsGoneAndTheSeparatorStays) {
+  makeShell(false);
+  EXPECT_FALSE(shell->MENU()->HASITEM(22241));
+  EXPECT_EQ(shell->MENU()->itemIds(22234),
+            (std::vector<int>{22235, 22236, 22237, 22238, 22239, 22240, 0, 22243, 0, 22245}));
+}
+
+TEST_F(ShellWindowTest, DesignerToolbarIsRegisteredAndHidden) {
+  makeShell();
+  TOOLBAR* bar = shell->TOOLBAR();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->ISVISIBLE());
+  struct Button {
+    int buttonId, commandId;
+    const char* tip;
+  };
+  const Button expected[] = {
+      {4, 13115, "Save Changes"}, {5, 13117, "Print Tickets"},      {0, 0, ""},
+      {136, 13121, "Select object"}, {135, 13122, "Edit Text"},    {140, 13124, "Select background"},
+      {137, 13123, "Preview"},    {0, 0, ""},                       {133, 13110, "Select Font"},
+      {0, 0, ""},                 {21, 13111, "Left Align Text"},   {22, 13112, "Center Text"},
+      {23, 13113, "Right Align Text"},
+  };
+  const auto items = bar->items();
+  ASSERT_EQ(items.size(), std::size(expected));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(items[i].buttonId, expected[i].buttonId);
+    EXPECT_EQ(items[i].commandId, expected[i].commandId);
+    EXPECT_EQ(items[i].tip, expected[i].tip);
+  }
+  EXPECT_EQ(items[8].title, "Font");
+}
+
+// A command runs the shell's method of its name, else the active child's, else a dialog
+// class of that name; a name nobody has does nothing.
+TEST_F(ShellWindowTest, CommandsAreRoutedByName) {
+  makeShell();
+  // Shell method: a command supplied from elsewhere by name.
+  int theaterRuns = 0;
+  REGISTERSHELLCOMMAND("THEATERBLOCKS", [&](STANDARDSHELLWINDOW&) { ++theaterRuns; });
+  shell->MENUCOMMAND(22248);
+  UNREGISTERSHELLCOMMAND("THEATERBLOCKS");
+  EXPECT_EQ(theaterRuns, 1);
+
+  // Toolbar commands without a designer reach nobody.
+  shell->MENUCOMMAND(13115);
+
+  // Active child.
+  auto* designer = new FakeDesigner(shell);
+  designer->SHOW();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(shell->GETACTIVECHILD(), designer);
+  shell->TOOLBAR()->SHOW();
+  shell->TOOLBAR()->CLICK(13115);
+  shell->MENUCOMMAND(13113);
+  EXPECT_EQ(designer->calls, (std::vector<std::string>{"SAVE", "RIGHT"}));
+
+  // Dialog class: the About box.
+  std::string version;
+  QColor colour;
+  seam::driveDialog(
+      [&](DIALOGWINDOW& d) {
+        EXPECT_EQ(d.CAPTION(), "About Admitron");
+        version = d.CONTROL(104)->CAPTION();
+        d.clickButton(100);
+      },
+      "HelpAbout");
+  shell->MENUCOMMAND(22262);
+  EXPECT_EQ(seam::dialogs(), (std::vector<std::string>{"HelpAbout"}));
+  EXPECT_EQ(version, "Version 1.09.0007");
+
+  // Names nobody has: backup, restore, export and import come later.
+  for (int id : {22250, 22251, 22253, 22254, 22256, 22257}) shell->MENUCOMMAND(id);
+  EXPECT_EQ(seam::pending(), 0u);
+  EXPECT_TRUE(seam::boxes().empty());
+}
+
+TEST_F(ShellWindowTest, SelectionCommandsOpenDesignersWithTheirFormat) {
+  makeShell(true);
+  std::vector<std::string> opened;
+  REGISTERTICKETSFACTORY([&](STANDARDSHELLWINDOW&, const std::string& arg) { opened.push_back(arg); });
+  REGISTERAUCTIONFACTORY([&](STANDARDSHELLWINDOW&) { opened.push_back("auction"); });
+  for (int id : {22235, 22236, 22237, 22238, 22239, 22240, 22241, 22243}) shell->MENUCOMMAND(id);
+  EXPECT_EQ(opened, (std::vector<std::string>{"T3012", "T5012", "T6012", "T6612", "T8012", "T1012", "C9012",
+                                              "auction"}));
+  // A closing designer reopens its family with its own format id.
+  opened.clear();
+  shell->OPENBYNAME("OPENTICKETS5", "T502");
+  shell->OPENBYNAME("OPENCUSTOM", "C901");
+  shell->OPENBYNAME("", "AU01");
+  EXPECT_EQ(opened, (std::vector<std::string>{"T502", "C901"}));
+}
+
+TEST_F(ShellWindowTest, HighlightingASheetShowsItsPreviewBesideTheMenu) {
+  makeShell(true);
+  const int top = shell->CANVASAREA().top();
+  struct Case {
+    const char* name;
+    int width, height, offset;
+  };
+  const Case cases[] = {
+      {"OPENTICKETS3", 197, 240, 0},   {"OPENTICKETS6D", 197, 240, 51},
+      {"OPENTICKETS10", 244, 188, 85}, {"OPENAUCTION", 244, 188, 102},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<TSIZE> before = shell->OTSIZE;
+    shell->MENUSELECT(MenuSelectEvent{0, c.name});
+    ASSERT_TRUE(shell->OTSIZE);
+    EXPECT_NE(shell->OTSIZE, before);  // the previous preview is replaced
+    EXPECT_EQ(shell->OTSIZE->SIZE(), (Dimension{c.width, c.height}));
+    EXPECT_EQ(shell->OTSIZE->ORIGIN().x, 200);
+    // Top edge offset + 2 pixels below the top of the canvas area.
+    EXPECT_EQ(top - (shell->OTSIZE->ORIGIN().y + c.height), c.offset + 2);
+  }
+  // Custom formats, a Utilities item, a popup or leaving the menu: no preview.
+  for (const char* other : {"OPENCUSTOM", "PRINTSET", "FILE", ""}) {
+    shell->MENUSELECT(MenuSelectEvent{0, "OPENTICKETS5"});
+    ASSERT_TRUE(shell->OTSIZE);
+    shell->MENUSELECT(MenuSelectEvent{0, other});
+    EXPECT_FALSE(shell->OTSIZE) << other;
+  }
+  // Choosing a format removes its preview before the designer opens.
+  bool previewGoneAtOpen = false;
+  REGISTERTICKETSFACTORY([&](STANDARDSHELLWINDOW& s, const std::string&) { previewGoneAtOpen = !s.OTSIZE; });
+  shell->MENUSELECT(MenuSelectEvent{0, "OPENTICKETS8"});
+  shell->MENUCOMMAND(22239);
+  EXPECT_TRUE(previewGoneAtOpen);
+  // With a designer open (its toolbar shown) there is no preview.
+  shell->TOOLBAR()->SHOW();
+  shell->MENUSELECT(MenuSelectEvent{0, "OPENTICKETS3"});
+  EXPECT_FALSE(shell->OTSIZE);
+}
+
+TEST_F(ShellWindowTest, HelpCommandsShowTheirTopics) {
+  std::filesystem::copy_file(std::string(ADMITRON_SOURCE_DIR) + "/resources/help/tickets.hlp", path("tickets.hlp"));
+  makeShell();
+  ASSERT_NE(shell->HELPDISPLAY(), nullptr);
+  EXPECT_EQ(shell->HELPDISPLAY()->FILENAME(), "tickets.hlp");
+  const std::pair<int, const char*> cases[] = {
+      {22259, "Introduction"}, {22260, "HelpIndex"}, {22261, "HelpOnHelp"}};
+  for (const auto& [id, topic] : cases) {
+    shell->MENUCOMMAND(id);
+    EXPECT_EQ(shell->HELPDISPLAY()->lastTopic(), topic);
+  }
+  // The file really holds the three topics.
+  const std::string text = shelltest::fileBytes(path("tickets.hlp"));
+  for (const auto& [id, topic] : cases)
+    EXPECT_NE(text.find(std::string("name=\"") + topic + "\""), std::string::npos) << topic;
+}
+
+TEST_F(ShellWindowTest, OnlineCommandsOpenTheirPages) {
+  makeShell();
+  for (int id : {22265, 22266, 22267}) shell->MENUCOMMAND(id);
+  EXPECT_EQ(seam::openedUrls(),
+            (std::vector<std::string>{"https://admitron.example/", "https://admitron.example/update",
+                                      "https://admitron.example/specials"}));
+}
+
+TEST_F(ShellWindowTest, ResizeRunsTheActiveDesignersUpdate) {
+  makeShell();
+  shell->RESIZE(ResizeEvent{});  // no child: only the shell's own handling
+  auto* designer = new FakeDesigner(shell);
+  designer->SHOW();
+  QCoreApplication::processEvents();
+  shell->SIZE(Dimension{900, 700});
+  QCoreApplication::processEvents();
+  EXPECT_GE(designer->updates, 1);
+}
+
+TEST_F(ShellWindowTest, ExitClosesTheDesignersWhileQuittingAndEndsTheShell) {
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    makeShell();
+    QPointer<FakeDesigner> designer = new FakeDesigner(shell);
+    designer->SHOW();
+    if (way == 0) shell->FILEEXIT();
+    if (way == 1) shell->MENUCOMMAND(22245);
+    if (way == 2) shell->handleCloseRequest();  // the close box
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!shell || shell->isDestroyed());
+    ASSERT_TRUE(!designer || designer->isDestroyed() || designer->quittingSeenAtClose == 1);
+    if (shell) {
+      EXPECT_TRUE(shell->LQUITING);
+      shell->FILEEXIT();  // ending a shell that has ended does no harm
+    }
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(ShellWindowTest, ExitStopsWhenADesignerStaysOpen) {
+  makeShell();
+  auto* designer = new FakeDesigner(shell, /*refuseClose=*/true);
+  designer->SHOW();
+  shell->FILEEXIT();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(shell);
+  EXPECT_FALSE(shell->isDestroyed());
+  EXPECT_FALSE(shell->LQUITING);
+}
+
+TEST_F(ShellWindowTest, OpeningATableForBrowsingChecksItsName) {
+  makeShell();
+  for (const char* name : {"abc", "dbf", "notes.txt", "table.dbx"}) {
+    seam::answerBox(BOXREPLYOK);
+    shell->DOOPENFILE(name, false);
+    ASSERT_FALSE(seam::boxes().empty());
+    EXPECT_EQ(seam::boxes().back().title, "File Open Error");
+    EXPECT_EQ(seam::boxes().back().text, std::string("Cannot open ") + name + " - Not a DBF file");
+  }
+  EXPECT_TRUE(shell->children().empty());
+  shelltest::makeTable("people.dbf", {platform::DbFieldInfo{"NAME", 'C', 10, 0}}, {{std::string("Ann")}});
+  shell->DOOPENFILE("people.dbf", true);
+  ASSERT_EQ(shell->children().size(), 1u);
+  EXPECT_EQ(shell->children()[0]->CAPTION(), "Browse Database: people.dbf");
+}
