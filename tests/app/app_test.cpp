@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/runtime/dates.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "shell/app.h"
 #include "shell/settings.h"
