@@ -18,6 +18,7 @@ class DATAWINDOW : public Window {
   explicit DATAWINDOW(Window* owner, const DialogTemplate* form = nullptr);
   ~DATAWINDOW() override;
 
+  int SHOW(int showState = SHOWNORMAL) override;  // an MDI child also becomes the active child
   void MAXIMIZEBOX(bool on);
   void BORDER(bool on);
   void BACKGROUND(const QColor& colour);

@@ -55,8 +55,13 @@ class DIALOGWINDOW : public Window {
   void clickButton(int id);
   void setText(int id, const std::string& text);
 
-  // The user closed the dialog through its close box or Escape: ends it with 0.
+  // The user closed the dialog through its close box or Escape: QUERYCLOSE may refuse; a modal
+  // dialog then ends with 0, a modeless one runs CLOSE and is destroyed.
   virtual void closeBoxPressed();
+  void ENDWINDOW() override { closeBoxPressed(); }
+
+ protected:
+  void onDestroy() override;
 
  private:
   void buildControls();

@@ -1,0 +1,799 @@
+#include "platform/gui/control.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/gui/dispatch.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/widgets_p.h"
+#include "platform/gui/window.h"
+
+namespace platform::gui {
+namespace {
+
+QWidget* canvasOf(Window* owner) { return owner ? owner->canvas() : nullptr; }
+
+// "&" marks a mnemonic in captions; "&&" is a literal ampersand. A carriage return (with or
+// without a line feed) breaks the line.
+QString displayText(const std::string& text) {
+  QString out;
+  const QString in = QString::fromStdString(text);
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    const QChar c = in[i];
+    if (c == u'&') {
+      if (i + 1 < in.size() && in[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+      }
+      continue;
+    }
+    if (c == u'\r') {
+      out += u'\n';
+      if (i + 1 < in.size() && in[i + 1] == u'\n') ++i;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+Qt::Alignment qtAlign(TextAlign a) {
+  switch (a) {
+    case TextAlign::Center: return Qt::AlignHCenter;
+    case TextAlign::Right: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+  }
+}
+
+int compareNoCase(const std::string& a, const std::string& b) {
+  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive);
+}
+
+// Reports focus changes of a control's widget to its window.
+class FocusWatcher : public QObject {
+ public:
+  FocusWatcher(QObject* parent, std::function<void(bool)> fn) : QObject(parent), fn_(std::move(fn)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) fn_(true);
+    if (e->type() == QEvent::FocusOut) fn_(false);
+    return false;
+  }
+
+ private:
+  std::function<void(bool)> fn_;
+};
+
+class ComboWidget : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> onDrop, onClose;
+  void showPopup() override {
+    if (onDrop) onDrop();
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (onClose) onClose();
+  }
+};
+
+class CustomWidget : public QWidget {
+ public:
+  CustomWidget(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+  CUSTOMCONTROL* control = nullptr;
+  bool through = false;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!control) return;
+    QPainter painter(this);
+    ExposeEvent expose(painter, fromQtRect(e->rect(), height()), height());
+    control->EXPOSE(expose);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (control) control->MOUSEBUTTONDOWN(makeMouseEvent(e, height()));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (control) control->MOUSEBUTTONUP(makeMouseEvent(e, height()));
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (control) control->MOUSEBUTTONDOUBLECLICK(makeMouseEvent(e, height()));
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (control) control->MOUSEMOVE(makeMouseEvent(e, height()));
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange)
+      setAttribute(Qt::WA_TransparentForMouseEvents, through && !isEnabled());
+  }
+};
+
+}  // namespace
+
+// --- Control -------------------------------------------------------------------------------------
+
+Control::Control(Window* owner, int id, ControlKind kind, QWidget* widget, Point origin, Dimension size)
+    : QObject(owner), owner_(owner), widget_(widget), id_(id), kind_(kind) {
+  if (widget_) {
+    const int h = widget_->parentWidget() ? widget_->parentWidget()->height() : 0;
+    widget_->setGeometry(toQtRect(BoundingBox{origin, size}, h));
+    widget_->hide();  // shown by SHOW, as a window system's controls without the visible style
+    widget_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+      MENU* menu = contextMenu_.data();
+      if (!menu || !widget_) return;
+      Window* target = menu->OWNER() ? menu->OWNER() : owner_.data();
+      QWidget* canvas = owner_ ? owner_->canvas() : nullptr;
+      if (canvas) {
+        Point at = fromQtPoint(widget_->mapTo(canvas, p), canvas->height());
+        menu->SHOWASPOPUP(target, &at);
+      } else {
+        menu->SHOWASPOPUP(target);
+      }
+    });
+    widget_->installEventFilter(new FocusWatcher(this, [this](bool got) { notifyFocus(got); }));
+  }
+  if (owner) owner->addControl(this);
+}
+
+Control::~Control() {
+  if (owner_) owner_->removeControl(this);
+  if (widget_) delete widget_.data();
+}
+
+Window* Control::OWNER() const { return owner_.data(); }
+QWidget* Control::widget() const { return widget_.data(); }
+void Control::NAME(std::string_view name) { name_ = upperName(name); }
+
+std::string Control::CAPTION() const {
+  if (!widget_) return {};
+  return widget_->property("admitronCaption").toString().toStdString();
+}
+
+void Control::CAPTION(const std::string& text) {
+  if (!widget_) return;
+  widget_->setProperty("admitronCaption", QString::fromStdString(text));
+  if (auto* l = qobject_cast<QLabel*>(widget_)) l->setText(displayText(text));
+  else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setText(QString::fromStdString(text));
+  else if (auto* g = qobject_cast<QGroupBox*>(widget_)) g->setTitle(displayText(text));
+}
+
+Point Control::ORIGIN() const { return BOUNDINGBOX().origin; }
+
+void Control::ORIGIN(Point origin) {
+  if (!widget_) return;
+  const int h = widget_->parentWidget() ? widget_->parentWidget()->height() : 0;
+  widget_->move(origin.x, h - origin.y - widget_->height());
+}
+
+Dimension Control::SIZE() const {
+  return widget_ ? Dimension{widget_->width(), widget_->height()} : Dimension{};
+}
+
+void Control::SIZE(Dimension size) {
+  if (!widget_) return;
+  const Point origin = ORIGIN();
+  widget_->resize(size.width, size.height);
+  ORIGIN(origin);
+}
+
+BoundingBox Control::BOUNDINGBOX() const {
+  if (!widget_) return {};
+  const int h = widget_->parentWidget() ? widget_->parentWidget()->height() : 0;
+  return fromQtRect(widget_->geometry(), h);
+}
+
+void Control::SHOW() {
+  if (widget_) widget_->show();
+}
+void Control::HIDE() {
+  if (widget_) widget_->hide();
+}
+bool Control::ISVISIBLE() const { return widget_ && !widget_->isHidden(); }
+void Control::ENABLE() {
+  if (widget_) widget_->setEnabled(true);
+}
+void Control::DISABLE() {
+  if (widget_) widget_->setEnabled(false);
+}
+bool Control::ISENABLED() const { return widget_ && widget_->isEnabled(); }
+void Control::SETFOCUS() {
+  if (widget_) widget_->setFocus();
+}
+bool Control::HASFOCUS() const { return widget_ && widget_->hasFocus(); }
+
+void Control::DESTROY() {
+  if (owner_) owner_->removeControl(this);
+  if (widget_) {
+    widget_->hide();
+    widget_->deleteLater();
+    widget_ = nullptr;
+  }
+  deleteLater();
+}
+
+void Control::FONT(const QFont& font) {
+  if (widget_) widget_->setFont(font);
+}
+QFont Control::FONT() const { return widget_ ? widget_->font() : QFont(); }
+
+void Control::TEXTCOLOR(const QColor& colour) {
+  if (!widget_) return;
+  QPalette p = widget_->palette();
+  p.setColor(QPalette::WindowText, colour);
+  p.setColor(QPalette::Text, colour);
+  p.setColor(QPalette::ButtonText, colour);
+  widget_->setPalette(p);
+}
+
+void Control::TOOLTIP(const std::string& text) {
+  if (widget_) widget_->setToolTip(QString::fromStdString(text));
+}
+
+void Control::CONTEXTMENU(MENU* menu) { contextMenu_ = menu; }
+MENU* Control::CONTEXTMENU() const { return contextMenu_.data(); }
+
+void Control::notifyClick() {
+  if (owner_ && !owner_->isDestroyed()) owner_->BUTTONCLICK(ControlEvent{this});
+}
+void Control::notifyEditChange() {
+  if (owner_ && !owner_->isDestroyed()) owner_->EDITCHANGE(ControlEvent{this});
+}
+void Control::notifyFocus(bool got) {
+  if (owner_ && !owner_->isDestroyed()) owner_->EDITFOCUSCHANGE(FocusEvent{this, got});
+}
+void Control::notifySelect() {
+  if (owner_ && !owner_->isDestroyed()) owner_->LISTBOXSELECT(ControlEvent{this});
+}
+
+QColor predefinedColour(int n) {
+  static const QColor kColours[16] = {
+      QColor(0, 0, 0),       QColor(0, 0, 255),     QColor(0, 128, 0),     QColor(0, 128, 128),
+      QColor(255, 0, 0),     QColor(128, 0, 128),   QColor(128, 64, 0),    QColor(192, 192, 192),
+      QColor(128, 128, 128), QColor(128, 128, 255), QColor(0, 255, 0),     QColor(0, 255, 255),
+      QColor(255, 128, 128), QColor(255, 0, 255),   QColor(255, 255, 0),   QColor(255, 255, 255)};
+  return (n >= 0 && n < 16) ? kColours[n] : QColor(0, 0, 0);
+}
+
+// --- simple controls -----------------------------------------------------------------------------
+
+FIXEDTEXT::FIXEDTEXT(Window* owner, int id, Point origin, Dimension size, TextAlign align, std::uint32_t styles)
+    : Control(owner, id, ControlKind::FixedText, new QLabel(canvasOf(owner)), origin, size) {
+  auto* l = static_cast<QLabel*>(widget());
+  l->setWordWrap(true);
+  l->setAlignment(qtAlign(align) | Qt::AlignTop);
+  if (styles & style::Border) l->setFrameStyle(QFrame::Box | QFrame::Plain);
+}
+
+GROUPBOX::GROUPBOX(Window* owner, int id, Point origin, Dimension size)
+    : Control(owner, id, ControlKind::GroupBox, new QGroupBox(canvasOf(owner)), origin, size) {
+  widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+PUSHBUTTON::PUSHBUTTON(Window* owner, int id, Point origin, Dimension size, bool isDefault)
+    : Control(owner, id, isDefault ? ControlKind::DefPushButton : ControlKind::PushButton,
+              new QPushButton(canvasOf(owner)), origin, size) {
+  auto* b = static_cast<QPushButton*>(widget());
+  b->setAutoDefault(false);
+  b->setDefault(isDefault);
+  QObject::connect(b, &QPushButton::clicked, this, [this] { notifyClick(); });
+}
+
+void PUSHBUTTON::CLICK() {
+  if (auto* b = qobject_cast<QAbstractButton*>(widget())) b->click();
+}
+
+RADIOBUTTON::RADIOBUTTON(Window* owner, int id, Point origin, Dimension size)
+    : Control(owner, id, ControlKind::RadioButton, new QRadioButton(canvasOf(owner)), origin, size) {
+  QObject::connect(static_cast<QRadioButton*>(widget()), &QRadioButton::clicked, this,
+                   [this] { notifyClick(); });
+}
+
+bool RADIOBUTTON::PRESSED() const {
+  auto* b = qobject_cast<QRadioButton*>(widget());
+  return b && b->isChecked();
+}
+
+void RADIOBUTTON::PRESSED(bool on) {
+  auto* b = qobject_cast<QRadioButton*>(widget());
+  if (!b) return;
+  if (on) {
+    b->setChecked(true);
+    return;
+  }
+  // A window system lets code release every button of a group; Qt's exclusive groups do not.
+  QButtonGroup* g = b->group();
+  const bool auto_ = b->autoExclusive();
+  if (g) g->setExclusive(false);
+  b->setAutoExclusive(false);
+  b->setChecked(false);
+  b->setAutoExclusive(auto_);
+  if (g) g->setExclusive(true);
+}
+
+void RADIOBUTTON::CLICK() {
+  if (auto* b = qobject_cast<QAbstractButton*>(widget())) b->click();
+}
+
+CHECKBOX::CHECKBOX(Window* owner, int id, Point origin, Dimension size)
+    : Control(owner, id, ControlKind::CheckBox, new QCheckBox(canvasOf(owner)), origin, size) {
+  QObject::connect(static_cast<QCheckBox*>(widget()), &QCheckBox::clicked, this, [this] { notifyClick(); });
+}
+
+bool CHECKBOX::CHECKED() const {
+  auto* b = qobject_cast<QCheckBox*>(widget());
+  return b && b->isChecked();
+}
+
+void CHECKBOX::CHECKED(bool on) {
+  if (auto* b = qobject_cast<QCheckBox*>(widget())) b->setChecked(on);
+}
+
+void CHECKBOX::CLICK() {
+  if (auto* b = qobject_cast<QAbstractButton*>(widget())) b->click();
+}
+
+// --- edits ---------------------------------------------------------------------------------------
+
+SINGLELINEEDIT::SINGLELINEEDIT(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : Control(owner, id, ControlKind::SingleLineEdit, new QLineEdit(canvasOf(owner)), origin, size) {
+  auto* e = static_cast<QLineEdit*>(widget());
+  QObject::connect(e, &QLineEdit::textChanged, this, [this] { notifyEditChange(); });
+  if (styles & style::Number) DIGITSONLY(true);
+  if (styles & style::ReadOnly) READONLY(true);
+}
+
+std::string SINGLELINEEDIT::CAPTION() const {
+  auto* e = qobject_cast<QLineEdit*>(widget());
+  return e ? e->text().toStdString() : std::string();
+}
+
+void SINGLELINEEDIT::CAPTION(const std::string& text) {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->setText(QString::fromStdString(text));
+}
+
+bool SINGLELINEEDIT::MODIFIED() const {
+  auto* e = qobject_cast<QLineEdit*>(widget());
+  return e && e->isModified();
+}
+
+void SINGLELINEEDIT::MODIFIED(bool on) {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->setModified(on);
+}
+
+void SINGLELINEEDIT::LIMITTEXT(int characters) {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->setMaxLength(characters > 0 ? characters : 32767);
+}
+
+void SINGLELINEEDIT::DIGITSONLY(bool on) {
+  auto* e = qobject_cast<QLineEdit*>(widget());
+  if (!e) return;
+  if (on)
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+  else
+    e->setValidator(nullptr);
+}
+
+void SINGLELINEEDIT::READONLY(bool on) {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->setReadOnly(on);
+}
+
+void SINGLELINEEDIT::SELECTALL() {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->selectAll();
+}
+
+MULTILINEEDIT::MULTILINEEDIT(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : Control(owner, id, ControlKind::MultiLineEdit, new QTextEdit(canvasOf(owner)), origin, size) {
+  auto* e = static_cast<QTextEdit*>(widget());
+  e->setAcceptRichText(false);
+  e->setVerticalScrollBarPolicy((styles & style::VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (!(styles & style::Border)) e->setFrameStyle(QFrame::NoFrame);
+  QObject::connect(e, &QTextEdit::textChanged, this, [this] { notifyEditChange(); });
+  if (styles & style::ReadOnly) READONLY(true);
+}
+
+std::string MULTILINEEDIT::CAPTION() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e) return {};
+  // Lines are separated by CR LF, as the program's texts store them.
+  return e->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString();
+}
+
+void MULTILINEEDIT::CAPTION(const std::string& text) {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e) return;
+  QString t = QString::fromStdString(text);
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  const Qt::Alignment align = e->alignment();
+  e->setPlainText(t);
+  QTextCursor c(e->document());
+  c.select(QTextCursor::Document);
+  QTextBlockFormat f;
+  f.setAlignment(align);
+  c.mergeBlockFormat(f);
+  e->document()->setModified(false);
+}
+
+bool MULTILINEEDIT::MODIFIED() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  return e && e->document()->isModified();
+}
+
+void MULTILINEEDIT::MODIFIED(bool on) {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->document()->setModified(on);
+}
+
+void MULTILINEEDIT::ALIGNMENT(TextAlign align) {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e) return;
+  QTextCursor c(e->document());
+  c.select(QTextCursor::Document);
+  QTextBlockFormat f;
+  f.setAlignment(qtAlign(align));
+  c.mergeBlockFormat(f);
+  e->setAlignment(qtAlign(align));
+}
+
+namespace {
+// Lays the document out at the edit's text width and returns its wrapped lines.
+std::vector<QString> wrappedLines(QTextEdit* e) {
+  QTextDocument* doc = e->document();
+  const int width = e->width() - 2 * e->frameWidth();
+  if (!e->isVisible() && width > 0) doc->setTextWidth(width);
+  doc->size();  // forces the layout
+  std::vector<QString> lines;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    QTextLayout* layout = b.layout();
+    const QString text = b.text();
+    if (!layout || layout->lineCount() == 0) {
+      lines.push_back(text);
+      continue;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      QTextLine line = layout->lineAt(i);
+      lines.push_back(text.mid(line.textStart(), line.textLength()));
+    }
+  }
+  return lines;
+}
+}  // namespace
+
+int MULTILINEEDIT::LINECOUNT() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  return e ? static_cast<int>(wrappedLines(e).size()) : 0;
+}
+
+std::string MULTILINEEDIT::GETLINE(int lineNo) const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e || lineNo < 1) return {};
+  auto lines = wrappedLines(e);
+  if (lineNo > static_cast<int>(lines.size())) return {};
+  return lines[lineNo - 1].toStdString();
+}
+
+void MULTILINEEDIT::SELECTALL() {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->selectAll();
+}
+void MULTILINEEDIT::CUT() {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->cut();
+}
+void MULTILINEEDIT::COPY() {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->copy();
+}
+void MULTILINEEDIT::PASTE() {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->paste();
+}
+void MULTILINEEDIT::UNDO() {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->undo();
+}
+void MULTILINEEDIT::CLEAR() {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->textCursor().removeSelectedText();
+}
+void MULTILINEEDIT::READONLY(bool on) {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->setReadOnly(on);
+}
+
+// --- list and combo boxes ----------------------------------------------------------------------
+
+ListControl::ListControl(Window* owner, int id, ControlKind kind, QWidget* widget, Point origin,
+                         Dimension size, bool sorted)
+    : Control(owner, id, kind, widget, origin, size), sorted_(sorted) {}
+
+int ListControl::ADDITEM(const std::string& text, const std::string& value) {
+  int row = rowCount();
+  if (sorted_) {
+    row = 0;
+    while (row < rowCount() && compareNoCase(rowText(row), text) <= 0) ++row;
+  }
+  insertRow(row, text, value.empty() ? text : value);
+  return row + 1;
+}
+
+void ListControl::DELETEITEM(int itemNo) {
+  if (itemNo >= 1 && itemNo <= rowCount()) removeRow(itemNo - 1);
+}
+
+void ListControl::CLEAR() { clearRows(); }
+int ListControl::ITEMCOUNT() const { return rowCount(); }
+
+std::string ListControl::GETITEM(int itemNo) const {
+  return (itemNo >= 1 && itemNo <= rowCount()) ? rowText(itemNo - 1) : std::string();
+}
+
+std::string ListControl::GETITEMVALUE(int itemNo) const {
+  return (itemNo >= 1 && itemNo <= rowCount()) ? rowValue(itemNo - 1) : std::string();
+}
+
+int ListControl::CURRENTITEMNO() const { return currentRow() + 1; }
+
+void ListControl::CURRENTITEMNO(int itemNo) {
+  setCurrentRow((itemNo >= 1 && itemNo <= rowCount()) ? itemNo - 1 : -1);
+}
+
+std::string ListControl::CURRENTITEM() const { return GETITEM(CURRENTITEMNO()); }
+std::string ListControl::VALUE() const { return GETITEMVALUE(CURRENTITEMNO()); }
+
+int ListControl::FINDITEM(const std::string& text, bool exact, int startNo) const {
+  const QString key = QString::fromStdString(text);
+  const int n = rowCount();
+  for (int i = std::max(0, startNo); i < n; ++i) {
+    const QString item = QString::fromStdString(rowText(i));
+    if (exact ? item.compare(key, Qt::CaseInsensitive) == 0 : item.startsWith(key, Qt::CaseInsensitive))
+      return i + 1;
+  }
+  return 0;
+}
+
+LISTBOX::LISTBOX(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : ListControl(owner, id, ControlKind::ListBox, new QListWidget(canvasOf(owner)), origin, size,
+                  styles & style::Sorted) {
+  auto* l = static_cast<QListWidget*>(widget());
+  l->setSelectionMode((styles & style::MultiSelect) ? QAbstractItemView::ExtendedSelection
+                                                    : QAbstractItemView::SingleSelection);
+  QObject::connect(l, &QListWidget::itemSelectionChanged, this, [this] { notifySelect(); });
+  QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this] {
+    if (OWNER() && !OWNER()->isDestroyed()) OWNER()->LISTBOXCLICK(ControlEvent{this});
+  });
+}
+
+std::vector<int> LISTBOX::SELECTEDITEMS() const {
+  std::vector<int> out;
+  auto* l = qobject_cast<QListWidget*>(widget());
+  if (!l) return out;
+  for (int i = 0; i < l->count(); ++i)
+    if (l->item(i)->isSelected()) out.push_back(i + 1);
+  return out;
+}
+
+int LISTBOX::rowCount() const {
+  auto* l = qobject_cast<QListWidget*>(widget());
+  return l ? l->count() : 0;
+}
+std::string LISTBOX::rowText(int row) const {
+  return static_cast<QListWidget*>(widget())->item(row)->text().toStdString();
+}
+std::string LISTBOX::rowValue(int row) const {
+  return static_cast<QListWidget*>(widget())->item(row)->data(Qt::UserRole).toString().toStdString();
+}
+void LISTBOX::insertRow(int row, const std::string& text, const std::string& value) {
+  auto* l = qobject_cast<QListWidget*>(widget());
+  if (!l) return;
+  QSignalBlocker block(l);
+  auto* item = new QListWidgetItem(QString::fromStdString(text));
+  item->setData(Qt::UserRole, QString::fromStdString(value));
+  l->insertItem(row, item);
+}
+void LISTBOX::removeRow(int row) {
+  auto* l = qobject_cast<QListWidget*>(widget());
+  if (!l) return;
+  QSignalBlocker block(l);
+  delete l->takeItem(row);
+}
+void LISTBOX::clearRows() {
+  auto* l = qobject_cast<QListWidget*>(widget());
+  if (!l) return;
+  QSignalBlocker block(l);
+  l->clear();
+}
+int LISTBOX::currentRow() const {
+  auto* l = qobject_cast<QListWidget*>(widget());
+  if (!l) return -1;
+  auto sel = l->selectedItems();
+  if (sel.isEmpty()) return -1;
+  return l->row(l->currentItem() && l->currentItem()->isSelected() ? l->currentItem() : sel.front());
+}
+void LISTBOX::setCurrentRow(int row) {
+  auto* l = qobject_cast<QListWidget*>(widget());
+  if (!l) return;
+  QSignalBlocker block(l);
+  if (row < 0) {
+    l->clearSelection();
+    l->setCurrentRow(-1);
+  } else {
+    l->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+  }
+}
+
+COMBOBOX::COMBOBOX(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : ListControl(owner, id, ControlKind::ComboBox, new ComboWidget(canvasOf(owner)), origin, size,
+                  styles & style::Sorted) {
+  auto* c = static_cast<ComboWidget*>(widget());
+  c->setEditable(!(styles & style::DropDownList));
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setCurrentIndex(-1);
+  QObject::connect(c, &QComboBox::activated, this, [this] { notifySelect(); });
+  if (c->isEditable())
+    QObject::connect(c, &QComboBox::editTextChanged, this, [this] { notifyEditChange(); });
+  c->onDrop = [this] {
+    if (OWNER() && !OWNER()->isDestroyed()) OWNER()->COMBOBOXDROPDOWN(ControlEvent{this});
+  };
+  c->onClose = [this] {
+    if (OWNER() && !OWNER()->isDestroyed()) OWNER()->COMBOBOXCLOSEUP(ControlEvent{this});
+  };
+}
+
+std::string COMBOBOX::CAPTION() const {
+  auto* c = qobject_cast<QComboBox*>(widget());
+  return c ? c->currentText().toStdString() : std::string();
+}
+
+void COMBOBOX::CAPTION(const std::string& text) {
+  auto* c = qobject_cast<QComboBox*>(widget());
+  if (!c) return;
+  if (c->isEditable())
+    c->setEditText(QString::fromStdString(text));
+  else
+    setCurrentRow(c->findText(QString::fromStdString(text), Qt::MatchFixedString));
+}
+
+int COMBOBOX::rowCount() const {
+  auto* c = qobject_cast<QComboBox*>(widget());
+  return c ? c->count() : 0;
+}
+std::string COMBOBOX::rowText(int row) const {
+  return static_cast<QComboBox*>(widget())->itemText(row).toStdString();
+}
+std::string COMBOBOX::rowValue(int row) const {
+  return static_cast<QComboBox*>(widget())->itemData(row).toString().toStdString();
+}
+void COMBOBOX::insertRow(int row, const std::string& text, const std::string& value) {
+  auto* c = qobject_cast<QComboBox*>(widget());
+  if (!c) return;
+  QSignalBlocker block(c);
+  const int current = c->currentIndex();
+  const QString edit = c->currentText();
+  c->insertItem(row, QString::fromStdString(text), QString::fromStdString(value));
+  // Inserting does not choose an item.
+  c->setCurrentIndex(current >= row && current >= 0 ? current + 1 : current);
+  if (c->isEditable()) c->setEditText(edit);
+}
+void COMBOBOX::removeRow(int row) {
+  auto* c = qobject_cast<QComboBox*>(widget());
+  if (!c) return;
+  QSignalBlocker block(c);
+  c->removeItem(row);
+}
+void COMBOBOX::clearRows() {
+  auto* c = qobject_cast<QComboBox*>(widget());
+  if (!c) return;
+  QSignalBlocker block(c);
+  c->clear();
+}
+int COMBOBOX::currentRow() const {
+  auto* c = qobject_cast<QComboBox*>(widget());
+  return c ? c->currentIndex() : -1;
+}
+void COMBOBOX::setCurrentRow(int row) {
+  auto* c = qobject_cast<QComboBox*>(widget());
+  if (!c) return;
+  QSignalBlocker block(c);
+  c->setCurrentIndex(row);
+}
+
+// --- pictures, up-down, custom -----------------------------------------------------------------
+
+FIXEDBITMAP::FIXEDBITMAP(Window* owner, int id, Point origin, Dimension size)
+    : Control(owner, id, ControlKind::Bitmap, new QLabel(canvasOf(owner)), origin, size) {
+  static_cast<QLabel*>(widget())->setScaledContents(true);
+}
+
+void FIXEDBITMAP::IMAGE(const QImage& image) {
+  if (auto* l = qobject_cast<QLabel*>(widget())) l->setPixmap(QPixmap::fromImage(image));
+}
+
+FIXEDICON::FIXEDICON(Window* owner, int id, Point origin, Dimension size)
+    : Control(owner, id, ControlKind::Icon, new QLabel(canvasOf(owner)), origin, size) {
+  static_cast<QLabel*>(widget())->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void FIXEDICON::IMAGE(const QImage& image) {
+  if (auto* l = qobject_cast<QLabel*>(widget())) l->setPixmap(QPixmap::fromImage(image));
+}
+
+UPDOWN::UPDOWN(Window* owner, int id, Point origin, Dimension size)
+    : Control(owner, id, ControlKind::UpDown, new QWidget(canvasOf(owner)), origin, size) {
+  auto* box = new QVBoxLayout(widget());
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  auto* up = new QToolButton(widget());
+  auto* down = new QToolButton(widget());
+  up->setArrowType(Qt::UpArrow);
+  down->setArrowType(Qt::DownArrow);
+  up->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  down->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  box->addWidget(up);
+  box->addWidget(down);
+  QObject::connect(up, &QToolButton::clicked, this, [this] { SPINUP(); });
+  QObject::connect(down, &QToolButton::clicked, this, [this] { SPINDOWN(); });
+}
+
+void UPDOWN::RANGE(int low, int high) {
+  low_ = std::min(low, high);
+  high_ = std::max(low, high);
+  VALUE(value_);
+}
+
+int UPDOWN::VALUE() const { return value_; }
+
+void UPDOWN::VALUE(int value) {
+  value_ = std::clamp(value, low_, high_);
+  if (buddy_) buddy_->CAPTION(std::to_string(value_));
+}
+
+void UPDOWN::BUDDY(SINGLELINEEDIT* edit) {
+  buddy_ = edit;
+  VALUE(value_);
+}
+
+void UPDOWN::SPINUP() {
+  if (buddy_) value_ = std::clamp(std::atoi(buddy_->CAPTION().c_str()), low_, high_);
+  VALUE(value_ + 1);
+  if (OWNER() && !OWNER()->isDestroyed()) OWNER()->VERTICALSPIN(ControlEvent{this});
+}
+
+void UPDOWN::SPINDOWN() {
+  if (buddy_) value_ = std::clamp(std::atoi(buddy_->CAPTION().c_str()), low_, high_);
+  VALUE(value_ - 1);
+  if (OWNER() && !OWNER()->isDestroyed()) OWNER()->VERTICALSPIN(ControlEvent{this});
+}
+
+CUSTOMCONTROL::CUSTOMCONTROL(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : Control(owner, id, ControlKind::Custom, new CustomWidget(canvasOf(owner)), origin, size),
+      styles_(styles) {
+  static_cast<CustomWidget*>(widget())->control = this;
+}
+
+void CUSTOMCONTROL::MOUSETHROUGHWHENDISABLED(bool on) {
+  auto* w = static_cast<CustomWidget*>(widget());
+  if (!w) return;
+  w->through = on;
+  w->setAttribute(Qt::WA_TransparentForMouseEvents, on && !w->isEnabled());
+}
+
+void CUSTOMCONTROL::REPAINT() {
+  if (widget()) widget()->update();
+}
+
+}  // namespace platform::gui

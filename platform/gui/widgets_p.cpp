@@ -1,0 +1,167 @@
+#include "platform/gui/widgets_p.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/window.h"
+
+namespace platform::gui {
+
+int windowsKeyCode(int k) {
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+  }
+  return 0;
+}
+
+int buttonBit(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return kButtonLeft;
+    case Qt::RightButton: return kButtonRight;
+    case Qt::MiddleButton: return kButtonMiddle;
+    default: return 0;
+  }
+}
+
+int buttonBits(Qt::MouseButtons b) {
+  int bits = 0;
+  if (b & Qt::LeftButton) bits |= kButtonLeft;
+  if (b & Qt::RightButton) bits |= kButtonRight;
+  if (b & Qt::MiddleButton) bits |= kButtonMiddle;
+  return bits;
+}
+
+int modifierBits(Qt::KeyboardModifiers m) {
+  int bits = 0;
+  if (m & Qt::ShiftModifier) bits |= kKeyShift;
+  if (m & Qt::ControlModifier) bits |= kKeyControl;
+  return bits;
+}
+
+MouseEvent makeMouseEvent(const QMouseEvent* e, int canvasHeight) {
+  MouseEvent m;
+  m.position = fromQtPoint(e->position().toPoint(), canvasHeight);
+  m.button = buttonBit(e->button());
+  m.buttons = buttonBits(e->buttons());
+  m.modifiers = modifierBits(e->modifiers());
+  return m;
+}
+
+CanvasWidget::CanvasWidget(Window* w, QWidget* parent) : QWidget(parent), window(w) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+void CanvasWidget::paintEvent(QPaintEvent* e) {
+  if (!window || window->isDestroyed()) return;
+  QPainter painter(this);
+  ExposeEvent expose(painter, fromQtRect(e->rect(), height()), height());
+  window->EXPOSE(expose);
+}
+
+void CanvasWidget::mousePressEvent(QMouseEvent* e) {
+  if (window && !window->isDestroyed()) window->MOUSEBUTTONDOWN(makeMouseEvent(e, height()));
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (window && !window->isDestroyed()) window->MOUSEBUTTONUP(makeMouseEvent(e, height()));
+}
+
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (window && !window->isDestroyed()) window->MOUSEBUTTONDOUBLECLICK(makeMouseEvent(e, height()));
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!window || window->isDestroyed()) return;
+  MouseEvent m = makeMouseEvent(e, height());
+  if (m.buttons)
+    window->MOUSEDRAG(m);
+  else
+    window->MOUSEMOVE(m);
+}
+
+void CanvasWidget::keyPressEvent(QKeyEvent* e) {
+  if (!window || window->isDestroyed()) return QWidget::keyPressEvent(e);
+  KeyEvent k{windowsKeyCode(e->key()), e->text().toStdString(), modifierBits(e->modifiers())};
+  if (!window->KEYDOWN(k)) QWidget::keyPressEvent(e);
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!window || window->isDestroyed()) return;
+  window->RESIZE(ResizeEvent{Dimension{e->oldSize().width(), e->oldSize().height()},
+                             Dimension{e->size().width(), e->size().height()}});
+}
+
+void CanvasWidget::contextMenuEvent(QContextMenuEvent* e) {
+  if (!window || window->isDestroyed()) return;
+  if (MENU* menu = window->CONTEXTMENU()) {
+    Point at = fromQtPoint(e->pos(), height());
+    menu->SHOWASPOPUP(window, &at);
+  }
+}
+
+DialogHost::DialogHost(DIALOGWINDOW* d, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), dialog(d) {}
+
+void DialogHost::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (dialog && !dialog->isDestroyed()) dialog->closeBoxPressed();
+}
+
+void DialogHost::reject() {
+  if (dialog && !dialog->isDestroyed()) dialog->closeBoxPressed();
+}
+
+void DialogHost::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (canvas) canvas->setGeometry(rect());
+}
+
+ChildHost::ChildHost(Window* w) : QMdiSubWindow(nullptr), window(w) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void ChildHost::closeEvent(QCloseEvent* e) {
+  if (!window || window->isDestroyed() || window->handleCloseRequest())
+    e->accept();
+  else
+    e->ignore();
+}
+
+ShellHost::ShellHost(Window* w) : QMainWindow(nullptr), window(w) {}
+
+void ShellHost::closeEvent(QCloseEvent* e) {
+  if (!window || window->isDestroyed() || window->handleCloseRequest())
+    e->accept();
+  else
+    e->ignore();
+}
+
+}  // namespace platform::gui

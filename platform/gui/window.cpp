@@ -1,0 +1,236 @@
+#include "platform/gui/window.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/gui/control.h"
+#include "platform/gui/menu.h"
+
+namespace platform::gui {
+namespace {
+
+Qt::CursorShape cursorShape(int predefined) {
+  switch (predefined) {
+    case POINTERIBEAM: return Qt::IBeamCursor;
+    case POINTERHOURGLASS: return Qt::WaitCursor;
+    case POINTERFOURARROW: return Qt::SizeAllCursor;
+    case POINTERCROSSHAIRS: return Qt::CrossCursor;
+    case POINTERUPARROW: return Qt::UpArrowCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+// Height of the area a widget's position is measured in: its parent, or the screen.
+int referenceHeight(const QWidget* w) {
+  if (QWidget* p = w->parentWidget(); p && !w->isWindow()) return p->height();
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().height();
+  return 0;
+}
+
+}  // namespace
+
+Window::Window(Window* owner) : QObject(owner), owner_(owner) {}
+
+Window::~Window() {
+  destroyed_ = true;
+  if (timer_) delete timer_.data();
+  if (outer_) delete outer_.data();
+  else if (canvas_) delete canvas_.data();
+}
+
+Window* Window::OWNER() const { return owner_.data(); }
+QWidget* Window::widget() const { return destroyed_ ? nullptr : outer_.data(); }
+QWidget* Window::canvas() const { return destroyed_ ? nullptr : canvas_.data(); }
+
+void Window::setWidgets(QWidget* outer, QWidget* canvas) {
+  outer_ = outer;
+  canvas_ = canvas;
+}
+
+std::string Window::CAPTION() const {
+  return outer_ ? outer_->windowTitle().toStdString() : std::string();
+}
+
+void Window::CAPTION(const std::string& caption) {
+  if (outer_) outer_->setWindowTitle(QString::fromStdString(caption));
+}
+
+int Window::SHOW(int showState) {
+  if (destroyed_ || !outer_) return 0;
+  if (showState == SHOWMINIMIZED)
+    outer_->showMinimized();
+  else if (showState == SHOWMAXIMIZED)
+    outer_->showMaximized();
+  else
+    outer_->show();
+  if (canvas_ && canvas_ != outer_) canvas_->show();
+  return 0;
+}
+
+void Window::HIDE() {
+  if (!destroyed_ && outer_) outer_->hide();
+}
+
+bool Window::ISVISIBLE() const { return !destroyed_ && outer_ && outer_->isVisible(); }
+
+void Window::ENDWINDOW() {
+  if (destroyed_ || closing_) return;
+  handleCloseRequest();
+}
+
+bool Window::handleCloseRequest() {
+  if (destroyed_) return true;
+  if (closing_) return false;  // the close already under way finishes it
+  QPointer<Window> self(this);
+  if (!QUERYCLOSE()) return false;
+  if (!self) return true;
+  closing_ = true;
+  CLOSE();
+  if (self) DESTROY();
+  return true;
+}
+
+void Window::DESTROY() {
+  if (destroyed_) return;
+  UNREGISTERTIMER();
+  onDestroy();
+  destroyed_ = true;
+  if (outer_) {
+    outer_->hide();
+    outer_->deleteLater();
+  } else if (canvas_) {
+    canvas_->hide();
+    canvas_->deleteLater();
+  }
+  if (deleteOnDestroy_) deleteLater();
+}
+
+Point Window::ORIGIN() const {
+  if (destroyed_ || !outer_) return {};
+  return fromQtRect(outer_->geometry(), referenceHeight(outer_)).origin;
+}
+
+void Window::ORIGIN(Point origin) {
+  if (destroyed_ || !outer_) return;
+  const int h = referenceHeight(outer_);
+  outer_->move(origin.x, h - origin.y - outer_->height());
+}
+
+Dimension Window::SIZE() const {
+  if (destroyed_ || !outer_) return {};
+  return Dimension{outer_->width(), outer_->height()};
+}
+
+void Window::SIZE(Dimension size) {
+  if (destroyed_ || !outer_) return;
+  // Keep the lower-left corner where it is, as a y-up window system does.
+  const Point origin = ORIGIN();
+  outer_->resize(size.width, size.height);
+  if (!outer_->isWindow()) ORIGIN(origin);
+}
+
+BoundingBox Window::CANVASAREA() const {
+  if (destroyed_ || !canvas_) return {};
+  return BoundingBox{Point{0, 0}, Dimension{canvas_->width(), canvas_->height()}};
+}
+
+int Window::canvasHeight() const { return canvas_ ? canvas_->height() : 0; }
+
+void Window::REPAINT() {
+  if (!destroyed_ && canvas_) canvas_->update();
+}
+
+void Window::REPAINTBOUNDINGBOX(const BoundingBox& box) {
+  if (!destroyed_ && canvas_) canvas_->update(toQtRect(box, canvas_->height()));
+}
+
+void Window::SETFOCUS() {
+  if (!destroyed_ && canvas_) canvas_->setFocus();
+}
+
+void Window::POINTER(int predefined) {
+  pointer_ = predefined;
+  if (!destroyed_ && canvas_) canvas_->setCursor(QCursor(cursorShape(predefined)));
+}
+
+void Window::POINTER(const QCursor& cursor) {
+  if (!destroyed_ && canvas_) canvas_->setCursor(cursor);
+}
+
+void Window::CONTEXTMENU(MENU* menu) { contextMenu_ = menu; }
+MENU* Window::CONTEXTMENU() const { return contextMenu_.data(); }
+
+void Window::TOPMOST(bool on) {
+  topmost_ = on;
+  if (destroyed_ || !outer_ || !outer_->isWindow()) return;
+  const bool visible = outer_->isVisible();
+  const QPoint pos = outer_->pos();
+  outer_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  outer_->move(pos);
+  if (visible) outer_->show();
+}
+
+bool Window::TOPMOST() const { return topmost_; }
+
+void Window::REGISTERTIMER(int seconds, bool oneTime) {
+  UNREGISTERTIMER();
+  if (destroyed_) return;
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(oneTime);
+  timer->setInterval(seconds * 1000);
+  QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
+    if (timer->isSingleShot()) {
+      timer_ = nullptr;
+      timer->deleteLater();
+    }
+    if (!destroyed_) TIMER();
+  });
+  timer_ = timer;
+  timer->start();
+}
+
+void Window::UNREGISTERTIMER() {
+  if (timer_) {
+    timer_->stop();
+    timer_->deleteLater();
+    timer_ = nullptr;
+  }
+}
+
+void Window::addControl(Control* control) { controls_.emplace_back(control); }
+
+void Window::removeControl(Control* control) {
+  std::erase_if(controls_, [control](const QPointer<Control>& c) { return !c || c == control; });
+}
+
+Control* Window::CONTROL(int id) const {
+  for (const auto& c : controls_)
+    if (c && c->CONTROLID() == id) return c.data();
+  return nullptr;
+}
+
+Control* Window::CONTROLBYNAME(std::string_view name) const {
+  const std::string key = upperName(name);
+  for (const auto& c : controls_)
+    if (c && c->NAME() == key) return c.data();
+  return nullptr;
+}
+
+std::vector<Control*> Window::controls() const {
+  std::vector<Control*> out;
+  for (const auto& c : controls_)
+    if (c) out.push_back(c.data());
+  return out;
+}
+
+void Window::BUTTONCLICK(const ControlEvent& event) {
+  const std::string name = event.NAME();
+  if (!name.empty() && HASMETHOD(name)) CALLMETHOD(name);
+}
+
+void Window::MENUCOMMAND(int id) {}
+
+}  // namespace platform::gui
