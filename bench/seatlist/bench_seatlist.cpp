@@ -1,0 +1,90 @@
+// Rebuilding the seat list of a 100,000-seat theater run into SEATLIST.DBF, beside writing the
+// same 100,000 three-field records with shapelib's DBF writer.
+
+#include <benchmark/benchmark.h>
+#include <shapefil.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/data/workarea.h"
+#include "platform/runtime/files.h"
+#include "tables/formats_seating/row_seat_sequences.h"
+#include "tables/formats_seating/seat_list.h"
+
+namespace {
+
+// Four sections of rows "A".."ZZ" (50 rows without the letter I) by seats 1..500: 100,000 seats.
+std::vector<SeatBlock> theater() {
+  std::vector<SeatBlock> blocks;
+  for (const char* section : {"Orchestra", "Mezzanine", "Balcony", "Gallery"})
+    blocks.push_back(SeatBlock{section, "A", "ZZ", "1", "500", "B", false});
+  return blocks;
+}
+
+class Folder {
+public:
+  Folder() {
+    char pattern[] = "/tmp/admitron-bench-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+    previous_ = std::filesystem::current_path();
+    platform::setDefaultFolder(path_.string());
+  }
+  ~Folder() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+private:
+  std::filesystem::path path_, previous_;
+};
+
+void BM_SeatListRebuild(benchmark::State& state) {
+  Folder folder;
+  const auto blocks = theater();
+  long count = 0;
+  for (auto _ : state) {
+    count = SEATLIST_REBUILD(blocks);
+    benchmark::DoNotOptimize(count);
+  }
+  if (count != 100000) state.SkipWithError("the rebuild did not write 100,000 seats");
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SeatListRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_ShapelibWriter(benchmark::State& state) {
+  Folder folder;
+  const auto blocks = theater();
+  long count = 0;
+  for (auto _ : state) {
+    DBFHandle dbf = DBFCreate("shapelib.dbf");
+    DBFAddField(dbf, "SECTION", FTString, 25, 0);
+    DBFAddField(dbf, "ROW", FTString, 3, 0);
+    DBFAddField(dbf, "SEAT", FTString, 4, 0);
+    int record = 0;
+    for (const SeatBlock& block : blocks) {
+      const auto rows = GETROWS(block.firstRow, block.lastRow, block.useRowI);
+      const auto seats = GETSEATS(block.firstSeat, block.lastSeat, block.oddEvenAll);
+      for (const auto& row : rows) {
+        for (const auto& seat : seats) {
+          DBFWriteStringAttribute(dbf, record, 0, block.section.c_str());
+          DBFWriteStringAttribute(dbf, record, 1, row.c_str());
+          DBFWriteStringAttribute(dbf, record, 2, seat.c_str());
+          ++record;
+        }
+      }
+    }
+    count = DBFGetRecordCount(dbf);
+    DBFClose(dbf);
+  }
+  if (count != 100000) state.SkipWithError("shapelib did not write 100,000 records");
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ShapelibWriter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
