@@ -144,8 +144,6 @@ private:
     friend class detail::Table;
     bool fail(const ErrorInfo& error);  // sets the status, reports; returns false
     bool ensureOpen(const char* operation);
-    bool isVisible();
-    bool skipVisible(int direction);
 
     std::unique_ptr<detail::Table> table_;
     HYPERLABEL label_;

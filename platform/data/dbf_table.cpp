@@ -1,0 +1,1234 @@
+#include "platform/data/dbf_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cctype>
+#include <cstring>
+#include <functional>
+
+#include "platform/data/dbf_io.h"
+#include "platform/runtime/codepage.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr long kHeaderMin = 32;
+constexpr size_t kPendingLimit = 256 * 1024;
+constexpr size_t kCacheBytes = 64 * 1024;
+
+uint32_t le32(const std::string& s, size_t at)
+{
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[at + i])); };
+    return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+}
+uint16_t le16(const std::string& s, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
+}
+void putLe32(std::string& s, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void putLe16(std::string& s, size_t at, uint16_t v)
+{
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8);
+}
+
+bool validName(const std::string& n)
+{
+    if (n.empty() || n.size() > 10) return false;
+    if (!(n[0] >= 'A' && n[0] <= 'Z')) return false;
+    for (char c : n) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+}
+
+// Stored text of a number: optional blanks, sign, digits, one point, digits.
+bool parseNumber(std::string_view raw, double& out)
+{
+    std::string t = Trim(raw);
+    if (t.empty()) {
+        out = 0;
+        return true;
+    }
+    size_t i = 0;
+    if (t[i] == '-' || t[i] == '+') ++i;
+    bool digits = false, point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9') {
+            digits = true;
+        } else if (t[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    out = std::strtod(t.c_str(), nullptr);
+    return true;
+}
+
+std::string memoNameFor(const std::string& tablePath)
+{
+    size_t slash = tablePath.rfind('/');
+    size_t dot = tablePath.rfind('.');
+    std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                           ? tablePath.substr(0, dot)
+                           : tablePath;
+    std::string ext = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                          ? tablePath.substr(dot + 1)
+                          : std::string();
+    bool upper = !ext.empty() && Upper(ext) == ext && Lower(ext) != ext;
+    return resolvePath(base + (upper ? ".DBT" : ".dbt"));
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+std::string checkStructure(const DbStruct& structure)
+{
+    if (structure.empty()) return "a table needs at least one field";
+    if (structure.size() > 1000) return "a table can have at most 1000 fields";
+    long recLen = 1;
+    for (size_t i = 0; i < structure.size(); ++i) {
+        const DbFieldInfo& f = structure[i];
+        std::string name = Upper(f.name);
+        if (!validName(name)) return "\"" + f.name + "\" is not a valid field name";
+        for (size_t j = 0; j < i; ++j) {
+            if (Upper(structure[j].name) == name) return "the field " + name + " appears twice";
+        }
+        switch (f.type) {
+        case 'C':
+            if (f.length < 1 || f.length > 65535) return "the field " + name + " has an invalid width";
+            break;
+        case 'N':
+            if (f.length < 1 || f.length > 19 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2))
+                return "the field " + name + " has an invalid width or number of decimals";
+            break;
+        case 'L': case 'D': case 'M':
+            break;
+        default:
+            return "the field " + name + " has the unknown type " + std::string(1, f.type);
+        }
+        recLen += f.type == 'L' ? 1 : f.type == 'D' ? 8 : f.type == 'M' ? 10 : f.length;
+    }
+    if (recLen > 65535) return "the record is too long";
+    return {};
+}
+
+std::string makeHeader(const DbStruct& structure, uint32_t recordCount)
+{
+    bool memo = false;
+    long recLen = 1;
+    std::string h(32, '\0');
+    for (const DbFieldInfo& f : structure) {
+        std::string d(32, '\0');
+        std::string name = Upper(f.name);
+        std::memcpy(&d[0], name.data(), std::min<size_t>(name.size(), 10));
+        d[11] = f.type;
+        int len = f.type == 'L' ? 1 : f.type == 'D' ? 8 : f.type == 'M' ? 10 : f.length;
+        int dec = f.type == 'N' ? f.decimals : 0;
+        if (f.type == 'C' && len > 255) {
+            dec = len >> 8;  // long character fields keep the high byte in the decimals
+        }
+        d[16] = static_cast<char>(len & 0xFF);
+        d[17] = static_cast<char>(dec);
+        if (f.type == 'M') memo = true;
+        recLen += len;
+        h += d;
+    }
+    h += '\x0D';
+    h[0] = static_cast<char>(memo ? 0x83 : 0x03);
+    unsigned char date[3];
+    headerDate(date);
+    h[1] = static_cast<char>(date[0]);
+    h[2] = static_cast<char>(date[1]);
+    h[3] = static_cast<char>(date[2]);
+    putLe32(h, 4, recordCount);
+    putLe16(h, 8, static_cast<uint16_t>(h.size()));
+    putLe16(h, 10, static_cast<uint16_t>(recLen));
+    h[29] = 0x03;  // language driver: Windows ANSI (1252)
+    return h;
+}
+
+Table::~Table()
+{
+    close();
+}
+
+std::string Table::displayName() const
+{
+    return baseName(path_);
+}
+
+bool Table::error(const char* operation, const std::string& text, int osCode)
+{
+    ErrorInfo e;
+    e.title = "Table error";
+    e.text = text;
+    e.operation = operation;
+    e.fileName = path_;
+    e.osCode = osCode;
+    return owner_.fail(e);
+}
+
+bool Table::damaged(const std::string& what)
+{
+    return error("open", displayName() + " is damaged and cannot be opened: " + what + ".");
+}
+
+bool Table::open(const std::string& path, bool shared, bool readOnly)
+{
+    path_ = path;
+    shared_ = shared;
+    readOnly_ = readOnly;
+    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT) return error("open", "The table " + displayName() + " does not exist.", err);
+        return error("open", "The table " + displayName() + " cannot be opened: " + std::strerror(err) + ".", err);
+    }
+    fd_ = fd;
+    if (!lockFile(fd_, !shared)) {
+        ::close(fd_);
+        fd_ = -1;
+        return error("open", "The table " + displayName() +
+                                 (shared ? " is in exclusive use elsewhere and cannot be opened."
+                                         : " is in use elsewhere and cannot be opened for exclusive use."),
+                     EWOULDBLOCK);
+    }
+    auto fail = [&](const std::string& what) {
+        damaged(what);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    };
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail("it is not a regular file");
+    long long size = st.st_size;
+    std::string head(kHeaderMin, '\0');
+    if (size < kHeaderMin || !readAt(fd_, head.data(), kHeaderMin, 0)) return fail("the file is shorter than a table header");
+    unsigned char version = static_cast<unsigned char>(head[0]);
+    if (version != 0x03 && version != 0x83) return fail("it is not a dBASE III table");
+    long headerLen = le16(head, 8);
+    recLen_ = le16(head, 10);
+    long long recCount = le32(head, 4);
+    if (headerLen < kHeaderMin + 32 + 1) return fail("the header length is too small");
+    if (headerLen > size) return fail("the header is longer than the file");
+    header_.assign(static_cast<size_t>(headerLen), '\0');
+    if (!readAt(fd_, header_.data(), header_.size(), 0)) return fail("the header cannot be read");
+
+    fields_.clear();
+    long offset = 1;
+    size_t at = kHeaderMin;
+    for (;;) {
+        if (at >= header_.size()) return fail("the field descriptors run past the header");
+        if (header_[at] == '\x0D') break;
+        if (at + 32 > header_.size()) return fail("the field descriptors run past the header");
+        Field f;
+        const char* d = header_.data() + at;
+        size_t nameLen = strnlen(d, 11);
+        f.name = Upper(std::string(d, nameLen));
+        f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[11])));
+        f.length = static_cast<unsigned char>(d[16]);
+        f.decimals = static_cast<unsigned char>(d[17]);
+        if (f.type == 'C') {
+            f.length += f.decimals * 256;
+            f.decimals = 0;
+        }
+        if (f.name.empty() || f.length == 0) return fail("a field descriptor is invalid");
+        f.offset = static_cast<int>(offset);
+        offset += f.length;
+        fields_.push_back(f);
+        at += 32;
+    }
+    if (fields_.empty()) return fail("it has no fields");
+    if (offset != recLen_) return fail("the record length disagrees with the fields");
+    long long holds = (size - headerLen) / recLen_;
+    if (recCount > holds) {
+        return fail("the header counts " + std::to_string(recCount) + " records but the file holds only " +
+                    std::to_string(holds));
+    }
+    diskCount_ = static_cast<long>(recCount);
+    byName_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(fields_[i].name, static_cast<int>(i));
+    garbageReported_.assign(fields_.size(), false);
+
+    hasMemo_ = std::any_of(fields_.begin(), fields_.end(), [](const Field& f) { return f.type == 'M'; });
+    if (hasMemo_) {
+        std::string memoPath = memoNameFor(path_);
+        std::string why;
+        if (!memo_.open(memoPath, readOnly, why)) {
+            int err = errno;
+            if (!fileExists(memoPath)) {
+                error("open", "The memo file " + baseName(memoPath) + " of the table " + displayName() + " is missing.", err);
+            } else {
+                error("open", "The memo file " + baseName(memoPath) + " of the table " + displayName() + " cannot be used: " + why + ".");
+            }
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+    }
+    buf_.assign(static_cast<size_t>(recLen_), ' ');
+    toEof();
+    return true;
+}
+
+bool Table::close()
+{
+    if (fd_ < 0) return true;
+    bool ok = commit();
+    memo_.close();
+    ::close(fd_);
+    fd_ = -1;
+    orders_.clear();
+    order_ = 0;
+    return ok;
+}
+
+bool Table::commit()
+{
+    if (fd_ < 0) return false;
+    if (readOnly_) return true;
+    bool ok = flushCurrent() && flushPending();
+    if (ok && modified_) {
+        ok = writeHeaderCount();
+        if (ok) {
+            if (::fsync(fd_) != 0) ok = error("COMMIT", "The table " + displayName() + " cannot be saved to disk.", errno);
+            memo_.sync();
+            modified_ = false;
+        }
+    }
+    if (!writeOrders()) ok = false;
+    return ok;
+}
+
+int Table::fieldIndex(std::string_view name) const
+{
+    std::string key = Upper(Trim(name));
+    auto it = byName_.find(key);
+    if (it != byName_.end()) return it->second;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!fields_[i].alias.empty() && Upper(fields_[i].alias) == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- record I/O
+
+bool Table::readRaw(long recno, std::string& out)
+{
+    out.resize(static_cast<size_t>(recLen_));
+    if (recno > diskCount_) {
+        size_t at = static_cast<size_t>(recno - diskCount_ - 1) * recLen_;
+        if (at + recLen_ > pending_.size()) return false;
+        std::memcpy(out.data(), pending_.data() + at, static_cast<size_t>(recLen_));
+        return true;
+    }
+    if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
+        long n = std::max<long>(1, static_cast<long>(kCacheBytes / recLen_));
+        n = std::min(n, diskCount_ - recno + 1);
+        cache_.resize(static_cast<size_t>(n * recLen_));
+        off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(recno - 1) * recLen_;
+        if (!readAt(fd_, cache_.data(), cache_.size(), at)) {
+            cacheCount_ = 0;
+            return false;
+        }
+        cacheFirst_ = recno;
+        cacheCount_ = n;
+    }
+    std::memcpy(out.data(), cache_.data() + (recno - cacheFirst_) * recLen_, static_cast<size_t>(recLen_));
+    return true;
+}
+
+bool Table::writeRaw(long recno, const std::string& record)
+{
+    modified_ = true;
+    if (recno > diskCount_) {
+        size_t at = static_cast<size_t>(recno - diskCount_ - 1) * recLen_;
+        std::memcpy(pending_.data() + at, record.data(), static_cast<size_t>(recLen_));
+        return true;
+    }
+    off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(recno - 1) * recLen_;
+    if (!writeAt(fd_, record, at)) {
+        return error("write", "The record " + std::to_string(recno) + " of " + displayName() + " cannot be written.", errno);
+    }
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
+        std::memcpy(cache_.data() + (recno - cacheFirst_) * recLen_, record.data(), static_cast<size_t>(recLen_));
+    }
+    return true;
+}
+
+bool Table::flushCurrent()
+{
+    if (!dirty_) return true;
+    dirty_ = false;
+    return writeRaw(recno_, buf_);
+}
+
+bool Table::flushPending()
+{
+    if (pending_.empty()) return true;
+    // The records (with the end-of-file mark) go first, the count in the header after them.
+    std::string data = pending_ + '\x1A';
+    off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(diskCount_) * recLen_;
+    if (!writeAt(fd_, data, at)) {
+        int err = errno;
+        long lost = static_cast<long>(pending_.size() / recLen_);
+        pending_.clear();
+        if (recno_ > diskCount_) toEof();
+        return error("APPEND", std::to_string(lost) + " new record(s) could not be written to " + displayName() + ": " +
+                                   std::strerror(err) + ".", err);
+    }
+    diskCount_ += static_cast<long>(pending_.size() / recLen_);
+    pending_.clear();
+    modified_ = true;
+    return writeHeaderCount();
+}
+
+bool Table::writeHeaderCount()
+{
+    unsigned char date[3];
+    headerDate(date);
+    header_[1] = static_cast<char>(date[0]);
+    header_[2] = static_cast<char>(date[1]);
+    header_[3] = static_cast<char>(date[2]);
+    putLe32(header_, 4, static_cast<uint32_t>(diskCount_));
+    if (!writeAt(fd_, header_.data() + 1, 7, 1)) {
+        return error("write", "The header of " + displayName() + " cannot be written.", errno);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- cursor
+
+void Table::load(long recno)
+{
+    if (recno < 1 || recno > count() || !readRaw(recno, buf_)) {
+        toEof();
+        return;
+    }
+    recno_ = recno;
+    eof_ = false;
+}
+
+void Table::toEof()
+{
+    recno_ = count() + 1;
+    eof_ = true;
+    buf_.assign(static_cast<size_t>(recLen_), ' ');
+    slotValid_ = false;
+}
+
+bool Table::visible()
+{
+    if (eof_) return false;
+    if (SetDeleted() && buf_[0] == '*') return false;
+    if (owner_.filter_ && !owner_.filter_(owner_)) return false;
+    return true;
+}
+
+std::string Table::keyOf(const Order& order, const std::string& record) const
+{
+    std::string key;
+    key.reserve(order.keyLength);
+    for (int i : order.fields) key.append(record, static_cast<size_t>(fields_[i].offset), static_cast<size_t>(fields_[i].length));
+    return key;
+}
+
+bool Table::rebuild(Order& order)
+{
+    order.entries.clear();
+    order.entries.reserve(static_cast<size_t>(count()));
+    std::string rec;
+    for (long r = 1; r <= count(); ++r) {
+        if (r == recno_ && !eof_) {
+            rec = buf_;
+        } else if (!readRaw(r, rec)) {
+            return error("index", "The table " + displayName() + " cannot be read.", errno);
+        }
+        order.entries.push_back({keyOf(order, rec), static_cast<uint32_t>(r)});
+    }
+    std::stable_sort(order.entries.begin(), order.entries.end(),
+                     [](const ntx::Entry& a, const ntx::Entry& b) { return a.key < b.key; });
+    if (order.unique) {
+        auto last = std::unique(order.entries.begin(), order.entries.end(),
+                                [](const ntx::Entry& a, const ntx::Entry& b) { return a.key == b.key; });
+        order.entries.erase(last, order.entries.end());
+    }
+    order.stale = false;
+    return true;
+}
+
+bool Table::ensureOrder()
+{
+    if (order_ == 0) return true;
+    Order& o = orders_[order_ - 1];
+    if (!o.stale) return true;
+    slotValid_ = false;
+    return rebuild(o);
+}
+
+long Table::slotCount() const
+{
+    return order_ ? static_cast<long>(orders_[order_ - 1].entries.size()) : count();
+}
+
+long Table::recOfSlot(long slot) const
+{
+    return order_ ? static_cast<long>(orders_[order_ - 1].entries[slot].recno) : slot + 1;
+}
+
+long Table::currentSlot(bool& exact)
+{
+    exact = true;
+    if (eof_) return slotCount();
+    if (order_ == 0) return recno_ - 1;
+    ensureOrder();
+    if (slotValid_) return slot_;
+    const auto& entries = orders_[order_ - 1].entries;
+    ntx::Entry probe{keyOf(orders_[order_ - 1], buf_), static_cast<uint32_t>(recno_)};
+    auto it = std::lower_bound(entries.begin(), entries.end(), probe, [](const ntx::Entry& a, const ntx::Entry& b) {
+        return a.key < b.key || (a.key == b.key && a.recno < b.recno);
+    });
+    exact = it != entries.end() && it->recno == static_cast<uint32_t>(recno_);
+    slot_ = it - entries.begin();
+    slotValid_ = exact;
+    return slot_;
+}
+
+bool Table::moveSlot(long slot)
+{
+    load(recOfSlot(slot));
+    slot_ = slot;
+    slotValid_ = !eof_;
+    return !eof_;
+}
+
+bool Table::goTop()
+{
+    if (!flushCurrent() || !ensureOrder()) return false;
+    long n = slotCount();
+    for (long s = 0; s < n; ++s) {
+        moveSlot(s);
+        if (visible()) {
+            bof_ = false;
+            return true;
+        }
+    }
+    toEof();
+    bof_ = true;
+    return true;
+}
+
+bool Table::goBottom()
+{
+    if (!flushCurrent() || !ensureOrder()) return false;
+    for (long s = slotCount() - 1; s >= 0; --s) {
+        moveSlot(s);
+        if (visible()) {
+            bof_ = false;
+            return true;
+        }
+    }
+    toEof();
+    bof_ = true;
+    return true;
+}
+
+bool Table::skip(long n)
+{
+    if (!flushCurrent() || !ensureOrder()) return false;
+    bof_ = false;
+    if (n == 0) {
+        if (!eof_) load(recno_);
+        return true;
+    }
+    int dir = n > 0 ? 1 : -1;
+    for (long step = 0; step < std::labs(n); ++step) {
+        bool exact = true;
+        long s = currentSlot(exact);
+        if (dir > 0) {
+            if (eof_) return true;
+            if (exact) ++s;
+            long count = slotCount();
+            while (s < count && !(moveSlot(s) && visible())) ++s;
+            if (s >= count) {
+                toEof();
+                return true;
+            }
+        } else {
+            --s;
+            while (s >= 0 && !(moveSlot(s) && visible())) --s;
+            if (s < 0) {
+                goTop();
+                bof_ = true;
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+bool Table::goTo(long recno)
+{
+    if (!flushCurrent()) return false;
+    bof_ = false;
+    slotValid_ = false;
+    load(recno);
+    return true;
+}
+
+bool Table::locate(const DBSERVER::Condition& condition, bool fromTop)
+{
+    if (fromTop) {
+        if (!goTop()) return false;
+    } else if (!skip(1)) {
+        return false;
+    }
+    while (!eof_) {
+        if (condition && condition(owner_)) return true;
+        if (!skip(1)) return false;
+    }
+    return false;
+}
+
+bool Table::seek(std::string_view key, bool softSeek)
+{
+    if (order_ == 0) return error("SEEK", "The table " + displayName() + " has no controlling order to seek in.");
+    if (!flushCurrent() || !ensureOrder()) return false;
+    std::string raw;
+    if (!utf8ToCp1252(key, raw)) raw = std::string(key);
+    const auto& entries = orders_[order_ - 1].entries;
+    auto it = std::lower_bound(entries.begin(), entries.end(), raw,
+                               [](const ntx::Entry& e, const std::string& k) { return e.key < k; });
+    for (long s = it - entries.begin(); s < static_cast<long>(entries.size()); ++s) {
+        bool matches = entries[s].key.compare(0, raw.size(), raw) == 0;
+        if (!matches && !softSeek) break;
+        moveSlot(s);
+        if (visible()) return matches;
+    }
+    toEof();
+    return false;
+}
+
+// ---------------------------------------------------------------- values
+
+void Table::reportGarbage(int index, const std::string& raw, const char* what)
+{
+    if (garbageReported_[index]) return;
+    garbageReported_[index] = true;
+    error("FIELDGET", displayName() + ": the field " + fields_[index].name + " of record " + std::to_string(recno_) +
+                          " holds \"" + cp1252ToUtf8(Trim(raw)) + "\", which is not " + what + "; it is read as empty.");
+}
+
+bool Table::memoBlock(const std::string& record, const Field& f, uint32_t& block)
+{
+    std::string raw = Trim(std::string_view(record).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)));
+    block = 0;
+    if (raw.empty()) return true;
+    if (raw.size() > 10 || raw.find_first_not_of("0123456789") != std::string::npos) return false;
+    unsigned long long b = std::stoull(raw);
+    if (b > 0xFFFFFFFFull) return false;
+    block = static_cast<uint32_t>(b);
+    return true;
+}
+
+bool Table::readMemoRaw(const std::string& record, const Field& f, std::string& out)
+{
+    out.clear();
+    uint32_t block = 0;
+    std::string why;
+    if (!memoBlock(record, f, block)) {
+        why = "the memo reference of the field " + f.name + " is not a block number";
+    } else if (memo_.read(block, out, why)) {
+        return true;
+    }
+    if (!memoErrorReported_) {
+        memoErrorReported_ = true;
+        error("FIELDGET", displayName() + ", record " + std::to_string(recno_) + ": " + why +
+                              "; the memo is read as empty.");
+    }
+    out.clear();
+    return false;
+}
+
+Value Table::get(int index)
+{
+    const Field& f = fields_[index];
+    std::string raw = buf_.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        double v = 0;
+        if (!parseNumber(raw, v)) {
+            if (!eof_) reportGarbage(index, raw, "a number");
+            return 0.0;
+        }
+        return v;
+    }
+    case 'L': {
+        char c = raw.empty() ? ' ' : raw[0];
+        if (c == 'T' || c == 't' || c == 'Y' || c == 'y') return true;
+        if (c == 'F' || c == 'f' || c == 'N' || c == 'n' || c == ' ' || c == '?' || c == '\0') return false;
+        if (!eof_) reportGarbage(index, raw, "a logical value");
+        return false;
+    }
+    case 'D': {
+        if (Trim(raw).empty() || raw == "00000000") return Date{};
+        Date d = SToD(raw);
+        if (d.isEmpty() && !eof_) reportGarbage(index, raw, "a date");
+        return d;
+    }
+    case 'M': {
+        if (eof_ || !memo_.isOpen()) return std::string();
+        std::string text;
+        readMemoRaw(buf_, f, text);
+        return cp1252ToUtf8(text);
+    }
+    default:
+        return cp1252ToUtf8(raw);
+    }
+}
+
+Value Table::put(int index, const Value& value)
+{
+    const Field& f = fields_[index];
+    const char* op = "FIELDPUT";
+    if (readOnly_) {
+        error(op, "The table " + displayName() + " is open read-only; the field " + f.name + " cannot be changed.");
+        return {};
+    }
+    if (eof_) {
+        error(op, "There is no current record in " + displayName() + " to store the field " + f.name + " in.");
+        return {};
+    }
+    auto mismatch = [&]() -> Value {
+        error(op, "The field " + f.name + " of " + displayName() + " cannot hold a value of this kind.");
+        return {};
+    };
+    std::string stored;
+    switch (f.type) {
+    case 'C':
+    case 'M': {
+        if (!isNil(value) && !isString(value)) return mismatch();
+        std::string raw, bad;
+        if (!utf8ToCp1252(asString(value), raw, &bad) || (f.type == 'M' && raw.find('\x1A') != std::string::npos)) {
+            error(op, "The text for the field " + f.name + " of " + displayName() + " holds the character \"" +
+                          (bad.empty() ? std::string("\\x1A") : bad) + "\", which the table cannot store.");
+            return {};
+        }
+        if (f.type == 'C') {
+            raw.resize(static_cast<size_t>(f.length), ' ');
+            stored = raw;
+            break;
+        }
+        uint32_t oldBlock = 0;
+        if (!memoBlock(buf_, f, oldBlock)) oldBlock = 0;
+        if (raw.empty()) {
+            stored.assign(static_cast<size_t>(f.length), ' ');
+            break;
+        }
+        uint32_t block = 0;
+        std::string why;
+        if (!memo_.write(oldBlock, raw, block, why)) {
+            error(op, "The memo " + f.name + " of " + displayName() + " cannot be written: " + why + ".", errno);
+            return {};
+        }
+        stored = PadL(std::to_string(block), f.length);
+        if (static_cast<int>(stored.size()) != f.length) return mismatch();
+        break;
+    }
+    case 'N':
+    case 'F': {
+        if (isNil(value)) {
+            stored.assign(static_cast<size_t>(f.length), ' ');
+            break;
+        }
+        if (!isNumber(value)) return mismatch();
+        stored = Str(asNumber(value), f.length, f.decimals);
+        if (stored.find('*') != std::string::npos) {
+            error(op, "The number " + Trim(Str(asNumber(value), 30, f.decimals)) + " does not fit the field " + f.name +
+                          " of " + displayName() + " (" + std::to_string(f.length) + " characters).");
+            return {};
+        }
+        break;
+    }
+    case 'L':
+        if (isNil(value)) {
+            stored = " ";
+        } else if (isLogical(value)) {
+            stored = asLogical(value) ? "T" : "F";
+        } else {
+            return mismatch();
+        }
+        break;
+    case 'D':
+        if (isNil(value)) {
+            stored = "        ";
+        } else if (isDate(value)) {
+            stored = DToS(asDate(value));
+        } else {
+            return mismatch();
+        }
+        break;
+    default:
+        return mismatch();
+    }
+    if (buf_.compare(static_cast<size_t>(f.offset), static_cast<size_t>(f.length), stored) != 0) {
+        buf_.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length), stored);
+        dirty_ = true;
+        modified_ = true;
+        markOrders(index);
+    }
+    return value;
+}
+
+void Table::markOrders(int fieldIndex)
+{
+    for (Order& o : orders_) {
+        if (fieldIndex < 0 || std::find(o.fields.begin(), o.fields.end(), fieldIndex) != o.fields.end()) {
+            o.stale = true;
+            o.changed = true;
+        }
+    }
+    slotValid_ = false;
+}
+
+bool Table::append()
+{
+    if (readOnly_) return error("APPEND", "The table " + displayName() + " is open read-only; no record can be added.");
+    if (!flushCurrent()) return false;
+    if (pending_.size() >= kPendingLimit && !flushPending()) return false;
+    if (count() >= 0x7FFFFFFFL / 2) return error("APPEND", "The table " + displayName() + " is full.");
+    std::string blank(static_cast<size_t>(recLen_), ' ');
+    pending_ += blank;
+    modified_ = true;
+    buf_ = blank;
+    recno_ = count();
+    eof_ = bof_ = false;
+    markOrders(-1);
+    return true;
+}
+
+bool Table::setDeleted(bool deleted)
+{
+    if (readOnly_) return error(deleted ? "DELETE" : "RECALL", "The table " + displayName() + " is open read-only.");
+    if (eof_) return false;
+    char flag = deleted ? '*' : ' ';
+    if (buf_[0] != flag) {
+        buf_[0] = flag;
+        dirty_ = true;
+        modified_ = true;
+    }
+    return true;
+}
+
+bool Table::writeOrders()
+{
+    bool ok = true;
+    if (readOnly_) return ok;
+    for (Order& o : orders_) {
+        if (!o.changed) continue;
+        if (o.stale && !rebuild(o)) {
+            ok = false;
+            continue;
+        }
+        std::string why;
+        if (!ntx::writeIndex(o.path, o.expression, o.keyLength, o.unique, o.entries, &why)) {
+            ok = error("index", "The index " + baseName(o.path) + " cannot be written: " + why + ".");
+            continue;
+        }
+        o.changed = false;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------- whole-table rebuilds
+
+bool Table::buildReplacement(const std::string& header, const std::function<bool(int, off_t&)>& body, int& newFd,
+                             std::string& tmpPath)
+{
+    tmpPath = scratchNameBeside(path_);
+    newFd = ::open(tmpPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (newFd < 0) return false;
+    off_t at = static_cast<off_t>(header.size());
+    bool ok = writeAt(newFd, header, 0) && body(newFd, at) && writeAt(newFd, "\x1A", 1, at) && ::fsync(newFd) == 0;
+    if (!ok) {
+        int err = errno;
+        ::close(newFd);
+        ::unlink(tmpPath.c_str());
+        newFd = -1;
+        errno = err;
+    }
+    return ok;
+}
+
+bool Table::pack()
+{
+    const char* op = "PACK";
+    if (readOnly_) return error(op, "The table " + displayName() + " is open read-only and cannot be packed.");
+    if (!flushCurrent() || !flushPending()) return false;
+    if (shared_ && !lockFile(fd_, true)) {
+        return error(op, "The table " + displayName() + " is in use elsewhere; packing needs it for exclusive use.");
+    }
+    long kept = 0;
+    std::string header = header_;
+    auto body = [&](int fd, off_t& at) {
+        std::string rec, chunk;
+        for (long r = 1; r <= diskCount_; ++r) {
+            if (!readRaw(r, rec)) return false;
+            if (rec[0] == '*') continue;
+            chunk += rec;
+            ++kept;
+            if (chunk.size() >= kCacheBytes) {
+                if (!writeAt(fd, chunk, at)) return false;
+                at += static_cast<off_t>(chunk.size());
+                chunk.clear();
+            }
+        }
+        if (!writeAt(fd, chunk, at)) return false;
+        at += static_cast<off_t>(chunk.size());
+        std::string h = header;
+        unsigned char date[3];
+        headerDate(date);
+        h[1] = static_cast<char>(date[0]);
+        h[2] = static_cast<char>(date[1]);
+        h[3] = static_cast<char>(date[2]);
+        putLe32(h, 4, static_cast<uint32_t>(kept));
+        return writeAt(fd, h, 0);
+    };
+    int newFd = -1;
+    std::string tmp;
+    bool built = buildReplacement(header, body, newFd, tmp);
+    if (!built || !lockFile(newFd, !shared_) || ::rename(tmp.c_str(), path_.c_str()) != 0) {
+        int err = errno;
+        if (newFd >= 0) {
+            ::close(newFd);
+            ::unlink(tmp.c_str());
+        }
+        if (shared_) lockFile(fd_, false);
+        return error(op, "The table " + displayName() + " could not be packed (" + std::strerror(err) +
+                             "); it is unchanged.", err);
+    }
+    ::close(fd_);
+    fd_ = newFd;
+    readAt(fd_, header_.data(), header_.size(), 0);
+    diskCount_ = kept;
+    cacheCount_ = 0;
+    modified_ = false;
+    markOrders(-1);
+    return goTop();
+}
+
+bool Table::zap()
+{
+    const char* op = "ZAP";
+    if (readOnly_) return error(op, "The table " + displayName() + " is open read-only and cannot be emptied.");
+    if (shared_ && !lockFile(fd_, true)) {
+        return error(op, "The table " + displayName() + " is in use elsewhere; emptying it needs exclusive use.");
+    }
+    dirty_ = false;
+    pending_.clear();
+    std::string header = header_;
+    unsigned char date[3];
+    headerDate(date);
+    header[1] = static_cast<char>(date[0]);
+    header[2] = static_cast<char>(date[1]);
+    header[3] = static_cast<char>(date[2]);
+    putLe32(header, 4, 0);
+    int newFd = -1, memoFd = -1;
+    std::string tmp, memoTmp;
+    bool ok = buildReplacement(header, [](int, off_t&) { return true; }, newFd, tmp);
+    if (ok && hasMemo_) {
+        memoTmp = scratchNameBeside(memo_.path());
+        memoFd = ::open(memoTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ok = memoFd >= 0 && DbtFile::writeEmpty(memoFd) && ::fsync(memoFd) == 0;
+    }
+    ok = ok && lockFile(newFd, !shared_);
+    // The empty table goes first: an empty table beside the old memo file is consistent.
+    ok = ok && ::rename(tmp.c_str(), path_.c_str()) == 0;
+    if (!ok) {
+        int err = errno;
+        if (newFd >= 0) ::close(newFd);
+        if (memoFd >= 0) ::close(memoFd);
+        if (!tmp.empty()) ::unlink(tmp.c_str());
+        if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        if (shared_) lockFile(fd_, false);
+        return error(op, "The table " + displayName() + " could not be emptied (" + std::strerror(err) + "); it is unchanged.", err);
+    }
+    ::close(fd_);
+    fd_ = newFd;
+    header_ = header;
+    diskCount_ = 0;
+    cacheCount_ = 0;
+    modified_ = false;
+    if (hasMemo_) {
+        std::string why;
+        std::string memoPath = memo_.path();
+        if (::rename(memoTmp.c_str(), memoPath.c_str()) != 0 || !memo_.adopt(memoFd, memoPath, why)) {
+            int err = errno;
+            ::unlink(memoTmp.c_str());
+            error(op, "The memo file of " + displayName() + " could not be emptied; its old contents stay unused.", err);
+        }
+    }
+    markOrders(-1);
+    toEof();
+    bof_ = true;
+    return true;
+}
+
+bool Table::copyTo(const std::string& target)
+{
+    const char* op = "COPY TO";
+    if (!flushCurrent() || !flushPending()) return false;
+    if (target == path_ || sameFile(target, path_)) {
+        return error(op, "The table " + displayName() + " cannot be copied onto itself.");
+    }
+    // Refuse to replace a table that someone holds open.
+    int holder = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (holder >= 0) {
+        bool free = lockFile(holder, true);
+        ::close(holder);
+        if (!free) return error(op, "The table " + baseName(target) + " is in use and cannot be replaced.");
+    }
+    std::string memoTarget = memoNameFor(target);
+    std::string tmp = scratchNameBeside(target), memoTmp;
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return error(op, "The table " + baseName(target) + " cannot be created: " + std::strerror(errno) + ".", errno);
+    }
+    DbtFile memoOut;
+    bool ok = true;
+    std::string why;
+    if (hasMemo_) {
+        memoTmp = scratchNameBeside(memoTarget);
+        int mfd = ::open(memoTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ok = mfd >= 0 && DbtFile::writeEmpty(mfd) && memoOut.adopt(mfd, memoTmp, why);
+        if (!ok && mfd >= 0 && !memoOut.isOpen()) ::close(mfd);
+    }
+    long savedRec = recno_;
+    bool savedEof = eof_;
+    long written = 0;
+    off_t at = static_cast<off_t>(header_.size());
+    std::string chunk;
+    if (ok) ok = goTop();
+    while (ok && !eof_) {
+        std::string rec = buf_;
+        for (const Field& f : fields_) {
+            if (f.type != 'M') continue;
+            std::string text;
+            readMemoRaw(buf_, f, text);
+            std::string stored(static_cast<size_t>(f.length), ' ');
+            if (!text.empty()) {
+                uint32_t block = 0;
+                if (!memoOut.append(text, block, why)) {
+                    ok = false;
+                    break;
+                }
+                stored = PadL(std::to_string(block), f.length);
+            }
+            rec.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length), stored);
+        }
+        if (!ok) break;
+        chunk += rec;
+        ++written;
+        if (chunk.size() >= kCacheBytes) {
+            ok = writeAt(fd, chunk, at);
+            at += static_cast<off_t>(chunk.size());
+            chunk.clear();
+        }
+        if (ok) ok = skip(1);
+    }
+    if (ok) {
+        std::string h = header_;
+        unsigned char date[3];
+        headerDate(date);
+        h[1] = static_cast<char>(date[0]);
+        h[2] = static_cast<char>(date[1]);
+        h[3] = static_cast<char>(date[2]);
+        putLe32(h, 4, static_cast<uint32_t>(written));
+        chunk += '\x1A';
+        ok = writeAt(fd, chunk, at) && writeAt(fd, h, 0) && ::fsync(fd) == 0 && memoOut.sync();
+    }
+    int err = errno;
+    ::close(fd);
+    memoOut.close();
+    // Back where we were.
+    if (savedEof) {
+        toEof();
+    } else {
+        goTo(savedRec);
+    }
+    if (ok) {
+        // No moment with a new table beside an old memo file: the old table goes first.
+        ::unlink(target.c_str());
+        if (hasMemo_ && ::rename(memoTmp.c_str(), memoTarget.c_str()) != 0) ok = false;
+        if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        return error(op, "The table " + baseName(target) + " could not be written: " +
+                             (why.empty() ? std::string(std::strerror(err)) : why) + ".", err);
+    }
+    return true;
+}
+
+bool Table::appendFrom(Table& source)
+{
+    if (readOnly_) return error("APPEND FROM", "The table " + displayName() + " is open read-only.");
+    struct Map {
+        int to, from;
+        bool raw;
+    };
+    std::vector<Map> map;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        auto it = source.byName_.find(fields_[i].name);
+        if (it == source.byName_.end()) continue;
+        const Field& s = source.fields_[it->second];
+        const Field& d = fields_[i];
+        if (s.type != d.type) continue;  // fields of another type stay empty
+        bool raw = d.type == 'C' || (s.length == d.length && s.decimals == d.decimals && d.type != 'M');
+        map.push_back({static_cast<int>(i), it->second, raw});
+    }
+    bool ok = source.goTop();
+    std::string why;
+    while (ok && !source.eof_) {
+        if (!append()) return false;
+        for (const Map& m : map) {
+            const Field& s = source.fields_[m.from];
+            const Field& d = fields_[m.to];
+            if (m.raw) {
+                std::string v = source.buf_.substr(static_cast<size_t>(s.offset), static_cast<size_t>(s.length));
+                v.resize(static_cast<size_t>(d.length), ' ');
+                buf_.replace(static_cast<size_t>(d.offset), static_cast<size_t>(d.length), v);
+            } else if (d.type == 'M') {
+                std::string text;
+                source.readMemoRaw(source.buf_, s, text);
+                if (!text.empty()) {
+                    uint32_t block = 0;
+                    if (!memo_.append(text, block, why)) {
+                        return error("APPEND FROM", "The memo file of " + displayName() + " cannot be written: " + why + ".");
+                    }
+                    buf_.replace(static_cast<size_t>(d.offset), static_cast<size_t>(d.length), PadL(std::to_string(block), d.length));
+                }
+            } else {
+                Value v = source.get(m.from);
+                put(m.to, v);
+            }
+        }
+        dirty_ = true;
+        ok = source.skip(1);
+    }
+    if (!flushCurrent()) return false;
+    markOrders(-1);
+    return ok;
+}
+
+// ---------------------------------------------------------------- orders
+
+bool Table::createIndex(const std::string& path, const std::string& expression, bool unique)
+{
+    Order o;
+    o.path = path;
+    o.expression = Upper(Trim(expression));
+    o.unique = unique;
+    size_t length = 0;
+    for (const std::string& name : ntx::keyFields(o.expression)) {
+        int i = fieldIndex(name);
+        if (i < 0) {
+            return error("INDEX", "The key \"" + expression + "\" names the field " + name + ", which " + displayName() +
+                                      " does not have.");
+        }
+        o.fields.push_back(i);
+        length += static_cast<size_t>(fields_[i].length);
+    }
+    if (o.fields.empty() || length > 250) {
+        return error("INDEX", "The key \"" + expression + "\" is not a usable index key for " + displayName() + ".");
+    }
+    o.keyLength = static_cast<uint16_t>(length);
+    if (!flushCurrent() || !rebuild(o)) return false;
+    std::string why;
+    if (!ntx::writeIndex(o.path, o.expression, o.keyLength, o.unique, o.entries, &why)) {
+        return error("INDEX", "The index " + baseName(path) + " cannot be written: " + why + ".");
+    }
+    orders_.clear();
+    orders_.push_back(std::move(o));
+    order_ = 1;
+    slotValid_ = false;
+    return goTop();
+}
+
+bool Table::setIndex(const std::string& path)
+{
+    std::string why;
+    std::optional<ntx::Reader> reader = ntx::Reader::open(path, &why);
+    if (!reader) return error("SETINDEX", "The index " + baseName(path) + " cannot be used: " + why + ".");
+    Order o;
+    o.path = path;
+    o.expression = reader->keyExpr();
+    o.unique = reader->unique();
+    size_t length = 0;
+    for (const std::string& name : ntx::keyFields(o.expression)) {
+        int i = fieldIndex(name);
+        if (i < 0) {
+            return error("SETINDEX", "The index " + baseName(path) + " is keyed on the field " + name + ", which " +
+                                         displayName() + " does not have.");
+        }
+        o.fields.push_back(i);
+        length += static_cast<size_t>(fields_[i].length);
+    }
+    if (o.fields.empty() || length != reader->keyLen()) {
+        return error("SETINDEX", "The index " + baseName(path) + " does not belong to " + displayName() + ".");
+    }
+    o.keyLength = reader->keyLen();
+    std::vector<ntx::Entry> stored;
+    bool readable = reader->readAll(stored, &why);
+    if (!flushCurrent() || !rebuild(o)) return false;
+    // The order in memory is always built from the records; a stale or damaged
+    // file is rewritten when the table is committed or closed (unless read-only).
+    if (!readable || stored != o.entries) o.changed = !readOnly_;
+    orders_.push_back(std::move(o));
+    if (order_ == 0) order_ = static_cast<int>(orders_.size());
+    slotValid_ = false;
+    return goTop();
+}
+
+bool Table::setOrder(int order)
+{
+    if (order < 0 || order > static_cast<int>(orders_.size())) {
+        return error("SETORDER", "The table " + displayName() + " has no order " + std::to_string(order) + ".");
+    }
+    if (!flushCurrent()) return false;
+    order_ = order;
+    slotValid_ = false;
+    return true;
+}
+
+} // namespace platform::detail

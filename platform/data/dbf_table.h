@@ -1,0 +1,153 @@
+#pragma once
+// The engine behind DBSERVER: one open DBF file with its DBT memo file, its
+// NTX orders kept in memory, and the record cursor.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/data/dbserver.h"
+#include "platform/data/dbt_file.h"
+#include "platform/data/ntx.h"
+
+namespace platform::detail {
+
+struct Field {
+    std::string name;   // upper case
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+    int offset = 0;     // within the record; the deletion flag is byte 0
+    std::string alias;  // FIELDINFO(DBS_ALIAS)
+};
+
+struct Order {
+    std::string path;
+    std::string expression;
+    std::vector<int> fields;  // 0-based field indexes
+    uint16_t keyLength = 0;
+    bool unique = false;
+    std::vector<ntx::Entry> entries;  // in key order
+    bool stale = true;                // entries must be rebuilt from the records
+    bool changed = false;             // the file must be rewritten
+};
+
+// Validates a structure for DBCREATE; returns "" or what is wrong.
+std::string checkStructure(const DbStruct& structure);
+// Header bytes (with descriptors and terminator) for a new table.
+std::string makeHeader(const DbStruct& structure, uint32_t recordCount);
+
+class Table {
+public:
+    explicit Table(DBSERVER& owner) : owner_(owner) {}
+    ~Table();
+
+    bool open(const std::string& path, bool shared, bool readOnly);
+    bool close();
+    bool commit();
+
+    // Structure
+    const std::vector<Field>& fields() const { return fields_; }
+    int fieldIndex(std::string_view name) const;  // -1 when absent
+    bool shared() const { return shared_; }
+    bool readOnly() const { return readOnly_; }
+    const std::string& path() const { return path_; }
+
+    // Cursor
+    long count() const { return diskCount_ + static_cast<long>(pending_.size() / recLen_); }
+    long recno() const { return recno_; }
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool deleted() const { return !eof_ && buf_[0] == '*'; }
+    bool goTop();
+    bool goBottom();
+    bool skip(long n);
+    bool goTo(long recno);
+    bool locate(const DBSERVER::Condition& condition, bool fromTop);
+    bool seek(std::string_view key, bool softSeek);
+
+    // Values
+    Value get(int index);
+    Value put(int index, const Value& value);
+    bool append();
+    bool setDeleted(bool deleted);
+
+    bool pack();
+    bool zap();
+    bool copyTo(const std::string& target);
+    bool appendFrom(Table& source);
+
+    bool setIndex(const std::string& path);
+    bool createIndex(const std::string& path, const std::string& expression, bool unique);
+    bool setOrder(int order);
+    int order() const { return order_; }
+
+private:
+    bool error(const char* operation, const std::string& text, int osCode = 0);
+    std::string displayName() const;
+    bool damaged(const std::string& what);
+
+    bool readRaw(long recno, std::string& out);
+    bool writeRaw(long recno, const std::string& record);
+    bool flushCurrent();
+    bool flushPending();
+    bool writeHeaderCount();
+    void markOrders(int fieldIndex);  // -1: every order
+    bool writeOrders();
+
+    void load(long recno);
+    void toEof();
+    bool visible();
+    bool ensureOrder();
+    bool rebuild(Order& order);
+    std::string keyOf(const Order& order, const std::string& record) const;
+    long slotCount() const;
+    long recOfSlot(long slot) const;
+    long currentSlot(bool& exact);
+    bool moveSlot(long slot);
+
+    bool memoBlock(const std::string& record, const Field& f, uint32_t& block);
+    bool readMemoRaw(const std::string& record, const Field& f, std::string& out);
+    void reportGarbage(int index, const std::string& raw, const char* what);
+
+    bool buildReplacement(const std::string& header, const std::function<bool(int fd, off_t& at)>& body,
+                          int& newFd, std::string& tmpPath);
+
+    DBSERVER& owner_;
+    std::string path_;
+    int fd_ = -1;
+    bool shared_ = false;
+    bool readOnly_ = false;
+    std::string header_;
+    long recLen_ = 0;
+    long diskCount_ = 0;
+    std::vector<Field> fields_;
+    std::unordered_map<std::string, int> byName_;
+    DbtFile memo_;
+    bool hasMemo_ = false;
+
+    std::string pending_;  // appended records not yet written
+    long cacheFirst_ = 0;  // first record number held in cache_
+    long cacheCount_ = 0;
+    std::string cache_;
+
+    long recno_ = 1;
+    bool eof_ = true;
+    bool bof_ = true;
+    std::string buf_;
+    bool dirty_ = false;
+    long slot_ = 0;
+    bool slotValid_ = false;
+
+    std::vector<Order> orders_;
+    int order_ = 0;
+    bool modified_ = false;
+    std::vector<bool> garbageReported_;
+    bool memoErrorReported_ = false;
+};
+
+} // namespace platform::detail

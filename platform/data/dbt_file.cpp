@@ -1,0 +1,184 @@
+#include "platform/data/dbt_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/data/dbf_io.h"
+
+namespace platform::detail {
+
+namespace {
+uint32_t le32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void putLe32(unsigned char* p, uint32_t v)
+{
+    p[0] = v & 0xFF;
+    p[1] = (v >> 8) & 0xFF;
+    p[2] = (v >> 16) & 0xFF;
+    p[3] = (v >> 24) & 0xFF;
+}
+} // namespace
+
+DbtFile::~DbtFile()
+{
+    close();
+}
+
+bool DbtFile::open(const std::string& path, bool readOnly, std::string& why)
+{
+    close();
+    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("cannot open the memo file: ") + std::strerror(errno);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    if (!loadHeader(why)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool DbtFile::adopt(int fd, const std::string& path, std::string& why)
+{
+    close();
+    fd_ = fd;
+    path_ = path;
+    if (!loadHeader(why)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool DbtFile::loadHeader(std::string& why)
+{
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+        why = "cannot read the memo file";
+        return false;
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+    unsigned char head[4];
+    if (size_ < 4 || !readAt(fd_, head, 4, 0)) {
+        why = "the memo file has no header";
+        return false;
+    }
+    nextFree_ = le32(head);
+    return true;
+}
+
+bool DbtFile::writeEmpty(int fd)
+{
+    unsigned char block[kBlock] = {};
+    putLe32(block, 1);
+    block[16] = 0x03;
+    return writeAt(fd, block, sizeof block, 0);
+}
+
+void DbtFile::close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+    nextFree_ = 1;
+}
+
+bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
+{
+    out.clear();
+    if (block == 0) return true;
+    uint64_t offset = static_cast<uint64_t>(block) * kBlock;
+    if (offset >= size_) {
+        why = "memo block " + std::to_string(block) + " lies past the end of the memo file";
+        return false;
+    }
+    char buf[kBlock];
+    while (offset < size_) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - offset));
+        if (!readAt(fd_, buf, n, static_cast<off_t>(offset))) {
+            why = "the memo file cannot be read";
+            return false;
+        }
+        if (const void* end = std::memchr(buf, 0x1A, n)) {
+            out.append(buf, static_cast<const char*>(end) - buf);
+            return true;
+        }
+        out.append(buf, n);
+        if (out.size() > kMaxMemo) {
+            why = "memo block " + std::to_string(block) + " has no end";
+            out.clear();
+            return false;
+        }
+        offset += n;
+    }
+    return true;  // a memo that runs to the end of the file ends there
+}
+
+bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why)
+{
+    uint64_t endBlock = (size_ + kBlock - 1) / kBlock;
+    uint64_t block = std::max<uint64_t>({uint64_t{nextFree_}, endBlock, uint64_t{1}});
+    uint64_t blocks = (text.size() + 2 + kBlock - 1) / kBlock;
+    if (block + blocks > 0xFFFFFFFFull) {
+        why = "the memo file is full";
+        return false;
+    }
+    std::string data(text);
+    data += "\x1A\x1A";
+    data.resize(blocks * kBlock, '\0');
+    if (!writeAt(fd_, data, static_cast<off_t>(block * kBlock))) {
+        why = std::string("cannot write the memo file: ") + std::strerror(errno);
+        return false;
+    }
+    size_ = std::max<uint64_t>(size_, (block + blocks) * kBlock);
+    unsigned char head[4];
+    putLe32(head, static_cast<uint32_t>(block + blocks));
+    if (!writeAt(fd_, head, 4, 0)) {
+        why = std::string("cannot write the memo file: ") + std::strerror(errno);
+        return false;
+    }
+    nextFree_ = static_cast<uint32_t>(block + blocks);
+    newBlock = static_cast<uint32_t>(block);
+    return true;
+}
+
+bool DbtFile::write(uint32_t oldBlock, std::string_view text, uint32_t& newBlock, std::string& why)
+{
+    if (oldBlock != 0) {
+        std::string old, ignored;
+        if (read(oldBlock, old, ignored)) {
+            // The old memo owns its blocks up to and including its terminator.
+            uint64_t capacity = (old.size() + 1 + kBlock - 1) / kBlock * kBlock;
+            uint64_t begin = static_cast<uint64_t>(oldBlock) * kBlock;
+            if (text.size() + 2 <= capacity && begin + capacity <= static_cast<uint64_t>(nextFree_) * kBlock) {
+                std::string data(text);
+                data += "\x1A\x1A";
+                if (!writeAt(fd_, data, static_cast<off_t>(begin))) {
+                    why = std::string("cannot write the memo file: ") + std::strerror(errno);
+                    return false;
+                }
+                size_ = std::max<uint64_t>(size_, begin + data.size());
+                newBlock = oldBlock;
+                return true;
+            }
+        }
+    }
+    return append(text, newBlock, why);
+}
+
+bool DbtFile::sync()
+{
+    return fd_ < 0 || ::fsync(fd_) == 0;
+}
+
+} // namespace platform::detail

@@ -1,0 +1,48 @@
+#pragma once
+// DBT memo file of dBASE III: 512-byte blocks; block 0 holds the number of the
+// next free block; a memo starts at a block and ends with 0x1A 0x1A.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform::detail {
+
+class DbtFile {
+public:
+    static constexpr uint32_t kBlock = 512;
+    static constexpr size_t kMaxMemo = 64u << 20;  // a larger memo counts as damage
+
+    DbtFile() = default;
+    ~DbtFile();
+    DbtFile(const DbtFile&) = delete;
+    DbtFile& operator=(const DbtFile&) = delete;
+
+    // Opens an existing memo file; `why` says what is wrong when it fails.
+    bool open(const std::string& path, bool readOnly, std::string& why);
+    // Writes an empty memo file (header block only) to the descriptor.
+    static bool writeEmpty(int fd);
+    // Takes over a descriptor of a freshly written memo file.
+    bool adopt(int fd, const std::string& path, std::string& why);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+
+    // Raw (code page) text of the memo at `block`; block 0 is the empty memo.
+    bool read(uint32_t block, std::string& out, std::string& why) const;
+    // Stores `text` (raw code page bytes), in place of the memo at `oldBlock`
+    // when it fits there, else in new blocks at the end; gives its block.
+    bool write(uint32_t oldBlock, std::string_view text, uint32_t& newBlock, std::string& why);
+    // Appends a memo at the end (used when building a new memo file).
+    bool append(std::string_view text, uint32_t& newBlock, std::string& why);
+    bool sync();
+
+private:
+    bool loadHeader(std::string& why);
+    int fd_ = -1;
+    std::string path_;
+    uint32_t nextFree_ = 1;
+    uint64_t size_ = 0;
+};
+
+} // namespace platform::detail

@@ -1,0 +1,331 @@
+// The table engine through DBSERVER: values, movement, deletion, packing,
+// memos, orders, locks and safe rebuilds.
+
+#include <gtest/gtest.h>
+
+#include "data_test_util.h"
+#include "platform/data/dbf_io.h"
+#include "platform/data/dbserver.h"
+#include "platform/data/ntx.h"
+#include "platform/data/workarea.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/strings.h"
+
+using namespace platform;
+using testutil::ErrorCapture;
+using testutil::readBytes;
+
+namespace {
+
+const DbStruct kPeople = {
+    {"NAME", 'C', 10, 0}, {"AGE", 'N', 5, 1}, {"OK", 'L', 1, 0}, {"BORN", 'D', 8, 0}, {"NOTE", 'M', 10, 0},
+};
+
+class Tables : public ::testing::Test {
+protected:
+    testutil::ScratchFolder folder;
+    void SetUp() override { SetDeleted(false); }
+    void TearDown() override
+    {
+        DbCloseAll();
+        SetDeleted(false);
+    }
+    // A table of people with `names`, ages 10, 20, ...
+    void makePeople(const std::vector<std::string>& names, const char* file = "PEOPLE.DBF")
+    {
+        ASSERT_TRUE(DBCREATE(file, kPeople));
+        DBSERVER db(file, false, false);
+        ASSERT_TRUE(db.isOpen());
+        double age = 10;
+        for (const auto& n : names) {
+            ASSERT_TRUE(db.APPEND());
+            db.FIELDPUT("NAME", n);
+            db.FIELDPUT("AGE", age);
+            age += 10;
+        }
+    }
+    std::vector<std::string> namesInOrder(DBSERVER& db)
+    {
+        std::vector<std::string> out;
+        for (db.GOTOP(); !db.Eof(); db.SKIP()) out.push_back(Trim(asString(db.FIELDGET("NAME"))));
+        return out;
+    }
+};
+
+TEST_F(Tables, ValuesRoundTripWithDbaseStorage)
+{
+    ErrorCapture errors;
+    ASSERT_TRUE(DBCREATE("people.dbf", kPeople));
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);  // other letter case: one file
+        ASSERT_TRUE(db.isOpen()) << errors.texts();
+        EXPECT_TRUE(db.Eof());
+        EXPECT_EQ(db.RECCOUNT(), 0);
+        ASSERT_TRUE(db.APPEND());
+        EXPECT_EQ(asString(db.FIELDPUT("name", std::string("Zoë Smith-Jones"))), "Zoë Smith-Jones");
+        db.FIELDPUT("AGE", 42.25);
+        db.FIELDPUT("OK", true);
+        db.FIELDPUT("BORN", Date{1999, 12, 31});
+        db.FIELDPUT("NOTE", std::string("line 1\r\nline 2 – €"));
+        ASSERT_TRUE(db.APPEND());
+        db.FIELDPUT("NAME", std::string("Al"));
+    }
+    std::string bytes = readBytes("people.dbf");
+    size_t header = 32 + 5 * 32 + 1;
+    std::string rec1 = bytes.substr(header, 1 + 10 + 5 + 1 + 8 + 10);
+    EXPECT_EQ(rec1.substr(0, 1 + 10 + 5 + 1 + 8), " Zo\xEB Smith- 42.3T19991231");
+    EXPECT_EQ(bytes.back(), '\x1A');
+    EXPECT_EQ(bytes.size(), header + 2 * 35 + 1);
+
+    DBSERVER db("people", false, true);
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_EQ(db.RECCOUNT(), 2);
+    EXPECT_EQ(asString(db.FIELDGET("NAME")), "Zoë Smith-");
+    EXPECT_DOUBLE_EQ(asNumber(db.FIELDGET("AGE")), 42.3);
+    EXPECT_TRUE(asLogical(db.FIELDGET("OK")));
+    EXPECT_EQ(asDate(db.FIELDGET("BORN")), (Date{1999, 12, 31}));
+    EXPECT_EQ(asString(db.FIELDGET("NOTE")), "line 1\r\nline 2 – €");
+    db.SKIP();
+    EXPECT_EQ(asString(db.FIELDGET("NAME")), "Al        ");
+    EXPECT_DOUBLE_EQ(asNumber(db.FIELDGET("AGE")), 0);   // blank reads 0
+    EXPECT_FALSE(asLogical(db.FIELDGET("OK")));          // blank reads FALSE
+    EXPECT_TRUE(asDate(db.FIELDGET("BORN")).isEmpty());
+    EXPECT_EQ(asString(db.FIELDGET("NOTE")), "");
+    EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+}
+
+TEST_F(Tables, RefusedValuesLeaveTheFieldAndReport)
+{
+    makePeople({"Ann"});
+    DBSERVER db("PEOPLE.DBF", false, false);
+    struct Case {
+        const char* field;
+        Value value;
+    };
+    const Case cases[] = {
+        {"NAME", std::string("日本")},           // not in Windows-1252
+        {"NAME", std::string("\xC3")},           // not UTF-8
+        {"NAME", 12.0},                          // wrong kind
+        {"AGE", 123456.0},                       // too wide for N 5.1
+        {"AGE", std::string("12")},
+        {"OK", std::string("T")},
+        {"NOTE", std::string("a\x1A" "b")},      // the memo terminator
+        {"NOPE", std::string("x")},              // no such field
+    };
+    for (const Case& c : cases) {
+        Value before = db.FIELDGET(c.field);
+        ErrorCapture errors;
+        EXPECT_TRUE(isNil(db.FIELDPUT(c.field, c.value))) << c.field;
+        EXPECT_EQ(errors.errors.size(), 1u) << c.field;
+        EXPECT_TRUE(db.hasError());
+        EXPECT_EQ(db.FIELDGET(c.field), before) << c.field;
+    }
+}
+
+TEST_F(Tables, OpenAndCloseWithoutChangesLeavesTheFileAlone)
+{
+    makePeople({"Ann", "Bob"});
+    // An old date in the header shows whether anything rewrote it.
+    std::string bytes = readBytes("PEOPLE.DBF");
+    bytes[1] = 80;
+    testutil::writeBytes("PEOPLE.DBF", bytes);
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        for (db.GOTOP(); !db.Eof(); db.SKIP()) db.FIELDGET("NOTE");
+        db.LOCATE([](DBSERVER& s) { return Trim(asString(s.FIELDGET("NAME"))) == "Bob"; });
+        db.FIELDPUT("NAME", std::string("Bob"));  // same value: no change
+        db.COMMIT();
+    }
+    EXPECT_EQ(readBytes("PEOPLE.DBF"), bytes);
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        db.FIELDPUT("NAME", std::string("Anne"));
+    }
+    std::string changed = readBytes("PEOPLE.DBF");
+    EXPECT_NE(changed[1], 80);  // the date of the last update moved on
+}
+
+TEST_F(Tables, DeletedRecordsHideFilterAndLocate)
+{
+    makePeople({"Ann", "Bob", "Cid", "Dee", "Eve"});
+    DBSERVER db("PEOPLE.DBF", false, false);
+    db.GOTO(2);
+    db.DELETE();
+    db.GOTO(4);
+    db.DELETE();
+    EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve"}));
+    SetDeleted(true);
+    EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Ann", "Cid", "Eve"}));
+    EXPECT_EQ(db.RECCOUNT(), 5);
+
+    EXPECT_FALSE(db.LOCATE([](DBSERVER& s) { return Trim(asString(s.FIELDGET("NAME"))) == "Bob"; }));
+    EXPECT_TRUE(db.Eof());
+    EXPECT_TRUE(db.LOCATE([](DBSERVER& s) { return asNumber(s.FIELDGET("AGE")) > 15; }));
+    EXPECT_EQ(db.RECNO(), 3);
+    EXPECT_TRUE(db.CONTINUE());
+    EXPECT_EQ(db.RECNO(), 5);
+    EXPECT_FALSE(db.CONTINUE());
+    EXPECT_TRUE(db.Eof());
+    EXPECT_EQ(db.RECNO(), 6);
+
+    db.SETFILTER([](DBSERVER& s) { return asNumber(s.FIELDGET("AGE")) < 40; });
+    EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Ann", "Cid"}));
+    db.GOBOTTOM();
+    EXPECT_EQ(db.RECNO(), 3);
+    db.SKIP(-1);
+    EXPECT_EQ(db.RECNO(), 1);
+    db.SKIP(-1);
+    EXPECT_TRUE(db.BOF());
+    EXPECT_EQ(db.RECNO(), 1);
+    db.CLEARFILTER();
+
+    ASSERT_TRUE(db.PACK());
+    EXPECT_EQ(db.RECCOUNT(), 3);
+    SetDeleted(false);
+    EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Ann", "Cid", "Eve"}));
+    ASSERT_TRUE(db.ZAP());
+    EXPECT_EQ(db.RECCOUNT(), 0);
+    EXPECT_TRUE(db.Eof());
+    db.CLOSE();
+    EXPECT_EQ(readBytes("PEOPLE.DBF").size(), 32u + 5 * 32 + 1 + 1);
+}
+
+TEST_F(Tables, EmptyTableAndGotoOutOfRange)
+{
+    makePeople({});
+    DBSERVER db("PEOPLE.DBF", false, false);
+    EXPECT_TRUE(db.Eof());
+    EXPECT_TRUE(db.BOF());
+    EXPECT_EQ(db.RECNO(), 1);
+    db.GOTO(7);
+    EXPECT_TRUE(db.Eof());
+    ErrorCapture errors;
+    EXPECT_TRUE(isNil(db.FIELDPUT("NAME", std::string("x"))));  // no current record
+    EXPECT_EQ(errors.errors.size(), 1u);
+    EXPECT_DOUBLE_EQ(asNumber(db.FIELDGET("AGE")), 0);
+}
+
+TEST_F(Tables, MemoRewriteInPlaceOrAtTheEnd)
+{
+    makePeople({"Ann", "Bob"});
+    std::string big(1500, 'x');
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        db.FIELDPUT("NOTE", std::string("short"));
+        db.SKIP();
+        db.FIELDPUT("NOTE", std::string("other"));
+    }
+    auto dbtBlocks = [] { return readBytes("PEOPLE.DBT").size() / 512; };
+    EXPECT_EQ(dbtBlocks(), 3u);
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        db.FIELDPUT("NOTE", std::string("shorter still fits"));  // same block
+        EXPECT_EQ(dbtBlocks(), 3u);
+        db.FIELDPUT("NOTE", big);  // no longer fits: new blocks at the end
+        EXPECT_EQ(dbtBlocks(), 3u + 3u);
+        db.SKIP();
+        db.FIELDPUT("NOTE", std::string(""));
+    }
+    DBSERVER db("PEOPLE.DBF", false, true);
+    EXPECT_EQ(asString(db.FIELDGET("NOTE")), big);
+    db.SKIP();
+    EXPECT_EQ(asString(db.FIELDGET("NOTE")), "");
+    std::string dbt = readBytes("PEOPLE.DBT");
+    EXPECT_EQ(static_cast<unsigned char>(dbt[0]), 6);  // next free block
+}
+
+TEST_F(Tables, OrdersDriveMovementAndFollowChanges)
+{
+    makePeople({"Dee", "Bob", "Ann", "Bob", "Cid"});
+    DBSERVER db("PEOPLE.DBF", false, false);
+    ASSERT_TRUE(db.CREATEINDEX("names", "NAME", false));
+    EXPECT_TRUE(fileExists("names.ntx"));
+    EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Ann", "Bob", "Bob", "Cid", "Dee"}));
+    db.GOTOP();
+    db.SKIP();
+    EXPECT_EQ(db.RECNO(), 2);  // equal keys in record order
+
+    ASSERT_TRUE(db.CREATEINDEX("uname", "NAME", true));
+    EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee"}));
+
+    db.APPEND();
+    db.FIELDPUT("NAME", std::string("Abe"));
+    db.GOTO(5);
+    db.FIELDPUT("NAME", std::string("Zed"));
+    EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Abe", "Ann", "Bob", "Dee", "Zed"}));
+    EXPECT_TRUE(db.SEEK("Bo"));
+    EXPECT_EQ(db.RECNO(), 2);
+    EXPECT_FALSE(db.SEEK("Cx"));
+    EXPECT_TRUE(db.Eof());
+    EXPECT_FALSE(db.SEEK("Cx", true));
+    EXPECT_EQ(Trim(asString(db.FIELDGET("NAME"))), "Dee");
+    ASSERT_TRUE(db.SETORDER(0));
+    EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Dee", "Bob", "Ann", "Bob", "Zed", "Abe"}));
+    db.CLOSE();
+
+    // The file written at close holds the changed order.
+    std::string why;
+    auto reader = ntx::Reader::open("uname.ntx", &why);
+    ASSERT_TRUE(reader) << why;
+    std::vector<ntx::Entry> entries;
+    ASSERT_TRUE(reader->readAll(entries, &why));
+    std::vector<uint32_t> recnos;
+    for (const auto& e : entries) recnos.push_back(e.recno);
+    EXPECT_EQ(recnos, (std::vector<uint32_t>{6, 3, 2, 1, 5}));
+
+    DBSERVER again("PEOPLE.DBF", false, false);
+    ASSERT_TRUE(again.SETINDEX("UNAME.NTX"));
+    EXPECT_EQ(namesInOrder(again), (std::vector<std::string>{"Abe", "Ann", "Bob", "Dee", "Zed"}));
+}
+
+TEST_F(Tables, ExclusiveAndSharedOpens)
+{
+    makePeople({"Ann"});
+    struct Case {
+        bool firstShared, secondShared, secondOpens;
+    };
+    for (Case c : {Case{false, false, false}, Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        ErrorCapture errors;
+        DBSERVER first("PEOPLE.DBF", c.firstShared, false);
+        ASSERT_TRUE(first.isOpen());
+        DBSERVER second("PEOPLE.DBF", c.secondShared, false);
+        EXPECT_EQ(second.isOpen(), c.secondOpens);
+        EXPECT_EQ(second.hasError(), !c.secondOpens);
+        EXPECT_EQ(errors.errors.size(), c.secondOpens ? 0u : 1u);
+        if (c.secondOpens) {
+            // Packing needs the only open.
+            EXPECT_FALSE(first.PACK());
+            second.CLOSE();
+            EXPECT_TRUE(first.PACK());
+        }
+    }
+}
+
+TEST_F(Tables, FailedRebuildLeavesTheOldFiles)
+{
+    makePeople({"Ann", "Bob", "Cid"});
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        db.FIELDPUT("NOTE", std::string("memo of Ann"));
+        db.SKIP();
+        db.DELETE();
+    }
+    std::string dbf = readBytes("PEOPLE.DBF"), dbt = readBytes("PEOPLE.DBT");
+    for (const char* op : {"PACK", "ZAP", "COPY"}) {
+        ErrorCapture errors;
+        {
+            DBSERVER db("PEOPLE.DBF", false, false);
+            detail::failWritesAfter(40);  // the disk fills up part-way
+            bool ok = op[0] == 'P' ? db.PACK() : op[0] == 'Z' ? db.ZAP() : db.COPYTO("PEOPLE.DBF.copy");
+            detail::failWritesAfter(-1);
+            EXPECT_FALSE(ok) << op;
+            EXPECT_EQ(errors.errors.size(), 1u) << op;
+            EXPECT_EQ(db.RECCOUNT(), 3) << op;
+        }
+        EXPECT_EQ(readBytes("PEOPLE.DBF"), dbf) << op;
+        EXPECT_EQ(readBytes("PEOPLE.DBT"), dbt) << op;
+        EXPECT_EQ(listFiles("*").size(), 2u) << op;  // no scratch file left behind
+    }
+}
+
+}  // namespace
