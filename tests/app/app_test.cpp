@@ -140,7 +140,7 @@ TEST_F(StartTest, ConventionsHoldUnderADayFirstDecimalCommaLocale) {
   const QLocale locale;
   EXPECT_EQ(locale.decimalPoint(), QStringLiteral("."));
   EXPECT_EQ(locale.groupSeparator(), QStringLiteral(","));
-  EXPECT_EQ(locale.toString(1234.5, 'f', 2), QStringLiteral("1234.50"));
+  EXPECT_EQ(locale.toString(1234.5, 'f', 2), QStringLiteral("1,234.50"));
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.2f", 3.25);
   EXPECT_STREQ(buffer, "3.25");

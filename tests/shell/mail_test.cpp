@@ -36,7 +36,7 @@ class MailTest : public shelltest::TempFolderTest {
   // A mail client that writes its arguments, one a line, beside itself.
   void installClient() {
     const auto script = path("bin") / kMailClient;
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << path("bin/args").string() << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
   std::vector<std::string> files(const std::string& folder) {
@@ -45,8 +45,8 @@ class MailTest : public shelltest::TempFolderTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // Runs the dialog: types the text and presses Send.
-  std::string send(const std::string& text) {
+  // Runs the dialog: types the text and presses Send; then the box, when a reply is given.
+  std::string send(const std::string& text, int boxReply = 0) {
     std::string mailFile;
     seam::driveDialog(
         [&](DIALOGWINDOW& d) {
@@ -55,6 +55,7 @@ class MailTest : public shelltest::TempFolderTest {
           mailFile = static_cast<MAILDLG&>(d).mailFile();
         },
         "MailDlg");
+    if (boxReply) seam::answerBox(boxReply);
     MAILDLG dialog(nullptr);
     EXPECT_EQ(dialog.CAPTION(), "Mail");
     dialog.SHOW();
@@ -77,20 +78,21 @@ TEST_F(MailTest, SendHandsTheMailFileToTheClientWithoutAShell) {
   EXPECT_EQ(name.substr(0, 3), "msg");
   EXPECT_EQ(name.substr(name.size() - 4), ".RTF");
   EXPECT_EQ(shelltest::fileBytes(mailFile), text);
-  for (int i = 0; i < 100 && !exists("bin/args"); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(shelltest::fileBytes(path("bin/args")), "--attach\n" + mailFile + "\n");
+  // The client runs on its own; wait until it has written its arguments.
+  const std::string expected = "--attach\n" + mailFile + "\n";
+  for (int i = 0; i < 250 && shelltest::fileBytes(path("bin/args")) != expected; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(shelltest::fileBytes(path("bin/args")), expected);
 }
 
 TEST_F(MailTest, WithoutAMailClientTheUserMaySaveTheMail) {
-  seam::answerBox(BOXREPLYYES);
-  const std::string kept = send("Keep me");
+  const std::string kept = send("Keep me", BOXREPLYYES);
   ASSERT_EQ(seam::boxes().size(), 1u);
   EXPECT_EQ(seam::boxes()[0].title, "Error");
   EXPECT_EQ(seam::boxes()[0].text, "MS Exchange not installed ! \nDo you want to save the mail to " + kept + " ?");
   EXPECT_EQ(shelltest::fileBytes(kept), "Keep me");
 
-  seam::answerBox(BOXREPLYNO);
-  const std::string dropped = send("Forget me");
+  const std::string dropped = send("Forget me", BOXREPLYNO);
   EXPECT_FALSE(std::filesystem::exists(dropped));
   // Only the first send's files remain: its empty temporary file and the kept mail.
   EXPECT_EQ(files("TMPfolder").size(), 2u);

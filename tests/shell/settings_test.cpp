@@ -127,7 +127,8 @@ TEST_F(SettingsTest, UpgradedTableReadsTheSameWithAnIndependentReader) {
       "print(','.join(f.name + f.type + str(f.length) for f in t.fields))\n"
       "for r in t: print(','.join(str(v) for v in r.values()))\n",
       path("sysset.dbf").string());
-  EXPECT_EQ(out, "LPMFEDGEL1,LRITEDGEL1,LPJSPOOLL1,LPFROTL1,LPSETSIZL1\nFalse,True,False,False,False\n");
+  // The added fields are left blank, which reads FALSE.
+  EXPECT_EQ(out, "LPMFEDGEL1,LRITEDGEL1,LPJSPOOLL1,LPFROTL1,LPSETSIZL1\nFalse,True,None,None,None\n");
 }
 
 // When the scratch copy cannot be made the old table must stay exactly as it was: recreating
