@@ -112,6 +112,7 @@ TEST_F(Tables, RefusedValuesLeaveTheFieldAndReport)
         {"NOTE", std::string("a\x1A" "b")},      // the memo terminator
         {"NOPE", std::string("x")},              // no such field
     };
+    ErrorCapture quiet;
     for (const Case& c : cases) {
         Value before = db.FIELDGET(c.field);
         ErrorCapture errors;

@@ -1,0 +1,171 @@
+// Runtime helpers: strings, dates, code page, files and the error handler.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/runtime/codepage.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
+
+using namespace platform;
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Folder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        old_ = defaultFolder();
+        char tmpl[] = "/tmp/admitron-rt-XXXXXX";
+        path_ = ::mkdtemp(tmpl);
+        ASSERT_TRUE(setDefaultFolder(path_));
+    }
+    void TearDown() override
+    {
+        setDefaultFolder(old_);
+        [[maybe_unused]] int rc = std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    std::string old_, path_;
+};
+
+TEST(Strings, TrimAndPadCountCharacters)
+{
+    EXPECT_EQ(Trim("  a b  "), "a b");
+    EXPECT_EQ(RTrim("  a  "), "  a");
+    EXPECT_EQ(LTrim("  a  "), "a  ");
+    EXPECT_EQ(Trim("    "), "");
+    EXPECT_EQ(PadR("é", 3), "é  ");
+    EXPECT_EQ(PadR("ééé€", 3), "ééé");  // cut on a character boundary
+    EXPECT_EQ(PadL("7", 3, '0'), "007");
+    EXPECT_EQ(PadL("12345", 3), "123");
+    EXPECT_EQ(Upper("abc é ÿ œ"), "ABC É Ÿ Œ");
+    EXPECT_EQ(Len("Zoë"), 3);
+}
+
+TEST(Strings, StrIsRightAlignedRoundedAndStarsOnOverflow)
+{
+    struct Case {
+        double n;
+        int len, dec;
+        const char* out;
+    } cases[] = {
+        {12, 4, 0, "  12"},      {12.5, 4, 0, "  13"},    {-12.5, 4, 0, " -13"},  {2.675, 6, 2, "  2.68"},
+        {0.004, 5, 2, " 0.00"},  {-0.004, 5, 2, " 0.00"}, {12345, 4, 0, "****"},  {-999, 4, 0, "-999"},
+        {-1000, 4, 0, "****"},   {1.5, 3, 2, "***"},      {7, 10, 0, "         7"}, {42.25, 5, 1, " 42.3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Str(c.n, c.len, c.dec), c.out) << c.n << " " << c.len << "," << c.dec;
+}
+
+TEST(Strings, ValReadsTheLeadingNumber)
+{
+    struct Case {
+        const char* text;
+        double n;
+    } cases[] = {{"12", 12}, {"  -3.5kg", -3.5}, {"1.2.3", 1.2}, {"abc", 0}, {"", 0}, {"-", 0}, {".5", 0.5}, {"1e3", 1}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.n) << c.text;
+}
+
+TEST(Dates, MonthDayYearWithoutCentury)
+{
+    EXPECT_EQ(DToC(Date{2024, 2, 29}), "02/29/24");
+    EXPECT_EQ(DToC(Date{}), "  /  /  ");
+    EXPECT_EQ(CToD("02/29/24"), (Date{2024, 2, 29}));
+    EXPECT_EQ(CToD("12/31/99"), (Date{1999, 12, 31}));
+    EXPECT_EQ(CToD("1/2/2030"), (Date{2030, 1, 2}));
+    for (const char* bad : {"02/30/24", "13/01/24", "02/29/23", "aa/bb/cc", "", "  /  /  "}) {
+        EXPECT_TRUE(CToD(bad).isEmpty()) << bad;
+    }
+    EXPECT_EQ(DToS(Date{1999, 1, 5}), "19990105");
+    EXPECT_TRUE(SToD("19990230").isEmpty());
+    EXPECT_TRUE(isValidDate(Today()));
+}
+
+TEST(CodePage, RoundTripAndRefusal)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    std::string back;
+    ASSERT_TRUE(utf8ToCp1252(cp1252ToUtf8(all), back));
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(cp1252ToUtf8("\x80\xE9"), "€é");
+    std::string bad;
+    EXPECT_FALSE(utf8ToCp1252("ok Ω", back, &bad));
+    EXPECT_EQ(bad, "Ω");
+    EXPECT_FALSE(utf8ToCp1252("\xC3", back));        // cut sequence
+    EXPECT_FALSE(utf8ToCp1252("\xC0\x80", back));    // overlong
+}
+
+TEST_F(Folder, NamesResolveIgnoringCase)
+{
+    spit("tformats.dbf", "x");
+    ASSERT_TRUE(makeFolder("Pics"));
+    spit("Pics/Logo.BMP", "b");
+    EXPECT_TRUE(fileExists("TFORMATS.DBF"));
+    EXPECT_EQ(resolvePath("TFORMATS.DBF"), "tformats.dbf");
+    EXPECT_EQ(resolvePath("pics\\logo.bmp"), "Pics/Logo.BMP");
+    EXPECT_EQ(resolvePath("PICS/new.bmp"), "Pics/new.bmp");  // a new file keeps the name given
+    EXPECT_EQ(listFiles("pics\\*.bmp"), (std::vector<std::string>{"Logo.BMP"}));
+    EXPECT_TRUE(listFiles("*.jpg").empty());
+    EXPECT_EQ(CurDrive(), "");
+    EXPECT_EQ("/" + CurDir(), defaultFolder());
+    auto when = fileDateTime("TFORMATS.dbf");
+    ASSERT_TRUE(when);
+    EXPECT_EQ(when->date, Today());
+}
+
+TEST_F(Folder, CopyRenameErase)
+{
+    spit("a.dbf", "new contents");
+    spit("b.dbf", "old");
+    EXPECT_TRUE(copyFile("A.DBF", "B.DBF"));
+    EXPECT_EQ(slurp("b.dbf"), "new contents");
+    EXPECT_FALSE(copyFile("missing.dbf", "b.dbf"));
+    EXPECT_EQ(slurp("b.dbf"), "new contents");  // a failed copy leaves the target
+    ::mkdir("locked", 0755);
+    EXPECT_FALSE(copyFile("a.dbf", "nofolder/x.dbf"));
+    EXPECT_FALSE(renameFile("a.dbf", "B.dbf"));  // target exists
+    EXPECT_TRUE(renameFile("A.dbf", "c.dbf"));
+    EXPECT_TRUE(fileExists("c.dbf"));
+    EXPECT_TRUE(eraseFile("C.DBF"));
+    EXPECT_FALSE(eraseFile("c.dbf"));
+    EXPECT_EQ(listFiles("*"), (std::vector<std::string>{"b.dbf"}));  // no temporary copies left
+}
+
+TEST_F(Folder, ErrorsGoToTheHookAndTheLog)
+{
+    std::vector<ErrorInfo> seen;
+    ErrorHook old = setErrorHook([&](const ErrorInfo& e) { seen.push_back(e); });
+    reportError({"Table error", "first", "open", "x.dbf", 0});
+    EXPECT_FALSE(fileExists("APPERROR.LOG"));
+    bool was = setErrorLogging(true);
+    reportError({"Table error", "second", "open", "x.dbf", 2});
+    setErrorLogging(was);
+    setErrorHook(old);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "second");
+    std::string log = slurp(resolvePath("APPERROR.LOG"));
+    EXPECT_NE(log.find("Table error: second"), std::string::npos);
+    EXPECT_EQ(log.find("first"), std::string::npos);
+}
+
+}  // namespace
