@@ -1,0 +1,130 @@
+// Other readers and writers of dBASE III files: what our engine writes, python's
+// dbfread and dbf read with the same values; what python's dbf writes, we read
+// and update, and it reads our changes back.
+
+#include <gtest/gtest.h>
+
+#include "data_test_util.h"
+#include "platform/data/dbserver.h"
+#include "platform/data/workarea.h"
+#include "platform/runtime/strings.h"
+
+using namespace platform;
+using testutil::ErrorCapture;
+using testutil::runPython;
+
+namespace {
+
+// Prints each record as JSON with both readers, one line per record and reader.
+const char* kReadBoth = R"PY(
+import json, datetime, dbf, dbfread
+def norm(v):
+    if isinstance(v, datetime.date): return v.strftime('%Y%m%d')
+    if isinstance(v, str): return v.rstrip(' ')
+    if isinstance(v, bool) or v is None: return v
+    return round(float(v), 4)
+for rec in dbfread.DBF('people.dbf', encoding='cp1252', char_decode_errors='strict'):
+    print('dbfread', json.dumps([norm(rec[k]) for k in ('NAME', 'AGE', 'OK', 'BORN', 'NOTE')], ensure_ascii=False))
+t = dbf.Table('people.dbf', codepage='cp1252')
+t.open(dbf.READ_ONLY)
+for rec in t:
+    print('dbf', json.dumps([norm(rec[k]) for k in ('name', 'age', 'ok', 'born', 'note')], ensure_ascii=False))
+t.close()
+)PY";
+
+class Interop : public ::testing::Test {
+protected:
+    testutil::ScratchFolder folder;
+};
+
+TEST_F(Interop, OurTablesReadTheSameInPython)
+{
+    ASSERT_TRUE(DBCREATE("people.dbf", {{"NAME", 'C', 12, 0}, {"AGE", 'N', 6, 2}, {"OK", 'L', 1, 0},
+                                        {"BORN", 'D', 8, 0}, {"NOTE", 'M', 10, 0}}));
+    {
+        DBSERVER db("people.dbf", false, false);
+        db.APPEND();
+        db.FIELDPUT("NAME", std::string("Zoë “Z” €"));
+        db.FIELDPUT("AGE", -12.5);
+        db.FIELDPUT("OK", true);
+        db.FIELDPUT("BORN", Date{1961, 7, 4});
+        db.FIELDPUT("NOTE", std::string(600, 'm') + "\r\nend ½");  // two blocks
+        db.APPEND();
+        db.FIELDPUT("NAME", std::string("Bob"));
+        db.FIELDPUT("AGE", 7.0);
+        db.FIELDPUT("OK", false);
+        db.FIELDPUT("NOTE", std::string("short"));
+        db.APPEND();  // a blank record
+        db.GOTO(2);
+        db.FIELDPUT("NOTE", std::string("rewritten ") + std::string(700, 'r'));  // moves to the end
+        db.GOTO(1);
+        db.DELETE();
+    }
+    std::string out = runPython(kReadBoth);
+    std::string memo1 = std::string(600, 'm') + "\\r\\nend ½";
+    std::string memo2 = "rewritten " + std::string(700, 'r');
+    for (const char* reader : {"dbfread", "dbf"}) {
+        std::string r = reader;
+        // dbfread skips deleted records; dbf lists them.
+        if (r == "dbf") {
+            EXPECT_NE(out.find(r + " [\"Zoë “Z” €\", -12.5, true, \"19610704\", \"" + memo1 + "\"]"), std::string::npos)
+                << out;
+        }
+        EXPECT_NE(out.find(r + " [\"Bob\", 7.0, false, null, \"" + memo2 + "\"]"), std::string::npos) << out;
+        // A blank record; dbfread gives a blank memo reference as None.
+        std::string blankMemo = r == "dbf" ? "\"\"" : "null";
+        EXPECT_NE(out.find(r + " [\"\", null, null, null, " + blankMemo + "]"), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    EXPECT_EQ(out.find("dbfread [\"Zo"), std::string::npos) << out;
+}
+
+TEST_F(Interop, PythonTablesReadAndUpdatedByUs)
+{
+    std::string made = runPython(R"PY(
+import dbf, datetime
+t = dbf.Table('SEATING.DBF', 'THEATER C(25); FIRSTSEAT N(4,0); USEROWI L; OPENED D; NOTES M',
+              dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append(('Théâtre Royal', 12, True, datetime.date(2001, 2, 3), 'première\r\n' + 'x' * 1000))
+t.append(('Barn', 9999, False, None, ''))
+t.close()
+print('made')
+)PY");
+    ASSERT_EQ(made, "made\n");
+    {
+        ErrorCapture errors;
+        DBSERVER db("seating.dbf", false, false);
+        ASSERT_TRUE(db.isOpen()) << errors.texts();
+        ASSERT_EQ(db.RECCOUNT(), 2);
+        EXPECT_EQ(Trim(asString(db.FIELDGET("THEATER"))), "Théâtre Royal");
+        EXPECT_EQ(asNumber(db.FIELDGET("FIRSTSEAT")), 12);
+        EXPECT_TRUE(asLogical(db.FIELDGET("USEROWI")));
+        EXPECT_EQ(asDate(db.FIELDGET("OPENED")), (Date{2001, 2, 3}));
+        EXPECT_EQ(asString(db.FIELDGET("NOTES")), "première\r\n" + std::string(1000, 'x'));
+        db.FIELDPUT("NOTES", std::string("shorter"));
+        db.SKIP();
+        EXPECT_EQ(asNumber(db.FIELDGET("FIRSTSEAT")), 9999);
+        EXPECT_EQ(asString(db.FIELDGET("NOTES")), "");
+        db.FIELDPUT("NOTES", std::string("now ") + std::string(2000, 'y'));
+        db.APPEND();
+        db.FIELDPUT("THEATER", std::string("Odéon"));
+        db.FIELDPUT("FIRSTSEAT", 5.0);
+        db.FIELDPUT("OPENED", Date{2030, 12, 31});
+        EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+    }
+    std::string out = runPython(R"PY(
+import dbf
+t = dbf.Table('SEATING.DBF', codepage='cp1252')
+t.open(dbf.READ_ONLY)
+for r in t:
+    print('|'.join([r.theater.strip(), str(r.firstseat), str(r.userowi), str(r.opened), r.notes[:12], str(len(r.notes))]))
+t.close()
+)PY");
+    EXPECT_EQ(out,
+              "Théâtre Royal|12|True|2001-02-03|shorter|7\n"
+              "Barn|9999|False|None|now yyyyyyyy|2004\n"
+              "Odéon|5|None|2030-12-31||0\n");
+}
+
+}  // namespace
