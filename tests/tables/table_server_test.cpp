@@ -132,6 +132,11 @@ TEST_F(TableServerTest, OpensDefaultFileOnFirstRecordOrAtEnd) {
   EXPECT_EQ(server.FIRSTSEAT(), 1.0);
   EXPECT_TRUE(server.USEROWI());
   EXPECT_FALSE(server.isShared());
+  // Seats never filled in read as 0.
+  server.APPEND();
+  EXPECT_EQ(server.FIRSTSEAT(), 0.0);
+  EXPECT_EQ(server.LASTSEAT(), 0.0);
+  EXPECT_FALSE(server.USEROWI());
   EXPECT_TRUE(errors.empty());
 }
 
@@ -174,17 +179,19 @@ TEST_F(TableServerTest, WrongTypedArgumentsCountAsNotGiven) {
     EXPECT_FALSE(server.isReadOnly());
     EXPECT_EQ(platform::asString(server.XDRIVER), "DBFNTX");
   }
-  // An unset default follows the runtime's exclusive-open setting.
+  // LAYOUTS has no open-mode default of its own: it follows the runtime's exclusive-open setting.
+#define X ADMITRON_STRUCT_ROW
+  ASSERT_TRUE(platform::DBCREATE("TLAYOUTS.DBF", platform::DbStruct{ADMITRON_LAYOUTS_FIELDS(X)}));
+#undef X
   platform::SetExclusive(false);
-  struct SharedUnset : SEATING {
-    SharedUnset() : SEATING(DeferInit{}) {
-      LSHAREDMODE = Value{};
-      INIT({}, Value{std::string("no")}, {}, {});
-    }
-  };
-  SharedUnset follows;
-  EXPECT_TRUE(follows.isShared());
-  EXPECT_EQ(follows.LSHAREDMODE, Value{true});
+  {
+    LAYOUTS shared(Value{}, Value{std::string("no")});
+    EXPECT_TRUE(shared.isShared());
+    EXPECT_EQ(shared.LSHAREDMODE, Value{true});
+  }
+  platform::SetExclusive(true);
+  LAYOUTS exclusive(Value{}, Value{0.0});
+  EXPECT_FALSE(exclusive.isShared());
 }
 
 TEST_F(TableServerTest, BindsByNameWhateverTheFieldOrderAndKeepsExtraFields) {
