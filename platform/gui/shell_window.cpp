@@ -129,9 +129,10 @@ Window* SHELLWINDOW::GETACTIVECHILD() const {
     if (auto* child = dynamic_cast<ChildHost*>(sub); child && child->window && !child->window->isDestroyed())
       return child->window.data();
   }
-  // Without an active sub-window (the shell not shown, or inactive), the child shown last.
+  // Without an active sub-window (the shell not shown, or the active child just destroyed),
+  // the child shown last.
   for (auto it = children_.rbegin(); it != children_.rend(); ++it)
-    if (*it && !(*it)->isDestroyed() && (*it)->ISVISIBLE()) return it->data();
+    if (*it && !(*it)->isDestroyed() && (*it)->widget() && !(*it)->widget()->isHidden()) return it->data();
   return nullptr;
 }
 

@@ -1,0 +1,173 @@
+// Controls: list and combo boxes with 1-based items and values, edits, custom controls,
+// timers, and controls that go away while a window still refers to them.
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <array>
+
+#include "gui_fixture.h"
+#include "platform/gui/dialog_window.h"
+
+using namespace platform::gui;
+using guitest::GuiTest;
+
+namespace {
+
+constexpr std::array kControls{
+    ControlTemplate{1, ControlKind::ListBox, "LISTBOX1", "", 5, 5, 80, 60, TextAlign::Left, style::Sorted},
+    ControlTemplate{2, ControlKind::ComboBox, "COMBOBOX1", "", 90, 5, 80, 60, TextAlign::Left, style::DropDownList},
+    ControlTemplate{3, ControlKind::MultiLineEdit, "MLE", "", 5, 70, 150, 40},
+    ControlTemplate{4, ControlKind::SingleLineEdit, "SLE", "", 5, 115, 60, 12, TextAlign::Left, style::Number},
+};
+constexpr DialogTemplate kForm{"Lists", "Lists", 0, 0, 200, 140, "MS Shell Dlg", 8, DialogFrame::Modal, true, kControls};
+
+class Form : public DIALOGWINDOW {
+ public:
+  Form() : DIALOGWINDOW(nullptr, kForm) {}
+  std::vector<std::string> selects, changes;
+  void LISTBOXSELECT(const ControlEvent& e) override { selects.push_back(e.NAME()); }
+  void EDITCHANGE(const ControlEvent& e) override { changes.push_back(e.NAME()); }
+};
+
+class ControlsTest : public GuiTest {};
+
+TEST_F(ControlsTest, ListAndComboBoxesCountFromOneAndKeepValuesApartFromText) {
+  Form form;
+  auto* list = form.control<LISTBOX>(1);
+  auto* combo = form.control<COMBOBOX>(2);
+  for (ListControl* box : {static_cast<ListControl*>(list), static_cast<ListControl*>(combo)}) {
+    EXPECT_EQ(box->CURRENTITEMNO(), 0);
+    EXPECT_EQ(box->GETITEM(1), "");
+    box->ADDITEM("Theater B", "B1");
+    box->ADDITEM("Main Stage", "M1");
+    box->ADDITEM("theater a", "A1");
+    box->ADDITEM("Annex");
+  }
+  // The list box is sorted (ignoring case); the combo box keeps the order of adding.
+  EXPECT_EQ(list->GETITEM(1), "Annex");
+  EXPECT_EQ(list->GETITEM(2), "Main Stage");
+  EXPECT_EQ(list->GETITEM(3), "theater a");
+  EXPECT_EQ(list->GETITEMVALUE(3), "A1");
+  EXPECT_EQ(list->GETITEMVALUE(1), "Annex");  // no value given: the text
+  EXPECT_EQ(combo->GETITEM(1), "Theater B");
+  EXPECT_EQ(combo->CURRENTITEMNO(), 0);  // adding chooses nothing
+
+  struct Find {
+    const char* text;
+    bool exact;
+    int start;
+    int list;
+    int combo;
+  };
+  const Find finds[] = {
+      {"THEATER A", true, 0, 3, 3}, {"theater", true, 0, 0, 0}, {"THEATER", false, 0, 3, 1},
+      {"theater", false, 3, 4, 0},  {"annex", false, 0, 1, 4},  {"x", false, 0, 0, 0},
+  };
+  for (const auto& f : finds) {
+    EXPECT_EQ(list->FINDITEM(f.text, f.exact, f.start), f.list) << f.text;
+    EXPECT_EQ(combo->FINDITEM(f.text, f.exact, f.start), f.combo) << f.text;
+  }
+
+  list->CURRENTITEMNO(2);
+  EXPECT_EQ(list->CURRENTITEM(), "Main Stage");
+  EXPECT_EQ(list->VALUE(), "M1");
+  combo->CURRENTITEMNO(4);
+  EXPECT_EQ(combo->VALUE(), "Annex");
+  EXPECT_TRUE(form.selects.empty());  // choices made by code do not notify
+  list->CURRENTITEMNO(9);
+  EXPECT_EQ(list->CURRENTITEMNO(), 0);
+  list->DELETEITEM(1);
+  EXPECT_EQ(list->ITEMCOUNT(), 3);
+  EXPECT_EQ(list->GETITEM(1), "Main Stage");
+
+  // A user's choice notifies the window.
+  auto* widget = static_cast<QListWidget*>(list->widget());
+  widget->setCurrentRow(0);
+  EXPECT_EQ(form.selects, std::vector<std::string>{"LISTBOX1"});
+}
+
+TEST_F(ControlsTest, EditsKeepLinesModifiedFlagsAndDigitsOnly) {
+  Form form;
+  auto* mle = form.control<MULTILINEEDIT>(3);
+  mle->CAPTION("first\r\nsecond");
+  EXPECT_EQ(mle->CAPTION(), "first\r\nsecond");
+  EXPECT_FALSE(mle->MODIFIED());
+  EXPECT_EQ(mle->LINECOUNT(), 2);
+  EXPECT_EQ(mle->GETLINE(1), "first");
+  EXPECT_EQ(mle->GETLINE(2), "second");
+  EXPECT_EQ(mle->GETLINE(3), "");
+  EXPECT_EQ(mle->GETLINE(0), "");
+  // A long line wraps at the edit's width and counts as several lines.
+  mle->CAPTION(std::string(40, 'w') + " " + std::string(40, 'w'));
+  EXPECT_GE(mle->LINECOUNT(), 2);
+
+  auto* sle = form.control<SINGLELINEEDIT>(4);
+  sle->SHOW();
+  QTest::keyClicks(sle->widget(), "12ab3");
+  EXPECT_EQ(sle->CAPTION(), "123");
+  EXPECT_TRUE(sle->MODIFIED());
+  sle->CAPTION("9");
+  EXPECT_FALSE(sle->MODIFIED());
+  EXPECT_FALSE(form.changes.empty());
+}
+
+TEST_F(ControlsTest, CustomControlPaintsItselfAndLetsMouseThroughWhenDisabled) {
+  struct Canvas : DIALOGWINDOW {
+    using DIALOGWINDOW::DIALOGWINDOW;
+    int windowDowns = 0;
+    void MOUSEBUTTONDOWN(const MouseEvent&) override { ++windowDowns; }
+  };
+  struct Swatch : CUSTOMCONTROL {
+    using CUSTOMCONTROL::CUSTOMCONTROL;
+    int downs = 0;
+    void EXPOSE(ExposeEvent& e) override { e.fillBox(BoundingBox{{0, 0}, {10, 5}}, Qt::red); }
+    void MOUSEBUTTONDOWN(const MouseEvent&) override { ++downs; }
+  };
+  static constexpr std::array<ControlTemplate, 0> none{};
+  Canvas window(nullptr, DialogTemplate{"Canvas", "", 0, 0, 100, 100, "MS Shell Dlg", 8, DialogFrame::Modal, true, none});
+  auto* swatch = new Swatch(&window, 7, Point{0, 0}, Dimension{20, 20});
+  swatch->SHOW();
+  QImage image(20, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  swatch->widget()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(image.pixelColor(0, 19), QColor(Qt::red));  // bottom-left corner, y up
+  EXPECT_EQ(image.pixelColor(0, 14), QColor(Qt::white));  // above the 5-pixel box
+
+  window.widget()->show();  // shown without running it modally
+  QTest::mouseClick(swatch->widget(), Qt::LeftButton);
+  EXPECT_EQ(swatch->downs, 1);
+  swatch->MOUSETHROUGHWHENDISABLED(true);
+  swatch->DISABLE();
+  const QPoint inside = swatch->widget()->mapTo(window.canvas(), QPoint(5, 5));
+  QTest::mouseClick(window.canvas()->childAt(inside) ? window.canvas()->childAt(inside) : window.canvas(),
+                    Qt::LeftButton, Qt::NoModifier, inside);
+  EXPECT_EQ(swatch->downs, 1);
+  EXPECT_EQ(window.windowDowns, 1);
+  window.ENDDIALOG(0);
+}
+
+TEST_F(ControlsTest, OneShotTimerFiresOnceAndDestroyedControlsAreGone) {
+  struct Timed : DIALOGWINDOW {
+    using DIALOGWINDOW::DIALOGWINDOW;
+    int fired = 0;
+    void TIMER() override { ++fired; }
+  };
+  Timed window(nullptr, kForm, false);
+  window.REGISTERTIMER(0);
+  QTest::qWait(50);
+  QTest::qWait(50);
+  EXPECT_EQ(window.fired, 1);
+
+  QPointer<Control> edit = window.CONTROL(4);
+  ASSERT_TRUE(edit);
+  edit->DESTROY();
+  EXPECT_EQ(window.CONTROL(4), nullptr);
+  guitest::flushDeletes();
+  EXPECT_TRUE(edit.isNull());
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Dialogs built from templates in dialog units, and the layer's bottom-left, y-up coordinates.
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTest>
+#include <QWidget>
+#include <array>
+
+#include "gui_fixture.h"
+#include "platform/gui/data_window.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/metrics.h"
+#include "platform/gui/shell_window.h"
+
+using namespace platform::gui;
+using guitest::GuiTest;
+
+namespace {
+
+using K = ControlKind;
+
+// A printer-settings-like form: two radio groups, each started by a group box, with check
+// boxes and buttons; 263 x 104 dialog units of the 8-point dialog font (base units 6 x 13).
+constexpr std::array kControls{
+    ControlTemplate{100, K::GroupBox, "GROUPBOX1", "First group", 10, 5, 102, 43},
+    ControlTemplate{101, K::RadioButton, "RADIOBUTTON1", "One", 20, 18, 80, 11},
+    ControlTemplate{102, K::RadioButton, "RadioButton2", "Two", 20, 29, 80, 11},
+    ControlTemplate{103, K::PushButton, "PUSHBUTTON1", "&Update", 44, 83, 54, 13},
+    ControlTemplate{104, K::PushButton, "PUSHBUTTON2", "&Cancel", 162, 83, 53, 13},
+    ControlTemplate{105, K::GroupBox, "GROUPBOX2", "Second group", 147, 5, 102, 43},
+    ControlTemplate{106, K::RadioButton, "RADIOBUTTON3", "Three", 157, 18, 82, 11},
+    ControlTemplate{107, K::RadioButton, "RADIOBUTTON4", "Four", 157, 29, 83, 11},
+    ControlTemplate{108, K::CheckBox, "CHECKBOX1", "Check", 20, 54, 108, 11},
+    ControlTemplate{109, K::FixedText, "FIXEDTEXT1", "A && B\rsecond line", 0, 91, 263, 13, TextAlign::Center},
+};
+constexpr DialogTemplate kForm{"PrintSetDlg", "Printer Setup", 0, 0, 263, 104, "MS Shell Dlg", 8,
+                               DialogFrame::Modal, true, kControls};
+
+class Form : public DIALOGWINDOW {
+ public:
+  explicit Form(Window* owner = nullptr) : DIALOGWINDOW(owner, kForm) {
+    method("PUSHBUTTON1", [this] { ENDDIALOG(1); });
+  }
+  std::vector<std::string> clicks;
+  void BUTTONCLICK(const ControlEvent& e) override {
+    clicks.push_back(e.NAME());
+    DIALOGWINDOW::BUTTONCLICK(e);
+  }
+};
+
+TEST(Metrics, FixedFontsAndDialogUnits) {
+  EXPECT_EQ(pointsToPixels(8), 11);
+  EXPECT_EQ(pointsToPixels(10), 13);
+  EXPECT_EQ(substituteFace("MS Sans Serif"), "Liberation Sans");
+  EXPECT_EQ(substituteFace("times new roman"), "Liberation Serif");
+  EXPECT_EQ(substituteFace("Courier New"), "Liberation Mono");
+  EXPECT_EQ(substituteFace("DejaVu Sans"), "DejaVu Sans");
+  EXPECT_EQ(kScrollBarSize, 17);
+  const DialogBaseUnits u{6, 13};
+  // Rounded to nearest, half away from zero: 263 * 6 / 4 = 394.5 -> 395.
+  EXPECT_EQ(u.toPixelsX(263), 395);
+  EXPECT_EQ(u.toPixelsY(104), 169);
+  EXPECT_EQ(u.toPixelsY(5), 8);  // 8.125
+  EXPECT_EQ(u.toPixelsY(43), 70);  // 69.875
+  EXPECT_EQ(dialogBaseUnits("MS Shell Dlg", 8).x, 6);
+  EXPECT_EQ(dialogBaseUnits("MS Sans Serif", 8).y, 13);
+}
+
+TEST(Coordinates, YUpBoxesAndPoints) {
+  struct Case {
+    BoundingBox box;
+    int canvasHeight;
+    QRect qt;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {10, 20}}, 100, QRect(0, 80, 10, 20)},     // lower-left corner
+      {{{5, 80}, {10, 20}}, 100, QRect(5, 0, 10, 20)},     // touching the top
+      {{{3, 4}, {0, 0}}, 50, QRect(3, 46, 0, 0)},          // empty box
+      {{{-5, -10}, {10, 10}}, 100, QRect(-5, 100, 10, 10)},  // below the canvas
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(toQtRect(c.box, c.canvasHeight), c.qt);
+    EXPECT_EQ(fromQtRect(c.qt, c.canvasHeight), c.box);
+  }
+  // Pixel rows: the bottom row is y 0, the top row y height - 1.
+  EXPECT_EQ(fromQtPoint(QPoint(7, 99), 100), (Point{7, 0}));
+  EXPECT_EQ(fromQtPoint(QPoint(7, 0), 100), (Point{7, 99}));
+  EXPECT_EQ(toQtPoint(Point{7, 0}, 100), QPoint(7, 99));
+  EXPECT_TRUE((BoundingBox{{0, 0}, {10, 10}}).contains(Point{9, 9}));
+  EXPECT_FALSE((BoundingBox{{0, 0}, {10, 10}}).contains(Point{10, 5}));
+}
+
+class DialogTest : public GuiTest {};
+
+TEST_F(DialogTest, TemplateControlsLandAtTheirDialogUnitRectangles) {
+  Form form;
+  EXPECT_EQ(form.CANVASAREA().size, (Dimension{395, 169}));
+  EXPECT_EQ(form.CAPTION(), "Printer Setup");
+  // Group box 10, 5, 102, 43: x 15, top 8, 153 x 70; y-up origin 169 - 8 - 70 = 91.
+  Control* group = form.CONTROL(100);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->BOUNDINGBOX(), (BoundingBox{{15, 91}, {153, 70}}));
+  EXPECT_EQ(group->widget()->geometry(), QRect(15, 8, 153, 70));
+  // Button 44, 83, 54, 13: x 66, top 135 (134.875), 81 x 21 (21.125); origin y 169 - 135 - 21.
+  EXPECT_EQ(form.CONTROL(103)->BOUNDINGBOX(), (BoundingBox{{66, 13}, {81, 21}}));
+  // Names are upper case; captions keep their text; fixed texts show "&&" as "&" and CR as a break.
+  EXPECT_EQ(form.CONTROLBYNAME("radiobutton2"), form.CONTROL(102));
+  EXPECT_EQ(form.CONTROL(103)->CAPTION(), "&Update");
+  EXPECT_EQ(form.CONTROL(109)->CAPTION(), "A && B\rsecond line");
+  EXPECT_EQ(form.CONTROL(109)->widget()->property("text").toString(), QStringLiteral("A & B\nsecond line"));
+  EXPECT_TRUE(form.CONTROL(109)->ISVISIBLE());
+}
+
+TEST_F(DialogTest, EachGroupBoxStartsARadioGroup) {
+  Form form;
+  auto* one = form.control<RADIOBUTTON>(101);
+  auto* two = form.control<RADIOBUTTON>(102);
+  auto* three = form.control<RADIOBUTTON>(106);
+  auto* four = form.control<RADIOBUTTON>(107);
+  one->PRESSED(true);
+  three->PRESSED(true);
+  EXPECT_TRUE(one->PRESSED());
+  EXPECT_TRUE(three->PRESSED());  // the second group does not release the first
+  two->CLICK();
+  EXPECT_FALSE(one->PRESSED());
+  EXPECT_TRUE(two->PRESSED());
+  EXPECT_TRUE(three->PRESSED());
+  // Code may release every button of a group.
+  two->PRESSED(false);
+  EXPECT_FALSE(one->PRESSED());
+  EXPECT_FALSE(two->PRESSED());
+  four->CLICK();
+  EXPECT_FALSE(three->PRESSED());
+  // A check box toggles itself and reports its click.
+  form.clickButton(108);
+  EXPECT_TRUE(form.control<CHECKBOX>(108)->CHECKED());
+  EXPECT_EQ(form.clicks, (std::vector<std::string>{"RADIOBUTTON2", "RADIOBUTTON4", "CHECKBOX1"}));
+}
+
+TEST_F(DialogTest, ModalShowReturnsTheResultAndAButtonRunsTheMethodOfItsLabel) {
+  {
+    Form form;
+    test::driveDialog([](DIALOGWINDOW& d) {
+      EXPECT_TRUE(d.ISVISIBLE());
+      d.clickButton(103);  // "&Update" runs the method PUSHBUTTON1
+    });
+    EXPECT_EQ(form.SHOW(), 1);
+    EXPECT_EQ(form.clicks, std::vector<std::string>{"PUSHBUTTON1"});
+  }
+  {
+    Form form;
+    test::driveDialog([](DIALOGWINDOW& d) {
+      d.clickButton(104);  // no method of that name: the dialog stays open
+      EXPECT_FALSE(d.isEnded());
+      d.widget()->close();  // the close box ends it with 0
+    });
+    EXPECT_EQ(form.SHOW(), 0);
+  }
+  {
+    // The controls can be read after the dialog ended.
+    Form form;
+    test::driveDialog([](DIALOGWINDOW& d) {
+      d.control<CHECKBOX>(108)->CHECKED(true);
+      d.ENDDIALOG(2);
+    });
+    EXPECT_EQ(form.SHOW(), 2);
+    EXPECT_TRUE(form.control<CHECKBOX>(108)->CHECKED());
+  }
+}
+
+TEST_F(DialogTest, ControlOriginsAndMouseEventsAreYUp) {
+  struct Canvas : SHELLWINDOW {};
+  struct Child : DATAWINDOW {
+    using DATAWINDOW::DATAWINDOW;
+    std::vector<MouseEvent> downs, drags;
+    void MOUSEBUTTONDOWN(const MouseEvent& e) override { downs.push_back(e); }
+    void MOUSEDRAG(const MouseEvent& e) override { drags.push_back(e); }
+  };
+  auto* shell = new Canvas;
+  auto* child = new Child(shell);
+  child->SHOW();
+  QWidget* canvas = child->canvas();
+  canvas->resize(200, 100);
+  ASSERT_EQ(child->CANVASAREA().size, (Dimension{200, 100}));
+
+  auto* edit = new SINGLELINEEDIT(child, 1, Point{10, 20}, Dimension{50, 30});
+  EXPECT_EQ(edit->widget()->geometry(), QRect(10, 50, 50, 30));  // top = 100 - 20 - 30
+  edit->ORIGIN(Point{0, 0});
+  EXPECT_EQ(edit->widget()->geometry().bottomLeft(), QPoint(0, 99));
+  edit->SIZE(Dimension{40, 10});  // the lower-left corner stays put
+  EXPECT_EQ(edit->BOUNDINGBOX(), (BoundingBox{{0, 0}, {40, 10}}));
+  EXPECT_FALSE(edit->ISVISIBLE());  // controls made by code show on SHOW
+  edit->SHOW();
+  EXPECT_TRUE(edit->ISVISIBLE());
+
+  QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(12, 90), QPointF(12, 90), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(canvas, &move);
+  ASSERT_EQ(child->downs.size(), 1u);
+  EXPECT_EQ(child->downs[0].position, (Point{10, 94}));
+  EXPECT_TRUE(child->downs[0].ISLEFTBUTTON());
+  ASSERT_EQ(child->drags.size(), 1u);
+  EXPECT_EQ(child->drags[0].position, (Point{12, 9}));
+  delete shell;
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The test seam itself: scripted answers, what is recorded, and the failure of a modal that
+// nobody scripted (so a test can never hang on one).
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <array>
+
+#include "gui_fixture.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/help_display.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/standard_dialogs.h"
+#include "platform/runtime/errors.h"
+
+using namespace platform::gui;
+using guitest::GuiTest;
+
+namespace {
+
+constexpr std::array kOk{ControlTemplate{1, ControlKind::DefPushButton, "PUSHBUTTON1", "OK", 10, 10, 40, 14}};
+constexpr DialogTemplate kSmall{"Small", "Small", 0, 0, 100, 40, "MS Shell Dlg", 8, DialogFrame::Modal, true, kOk};
+
+class SeamTest : public GuiTest {};
+
+TEST_F(SeamTest, BoxesTakeScriptedRepliesAndRecordWhatTheyShowed) {
+  struct Case {
+    int style;
+    int reply;
+    std::vector<std::string> buttons;
+  };
+  const Case cases[] = {
+      {BOXOK, BOXREPLYOK, {"OK"}},
+      {17, BOXREPLYCANCEL, {"OK", "Cancel"}},        // OK/Cancel with the stop icon
+      {35, BOXREPLYNO, {"Yes", "No", "Cancel"}},     // Yes/No/Cancel with the question mark
+      {36, BOXREPLYYES, {"Yes", "No"}},              // Yes/No with the question mark
+  };
+  for (const auto& c : cases) test::answerBox(c.reply);
+  for (const auto& c : cases)
+    EXPECT_EQ(messageBox(nullptr, "Title " + std::to_string(c.style), "Text", c.style), c.reply);
+  ASSERT_EQ(test::boxes().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(test::boxes()[i].title, "Title " + std::to_string(cases[i].style));
+    EXPECT_EQ(test::boxes()[i].buttons, cases[i].buttons);
+    EXPECT_EQ(test::boxes()[i].style, cases[i].style);
+  }
+
+  test::answerBox(BOXREPLYOK);
+  WARNINGBOX box(nullptr, "WARNING!!!", "Something failed.");
+  EXPECT_EQ(box.SHOW(), BOXREPLYOK);
+  EXPECT_EQ(test::boxes().back().style, BOXOK + BOXICONEXCLAMATION);
+  EXPECT_EQ(test::boxes().back().text, "Something failed.");
+}
+
+TEST_F(SeamTest, UnscriptedOrMismatchedModalsFailInsteadOfWaiting) {
+  EXPECT_THROW(messageBox(nullptr, "t", "x", BOXYESNO), test::ModalWithoutScript);
+  {
+    DIALOGWINDOW d(nullptr, kSmall);
+    EXPECT_THROW(d.SHOW(), test::ModalWithoutScript);
+  }
+  // A reply the box has no button for.
+  test::answerBox(BOXREPLYCANCEL);
+  EXPECT_THROW(messageBox(nullptr, "t", "x", BOXYESNO), test::ModalWithoutScript);
+  // A dialog where the script expects a box, and the other way round.
+  test::answerBox(BOXREPLYOK);
+  {
+    DIALOGWINDOW d(nullptr, kSmall);
+    EXPECT_THROW(d.SHOW(), test::ModalWithoutScript);
+  }
+  test::reset();
+  test::driveDialog([](DIALOGWINDOW& d) { d.ENDDIALOG(1); });
+  EXPECT_THROW(messageBox(nullptr, "t", "x"), test::ModalWithoutScript);
+  test::reset();
+  // A dialog of another template than expected, and a driver that leaves it open.
+  test::driveDialog([](DIALOGWINDOW& d) { d.ENDDIALOG(1); }, "Other");
+  {
+    DIALOGWINDOW d(nullptr, kSmall);
+    EXPECT_THROW(d.SHOW(), test::ModalWithoutScript);
+  }
+  test::reset();
+  test::driveDialog([](DIALOGWINDOW&) {});
+  {
+    DIALOGWINDOW d(nullptr, kSmall);
+    EXPECT_THROW(d.SHOW(), test::ModalWithoutScript);
+  }
+  // Standard dialogs too.
+  STANDARDFOLDERDIALOG folder(nullptr, "Choose");
+  EXPECT_THROW(folder.SHOW(), test::ModalWithoutScript);
+}
+
+TEST_F(SeamTest, NestedModalsTakeTheScriptInOrder) {
+  test::driveDialog(
+      [](DIALOGWINDOW& d) {
+        // The dialog asks a question before it ends.
+        if (messageBox(&d, "Sure?", "Go on?", 36) == BOXREPLYYES) d.ENDDIALOG(1);
+      },
+      "small");
+  test::answerBox(BOXREPLYYES);
+  DIALOGWINDOW d(nullptr, kSmall);
+  EXPECT_EQ(d.SHOW(), 1);
+  EXPECT_EQ(test::dialogs(), std::vector<std::string>{"Small"});
+  EXPECT_EQ(test::boxes().at(0).title, "Sure?");
+}
+
+TEST_F(SeamTest, FileAndFolderDialogsAnswerFromTheScript) {
+  test::answerFileDialog(std::string("/tmp/backup"));
+  test::answerFileDialog(std::nullopt);
+  test::answerFileDialog(std::string("/tmp/x.dbf"), true);
+  STANDARDFOLDERDIALOG folder(nullptr, "Backup");
+  EXPECT_TRUE(folder.SHOW());
+  EXPECT_EQ(folder.RESULT(), "/tmp/backup");
+  SAVEASDIALOG save(nullptr, "*.BMP");
+  EXPECT_FALSE(save.SHOW());
+  EXPECT_EQ(save.FILENAME(), "");
+  OPENDIALOG open(nullptr, "*.dbf");
+  EXPECT_TRUE(open.SHOW());
+  EXPECT_TRUE(open.READONLY());
+}
+
+TEST_F(SeamTest, PopupsAreRecordedAndMayChooseAnItem) {
+  static constexpr std::array entries{
+      MenuEntry{0, MenuEntryKind::Popup, 10, "Popup", ""},
+      MenuEntry{1, MenuEntryKind::Item, 11, "&Delete", "DELETEIT"},
+      MenuEntry{1, MenuEntryKind::Separator},
+      MenuEntry{1, MenuEntryKind::Popup, 12, "&Rotate", ""},
+      MenuEntry{2, MenuEntryKind::Item, 13, "90", "ROTATE90"},
+  };
+  struct Owner : Window {
+    int deletes = 0;
+    Owner() { method("DELETEIT", [this] { ++deletes; }); }
+  } owner;
+  MENU menu(&owner, MenuTemplate{"Popup", entries, {}});
+  menu.DISABLEITEM(13);
+  menu.CHECKITEM(11);
+  menu.SHOWASPOPUP();
+  test::choosePopupItem(11);
+  menu.SHOWASPOPUP();
+  test::choosePopupItem(13);  // disabled: chosen items that cannot be chosen do nothing
+  menu.SHOWASPOPUP();
+  EXPECT_EQ(owner.deletes, 1);
+  ASSERT_EQ(test::popups().size(), 3u);
+  const auto& items = test::popups()[0].items;  // the single top-level popup's own items
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].id, 11);
+  EXPECT_EQ(items[0].name, "DELETEIT");
+  EXPECT_TRUE(items[0].checked);
+  EXPECT_TRUE(items[1].separator);
+  EXPECT_EQ(items[2].id, 12);
+  EXPECT_EQ(items[3].id, 13);
+  EXPECT_EQ(items[3].depth, 1);
+  EXPECT_FALSE(items[3].enabled);
+}
+
+TEST_F(SeamTest, RuntimeErrorsAndHelpProblemsReachTheUserInBoxes) {
+  test::answerBox(BOXREPLYOK);
+  platform::reportError(platform::ErrorInfo{"Table error", "The table cannot be opened.", "open", "SEATING.DBF", 2});
+  ASSERT_EQ(test::boxes().size(), 1u);
+  EXPECT_EQ(test::boxes()[0].title, "Table error");
+  EXPECT_NE(test::boxes()[0].text.find("The table cannot be opened."), std::string::npos);
+  EXPECT_NE(test::boxes()[0].text.find("SEATING.DBF"), std::string::npos);
+  EXPECT_EQ(test::boxes()[0].style, BOXOK + BOXICONSTOP);
+
+  QTemporaryDir dir;
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  HELPDISPLAY help("tickets.hlp");
+  test::answerBox(BOXREPLYOK);
+  EXPECT_FALSE(help.SHOW("Introduction"));
+  EXPECT_NE(test::boxes().back().text.find("tickets.hlp"), std::string::npos);
+  {
+    QFile f(dir.filePath("TICKETS.HLP"));  // found whatever the letter case
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><a name=\"HelpIndex\"></a><h1>Index</h1></body></html>");
+  }
+  EXPECT_TRUE(help.SHOW("HelpIndex"));
+  EXPECT_EQ(help.lastTopic(), "HelpIndex");
+  EXPECT_TRUE(help.viewer()->toPlainText().contains(QStringLiteral("Index")));
+  QDir::setCurrent(old);
+
+  EXPECT_TRUE(openUrl("https://admitron.example/"));
+  EXPECT_EQ(test::openedUrls(), std::vector<std::string>{"https://admitron.example/"});
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The shell window: toolbar and status bar, children and their closing, the exit path, and
+// windows that destroy themselves while they are still being built or closed.
+#include <QMainWindow>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QToolBar>
+
+#include "gui_fixture.h"
+#include "platform/gui/data_window.h"
+#include "platform/gui/shell_window.h"
+
+using namespace platform::gui;
+using guitest::GuiTest;
+
+namespace {
+
+class ShellTest : public GuiTest {};
+
+TEST_F(ShellTest, ToolbarButtonsAreEnabledAndTestedByCommandId) {
+  auto* shell = new SHELLWINDOW;
+  auto* toolbar = new TOOLBAR;
+  toolbar->APPENDITEM(4, 13115, QImage(16, 16, QImage::Format_RGB32), "Save Changes");
+  toolbar->APPENDITEM(0);
+  toolbar->APPENDITEM(133, 13110, {}, "Select Font", "Font");
+  shell->TOOLBAR(toolbar);
+  toolbar->HIDE();
+  EXPECT_FALSE(toolbar->ISVISIBLE());
+  EXPECT_FALSE(toolbar->widget()->isVisibleTo(shell->widget()));
+
+  EXPECT_TRUE(toolbar->ISENABLED(13115));
+  toolbar->DISABLEITEM(13115);
+  EXPECT_FALSE(toolbar->ISENABLED(13115));
+  EXPECT_TRUE(toolbar->ISENABLED(13110));
+  toolbar->ENABLEITEM(13115);
+  EXPECT_TRUE(toolbar->ISENABLED(13115));
+  EXPECT_FALSE(toolbar->ISENABLED(0));      // the separator is no button
+  EXPECT_FALSE(toolbar->ISENABLED(12345));  // nor is an unknown id
+  const auto items = toolbar->items();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_TRUE(items[1].separator());
+  EXPECT_EQ(items[2].title, "Font");
+
+  toolbar->SHOW();
+  EXPECT_TRUE(toolbar->widget()->isVisibleTo(shell->widget()));
+  delete shell;
+}
+
+TEST_F(ShellTest, StatusBarKeepsItsTextsAndShowsA24HourClock) {
+  auto* shell = new SHELLWINDOW;
+  STATUSBAR* bar = shell->STATUSBAR();
+  ASSERT_NE(bar, nullptr);
+  shell->ENABLESTATUSBAR(true);
+  bar->TIMEDISPLAY(true);
+  bar->PERMANENTTEXT("Preview mode");
+  bar->CONTROLTEXT("x 10 y 20");
+  EXPECT_EQ(bar->PERMANENTTEXT(), "Preview mode");
+  EXPECT_EQ(bar->CONTROLTEXT(), "x 10 y 20");
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"))
+                  .match(QString::fromStdString(bar->clockText()))
+                  .hasMatch());
+  delete shell;
+}
+
+// A designer-like child: may refuse to close, may destroy itself while being built.
+class Designer : public DATAWINDOW {
+ public:
+  Designer(Window* owner, bool cancelAtOnce, std::vector<std::string>* log)
+      : DATAWINDOW(owner), log_(log) {
+    if (cancelAtOnce) DESTROY();
+  }
+  bool refuse = false;
+  bool QUERYCLOSE() override {
+    log_->push_back("query");
+    return !refuse;
+  }
+  void CLOSE() override { log_->push_back("close"); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class ExitingShell : public SHELLWINDOW {
+ public:
+  explicit ExitingShell(std::vector<std::string>* log) : log_(log) {
+    method("FILEEXIT", [this] { FILEEXIT(); });
+  }
+  bool quitting = false;
+  void FILEEXIT() {
+    log_->push_back("exit");
+    quitting = true;
+    CLOSEALLCHILDREN();
+    ENDWINDOW();  // harmless while the shell is already closing
+  }
+  void CLOSE() override { FILEEXIT(); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+TEST_F(ShellTest, AWindowThatDestroysItselfWhileBeingBuiltIsSafeToUseUntilDeleted) {
+  std::vector<std::string> log;
+  auto* shell = new SHELLWINDOW;
+  QPointer<Designer> designer = new Designer(shell, true, &log);
+  // The caller goes on as if nothing happened: these calls do nothing.
+  ASSERT_TRUE(designer);
+  designer->SHOW();
+  designer->CAPTION("Tickets");
+  designer->ORIGIN(Point{10, 10});
+  designer->ENDWINDOW();
+  EXPECT_FALSE(designer->ISVISIBLE());
+  EXPECT_EQ(shell->GETACTIVECHILD(), nullptr);
+  EXPECT_TRUE(shell->children().empty());
+  EXPECT_TRUE(log.empty());  // no closing steps
+  guitest::flushDeletes();
+  EXPECT_TRUE(designer.isNull());
+  delete shell;
+}
+
+TEST_F(ShellTest, ExitClosesEveryChildOnceAndEndsTheShellOnce) {
+  std::vector<std::string> log;
+  auto* shell = new ExitingShell(&log);
+  QPointer<Designer> a = new Designer(shell, false, &log);
+  QPointer<Designer> b = new Designer(shell, false, &log);
+  a->SHOW();
+  b->SHOW();
+  EXPECT_EQ(shell->GETACTIVECHILD(), b.data());
+
+  // A child may refuse: it stays.
+  b->refuse = true;
+  b->ENDWINDOW();
+  EXPECT_FALSE(b->isDestroyed());
+  b->refuse = false;
+
+  log.clear();
+  shell->widget()->close();  // the close box runs the exit, as Exit does
+  EXPECT_EQ(log, (std::vector<std::string>{"exit", "query", "close", "query", "close"}));
+  EXPECT_TRUE(shell->isDestroyed());
+  EXPECT_TRUE(a->isDestroyed());
+  EXPECT_TRUE(b->isDestroyed());
+  shell->ENDWINDOW();  // ending an ended shell does no harm
+  EXPECT_EQ(routeCommand(shell, "FILEEXIT"), RouteResult::None);
+  guitest::flushDeletes();
+  EXPECT_TRUE(a.isNull());
+  delete shell;
+}
+
+TEST_F(ShellTest, ChildOriginsAreMeasuredFromTheBottomOfTheCanvasArea) {
+  std::vector<std::string> log;
+  auto* shell = new SHELLWINDOW;
+  shell->widget()->resize(800, 600);
+  shell->widget()->show();
+  auto* child = new Designer(shell, false, &log);
+  child->SHOW();
+  child->SIZE(Dimension{200, 100});
+  child->ORIGIN(Point{30, 0});
+  const BoundingBox canvas = shell->CANVASAREA();
+  ASSERT_GT(canvas.size.height, 100);
+  EXPECT_EQ(child->widget()->geometry().bottom(), canvas.size.height - 1);
+  EXPECT_EQ(child->widget()->geometry().left(), 30);
+  EXPECT_EQ(child->ORIGIN(), (Point{30, 0}));
+  child->ORIGIN(Point{30, canvas.size.height - 100});  // touching the top
+  EXPECT_EQ(child->widget()->geometry().top(), 0);
+  delete shell;
+}
+
+}  // namespace
