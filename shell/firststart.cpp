@@ -1,4 +1,11 @@
 #include "shell/firststart.h"
 
-// Nothing to fold in yet: the shipped tables and their merge come with the data maintenance.
-bool FIRSTSTART_RUN(STANDARDSHELLWINDOW&) { return true; }
+#include "shell/maintenance/maintenance_dialogs.h"
+#include "shell/standardshellwindow.h"
+
+bool FIRSTSTART_RUN(STANDARDSHELLWINDOW& shell)
+{
+    // The Utilities menu's data maintenance commands route to their methods from here on.
+    maintenance::REGISTERMAINTENANCECOMMANDS();
+    return maintenance::firstStartWithDialogs(&shell);
+}

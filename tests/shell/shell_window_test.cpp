@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPalette>
+#include <QWidget>
 #include <fstream>
 
 #include "platform/gui/application.h"
@@ -208,12 +210,14 @@ TEST_F(ShellWindowTest, CommandsAreRoutedByName) {
       [&](DIALOGWINDOW& d) {
         EXPECT_EQ(d.CAPTION(), "About Admitron");
         version = d.CONTROL(104)->CAPTION();
+        colour = d.CONTROL(104)->widget()->palette().color(QPalette::WindowText);
         d.clickButton(100);
       },
       "HelpAbout");
   shell->MENUCOMMAND(22262);
   EXPECT_EQ(seam::dialogs(), (std::vector<std::string>{"HelpAbout"}));
   EXPECT_EQ(version, "Version 1.09.0007");
+  EXPECT_EQ(colour, predefinedColour(1));  // blue
 
   // Names nobody has: backup, restore, export and import come later.
   for (int id : {22250, 22251, 22253, 22254, 22256, 22257}) shell->MENUCOMMAND(id);
