@@ -9,12 +9,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/runtime/dates.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "shell/app.h"
 #include "shell/settings.h"
+#include "shell/vistrel.h"
+#include "platform/imaging/vistrel.h"
 #include "shell_test_support.h"
 
 using platform::DbFieldInfo;
@@ -174,4 +177,17 @@ TEST_F(StartTest, SplashClosesItselfAfterThreeSeconds) {
   EXPECT_TRUE(splash && !splash->isDestroyed()) << "gone too early";
   while (splash && !splash->isDestroyed() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_TRUE(!splash || splash->isDestroyed());
+}
+
+// Without the picture library the program runs on and every picture operation yields nothing.
+TEST_F(StartTest, WithoutThePictureLibraryPicturesYieldNothing) {
+  EXPECT_FALSE(INITVISTREL(path("no-library-here")));
+  std::ofstream(path("logo.bmp"), std::ios::binary) << "BM";
+  EXPECT_EQ(platform::DIBCreateFromFile(path("logo.bmp").string()), 0u);
+  EXPECT_EQ(platform::DIBGetInfo(1), nullptr);
+  platform::DIBDelete(1);  // does nothing
+  TestApp app;
+  app.firstStartResult = false;
+  EXPECT_EQ(app.START(), 0);
+  EXPECT_TRUE(app.seen.shellShown);
 }

@@ -68,6 +68,7 @@ class ShellWindowTest : public shelltest::TempFolderTest {
 }  // namespace
 
 TEST(FileVersion, ReadsTheStampOfTheRunningProgramOnly) {
+  shelltest::ensureApplication();
   EXPECT_EQ(FABGETFILEVERSION(QCoreApplication::applicationFilePath().toStdString()), "1.09.0007");
   EXPECT_EQ(FABGETFILEVERSION("/proc/self/exe"), "1.09.0007");
   EXPECT_EQ(FABGETFILEVERSION("/bin/sh"), "");           // a program without a stamp
