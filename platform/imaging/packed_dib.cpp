@@ -140,7 +140,7 @@ std::uint32_t pixelRgb(const Layout& layout, int x, int y) {
   }
 }
 
-PackedDib PackedDib::create(int width, int height, int bitsPerPixel) {
+PackedDib PackedDib::create(int width, int height, int bitsPerPixel, bool zeroRows) {
   PackedDib dib;
   const std::uint64_t stride = rowStride(width, bitsPerPixel);
   if (stride == 0 || height <= 0 || height > kMaxSide ||
@@ -149,7 +149,10 @@ PackedDib PackedDib::create(int width, int height, int bitsPerPixel) {
   }
   const std::uint32_t entries = bitsPerPixel <= 8 ? (1u << bitsPerPixel) : 0;
   const std::uint64_t rows = stride * static_cast<std::uint64_t>(height);
-  dib.bytes_.assign(sizeof(BITMAPINFOHEADER) + entries * 4 + rows, 0);
+  const std::size_t head = sizeof(BITMAPINFOHEADER) + entries * 4;
+  dib.size_ = head + rows;
+  dib.bytes_.reset(new std::uint8_t[dib.size_]);  // left uninitialised: filled below
+  std::memset(dib.bytes_.get(), 0, zeroRows ? dib.size_ : head);
   BITMAPINFOHEADER& h = dib.header();
   h.biSize = sizeof(BITMAPINFOHEADER);
   h.biWidth = width;
@@ -166,14 +169,14 @@ PackedDib PackedDib::create(int width, int height, int bitsPerPixel) {
 }
 
 RGBQUAD* PackedDib::colours() {
-  return reinterpret_cast<RGBQUAD*>(bytes_.data() + header().biSize);
+  return reinterpret_cast<RGBQUAD*>(bytes_.get() + header().biSize);
 }
 
 std::uint8_t* PackedDib::row(int y) {
   const int stored = header().biHeight > 0 ? height() - 1 - y : y;
   const std::uint64_t offset = header().biSize + std::uint64_t{colourTableEntries(header())} * 4 +
                                stride() * static_cast<std::uint64_t>(stored);
-  return bytes_.data() + offset;
+  return bytes_.get() + offset;
 }
 
 const std::uint8_t* PackedDib::row(int y) const { return const_cast<PackedDib*>(this)->row(y); }
@@ -183,7 +186,9 @@ PackedDib PackedDib::copyOf(const void* packed, std::size_t size) {
   const auto layout = inspect(packed, size);
   if (!layout) return dib;
   const auto* bytes = static_cast<const std::uint8_t*>(packed);
-  dib.bytes_.assign(bytes, bytes + layout->totalSize);
+  dib.size_ = static_cast<std::size_t>(layout->totalSize);
+  dib.bytes_.reset(new std::uint8_t[dib.size_]);
+  std::memcpy(dib.bytes_.get(), bytes, dib.size_);
   return dib;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -93,16 +94,20 @@ class PackedDib {
  public:
   PackedDib() = default;
   // A blank bitmap; bitsPerPixel 1, 4 or 8 get a full colour table of 2^bits entries, 24 and 32
-  // none. Returns an empty object when the size is out of range.
-  static PackedDib create(int width, int height, int bitsPerPixel);
+  // none. Returns an empty object when the size is out of range. With `zeroRows` false the rows
+  // are left as allocated, for a caller that writes every byte of them (padding included).
+  static PackedDib create(int width, int height, int bitsPerPixel, bool zeroRows = true);
 
-  bool empty() const { return bytes_.empty(); }
-  const std::uint8_t* data() const { return bytes_.data(); }
-  std::uint8_t* data() { return bytes_.data(); }
-  std::size_t size() const { return bytes_.size(); }
-  BITMAPINFOHEADER& header() { return *reinterpret_cast<BITMAPINFOHEADER*>(bytes_.data()); }
+  PackedDib(PackedDib&&) noexcept = default;
+  PackedDib& operator=(PackedDib&&) noexcept = default;
+
+  bool empty() const { return size_ == 0; }
+  const std::uint8_t* data() const { return bytes_.get(); }
+  std::uint8_t* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  BITMAPINFOHEADER& header() { return *reinterpret_cast<BITMAPINFOHEADER*>(bytes_.get()); }
   const BITMAPINFOHEADER& header() const {
-    return *reinterpret_cast<const BITMAPINFOHEADER*>(bytes_.data());
+    return *reinterpret_cast<const BITMAPINFOHEADER*>(bytes_.get());
   }
   int width() const { return header().biWidth; }
   int height() const { return header().biHeight < 0 ? -header().biHeight : header().biHeight; }
@@ -116,7 +121,8 @@ class PackedDib {
   static PackedDib copyOf(const void* packed, std::size_t size);
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
 };
 
 // Colour of pixel (x, y), y from the top, of a checked bitmap, as 0xRRGGBB.

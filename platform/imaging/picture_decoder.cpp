@@ -1,5 +1,7 @@
 #include "platform/imaging/picture_decoder.h"
 
+#include "platform/imaging/direct_decoders.h"
+
 #include <magick/api.h>
 
 #include <cstdio>
@@ -47,7 +49,14 @@ const char* coderName(PictureKind kind) {
   }
 }
 
-inline std::uint8_t toByte(Quantum q) { return ScaleQuantumToChar(q); }
+// The top eight bits: exact for pictures of eight bits a sample, which are nearly all of them,
+// and much cheaper than a division.
+inline std::uint8_t toByte(Quantum q) { return static_cast<std::uint8_t>(q >> (QuantumDepth - 8)); }
+
+// Zeroes the padding at the end of a row that the copy loops do not write.
+void clearPadding(std::uint8_t* row, std::size_t used, std::uint64_t stride) {
+  if (stride > used) std::memset(row + used, 0, static_cast<std::size_t>(stride - used));
+}
 
 // Lays a channel with the given opacity (0 opaque, MaxRGB clear) over white.
 inline std::uint8_t overWhite(Quantum value, Quantum opacity) {
@@ -76,6 +85,7 @@ bool copyIndexed(Image* image, dib::PackedDib& out, ExceptionInfo* exception) {
       if (index >= image->colors) return false;
       row[x] = static_cast<std::uint8_t>(index);
     }
+    clearPadding(row, static_cast<std::size_t>(width), out.stride());
   }
   return true;
 }
@@ -100,6 +110,7 @@ bool copyDirect(Image* image, dib::PackedDib& out, ExceptionInfo* exception) {
         row[3 * x + 2] = toByte(pixels[x].red);
       }
     }
+    clearPadding(row, 3 * static_cast<std::size_t>(width), out.stride());
   }
   return true;
 }
@@ -137,10 +148,18 @@ PictureKind sniffPicture(const std::uint8_t* data, std::size_t size) {
 
 DecodeResult decodePicture(const std::uint8_t* data, std::size_t size) {
   DecodeResult result;
-  const char* coder = coderName(sniffPicture(data, size));
+  const PictureKind kind = sniffPicture(data, size);
+  const char* coder = coderName(kind);
   if (coder == nullptr) {
     result.error = "not a BMP, JPEG, PCX or TIFF picture";
     return result;
+  }
+  if (kind == PictureKind::Jpeg || kind == PictureKind::Tiff) {
+    const detail::DirectResult direct =
+        kind == PictureKind::Jpeg ? detail::decodeJpeg(data, size, result.dib, result.error)
+                                  : detail::decodeTiff(data, size, result.dib, result.error);
+    if (direct != detail::DirectResult::NotHandled) return result;
+    result.error.clear();
   }
   initialiseDecoder();
 
@@ -162,7 +181,8 @@ DecodeResult decodePicture(const std::uint8_t* data, std::size_t size) {
     const bool indexed = image->storage_class == PseudoClass && image->colors > 0 &&
                          image->colors <= 256 && image->matte == MagickFalse;
     result.dib = dib::PackedDib::create(static_cast<int>(image->columns),
-                                        static_cast<int>(image->rows), indexed ? 8 : 24);
+                                        static_cast<int>(image->rows), indexed ? 8 : 24,
+                                        /*zeroRows=*/false);
     if (result.dib.empty()) {
       result.error = "the picture is too large";
     } else {
@@ -192,13 +212,18 @@ DecodeResult decodePictureFile(const std::filesystem::path& path) {
     result.error = ec ? "the picture file cannot be read" : "the picture file is too large";
     return result;
   }
+  // The designer and the printers read the same files again and again; a thread keeps its read
+  // buffer for the next file unless it grew large.
+  constexpr std::size_t kKeptBuffer = 32u * 1024 * 1024;
+  thread_local std::vector<std::uint8_t> bytes;
+  bytes.resize(static_cast<std::size_t>(size));
   std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    result.error = "the picture file cannot be read";
-    return result;
-  }
-  return decodePicture(bytes.data(), bytes.size());
+  const bool read =
+      in && in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (read) result = decodePicture(bytes.data(), bytes.size());
+  else result.error = "the picture file cannot be read";
+  if (bytes.capacity() > kKeptBuffer) std::vector<std::uint8_t>().swap(bytes);
+  return result;
 }
 
 }  // namespace platform::imaging

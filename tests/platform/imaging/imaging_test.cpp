@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,26 @@ fixtures::Bytes viaQt(const QImage& image, const char* format, int quality = -1)
   return bytes;
 }
 
+// Converted with the GraphicsMagick command line, for layouts Qt does not write.
+fixtures::Bytes viaGm(const QImage& image, const std::string& options, const std::string& ext) {
+  const fs::path base = fs::temp_directory_path() / ("admitron_gm_" + std::to_string(::getpid()));
+  const fs::path in = base.string() + ".ppm", out = base.string() + "." + ext;
+  EXPECT_TRUE(image.save(QString::fromStdString(in.string()), "PPM"));
+  const std::string command = "gm convert " + in.string() + " " + options + " " + out.string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  fixtures::Bytes bytes = fixtures::readFile(out);
+  fs::remove(in);
+  fs::remove(out);
+  return bytes;
+}
+
+QImage fourColourImage(int w, int h);
+
+// The grey Qt itself makes of the four-colour picture at (x, y).
+std::uint32_t greyQuadrant(int x, int y) {
+  return fourColourImage(16, 16).convertToFormat(QImage::Format_Grayscale8).pixel(x, y) & 0xFFFFFF;
+}
+
 QImage fourColourImage(int w, int h) {
   QImage image(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
@@ -77,6 +98,23 @@ std::vector<FormatCase> formatCases() {
        [] { return fixtures::pcx24(3, 2, [](int x, int y) { return kFour[(x + 2 * y) % 4]; }); },
        3, 2, {{0, 0, kRed}, {1, 0, kGreen}, {2, 0, kBlue}, {1, 1, kYellow}, {2, 1, kRed}}, 0},
       {"tif", "h.tif", [] { return viaQt(fourColourImage(2, 2), "TIFF"); }, 2, 2, four2x2, 0},
+      {"jpg grey", "i.jpg",
+       [] { return viaQt(fourColourImage(16, 16).convertToFormat(QImage::Format_Grayscale8), "JPG", 100); },
+       16, 16, {{3, 3, greyQuadrant(3, 3)}, {12, 12, greyQuadrant(12, 12)}}, 8},
+      {"jpg cmyk", "j.jpg", [] { return viaGm(fourColourImage(16, 16), "-colorspace CMYK -quality 100", "jpg"); },
+       16, 16, {{3, 3, kRed}, {12, 3, kGreen}, {3, 12, kBlue}, {12, 12, kYellow}}, 40},
+      {"tif with a colour table", "k.tif",
+       [] { return viaQt(fourColourImage(2, 2).convertToFormat(QImage::Format_Indexed8), "TIFF"); }, 2, 2, four2x2, 0},
+      {"tif with half-transparent pixels laid over white", "l.tif",
+       [] {
+         QImage image(2, 1, QImage::Format_ARGB32);
+         image.setPixel(0, 0, qRgba(255, 0, 0, 128));
+         image.setPixel(1, 0, qRgba(0, 0, 255, 255));
+         return viaQt(image, "TIFF");
+       },
+       2, 1, {{0, 0, 0xFF7F7F}, {1, 0, kBlue}}, 2},
+      {"tif tiled and compressed", "m.tif", [] { return viaGm(fourColourImage(64, 64), "-compress LZW -define tiff:tile-geometry=16x16", "tif"); },
+       64, 64, {{3, 3, kRed}, {60, 3, kGreen}, {3, 60, kBlue}, {60, 60, kYellow}}, 0},
   };
 }
 
