@@ -8,7 +8,9 @@
 // grid then reads the rows again and follows the server's current record.
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QTableView>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,8 +19,6 @@
 #include "platform/data/dbserver.h"
 #include "platform/runtime/value.h"
 
-class QLineEdit;
-class QTableView;
 class QWidget;
 
 namespace platform::gui {

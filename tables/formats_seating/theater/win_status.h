@@ -1,0 +1,13 @@
+// The status-bar text of a window's mode, read from the mode buttons of its toolbar.
+#pragma once
+
+#include <string>
+
+namespace platform::gui {
+class Window;
+}
+
+// " " when the window has no visible toolbar; else the text of the first disabled mode button
+// of preview (13123), text (13122), select (13121) and background (13124) mode; "" when all are
+// enabled.
+std::string WINSTATUS(platform::gui::Window* window);
