@@ -85,7 +85,10 @@ bool replaceTarget(const MergeParams& p)
 
 bool uniqueKeyMerge(const MergeParams& params)
 {
+    // Rows marked deleted are never carried over, whoever runs the merge.
+    const bool hidDeleted = platform::SetDeleted(true);
     bool ok = buildResult(params);
+    platform::SetDeleted(hidDeleted);
     platform::DbCloseAll();
     if (ok) ok = replaceTarget(params);
     removeScratch();

@@ -40,6 +40,18 @@ TEST_F(UniqueMergeTest, TablesWithoutACommonKeyGiveAllRowsInKeyOrder)
     for (const char* gone : {"xseating.dbf", "nustru.dbf", "temp.dbf", "lname.ntx"}) EXPECT_FALSE(exists(gone)) << gone;
 }
 
+TEST_F(UniqueMergeTest, RowsMarkedDeletedAreNotCarriedOver)
+{
+    writeTable("seating.dbf", seatingStructure(), {block("Opera", "Stalls"), block("Opera", "Box")});
+    writeTable("seating.dxf", seatingStructure(), {block("Civic", "Main"), block("Civic", "Gallery")});
+    for (const char* file : {"seating.dbf", "seating.dxf"}) {
+        platform::DBSERVER table(platform::FILESPEC(file), false, false);
+        ASSERT_TRUE(table.GOTO(2) && table.DELETE() && table.CLOSE());
+    }
+    ASSERT_TRUE(uniqueKeyMerge(maintenance::kMergeImportedSeating));
+    EXPECT_EQ(keys(readTable("seating.dbf"), "THEATER", "SECTION"), (std::vector<std::string>{"Civic|Main", "Opera|Stalls"}));
+}
+
 TEST_F(UniqueMergeTest, IdenticalTablesGiveTheFirstTableSortedByKey)
 {
     const std::vector<Row> rows = {block("Opera", "Stalls", "B"), block("Civic", "Main", "A"), block("Opera", "Gallery", "C")};
