@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include "platform/gui/application.h"
 #include "resources/templates.h"
 
 using namespace platform::gui;
@@ -42,7 +43,7 @@ int SPLASHSCREEN::SHOW(int showState) {
   }
   REGISTERTIMER(3, true);
   // Let the splash paint before start-up goes on.
-  QCoreApplication::processEvents();
+  APPLICATION::DISPATCHWAITING();
   QThread::msleep(100);
   return 0;
 }
