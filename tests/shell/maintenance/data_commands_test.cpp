@@ -183,6 +183,30 @@ TEST_F(DataCommandsTest, RestoreKeepsAFormatsTableWithoutFverAndSaysSo)
     EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
 }
 
+// The compositions and their memo file are restored as a pair: when the memo file cannot be
+// copied, the table stays as it was too, and the failure is reported.
+TEST_F(DataCommandsTest, RestoreReplacesCompositionsOnlyTogetherWithTheirMemoFile)
+{
+    userData("Saved");
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    std::filesystem::remove(backup + "/tlayouts.dbt");
+    std::filesystem::create_symlink("/proc/self/mem", backup + "/tlayouts.dbt");  // exists, cannot be read
+    userData("Local");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+    const std::string table = fileBytes("tlayouts.dbf"), memo = fileBytes("tlayouts.dbt");
+
+    ScriptedUi restore;
+    restore.folder = backup;
+    EXPECT_TRUE(GETDATAFILES(restore));
+    EXPECT_EQ(restore.lastBox(), "WARNING!!! / An error has occurred, restore could not be completed.");
+    EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
+    EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
+    EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
+}
+
 TEST_F(DataCommandsTest, BackupAndRestoreRefuseTheDefaultFolderAndBelowIt)
 {
     userData("Here");
