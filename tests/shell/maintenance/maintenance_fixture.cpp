@@ -1,5 +1,6 @@
 #include "maintenance_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,43 @@ std::vector<std::string> fieldNames(const std::string& file)
     platform::DBSERVER server(platform::FILESPEC(file), true, true);
     for (const auto& f : server.DBSTRUCT()) names.push_back(f.name);
     return names;
+}
+
+std::vector<Row> readWithDbfread(const std::string& file)
+{
+    std::vector<Row> rows;
+    const std::string command = "/usr/bin/python3 '" + std::string(ADMITRON_SOURCE_DIR) + "/tests/resources/dump_dbf.py' '" +
+                                platform::resolvePath(file) + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return rows;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << "dbfread could not read " << file;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "R") rows.emplace_back();
+        if (line.rfind("V\t", 0) != 0 || rows.empty()) continue;
+        std::istringstream ls(line);
+        std::string tag, name, kind, text;
+        std::getline(ls, tag, '\t');
+        std::getline(ls, name, '\t');
+        std::getline(ls, kind, '\t');
+        std::getline(ls, text);
+        std::string plain;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size()) {
+                const char c = text[++i];
+                plain += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+            } else {
+                plain += text[i];
+            }
+        }
+        rows.back()[name] = plain;
+    }
+    return rows;
 }
 
 std::string fileBytes(const std::string& path)

@@ -25,6 +25,8 @@ void writeTable(const std::string& file, const platform::DbStruct& structure, co
 // Reads every record (deleted ones hidden) with every field as text, trailing blanks removed.
 std::vector<Row> readTable(const std::string& file);
 std::vector<std::string> fieldNames(const std::string& file);
+// The same read by an independent reader (python3-dbfread): text fields and memos as text.
+std::vector<Row> readWithDbfread(const std::string& file);
 
 std::string fileBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);

@@ -121,6 +121,13 @@ TEST_F(UniqueMergeTest, UsersCompositionsWinNameAndFormatAndEveryMemoTextStays)
     EXPECT_EQ(merged[1].at("DT1"), std::string(700, 'x'));
     EXPECT_EQ(merged[2].at("TT1"), "gala night\r\nrow two");
     EXPECT_EQ(merged[3].at("TT1"), "lower-case name is another key");
+    // An independent reader finds the same texts in the new table and memo file.
+    const auto independent = readWithDbfread("tlayouts.dbf");
+    ASSERT_EQ(independent.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(independent[i].at("TT1"), merged[i].at("TT1"));
+        EXPECT_EQ(independent[i].at("DT1"), merged[i].at("DT1"));
+    }
 
     EXPECT_EQ(fileBytes("tlayouts.olf"), oldTable);
     EXPECT_EQ(fileBytes("tlayouts.olt"), oldMemo);
