@@ -326,6 +326,18 @@ TEST_F(DataCommandsTest, ImportNeedsTheExportSubfolderAndTheReminderAnswer)
     declined.importAnswer = false;
     EXPECT_FALSE(IMSEATDATA(declined));
     EXPECT_TRUE(declined.boxes().empty());
+
+    // An installation without a memo file of its own: the copied export stays for the next try.
+    std::filesystem::create_directories(share + "/tkexport");
+    writeTable(share + "/tkexport/t_layout.dbf", layoutsStructure(), {{{"LODE", "Show"}, {"FOID", "T301"}}});
+    platform::eraseFile("tlayouts.dbt");
+    const std::string mine = fileBytes("tlayouts.dbf");
+    ScriptedUi noMemo;
+    noMemo.folder = share;
+    EXPECT_TRUE(IMTKTDATA(noMemo));
+    EXPECT_EQ(noMemo.lastBox(), "WARNING!!! / An error has occurred, 'import' function can not be accomplished.");
+    EXPECT_TRUE(exists("t_layout.dbf") && exists("t_layout.dbt"));
+    EXPECT_EQ(fileBytes("tlayouts.dbf"), mine);
 }
 
 }  // namespace
