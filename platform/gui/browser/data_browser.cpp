@@ -253,7 +253,7 @@ DATABROWSER::DATABROWSER(Window* owner) : owner_(owner) {
   QWidget* parent = owner ? owner->canvas() : nullptr;
   auto* view = new GridView(this, parent);
   view_ = view;
-  model_ = new Model(this, view);
+  model_ = new Model(this, nullptr);  // outlives the view, which its owner may delete first
   view->setModel(model_);
   view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   if (parent) {
@@ -268,6 +268,7 @@ DATABROWSER::DATABROWSER(Window* owner) : owner_(owner) {
 DATABROWSER::~DATABROWSER() {
   closeEditor();
   if (view_) delete view_.data();
+  delete model_;
 }
 
 Window* DATABROWSER::OWNER() const { return owner_.data(); }

@@ -171,7 +171,7 @@ class DATABROWSER {
   QPointer<Window> owner_;
   QPointer<QTableView> view_;
   class Model;
-  Model* model_ = nullptr;  // owned by the view
+  Model* model_ = nullptr;
   platform::DBSERVER* server_ = nullptr;
   std::vector<std::unique_ptr<DATACOLUMN>> columns_;
   std::vector<Row> rows_;

@@ -171,6 +171,8 @@ bool DLGTHEATER::QUERYCLOSE() {
 }
 
 void DLGTHEATER::CLOSE() {
+  if (closed_) return;
+  closed_ = true;
   DIALOGWINDOW::CLOSE();
   if (data_) data_->CLOSESERVER();
   setOwnerStatus(OWNER(), WINSTATUS(OWNER()));
@@ -179,8 +181,7 @@ void DLGTHEATER::CLOSE() {
 // The close box asks as every other way of closing does; the dialog always closes.
 void DLGTHEATER::closeBoxPressed() {
   if (data_) data_->BROWSER()->ENDEDIT(KEYENTER);
-  QUERYCLOSE();
-  if (!isEnded()) ENDDIALOG(0);
+  DIALOGWINDOW::closeBoxPressed();
 }
 
 void DLGTHEATER::onDestroy() {

@@ -39,4 +39,5 @@ class DLGTHEATER : public platform::gui::DIALOGWINDOW {
   void returnToShell();
   void putBack(const char* snapshot, const char* failureText);
   QPointer<SEATINGDATA> data_;
+  bool closed_ = false;
 };

@@ -5,8 +5,10 @@
 int THEATERSETUP_OPEN(platform::gui::Window* owner) {
   DLGTHEATER dialog(owner);
   const int result = dialog.SHOW();
-  // Close it as the user would (query, close, release), unless that has happened already.
-  if (!dialog.isDestroyed() && !dialog.isClosing()) dialog.ENDWINDOW();
+  // A modal dialog ends without the window's close: ask (only changes still pending are asked
+  // about; every button that ends the dialog has cleared them), close it, then release it.
+  dialog.QUERYCLOSE();
+  dialog.CLOSE();
   dialog.DESTROY();
   return result;
 }
