@@ -1,7 +1,6 @@
 #include "platform/gui/data_window.h"
 
 #include <QMdiArea>
-#include <QStyle>
 
 #include "platform/gui/metrics.h"
 #include "platform/gui/shell_window.h"
@@ -21,16 +20,14 @@ DATAWINDOW::DATAWINDOW(Window* owner, const DialogTemplate* form) : Window(owner
   auto* shell = dynamic_cast<SHELLWINDOW*>(owner);
   if (shell && shell->mdiArea()) {
     mdi_ = true;
-    auto* frame = new ChildHost(this);
+    auto* host = new ChildHost(this);
     auto* canvas = new CanvasWidget(this, nullptr);
-    canvas->resize(width, height);
-    frame->setWidget(canvas);
-    shell->mdiArea()->addSubWindow(frame);
-    const int fw = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
-    const int th = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
-    frame->resize(width + 2 * fw, height + th + fw);
-    frame->hide();
-    setWidgets(frame, canvas);
+    auto* frame = new ChildFrameWidget(host, canvas);
+    host->setWidget(frame);
+    shell->mdiArea()->addSubWindow(host);
+    host->resize(width + 2 * kBorderWidth, height + kCaptionHeight + 2 * kBorderWidth);
+    host->hide();
+    setWidgets(host, canvas);
     shell->addChild(this);
   } else {
     auto* canvas = new CanvasWidget(this, owner ? owner->canvas() : nullptr);
@@ -49,8 +46,8 @@ DATAWINDOW::~DATAWINDOW() = default;
 int DATAWINDOW::SHOW(int showState) {
   Window::SHOW(showState);
   if (mdi_)
-    if (auto* frame = dynamic_cast<ChildHost*>(widget()); frame && frame->mdiArea())
-      frame->mdiArea()->setActiveSubWindow(frame);
+    if (auto* frame = dynamic_cast<ChildHost*>(widget()))
+      frame->activate();
   return 0;
 }
 
@@ -69,8 +66,53 @@ void DATAWINDOW::BACKGROUND(const QColor& colour) {
   }
 }
 
+namespace {
+ChildFrameWidget* frameOf(const Window* w) {
+  auto* host = dynamic_cast<ChildHost*>(w->widget());
+  return host ? dynamic_cast<ChildFrameWidget*>(host->widget()) : nullptr;
+}
+}  // namespace
+
 void DATAWINDOW::CANVASSIZE(Dimension size) {
-  if (QWidget* c = canvas(); c && !mdi_) c->resize(size.width, size.height);
+  if (ChildFrameWidget* f = frameOf(this)) {
+    f->setCanvasSize(QSize(size.width, size.height));
+  } else if (QWidget* c = canvas()) {
+    c->resize(size.width, size.height);
+  }
+}
+
+Dimension DATAWINDOW::CANVASSIZE() const {
+  QWidget* c = canvas();
+  return c ? Dimension{c->width(), c->height()} : Dimension{};
+}
+
+BoundingBox DATAWINDOW::CANVASAREA() const {
+  if (ChildFrameWidget* f = frameOf(this)) {
+    const QWidget* v = f->scrollArea()->viewport();
+    // The client area without the scroll bars shown; its size is known before the window is.
+    int w = f->width() - 2 * kBorderWidth, h = f->height() - 2 * kBorderWidth - kCaptionHeight;
+    const QSize fixed = f->canvasSize();
+    if (!fixed.isEmpty()) {
+      bool hBar = fixed.width() > w, vBar = fixed.height() > h;
+      if (hBar && !vBar) vBar = fixed.height() > h - kScrollBarSize;
+      if (vBar && !hBar) hBar = fixed.width() > w - kScrollBarSize;
+      if (hBar) h -= kScrollBarSize;
+      if (vBar) w -= kScrollBarSize;
+    }
+    (void)v;
+    return BoundingBox{Point{0, 0}, Dimension{std::max(0, w), std::max(0, h)}};
+  }
+  return Window::CANVASAREA();
+}
+
+bool DATAWINDOW::hasHorizontalScrollBar() const {
+  const ChildFrameWidget* f = frameOf(this);
+  return f && !f->canvasSize().isEmpty() && CANVASAREA().size.height < f->height() - 2 * kBorderWidth - kCaptionHeight;
+}
+
+bool DATAWINDOW::hasVerticalScrollBar() const {
+  const ChildFrameWidget* f = frameOf(this);
+  return f && !f->canvasSize().isEmpty() && CANVASAREA().size.width < f->width() - 2 * kBorderWidth;
 }
 
 }  // namespace platform::gui

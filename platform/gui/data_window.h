@@ -22,8 +22,16 @@ class DATAWINDOW : public Window {
   void MAXIMIZEBOX(bool on);
   void BORDER(bool on);
   void BACKGROUND(const QColor& colour);
-  // The canvas may be larger than the client area; scroll bars appear as needed.
+  // The canvas on which controls sit and painting happens. By default it is the client area;
+  // a canvas size larger than the client area makes it scrollable (scroll bars appear as
+  // needed, each taking kScrollBarSize from the client area). The y-up origin is the canvas's
+  // lower-left corner; the view starts at the canvas's top left.
   void CANVASSIZE(Dimension size);
+  Dimension CANVASSIZE() const;
+  // The client area: the visible part of the canvas, without frame, caption and scroll bars.
+  BoundingBox CANVASAREA() const override;
+  bool hasHorizontalScrollBar() const;
+  bool hasVerticalScrollBar() const;
 
   // Hook of the shell's size handling; nothing by default.
   virtual void UPDATEACTIVEOBJECT() {}

@@ -13,9 +13,10 @@ constexpr int kLogicalDpi = 96;
 // Thickness of a horizontal scroll bar (the height it adds at the bottom of a window)
 // and width of a vertical one.
 constexpr int kScrollBarSize = 17;
-// Frame a bordered child window adds on each side.
-constexpr int kBorderWidth = 2;
-// Height of a window caption bar.
+// The frame of a child (MDI) window: a border on each side and a caption bar above the client
+// area. Outer size = client size + 2 * kBorderWidth across, + kCaptionHeight + 2 * kBorderWidth
+// down, + kScrollBarSize for each scroll bar shown.
+constexpr int kBorderWidth = 3;
 constexpr int kCaptionHeight = 18;
 
 // Pixels of a font of the given point size at the fixed logical resolution (as Windows rounds:

@@ -49,6 +49,8 @@ SHELLWINDOW::SHELLWINDOW(Window* owner) : Window(owner), statusBar_(std::make_un
   setWidgets(frame, mdi_->viewport());
   mdi_->viewport()->installEventFilter(new ResizeWatcher(this));
   QObject::connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+      if (w->widget()) w->widget()->update();  // caption colours follow the active child
     auto* child = dynamic_cast<ChildHost*>(sub);
     if (child && child->window && !child->window->isDestroyed()) child->window->ACTIVATE();
   });

@@ -5,7 +5,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QMdiArea>
 #include <QPainter>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "platform/gui/metrics.h"
 
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/menu.h"
@@ -144,8 +149,90 @@ void DialogHost::resizeEvent(QResizeEvent* e) {
   if (canvas) canvas->setGeometry(rect());
 }
 
-ChildHost::ChildHost(Window* w) : QMdiSubWindow(nullptr), window(w) {
+ChildHost::ChildHost(Window* w) : QMdiSubWindow(nullptr, Qt::FramelessWindowHint), window(w) {
   setAttribute(Qt::WA_DeleteOnClose, false);
+  setContentsMargins(0, 0, 0, 0);
+}
+
+void ChildHost::activate() {
+  if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+}
+
+void ChildHost::changeEvent(QEvent* e) {
+  QMdiSubWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowTitleChange && widget()) widget()->update();
+}
+
+ChildFrameWidget::ChildFrameWidget(ChildHost* host, QWidget* canvas)
+    : QWidget(host), host_(host), scroll_(new QScrollArea(this)), canvas_(canvas) {
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: %1px; } QScrollBar:horizontal { height: %1px; }")
+                             .arg(kScrollBarSize));
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(canvas);
+  auto* close = new QToolButton(this);
+  close->setText(QStringLiteral("x"));
+  close->setAutoRaise(true);
+  close->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(close, &QToolButton::clicked, host, [host] { host->close(); });
+  closeButton_ = close;
+  canvas->installEventFilter(this);
+  setMouseTracking(false);
+}
+
+void ChildFrameWidget::setCanvasSize(QSize size) {
+  fixedCanvas_ = size;
+  if (size.isEmpty()) {
+    scroll_->setWidgetResizable(true);
+  } else {
+    scroll_->setWidgetResizable(false);
+    canvas_->resize(size);
+  }
+}
+
+void ChildFrameWidget::layoutChildren() {
+  const int b = kBorderWidth;
+  scroll_->setGeometry(b, b + kCaptionHeight, std::max(0, width() - 2 * b),
+                       std::max(0, height() - 2 * b - kCaptionHeight));
+  closeButton_->setGeometry(width() - b - kCaptionHeight, b + 1, kCaptionHeight - 2, kCaptionHeight - 2);
+}
+
+void ChildFrameWidget::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layoutChildren();
+}
+
+void ChildFrameWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const bool active = host_->mdiArea() && host_->mdiArea()->activeSubWindow() == host_;
+  p.fillRect(rect(), palette().color(QPalette::Window));
+  p.setPen(palette().color(QPalette::Dark));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  const QRect title(kBorderWidth, kBorderWidth, width() - 2 * kBorderWidth, kCaptionHeight);
+  p.fillRect(title, active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
+  p.setPen(active ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText));
+  p.drawText(title.adjusted(4, 0, -kCaptionHeight, 0), Qt::AlignVCenter | Qt::AlignLeft, host_->windowTitle());
+}
+
+void ChildFrameWidget::mousePressEvent(QMouseEvent* e) {
+  host_->activate();
+  if (e->button() == Qt::LeftButton && e->position().y() < kBorderWidth + kCaptionHeight) {
+    dragging_ = true;
+    dragStart_ = e->globalPosition().toPoint() - host_->pos();
+  }
+}
+
+void ChildFrameWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging_) host_->move(e->globalPosition().toPoint() - dragStart_);
+}
+
+void ChildFrameWidget::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+bool ChildFrameWidget::eventFilter(QObject* o, QEvent* e) {
+  if (o == canvas_ && e->type() == QEvent::MouseButtonPress) host_->activate();
+  return false;
 }
 
 void ChildHost::closeEvent(QCloseEvent* e) {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "platform/gui/events.h"
@@ -59,9 +60,41 @@ class ChildHost : public QMdiSubWindow {
  public:
   ChildHost(Window* window);
   QPointer<Window> window;
+  void activate();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+};
+
+// The frame of a child window drawn by the layer, so that its metrics are the same everywhere:
+// a border, a caption bar with a close button, and a scroll area holding the canvas.
+class ChildFrameWidget : public QWidget {
+ public:
+  ChildFrameWidget(ChildHost* host, QWidget* canvas);
+  QScrollArea* scrollArea() const { return scroll_; }
+  QWidget* canvas() const { return canvas_; }
+  // The canvas size; an empty size makes the canvas follow the client area.
+  void setCanvasSize(QSize size);
+  QSize canvasSize() const { return fixedCanvas_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void layoutChildren();
+  ChildHost* host_;
+  QScrollArea* scroll_;
+  QWidget* canvas_;
+  QWidget* closeButton_;
+  QSize fixedCanvas_;
+  QPoint dragStart_;
+  bool dragging_ = false;
 };
 
 class ShellHost : public QMainWindow {

@@ -73,7 +73,7 @@ class Window : public QObject, public Dispatcher {
   void ORIGIN(Point origin);
   Dimension SIZE() const;
   void SIZE(Dimension size);
-  BoundingBox CANVASAREA() const;  // origin (0, 0), size of the client area
+  virtual BoundingBox CANVASAREA() const;  // origin (0, 0), size of the client area
 
   void REPAINT();
   void REPAINTBOUNDINGBOX(const BoundingBox& box);

@@ -178,9 +178,9 @@ TEST_F(DialogTest, ControlOriginsAndMouseEventsAreYUp) {
   auto* shell = new Canvas;
   auto* child = new Child(shell);
   child->SHOW();
+  child->CANVASSIZE(Dimension{200, 100});
   QWidget* canvas = child->canvas();
-  canvas->resize(200, 100);
-  ASSERT_EQ(child->CANVASAREA().size, (Dimension{200, 100}));
+  ASSERT_EQ(child->CANVASSIZE(), (Dimension{200, 100}));
 
   auto* edit = new SINGLELINEEDIT(child, 1, Point{10, 20}, Dimension{50, 30});
   EXPECT_EQ(edit->widget()->geometry(), QRect(10, 50, 50, 30));  // top = 100 - 20 - 30

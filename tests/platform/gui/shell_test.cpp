@@ -6,7 +6,9 @@
 #include <QToolBar>
 
 #include "gui_fixture.h"
+#include "platform/gui/control.h"
 #include "platform/gui/data_window.h"
+#include "platform/gui/metrics.h"
 #include "platform/gui/shell_window.h"
 
 using namespace platform::gui;
@@ -160,6 +162,47 @@ TEST_F(ShellTest, ChildOriginsAreMeasuredFromTheBottomOfTheCanvasArea) {
   EXPECT_EQ(child->ORIGIN(), (Point{30, 0}));
   child->ORIGIN(Point{30, canvas.size.height - 100});  // touching the top
   EXPECT_EQ(child->widget()->geometry().top(), 0);
+  delete shell;
+}
+
+TEST_F(ShellTest, ChildFramesHaveFixedMetricsAndScrollBarsTakeTheirWidth) {
+  std::vector<std::string> log;
+  auto* shell = new SHELLWINDOW;
+  shell->widget()->resize(900, 700);
+  shell->widget()->show();
+  auto* child = new Designer(shell, false, &log);
+  child->SHOW();
+  const int across = 2 * kBorderWidth, down = 2 * kBorderWidth + kCaptionHeight;
+  struct Case {
+    Dimension outer;
+    Dimension canvas;  // {0, 0}: the canvas is the client area
+    Dimension client;
+    bool hBar, vBar;
+  };
+  const Case cases[] = {
+      {{300, 200}, {0, 0}, {300 - across, 200 - down}, false, false},
+      {{300, 200}, {300 - across, 200 - down}, {300 - across, 200 - down}, false, false},  // fits exactly
+      {{300, 200 + 17}, {600, 200 - down}, {300 - across, 200 - down}, true, false},      // wider: +17 below
+      {{300, 200}, {300 - across - 17, 500}, {300 - across - 17, 200 - down}, false, true},  // taller
+      {{300, 200}, {300 - across, 500}, {300 - across - 17, 200 - down - 17}, true, true},   // taller pushes a bar across
+  };
+  for (const auto& c : cases) {
+    child->SIZE(c.outer);
+    child->CANVASSIZE(c.canvas);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->SIZE(), c.outer);
+    EXPECT_EQ(child->CANVASAREA().size, c.client) << c.outer.width << "x" << c.outer.height;
+    // What the scroll area really shows agrees.
+    EXPECT_EQ(child->canvas()->parentWidget()->size(), QSize(c.client.width, c.client.height));
+    EXPECT_EQ(child->hasHorizontalScrollBar(), c.hBar);
+    EXPECT_EQ(child->hasVerticalScrollBar(), c.vBar);
+    if (c.canvas.width) EXPECT_EQ(child->CANVASSIZE(), c.canvas);
+  }
+  // On a scrollable canvas the y-up origin is the canvas's lower-left corner.
+  child->SIZE(Dimension{300, 200});
+  child->CANVASSIZE(Dimension{300 - across, 500});
+  auto* edit = new SINGLELINEEDIT(child, 1, Point{0, 490}, Dimension{10, 10});
+  EXPECT_EQ(edit->widget()->geometry().topLeft(), QPoint(0, 0));
   delete shell;
 }
 
