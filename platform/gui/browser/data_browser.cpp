@@ -256,6 +256,7 @@ DATABROWSER::DATABROWSER(Window* owner) : owner_(owner) {
   model_ = new Model(this, nullptr);  // outlives the view, which its owner may delete first
   view->setModel(model_);
   view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
   if (parent) {
     if (!parent->layout()) {
       auto* layout = new QVBoxLayout(parent);
@@ -300,6 +301,7 @@ void DATABROWSER::USE(DBSERVER* server) {
     }
   });
   REFRESH();
+  if (view_) view_->resizeColumnsToContents();
 }
 
 DATACOLUMN* DATABROWSER::GETCOLUMN(std::string_view name) {

@@ -1,5 +1,6 @@
 #include "tables/formats_seating/theater/seating_data.h"
 
+#include <QTableView>
 #include <filesystem>
 #include <system_error>
 
@@ -61,6 +62,7 @@ void SEATINGDATA::setColumns() {
       column->CAPTION(look.caption);
     }
   }
+  if (QTableView* view = browser_->widget()) view->resizeColumnsToContents();
 }
 
 platform::Value SEATINGDATA::NOTIFY(int code, const std::string& /*description*/) {

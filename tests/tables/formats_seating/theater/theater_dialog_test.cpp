@@ -402,6 +402,30 @@ TEST_F(TheaterDialogTest, GridShowsTheSetupCaptionsAndNote) {
   });
 }
 
+// The notice is ended by its own timer and released once by the dialog; a late tick does nothing.
+TEST_F(TheaterDialogTest, SavingNoticeEndsByItsTimerAndIsReleasedOnce) {
+  makeSeating(kTwoTheaters);
+  run([](DLGTHEATER& d) {
+    editCell(d, 1, "SECTION", "Gallery");
+    seam::driveDialog(
+        [](DIALOGWINDOW& notice) {
+          EXPECT_EQ(notice.CAPTION(), "Saving");
+          EXPECT_EQ(notice.CONTROL(100)->CAPTION(), "Saving all changes.");
+          EXPECT_TRUE(notice.TOPMOST());
+          notice.TIMER();
+          EXPECT_TRUE(notice.isEnded());
+          notice.TIMER();
+        },
+        "SaveMsg");
+    d.clickButton(104);
+    EXPECT_FALSE(d.LCHANGE);
+    EXPECT_TRUE(d.lsaved());
+    d.clickButton(106);
+  });
+  EXPECT_EQ(seam::dialogs(), (std::vector<std::string>{"DlgTheater", "SaveMsg"}));
+  EXPECT_EQ(blocks(), (std::vector<std::string>{"Globe/Gallery", "Rialto/Stalls"}));
+}
+
 // The files the dialog leaves behind, read by independent readers.
 TEST_F(TheaterDialogTest, TablesAndIndexLeftBehindAreReadByOtherTools) {
   makeSeating({{"Rialto", "Stalls", "A", "J", 1, 20}, {"Globe", "Pit", "1", "9", 1, 12, "O", true}});
