@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <fstream>
 
 #include "platform/gui/message_box.h"
@@ -80,8 +81,7 @@ TEST_F(MailTest, SendHandsTheMailFileToTheClientWithoutAShell) {
   EXPECT_EQ(shelltest::fileBytes(mailFile), text);
   // The client runs on its own; wait until it has written its arguments.
   const std::string expected = "--attach\n" + mailFile + "\n";
-  for (int i = 0; i < 250 && shelltest::fileBytes(path("bin/args")) != expected; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  for (int i = 0; i < 250 && shelltest::fileBytes(path("bin/args")) != expected; ++i) QThread::msleep(20);
   EXPECT_EQ(shelltest::fileBytes(path("bin/args")), expected);
 }
 

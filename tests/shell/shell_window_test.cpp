@@ -216,7 +216,10 @@ TEST_F(ShellWindowTest, CommandsAreRoutedByName) {
       },
       "HelpAbout");
   shell->MENUCOMMAND(22262);
-  EXPECT_EQ(seam::dialogs(), (std::vector<std::string>{"HelpAbout"}));
+  // The shell's own method opening a dialog: printer setup.
+  seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(104); }, "PrintSetDlg");
+  shell->MENUCOMMAND(22247);
+  EXPECT_EQ(seam::dialogs(), (std::vector<std::string>{"HelpAbout", "PrintSetDlg"}));
   EXPECT_EQ(version, "Version 1.09.0007");
   EXPECT_EQ(colour, predefinedColour(1));  // blue
 
