@@ -6,6 +6,7 @@
 #include <utime.h>
 
 #include "maintenance_fixture.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/data_commands.h"
 
@@ -154,33 +155,48 @@ TEST_F(DataCommandsTest, NewerDateComparesDateThenTimeAndNeedsBothFiles)
     EXPECT_FALSE(NEWERDATE("a.txt", "missing.txt"));
 }
 
-TEST_F(DataCommandsTest, RestoreKeepsAFormatsTableWithoutFverAndSaysSo)
+// A backup's formats table without FVER, or one that does not open, is not restored; the rest
+// is, and the closing box says what was and was not restored.
+TEST_F(DataCommandsTest, RestoreKeepsTheLocalFormatsWhenTheBackupCopyIsRefused)
 {
-    userData("Saved");
-    const std::string backup = sibling("backup");
-    ScriptedUi ui;
-    ui.folder = backup;
-    ASSERT_TRUE(SAVEDATAFILES(ui));
-    // The backup's formats table is an older one, without FVER.
-    platform::setDefaultFolder(backup);
-    writeTable("tformats.dbf", formatsStructure(false), {{{"FOID", "T301"}, {"FODE", "old formats"}}});
-    platform::setDefaultFolder(folder_);
-    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
-    userData("Local");
-    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+    struct Case {
+        const char* what;
+        bool damaged;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"without FVER", false, "WARNING!!! / Incompatible TFORMATS.DBF will not be restored."},
+        {"damaged", true, "WARNING!!! / TFORMATS file could not be verified, and was not restored."},
+    };
+    auto previous = platform::setErrorHook([](const platform::ErrorInfo&) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        userData("Saved");
+        const std::string backup = sibling(std::string("backup-") + (c.damaged ? "damaged" : "old"));
+        ScriptedUi ui;
+        ui.folder = backup;
+        ASSERT_TRUE(SAVEDATAFILES(ui));
+        platform::setDefaultFolder(backup);
+        if (c.damaged) writeBytes("tformats.dbf", "not a table at all");
+        else writeTable("tformats.dbf", formatsStructure(false), {{{"FOID", "T301"}, {"FODE", "old formats"}}});
+        platform::setDefaultFolder(folder_);
+        userData("Local");
+        for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
 
-    ScriptedUi restore;
-    restore.folder = backup;
-    EXPECT_TRUE(GETDATAFILES(restore));
-    const auto boxes = restore.boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0], "WARNING!!! / Incompatible TFORMATS.DBF will not be restored.");
-    // The closing box does not claim a complete restore.
-    EXPECT_EQ(boxes[1].find("Restore is complete"), std::string::npos);
-    EXPECT_NE(boxes[1].find("were not restored"), std::string::npos);
-    EXPECT_EQ(firstOf("tformats.dbf", "FODE"), "Local formats");
-    EXPECT_EQ(firstOf("tlayouts.dbf", "TT1"), "Saved text");
-    EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
+        ScriptedUi restore;
+        restore.folder = backup;
+        EXPECT_TRUE(GETDATAFILES(restore));
+        const auto boxes = restore.boxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0], c.box);
+        // The closing box does not claim a complete restore.
+        EXPECT_EQ(boxes[1].find("Restore is complete"), std::string::npos);
+        EXPECT_NE(boxes[1].find("were not restored"), std::string::npos);
+        EXPECT_EQ(firstOf("tformats.dbf", "FODE"), "Local formats");
+        EXPECT_EQ(firstOf("tlayouts.dbf", "TT1"), "Saved text");
+        EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
+    }
+    platform::setErrorHook(previous);
 }
 
 // The compositions and their memo file are restored as a pair: when the memo file cannot be
