@@ -11,6 +11,8 @@
 #include "platform/gui/status_bar.h"
 #include "tables/formats_seating/theater/dlg_theater.h"
 #include "tables/formats_seating/theater/theater_setup.h"
+#include "tables/formats_seating/theater/win_status.h"
+#include "platform/gui/toolbar.h"
 #include "theater_fixture.h"
 
 namespace {
@@ -400,6 +402,75 @@ TEST_F(TheaterDialogTest, GridShowsTheSetupCaptionsAndNote) {
     EXPECT_EQ(grid(d).CURRENTROW(), 1);
     d.clickButton(105);
   });
+}
+
+// A seating table that cannot be opened is reported; the dialog still opens, shows nothing and
+// leaves the file as it was.
+TEST_F(TheaterDialogTest, UnusableSeatingTableIsReportedAndLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* contents;  // nullptr: no file
+  };
+  for (const Case& c : {Case{"missing", nullptr}, Case{"damaged", "\x03garbage that is no table"}}) {
+    SCOPED_TRACE(c.name);
+    seam::reset();
+    errors.clear();
+    std::filesystem::remove(path("SEATING.DBF"));
+    if (c.contents) std::ofstream(path("SEATING.DBF"), std::ios::binary) << c.contents;
+    run([](DLGTHEATER& d) {
+      EXPECT_EQ(grid(d).ROWCOUNT(), 0);
+      d.clickButton(101);
+      EXPECT_EQ(grid(d).ROWCOUNT(), 0);
+      EXPECT_FALSE(d.LCHANGE);
+      d.clickButton(103);
+      EXPECT_EQ(grid(d).EDITOR(), nullptr);
+      d.clickButton(105);
+    });
+    EXPECT_FALSE(errors.empty());
+    EXPECT_TRUE(seam::boxes().empty());
+    if (c.contents) {
+      std::ifstream in(path("SEATING.DBF"), std::ios::binary);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), c.contents);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path("SEATING.DBF")));
+    }
+  }
+  errors.clear();
+}
+
+TEST_F(TheaterDialogTest, StatusTextNamesTheModeWhoseButtonIsDisabled) {
+  SHELLWINDOW shell;
+  auto* toolbar = new TOOLBAR();
+  for (int id : {13121, 13122, 13123, 13124}) toolbar->APPENDITEM(id, id);
+  shell.TOOLBAR(toolbar);
+  toolbar->SHOW();
+  struct Case {
+    int disabled;  // 0: none
+    const char* text;
+  };
+  for (const Case& c : {Case{0, ""}, Case{13123, "PREVIEW MODE - Right click to Print or Save composition"},
+                        Case{13122, "TEXT MODE - Left click to edit any text block"},
+                        Case{13121, "SELECT MODE - Right click \"white space\" to Add/Delete.  Double left click to "
+                                    "Select, click again to Move/Stretch."},
+                        Case{13124, "BACKGROUND MODE - Double left-click to Select, left click again to "
+                                    "Move/Stretch, or, right-click to Replace/Delete Background image."}}) {
+    for (int id : {13121, 13122, 13123, 13124}) toolbar->ENABLEITEM(id);
+    if (c.disabled) toolbar->DISABLEITEM(c.disabled);
+    EXPECT_EQ(WINSTATUS(&shell), c.text) << c.disabled;
+  }
+  toolbar->DISABLEITEM(13121);
+  toolbar->DISABLEITEM(13123);
+  EXPECT_EQ(WINSTATUS(&shell), "PREVIEW MODE - Right click to Print or Save composition");  // preview comes first
+  toolbar->HIDE();
+  EXPECT_EQ(WINSTATUS(&shell), " ");
+  EXPECT_EQ(WINSTATUS(nullptr), " ");
+
+  // The dialog leaves the owner's mode text in its status bar when it closes.
+  toolbar->SHOW();
+  makeSeating(kTwoTheaters);
+  run([](DLGTHEATER& d) { d.clickButton(106); }, &shell);
+  EXPECT_EQ(shell.STATUSBAR()->PERMANENTTEXT(), "PREVIEW MODE - Right click to Print or Save composition");
+  shell.DESTROY();
 }
 
 // The notice is ended by its own timer and released once by the dialog; a late tick does nothing.
