@@ -13,10 +13,6 @@
 namespace platform::detail {
 
 namespace {
-uint32_t le32(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 void putLe32(unsigned char* p, uint32_t v)
 {
     p[0] = v & 0xFF;
@@ -68,12 +64,10 @@ bool DbtFile::loadHeader(std::string& why)
         return false;
     }
     size_ = static_cast<uint64_t>(st.st_size);
-    unsigned char head[4];
-    if (size_ < 4 || !readAt(fd_, head, 4, 0)) {
+    if (size_ < 4) {
         why = "the memo file has no header";
         return false;
     }
-    nextFree_ = le32(head);
     return true;
 }
 
@@ -90,7 +84,6 @@ void DbtFile::close()
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     size_ = 0;
-    nextFree_ = 1;
 }
 
 bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
@@ -126,8 +119,9 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
 
 bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why)
 {
-    uint64_t endBlock = (size_ + kBlock - 1) / kBlock;
-    uint64_t block = std::max<uint64_t>({uint64_t{nextFree_}, endBlock, uint64_t{1}});
+    // New memos go after the last block of the file. The header's next-free
+    // number is not trusted for this: a damaged one could point far past the end.
+    uint64_t block = std::max<uint64_t>((size_ + kBlock - 1) / kBlock, 1);
     uint64_t blocks = (text.size() + 2 + kBlock - 1) / kBlock;
     if (block + blocks > 0xFFFFFFFFull) {
         why = "the memo file is full";
@@ -147,7 +141,6 @@ bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why
         why = std::string("cannot write the memo file: ") + std::strerror(errno);
         return false;
     }
-    nextFree_ = static_cast<uint32_t>(block + blocks);
     newBlock = static_cast<uint32_t>(block);
     return true;
 }
@@ -160,7 +153,7 @@ bool DbtFile::write(uint32_t oldBlock, std::string_view text, uint32_t& newBlock
             // The old memo owns its blocks up to and including its terminator.
             uint64_t capacity = (old.size() + 1 + kBlock - 1) / kBlock * kBlock;
             uint64_t begin = static_cast<uint64_t>(oldBlock) * kBlock;
-            if (text.size() + 2 <= capacity && begin + capacity <= static_cast<uint64_t>(nextFree_) * kBlock) {
+            if (text.size() + 2 <= capacity && begin + capacity <= (size_ + kBlock - 1) / kBlock * kBlock) {
                 std::string data(text);
                 data += "\x1A\x1A";
                 if (!writeAt(fd_, data, static_cast<off_t>(begin))) {

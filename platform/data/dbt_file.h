@@ -41,7 +41,6 @@ private:
     bool loadHeader(std::string& why);
     int fd_ = -1;
     std::string path_;
-    uint32_t nextFree_ = 1;
     uint64_t size_ = 0;
 };
 

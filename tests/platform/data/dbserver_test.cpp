@@ -235,6 +235,22 @@ TEST_F(Tables, MemoRewriteInPlaceOrAtTheEnd)
     EXPECT_EQ(static_cast<unsigned char>(dbt[0]), 6);  // next free block
 }
 
+TEST_F(Tables, DamagedNextFreeBlockDoesNotGrowTheMemoFile)
+{
+    makePeople({"Ann"});
+    std::string dbt = readBytes("PEOPLE.DBT");
+    dbt[0] = dbt[1] = dbt[2] = '\xFF';
+    dbt[3] = '\x7F';
+    testutil::writeBytes("PEOPLE.DBT", dbt);
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        db.FIELDPUT("NOTE", std::string("new memo"));
+    }
+    EXPECT_EQ(readBytes("PEOPLE.DBT").size(), 1024u);
+    DBSERVER db("PEOPLE.DBF", false, true);
+    EXPECT_EQ(asString(db.FIELDGET("NOTE")), "new memo");
+}
+
 TEST_F(Tables, OrdersDriveMovementAndFollowChanges)
 {
     makePeople({"Dee", "Bob", "Ann", "Bob", "Cid"});
