@@ -3,9 +3,13 @@
 // the geometry rules that make a composition print on its ticket.
 
 #include "resources/shipped/table_source.h"
+#include "tables/formats_seating/formats_fields.h"
+#include "tables/formats_seating/seating_fields.h"
+#include "tables/layouts/layouts_fields.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +141,38 @@ TEST(ShippedTables, DbfreadReadsWhatTheSourcesDescribe)
                 default: EXPECT_EQ(v.text, given->second); break;
                 }
             }
+        }
+    }
+}
+
+// Every field a table server binds by name is in the shipped table with its type and width.
+TEST(ShippedTables, CarryEveryFieldTheirServersBind)
+{
+    struct Declared {
+        const char* name;
+        char type;
+        int width, decimals;
+    };
+#define X(NAME, TYPE, WIDTH, DEC) Declared{#NAME, (#TYPE)[0], WIDTH, DEC},
+    const std::vector<Declared> formats{ADMITRON_FORMATS_FIELDS(X)};
+    const std::vector<Declared> layouts{ADMITRON_LAYOUTS_FIELDS(X)};
+    const std::vector<Declared> seating{ADMITRON_SEATING_FIELDS(X)};
+    const std::vector<Declared> seatList{ADMITRON_SEATLIST_FIELDS(X)};
+#undef X
+    const std::pair<const char*, const std::vector<Declared>*> tables[] = {
+        {"xformats.txt", &formats}, {"xlayouts.txt", &layouts}, {"xseating.txt", &seating}, {"seatlist.txt", &seatList}};
+    for (const auto& [name, declared] : tables) {
+        SCOPED_TRACE(name);
+        const shipped::TableSource src = source(name);
+        const ReadTable read = readWithDbfread(kShipped + src.table);
+        ASSERT_TRUE(read.ok) << read.error;
+        for (const Declared& d : *declared) {
+            const auto it = std::find_if(read.fields.begin(), read.fields.end(),
+                                         [&](const shipped::FieldDecl& f) { return f.name == d.name; });
+            ASSERT_NE(it, read.fields.end()) << d.name;
+            EXPECT_EQ(it->type, d.type) << d.name;
+            EXPECT_EQ(it->width, d.width) << d.name;
+            EXPECT_EQ(it->decimals, d.decimals) << d.name;
         }
     }
 }
