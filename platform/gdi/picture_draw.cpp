@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/imaging/packed_dib.h"
+#include "platform/runtime/files.h"
 
 int __WCPALETTESIZE(const void* header) {
   if (header == nullptr) return 0;
@@ -40,8 +41,7 @@ namespace {
 
 bool stretchFromFile(platform::gdi::Surface* surface, int x, int y, int width, int height,
                      const std::string& fileName, std::uint32_t rop) {
-  std::error_code ec;
-  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) return false;
+  if (fileName.empty() || !platform::fileExists(fileName)) return false;
   const platform::DIBHANDLE picture = platform::DIBCreateFromFile(fileName);
   const platform::BITMAPINFOHEADER* packed = platform::DIBGetInfo(picture);
   if (packed == nullptr) {

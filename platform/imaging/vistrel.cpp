@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "platform/runtime/files.h"
+
 namespace platform::imaging {
 
 std::filesystem::path programLibraryFolder() {
@@ -79,7 +81,9 @@ bool vistrelLoaded() { return vistrel().loaded(); }
 namespace platform {
 
 DIBHANDLE DIBCreateFromFile(const std::string& fileName) {
-  return imaging::vistrel().createFromFile(fileName);
+  // Names follow the runtime's rules: "\" separators, letter case ignored.
+  if (fileName.empty() || !imaging::vistrel().loaded()) return 0;
+  return imaging::vistrel().createFromFile(resolvePath(fileName));
 }
 
 const BITMAPINFOHEADER* DIBGetInfo(DIBHANDLE picture) {

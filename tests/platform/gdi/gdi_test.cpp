@@ -236,7 +236,8 @@ TEST_F(PictureFiles, StretchDibDrawsFilesAndRefusesWhatIsNotThere) {
   s.setStretchBltMode(COLORONCOLOR);
   EXPECT_TRUE(_STRETCHDIB(&s, 0, 0, 10, 10, file));
   EXPECT_EQ(at(s, 7, 7), kYellow);
-  EXPECT_TRUE(_STRETCHDIBA(&s, 10, 10, 10, 10, file));
+  // Names are matched ignoring letter case, as compositions name their pictures.
+  EXPECT_TRUE(_STRETCHDIBA(&s, 10, 10, 10, 10, (dir_ / "FOUR.PCX").string()));
   EXPECT_EQ(at(s, 12, 12), 0xFF800000u);  // red AND grey
   EXPECT_EQ(at(s, 17, 17), 0xFF808000u);  // yellow AND grey
 
