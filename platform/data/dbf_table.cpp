@@ -638,7 +638,7 @@ bool Table::seek(std::string_view key, bool softSeek)
 
 // ---------------------------------------------------------------- values
 
-void Table::reportGarbage(int index, const std::string& raw, const char* what)
+void Table::reportGarbage(int index, std::string_view raw, const char* what)
 {
     if (garbageReported_[index]) return;
     garbageReported_[index] = true;
@@ -648,9 +648,10 @@ void Table::reportGarbage(int index, const std::string& raw, const char* what)
 
 bool Table::memoBlock(const std::string& record, const Field& f, uint32_t& block)
 {
-    std::string raw = Trim(std::string_view(record).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)));
+    std::string_view field = std::string_view(record).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
     block = 0;
-    if (raw.empty()) return true;
+    if (field.find_first_not_of(' ') == std::string_view::npos) return true;
+    std::string raw = Trim(field);
     if (raw.size() > 10 || raw.find_first_not_of("0123456789") != std::string::npos) return false;
     unsigned long long b = std::stoull(raw);
     if (b > 0xFFFFFFFFull) return false;
@@ -680,7 +681,7 @@ bool Table::readMemoRaw(const std::string& record, const Field& f, std::string& 
 Value Table::get(int index)
 {
     const Field& f = fields_[index];
-    std::string raw = buf_.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
+    std::string_view raw = std::string_view(buf_).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
     switch (f.type) {
     case 'N':
     case 'F': {
@@ -699,7 +700,7 @@ Value Table::get(int index)
         return false;
     }
     case 'D': {
-        if (Trim(raw).empty() || raw == "00000000") return Date{};
+        if (raw.find_first_not_of(' ') == std::string_view::npos || raw == "00000000") return Date{};
         Date d = SToD(raw);
         if (d.isEmpty() && !eof_) reportGarbage(index, raw, "a date");
         return d;

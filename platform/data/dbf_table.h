@@ -112,7 +112,7 @@ private:
 
     bool memoBlock(const std::string& record, const Field& f, uint32_t& block);
     bool readMemoRaw(const std::string& record, const Field& f, std::string& out);
-    void reportGarbage(int index, const std::string& raw, const char* what);
+    void reportGarbage(int index, std::string_view raw, const char* what);
 
     bool buildReplacement(const std::string& header, const std::function<bool(int fd, off_t& at)>& body,
                           int& newFd, std::string& tmpPath);

@@ -35,10 +35,19 @@ int toByte(unsigned cp)
     return -1;
 }
 
+bool isAscii(std::string_view s)
+{
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string cp1252ToUtf8(std::string_view bytes)
 {
+    if (isAscii(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (char ch : bytes) {
@@ -56,6 +65,10 @@ std::string cp1252ToUtf8(std::string_view bytes)
 
 bool utf8ToCp1252(std::string_view utf8, std::string& out, std::string* bad)
 {
+    if (isAscii(utf8)) {
+        out.assign(utf8);
+        return true;
+    }
     out.clear();
     out.reserve(utf8.size());
     size_t i = 0;
