@@ -2,11 +2,14 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 #include "platform/gdi/painter_surface.h"
 
@@ -17,7 +20,10 @@ FABEZTWAIN::FABEZTWAIN(QWidget* parent) : QWidget(parent) {
 }
 
 bool FABEZTWAIN::IMAGEACQUIRE() {
+  // The scan runs here and now; the busy pointer shows while the scanner works.
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   Acquisition scan = acquire();
+  QGuiApplication::restoreOverrideCursor();
   error_ = scan.error;
   if (scan.picture.empty()) {
     picture_.reset();
@@ -73,6 +79,10 @@ SourceChooser& chooser() {
 }
 
 std::optional<std::size_t> selectionBox(QWidget* window, const std::vector<Source>& sources) {
+  // Under test a box nobody answers would wait for ever: fail instead.
+  if (qEnvironmentVariable("ADMITRON_TEST_MODE") == QLatin1String("1")) {
+    throw std::logic_error("the scanner source selection box was shown without a chooser");
+  }
   QDialog box(window);
   box.setWindowTitle(QObject::tr("Select Source"));
   auto* layout = new QVBoxLayout(&box);

@@ -46,7 +46,8 @@ class FABEZTWAIN : public QWidget {
 
 // The source chooser shown by TWAIN_SelectImageSource: given the sources, returns the index of
 // the one chosen or nullopt when cancelled. Tests replace it; an empty function restores the
-// selection box.
+// selection box. In test mode (ADMITRON_TEST_MODE=1) the box is never shown: without a chooser
+// it throws std::logic_error.
 using SourceChooser = std::function<std::optional<std::size_t>(const std::vector<Source>&)>;
 void setSourceChooser(SourceChooser chooser);
 
