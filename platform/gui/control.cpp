@@ -20,6 +20,8 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -710,6 +712,124 @@ void COMBOBOX::setCurrentRow(int row) {
   if (!c) return;
   QSignalBlocker block(c);
   c->setCurrentIndex(row);
+}
+
+// --- list view -------------------------------------------------------------------------------
+
+LISTVIEW::LISTVIEW(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : Control(owner, id, ControlKind::ListView, new QTreeWidget(canvasOf(owner)), origin, size) {
+  auto* t = static_cast<QTreeWidget*>(widget());
+  t->setRootIsDecorated(false);
+  t->setItemsExpandable(false);
+  t->setUniformRowHeights(true);
+  t->setColumnCount(0);
+  t->header()->setSectionsMovable(false);
+  t->header()->setStretchLastSection(false);
+  t->setSelectionBehavior(QAbstractItemView::SelectItems);
+  MULTISELECT(styles & style::MultiSelect);
+  QObject::connect(t, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (OWNER() && !OWNER()->isDestroyed()) OWNER()->LISTVIEWSELECT(ControlEvent{this});
+  });
+}
+
+int LISTVIEW::columnIndex(std::string_view name) const {
+  const std::string key = upperName(name);
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == key) return static_cast<int>(i);
+  return -1;
+}
+
+void LISTVIEW::ADDCOLUMN(std::string_view name, int widthChars, std::string_view caption) {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  if (!t) return;
+  names_.push_back(upperName(name));
+  const int column = static_cast<int>(names_.size()) - 1;
+  t->setColumnCount(column + 1);
+  auto* header = t->headerItem();
+  header->setText(column, QString::fromStdString(std::string(caption.empty() ? name : caption)));
+  const int average = std::max(1, t->fontMetrics().averageCharWidth());
+  t->setColumnWidth(column, widthChars * average);
+}
+
+void LISTVIEW::COLUMNCAPTION(std::string_view name, std::string_view caption) {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  const int column = columnIndex(name);
+  if (t && column >= 0) t->headerItem()->setText(column, QString::fromStdString(std::string(caption)));
+}
+
+int LISTVIEW::COLUMNCOUNT() const { return static_cast<int>(names_.size()); }
+
+std::vector<std::string> LISTVIEW::columnNames() const {
+  std::vector<std::string> out;
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  if (!t) return out;
+  for (int visual = 0; visual < COLUMNCOUNT(); ++visual) out.push_back(names_[t->header()->logicalIndex(visual)]);
+  return out;
+}
+
+int LISTVIEW::ADDITEM(const std::vector<std::pair<std::string, std::string>>& cells) {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  if (!t) return 0;
+  auto* item = new QTreeWidgetItem;
+  for (const auto& [name, text] : cells)
+    if (int column = columnIndex(name); column >= 0) item->setText(column, QString::fromStdString(text));
+  QSignalBlocker block(t);
+  t->addTopLevelItem(item);
+  return t->topLevelItemCount();
+}
+
+int LISTVIEW::ITEMCOUNT() const {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  return t ? t->topLevelItemCount() : 0;
+}
+
+std::string LISTVIEW::GETITEMTEXT(int itemNo, std::string_view column) const {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  const int c = columnIndex(column);
+  if (!t || c < 0 || itemNo < 1 || itemNo > t->topLevelItemCount()) return {};
+  return t->topLevelItem(itemNo - 1)->text(c).toStdString();
+}
+
+void LISTVIEW::DELETEITEM(int itemNo) {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  if (t && itemNo >= 1 && itemNo <= t->topLevelItemCount()) delete t->takeTopLevelItem(itemNo - 1);
+}
+
+void LISTVIEW::DELETEALL() {
+  if (auto* t = qobject_cast<QTreeWidget*>(widget())) t->clear();
+}
+
+std::vector<int> LISTVIEW::SELECTEDITEMS() const {
+  std::vector<int> out;
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  if (!t) return out;
+  for (int i = 0; i < t->topLevelItemCount(); ++i)
+    if (t->topLevelItem(i)->isSelected()) out.push_back(i + 1);
+  return out;
+}
+
+bool LISTVIEW::ISSELECTED(int itemNo) const {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  return t && itemNo >= 1 && itemNo <= t->topLevelItemCount() && t->topLevelItem(itemNo - 1)->isSelected();
+}
+
+void LISTVIEW::SELECTITEM(int itemNo, bool on) {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  if (t && itemNo >= 1 && itemNo <= t->topLevelItemCount()) t->topLevelItem(itemNo - 1)->setSelected(on);
+}
+
+void LISTVIEW::MULTISELECT(bool on) {
+  if (auto* t = qobject_cast<QTreeWidget*>(widget()))
+    t->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void LISTVIEW::FULLROWSELECT(bool on) {
+  if (auto* t = qobject_cast<QTreeWidget*>(widget()))
+    t->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void LISTVIEW::HEADERDRAGDROP(bool on) {
+  if (auto* t = qobject_cast<QTreeWidget*>(widget())) t->header()->setSectionsMovable(on);
 }
 
 // --- pictures, up-down, custom -----------------------------------------------------------------

@@ -250,6 +250,36 @@ class UPDOWN : public Control {
   QPointer<SINGLELINEEDIT> buddy_;
 };
 
+// A report-style list view: named columns with headers, rows of cell texts addressed by column
+// name (so rows read the same when the user reorders the columns), 1-based rows. Selection
+// changes notify the window's LISTVIEWSELECT.
+class LISTVIEW : public Control {
+ public:
+  LISTVIEW(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles = 0);
+  // Appends a column; its width is in average characters of the control's font, its header
+  // the caption (the name when empty).
+  void ADDCOLUMN(std::string_view name, int widthChars, std::string_view caption = {});
+  void COLUMNCAPTION(std::string_view name, std::string_view caption);
+  int COLUMNCOUNT() const;
+  std::vector<std::string> columnNames() const;  // in their present display order
+  // Appends a row; cells are (column name, text); unknown columns are ignored.
+  int ADDITEM(const std::vector<std::pair<std::string, std::string>>& cells);
+  int ITEMCOUNT() const;
+  std::string GETITEMTEXT(int itemNo, std::string_view column) const;
+  void DELETEITEM(int itemNo);
+  void DELETEALL();
+  std::vector<int> SELECTEDITEMS() const;  // in list order
+  bool ISSELECTED(int itemNo) const;
+  void SELECTITEM(int itemNo, bool on = true);
+  void MULTISELECT(bool on);
+  void FULLROWSELECT(bool on);
+  void HEADERDRAGDROP(bool on);
+
+ private:
+  int columnIndex(std::string_view name) const;
+  std::vector<std::string> names_;
+};
+
 // A control that paints itself: derive and override EXPOSE and the mouse events. A disabled
 // custom control lets mouse events through to its window when mouseThrough is set.
 class CUSTOMCONTROL : public Control {

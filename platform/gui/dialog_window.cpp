@@ -143,8 +143,8 @@ void buildTemplateControls(Window* window, const DialogTemplate& resource, const
         break;
       }
       case ControlKind::UpDown: c = new UPDOWN(self, t.id, box.origin, box.size); break;
+      case ControlKind::ListView: c = new LISTVIEW(self, t.id, box.origin, box.size, t.styles); break;
       case ControlKind::Custom:
-      case ControlKind::ListView:
         // The window class creates its own control on this place.
         continue;
     }

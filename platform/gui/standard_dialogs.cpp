@@ -1,11 +1,20 @@
 #include "platform/gui/standard_dialogs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
 
+#include "platform/gui/metrics.h"
 #include "platform/gui/test_seam.h"
 #include "platform/gui/window.h"
 
@@ -94,6 +103,114 @@ bool SAVEASDIALOG::SHOW() {
     dialog.selectFile(QString::fromStdString(initial_));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   result_ = dialog.selectedFiles().front().toStdString();
+  return true;
+}
+
+namespace {
+
+struct NamedColour {
+  const char* name;
+  int r, g, b;
+};
+constexpr NamedColour kFontColours[] = {
+    {"Black", 0, 0, 0},       {"Maroon", 128, 0, 0},     {"Green", 0, 128, 0},   {"Olive", 128, 128, 0},
+    {"Navy", 0, 0, 128},      {"Purple", 128, 0, 128},   {"Teal", 0, 128, 128},  {"Gray", 128, 128, 128},
+    {"Silver", 192, 192, 192}, {"Red", 255, 0, 0},       {"Lime", 0, 255, 0},    {"Yellow", 255, 255, 0},
+    {"Blue", 0, 0, 255},      {"Fuchsia", 255, 0, 255},  {"Aqua", 0, 255, 255},  {"White", 255, 255, 255},
+};
+
+}  // namespace
+
+bool fontDialog(Window* owner, FontChoice& choice) {
+  if (auto answer = test::takeFontAnswer(choice)) return *answer;
+
+  QDialog dialog(parentOf(owner));
+  dialog.setWindowTitle(QStringLiteral("Font"));
+  auto* faces = new QFontComboBox(&dialog);
+  faces->setFontFilters(QFontComboBox::ScalableFonts);
+  auto* sizes = new QComboBox(&dialog);
+  sizes->setEditable(true);
+  for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) sizes->addItem(QString::number(s));
+  auto* styles = new QComboBox(&dialog);
+  styles->addItems({QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"),
+                    QStringLiteral("Bold Italic")});
+  auto* underline = new QCheckBox(QStringLiteral("&Underline"), &dialog);
+  auto* strikeout = new QCheckBox(QStringLiteral("Stri&keout"), &dialog);
+  auto* colours = new QComboBox(&dialog);
+  for (const auto& c : kFontColours) colours->addItem(QString::fromLatin1(c.name), QColor(c.r, c.g, c.b));
+  auto* sample = new QLabel(QStringLiteral("AaBbYyZz"), &dialog);
+  sample->setMinimumHeight(60);
+  sample->setAlignment(Qt::AlignCenter);
+
+  // Seed.
+  const QColor seedColour(choice.red, choice.green, choice.blue);
+  int colourIndex = colours->findData(seedColour);
+  if (colourIndex < 0) {
+    colours->addItem(QStringLiteral("Custom"), seedColour);
+    colourIndex = colours->count() - 1;
+  }
+  colours->setCurrentIndex(colourIndex);
+  const std::string seedFamily = choice.face.empty() ? std::string() : substituteFace(choice.face);
+  if (!seedFamily.empty()) {
+    faces->setCurrentFont(QFont(QString::fromStdString(seedFamily)));
+    const int points = choice.height ? static_cast<int>(std::lround(std::abs(choice.height) * 72.0 / kLogicalDpi)) : 10;
+    sizes->setCurrentText(QString::number(points));
+    styles->setCurrentIndex((choice.italic ? 1 : 0) + (choice.weight > 500 ? 2 : 0));
+    underline->setChecked(choice.underline);
+    strikeout->setChecked(choice.strikeout);
+  } else {
+    sizes->setCurrentText(QStringLiteral("10"));
+  }
+  auto updateSample = [&] {
+    QFont f = faces->currentFont();
+    f.setPixelSize(std::max(1, pointsToPixels(std::max(1, sizes->currentText().toInt()))));
+    f.setItalic(styles->currentIndex() % 2 == 1);
+    f.setBold(styles->currentIndex() >= 2);
+    f.setUnderline(underline->isChecked());
+    f.setStrikeOut(strikeout->isChecked());
+    sample->setFont(f);
+    QPalette p = sample->palette();
+    p.setColor(QPalette::WindowText, colours->currentData().value<QColor>());
+    sample->setPalette(p);
+  };
+  QObject::connect(faces, &QFontComboBox::currentFontChanged, &dialog, updateSample);
+  QObject::connect(sizes, &QComboBox::currentTextChanged, &dialog, updateSample);
+  QObject::connect(styles, &QComboBox::currentIndexChanged, &dialog, updateSample);
+  QObject::connect(underline, &QCheckBox::toggled, &dialog, updateSample);
+  QObject::connect(strikeout, &QCheckBox::toggled, &dialog, updateSample);
+  QObject::connect(colours, &QComboBox::currentIndexChanged, &dialog, updateSample);
+  updateSample();
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("&Font:"), faces);
+  form->addRow(QStringLiteral("Font st&yle:"), styles);
+  form->addRow(QStringLiteral("&Size:"), sizes);
+  form->addRow(underline);
+  form->addRow(strikeout);
+  form->addRow(QStringLiteral("&Color:"), colours);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(sample);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+
+  const QString family = faces->currentFont().family();
+  choice.face = (!seedFamily.empty() && family == QString::fromStdString(seedFamily)) ? choice.face
+                                                                                     : family.toStdString();
+  const double points = std::clamp(sizes->currentText().toDouble(), 1.0, 1638.0);
+  choice.sizeTenths = static_cast<int>(std::lround(points * 10));
+  choice.height = -static_cast<int>(std::lround(points * kLogicalDpi / 72.0));
+  choice.weight = styles->currentIndex() >= 2 ? 700 : 400;
+  choice.italic = styles->currentIndex() % 2 == 1;
+  choice.underline = underline->isChecked();
+  choice.strikeout = strikeout->isChecked();
+  const QColor c = colours->currentData().value<QColor>();
+  choice.red = c.red();
+  choice.green = c.green();
+  choice.blue = c.blue();
   return true;
 }
 

@@ -58,6 +58,24 @@ class SAVEASDIALOG {
   std::vector<std::string> patterns_, descriptions_;
 };
 
+// What the font dialog starts from and gives back.
+struct FontChoice {
+  std::string face;        // "" opens the dialog without an initial font
+  int height = 0;          // character height in pixels as a font description gives it (negative)
+  int sizeTenths = 0;      // set on OK: the chosen size in tenths of a point
+  int weight = 400;        // 100..900; 700 is bold
+  bool italic = false;
+  bool underline = false;
+  bool strikeout = false;
+  int red = 0, green = 0, blue = 0;
+};
+
+// The font dialog (scalable faces, size, style, underline, strikeout, colour), seeded from the
+// choice. TRUE and the choice filled in when the user confirmed it; FALSE leaves it unchanged.
+// A face the program names by its Windows name ("Arial") and the user kept comes back under that
+// name, not under the face standing in for it.
+bool fontDialog(Window* owner, FontChoice& choice);
+
 // The printer setup dialog on a printer; TRUE when the user confirmed it.
 bool printerSetupDialog(Window* owner, QPrinter& printer);
 

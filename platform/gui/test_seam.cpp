@@ -8,6 +8,7 @@
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/dispatch.h"
 #include "platform/gui/message_box.h"
+#include "platform/gui/standard_dialogs.h"
 
 namespace platform::gui::test {
 namespace {
@@ -25,7 +26,10 @@ struct FileEntry {
 struct PrinterEntry {
   bool accept;
 };
-using Entry = std::variant<BoxEntry, DialogEntry, FileEntry, PrinterEntry>;
+struct FontEntry {
+  std::function<bool(FontChoice&)> driver;
+};
+using Entry = std::variant<BoxEntry, DialogEntry, FileEntry, PrinterEntry, FontEntry>;
 
 struct State {
   std::deque<Entry> script;
@@ -47,7 +51,8 @@ const char* kindOf(const Entry& e) {
     case 0: return "a message box";
     case 1: return "a modal dialog";
     case 2: return "a file or folder dialog";
-    default: return "a printer setup dialog";
+    case 3: return "a printer setup dialog";
+    default: return "a font dialog";
   }
 }
 
@@ -80,6 +85,10 @@ void answerFileDialog(std::optional<std::string> path, bool readOnly) {
 }
 
 void answerPrinterSetup(bool accept) { state().script.push_back(PrinterEntry{accept}); }
+
+void answerFontDialog(std::function<bool(FontChoice&)> driver) {
+  state().script.push_back(FontEntry{std::move(driver)});
+}
 
 std::size_t pending() { return state().script.size() + state().popupChoices.size(); }
 
@@ -164,6 +173,23 @@ std::optional<bool> takePrinterAnswer() {
   s.script.pop_front();
   s.dialogs.push_back("printer setup");
   return std::get<PrinterEntry>(entry).accept;
+}
+
+std::optional<bool> takeFontAnswer(FontChoice& choice) {
+  State& s = state();
+  const std::string shown = "the font dialog";
+  if (s.script.empty()) {
+    if (testMode()) throw ModalWithoutScript(shown + " was shown without a script");
+    return std::nullopt;
+  }
+  Entry entry = s.script.front();
+  if (!std::holds_alternative<FontEntry>(entry)) mismatch(entry, shown);
+  s.script.pop_front();
+  s.dialogs.push_back("font");
+  FontChoice copy = choice;
+  const bool ok = std::get<FontEntry>(entry).driver ? std::get<FontEntry>(entry).driver(copy) : false;
+  if (ok) choice = copy;
+  return ok;
 }
 
 std::optional<int> recordPopup(PopupRecord record) {

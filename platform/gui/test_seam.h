@@ -14,6 +14,7 @@
 
 namespace platform::gui {
 class DIALOGWINDOW;
+struct FontChoice;
 }
 
 namespace platform::gui::test {
@@ -46,6 +47,9 @@ void driveDialog(std::function<void(DIALOGWINDOW&)> driver, std::string resource
 void answerFileDialog(std::optional<std::string> path, bool readOnly = false);
 // The next printer setup dialog is confirmed (true) or cancelled.
 void answerPrinterSetup(bool accept);
+// The next font dialog runs the driver with the choice it was seeded with; the driver changes
+// it as the user would and returns TRUE for OK, FALSE for Cancel (the choice is then restored).
+void answerFontDialog(std::function<bool(FontChoice&)> driver);
 
 // Script entries not yet used.
 std::size_t pending();
@@ -86,6 +90,7 @@ struct FileAnswer {
 };
 std::optional<FileAnswer> takeFileAnswer(const char* kind);
 std::optional<bool> takePrinterAnswer();
+std::optional<bool> takeFontAnswer(FontChoice& choice);
 // For a popup: records it; returns the id to choose (0 for none) when recorded, nullopt when
 // the popup should be shown for real.
 std::optional<int> recordPopup(PopupRecord record);

@@ -123,6 +123,7 @@ class Window : public QObject, public Dispatcher {
   virtual void COMBOBOXDROPDOWN(const ControlEvent& event) {}
   virtual void COMBOBOXCLOSEUP(const ControlEvent& event) {}
   virtual void VERTICALSPIN(const ControlEvent& event) {}
+  virtual void LISTVIEWSELECT(const ControlEvent& event) {}
   virtual void MENUSELECT(const MenuSelectEvent& event) {}
   virtual void TIMER() {}
   // A command id from a menu, accelerator or toolbar of this window: routes the name

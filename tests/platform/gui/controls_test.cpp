@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeWidget>
 #include <array>
 
 #include "gui_fixture.h"
@@ -168,6 +170,45 @@ TEST_F(ControlsTest, OneShotTimerFiresOnceAndDestroyedControlsAreGone) {
   EXPECT_EQ(window.CONTROL(4), nullptr);
   guitest::flushDeletes();
   EXPECT_TRUE(edit.isNull());
+}
+
+TEST_F(ControlsTest, ListViewRowsAreReadByColumnNameWhateverTheColumnOrder) {
+  struct Blocks : DIALOGWINDOW {
+    using DIALOGWINDOW::DIALOGWINDOW;
+    int selections = 0;
+    void LISTVIEWSELECT(const ControlEvent&) override { ++selections; }
+  };
+  static constexpr std::array controls{
+      ControlTemplate{102, ControlKind::ListView, "LISTVIEW1", "", 12, 57, 434, 121, TextAlign::Left, style::MultiSelect}};
+  Blocks dialog(nullptr, DialogTemplate{"Blocks", "", 0, 0, 450, 200, "MS Shell Dlg", 8, DialogFrame::Modal, true, controls});
+  auto* list = dialog.control<LISTVIEW>(102);
+  ASSERT_NE(list, nullptr);
+  list->ADDCOLUMN("SECTION", 25, "SECTION BLOCK");
+  list->ADDCOLUMN("FIRSTROW", 8);
+  list->ADDCOLUMN("USEROWI", 9, "Use Row I");
+  list->FULLROWSELECT(true);
+  list->HEADERDRAGDROP(true);
+  EXPECT_EQ(list->ADDITEM({{"SECTION", "Orchestra"}, {"FIRSTROW", "A"}, {"USEROWI", "F"}, {"NOSUCH", "x"}}), 1);
+  EXPECT_EQ(list->ADDITEM({{"FIRSTROW", "1"}, {"SECTION", "Balcony"}}), 2);
+  EXPECT_EQ(list->ADDITEM({{"SECTION", "Box"}}), 3);
+  auto* tree = static_cast<QTreeWidget*>(list->widget());
+  EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("SECTION BLOCK"));
+  EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("FIRSTROW"));
+
+  tree->header()->moveSection(0, 2);  // the user drags the first column to the end
+  EXPECT_EQ(list->columnNames(), (std::vector<std::string>{"FIRSTROW", "USEROWI", "SECTION"}));
+  EXPECT_EQ(list->GETITEMTEXT(2, "section"), "Balcony");
+  EXPECT_EQ(list->GETITEMTEXT(2, "USEROWI"), "");
+  EXPECT_EQ(list->GETITEMTEXT(4, "SECTION"), "");
+
+  EXPECT_TRUE(list->SELECTEDITEMS().empty());
+  list->SELECTITEM(3);
+  list->SELECTITEM(1);
+  EXPECT_EQ(list->SELECTEDITEMS(), (std::vector<int>{1, 3}));  // in list order
+  EXPECT_GE(dialog.selections, 2);
+  list->DELETEALL();
+  EXPECT_EQ(list->ITEMCOUNT(), 0);
+  EXPECT_TRUE(list->SELECTEDITEMS().empty());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The test seam itself: scripted answers, what is recorded, and the failure of a modal that
 // nobody scripted (so a test can never hang on one).
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -180,6 +183,34 @@ TEST_F(SeamTest, RuntimeErrorsAndHelpProblemsReachTheUserInBoxes) {
 
   EXPECT_TRUE(openUrl("https://admitron.example/"));
   EXPECT_EQ(test::openedUrls(), std::vector<std::string>{"https://admitron.example/"});
+}
+
+TEST_F(SeamTest, FontDialogIsSeededFromTheChoiceAndGivesItBack) {
+  FontChoice choice{"Arial", -13, 0, 700, true, false, false, 0, 0, 255};
+  test::answerFontDialog([](FontChoice& c) {
+    EXPECT_EQ(c.face, "Arial");
+    EXPECT_EQ(c.height, -13);
+    c.face = "Times New Roman";
+    return false;  // Cancel
+  });
+  EXPECT_FALSE(fontDialog(nullptr, choice));
+  EXPECT_EQ(choice.face, "Arial");  // unchanged after Cancel
+
+  // The real dialog, accepted as it opens: the seed comes back as it went in, with the size.
+  test::setTestMode(false);
+  QTimer::singleShot(0, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+  });
+  const bool ok = fontDialog(nullptr, choice);
+  test::setTestMode(true);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(choice.face, "Arial");  // not the face that stands in for it
+  EXPECT_EQ(choice.sizeTenths, 100);
+  EXPECT_EQ(choice.height, -13);
+  EXPECT_EQ(choice.weight, 700);
+  EXPECT_TRUE(choice.italic);
+  EXPECT_EQ(choice.blue, 255);
+  EXPECT_EQ(choice.red, 0);
 }
 
 }  // namespace
