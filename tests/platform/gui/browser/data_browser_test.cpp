@@ -145,19 +145,35 @@ TEST_F(BrowserTest, EditsAreStoredThroughTheirPictureAndReportedWhenTheValueChan
   }
 }
 
-TEST_F(BrowserTest, EnterAndEscapeKeysOfTheEditorEndTheEdit) {
+TEST_F(BrowserTest, KeysOpenAndEndTheCellEditor) {
+  // Enter on the grid opens the editor on the current cell; a typed letter opens it with that letter.
+  browser->SELECTROW(1);
+  browser->SETCOLUMNFOCUS(browser->GETCOLUMN("NAME"));
+  QTest::keyClick(browser->widget(), Qt::Key_Return);
+  ASSERT_NE(browser->EDITOR(), nullptr);
+  EXPECT_EQ(browser->EDITOR()->TEXTVALUE(), "Alder");
+  EXPECT_FALSE(browser->EDITOR()->MODIFIED());
+  browser->ENDEDIT(KEYESCAPE);
+  browser->GETCOLUMN("CODE")->PICTURE("!!!");
+  browser->SETCOLUMNFOCUS(browser->GETCOLUMN("CODE"));
+  QTest::keyClick(browser->widget(), Qt::Key_Q);
+  ASSERT_NE(browser->EDITOR(), nullptr);
+  EXPECT_EQ(browser->EDITOR()->TEXTVALUE(), "Q");
+  EXPECT_TRUE(browser->EDITOR()->MODIFIED());
+  browser->ENDEDIT(KEYESCAPE);
+
   QLineEdit* editor = edit(2, "CODE");
   ASSERT_NE(editor, nullptr);
   QTest::keyClicks(editor, "k");
   QTest::keyClick(editor, Qt::Key_Return);
   EXPECT_EQ(browser->EDITOR(), nullptr);
-  EXPECT_EQ(browser->cellAt(2, "CODE"), "k");
+  EXPECT_EQ(browser->cellAt(2, "CODE"), "K");
 
   editor = edit(2, "CODE");
   QTest::keyClicks(editor, "m");
   QTest::keyClick(editor, Qt::Key_Escape);
   EXPECT_EQ(browser->EDITOR(), nullptr);
-  EXPECT_EQ(browser->cellAt(2, "CODE"), "k");
+  EXPECT_EQ(browser->cellAt(2, "CODE"), "K");
 }
 
 // The hook sees the edit before the field is written, and what it leaves in the editor is stored.
