@@ -87,7 +87,10 @@ void CanvasWidget::paintEvent(QPaintEvent* e) {
   if (!window || window->isDestroyed()) return;
   QPainter painter(this);
   ExposeEvent expose(painter, fromQtRect(e->rect(), height()), height());
-  window->EXPOSE(expose);
+  QPointer<Window> w(window);
+  w->setExposePainter(&painter);
+  w->EXPOSE(expose);
+  if (w) w->setExposePainter(nullptr);
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {

@@ -147,6 +147,22 @@ void Window::REPAINTBOUNDINGBOX(const BoundingBox& box) {
   if (!destroyed_ && canvas_) canvas_->update(toQtRect(box, canvas_->height()));
 }
 
+void Window::DRAW(const DrawingObject& object) {
+  if (destroyed_ || !canvas_) return;
+  if (exposePainter_) {
+    object.draw(*exposePainter_, canvas_->height(), pen_);
+    return;
+  }
+  // A wide pen reaches past the box.
+  const int grow = std::max(object.ownPen() ? object.ownPen()->width : pen_.width, 1);
+  BoundingBox box = object.BOUNDINGBOX();
+  box.origin.x -= grow;
+  box.origin.y -= grow;
+  box.size.width += 2 * grow;
+  box.size.height += 2 * grow;
+  REPAINTBOUNDINGBOX(box);
+}
+
 void Window::SETFOCUS() {
   if (!destroyed_ && canvas_) canvas_->setFocus();
 }

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "platform/gui/dispatch.h"
+#include "platform/gui/drawing.h"
 #include "platform/gui/events.h"
 #include "platform/gui/geometry.h"
 
 class QCursor;
+class QPainter;
 class QTimer;
 class QWidget;
 
@@ -77,6 +79,11 @@ class Window : public QObject, public Dispatcher {
 
   void REPAINT();
   void REPAINTBOUNDINGBOX(const BoundingBox& box);
+  // Draws a drawing object: at once inside EXPOSE, else as a repaint of its box.
+  void DRAW(const DrawingObject& object);
+  // The pen for objects without a pen of their own.
+  void PEN(const gui::PEN& pen) { pen_ = pen; }
+  gui::PEN PEN() const { return pen_; }
   void SETFOCUS();
 
   void POINTER(int predefined);
@@ -133,6 +140,8 @@ class Window : public QObject, public Dispatcher {
   // --- used by the layer ---------------------------------------------------------------------
   // Close request from the window system (close box, Alt+F4): TRUE when it may close.
   bool handleCloseRequest();
+  // The painter of the EXPOSE under way (nullptr outside it).
+  void setExposePainter(QPainter* painter) { exposePainter_ = painter; }
   bool isClosing() const { return closing_; }
   void addControl(Control* control);
   void removeControl(Control* control);
@@ -152,6 +161,8 @@ class Window : public QObject, public Dispatcher {
   QPointer<MENU> contextMenu_;
   QPointer<QTimer> timer_;
   std::vector<QPointer<Control>> controls_;
+  gui::PEN pen_;
+  QPainter* exposePainter_ = nullptr;
   int pointer_ = POINTERARROW;
   bool destroyed_ = false;
   bool closing_ = false;

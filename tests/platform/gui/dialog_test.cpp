@@ -2,6 +2,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTest>
+#include <QImage>
 #include <QWidget>
 #include <array>
 
@@ -202,6 +203,36 @@ TEST_F(DialogTest, ControlOriginsAndMouseEventsAreYUp) {
   ASSERT_EQ(child->drags.size(), 1u);
   EXPECT_EQ(child->drags[0].position, (Point{12, 9}));
   delete shell;
+}
+
+TEST_F(DialogTest, DrawingObjectsLandAtTheirYUpPlacesWithTheirOwnOrTheWindowsPen) {
+  struct Painted : DIALOGWINDOW {
+    using DIALOGWINDOW::DIALOGWINDOW;
+    RECTANGLEOBJECT frame{Point{10, 5}, Dimension{20, 10}};  // hollow, no pen of its own
+    LINEOBJECT line{Point{0, 0}, Point{39, 0}};              // along the bottom row
+    void EXPOSE(ExposeEvent&) override {
+      PEN(platform::gui::PEN{Qt::red, LINESOLID, 1});
+      DRAW(frame);
+      DRAW(line);
+    }
+  };
+  static constexpr std::array<ControlTemplate, 0> none{};
+  // 40 x 40 pixels: dialog units at 6 x 13 base units.
+  Painted w(nullptr, DialogTemplate{"Paint", "", 0, 0, 27, 25, "MS Shell Dlg", 8, DialogFrame::Modal, true, none});
+  ASSERT_EQ(w.canvas()->size(), QSize(41, 41));
+  w.line.PEN(platform::gui::PEN{Qt::blue, LINESOLID, 1});
+  QImage image(w.canvas()->size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  w.canvas()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const int h = image.height();
+  auto at = [&](int x, int y) { return image.pixelColor(x, h - 1 - y); };  // y up
+  EXPECT_EQ(at(10, 5), QColor(Qt::red));   // lower-left corner of the frame
+  EXPECT_EQ(at(29, 14), QColor(Qt::red));  // upper-right corner
+  EXPECT_EQ(at(30, 15), QColor(Qt::white));
+  EXPECT_EQ(at(15, 10), QColor(Qt::white));  // hollow inside
+  EXPECT_EQ(at(20, 0), QColor(Qt::blue));    // the line's own pen
+  EXPECT_EQ(at(20, 1), QColor(Qt::white));
+  EXPECT_EQ(w.line.BOUNDINGBOX(), (BoundingBox{{0, 0}, {40, 1}}));
 }
 
 }  // namespace
