@@ -24,8 +24,9 @@ bool ensureInit() {
   if (!initialised) {
     initialised = true;
     SANE_Int version = 0;
+    // SANE stays initialised for the life of the process: each scan opens and closes its
+    // device, and the backends stay loaded so nothing they keep dangles at exit.
     initOk = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
-    if (initOk) std::atexit([] { sane_exit(); });
   }
   return initOk;
 }
