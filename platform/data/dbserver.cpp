@@ -4,16 +4,6 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 
-// Choices of this engine:
-// - SetExclusive() is on at start: a table is held by one server at a time and a
-//   second open (in this or another process) fails cleanly.
-// - A table whose header counts more records than the file holds is refused at
-//   open; a damaged numeric, logical or date field reads as 0 / FALSE / empty and
-//   is reported once per field and open; a damaged memo reference reads as an
-//   empty memo and is reported once per open.
-// - Operations on a server whose table did not open do nothing, return failure
-//   (NIL, end of file) and set the status, without a second report.
-
 namespace platform {
 
 namespace {

@@ -5,6 +5,27 @@
 //
 // Failures set the server's error status (hasError(), STATUS()) and are reported
 // through platform::reportError(); nothing throws.
+//
+// How it behaves where dBASE leaves room:
+// - SetExclusive() is on at start: a table is held by one server at a time and a
+//   second open (in this or another process) fails cleanly. Locks are flock()
+//   advisory locks on the table file; shared opens take no record locks.
+// - A table whose header counts more records than the file holds is refused at
+//   open (as are a short header, descriptors past the header, a record length
+//   that disagrees with the fields and a missing or headerless memo file).
+// - A damaged numeric, logical or date field reads as 0 / FALSE / empty date and
+//   is reported once per field and open; a memo reference past the memo file or
+//   not a number reads as an empty memo and is reported once per open.
+// - Operations on a server whose table did not open do nothing and return
+//   failure (NIL, end of file), setting the status without a second report.
+// - LOCATE searches from the top in the controlling order; CONTINUE goes on
+//   from the record after the current one.
+// - Changes are buffered per record and written on a move, COMMIT or CLOSE;
+//   new records are written in batches, always before the header count.
+// - PACK rewrites the table beside the old one and renames it into place; the
+//   memo file keeps its blocks (the records keep their references). ZAP, COPY
+//   TO and DBCREATE write new files and rename them into place, the table first
+//   removed or replaced before a new memo file appears beside it.
 
 #include <functional>
 #include <memory>

@@ -270,6 +270,15 @@ TEST_F(Tables, OrdersDriveMovementAndFollowChanges)
     db.GOTO(5);
     db.FIELDPUT("NAME", std::string("Zed"));
     EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Abe", "Ann", "Bob", "Dee", "Zed"}));
+    SetDeleted(true);
+    db.GOTO(3);  // "Ann"
+    db.DELETE();
+    std::vector<std::string> backwards;
+    for (db.GOBOTTOM(); !db.BOF(); db.SKIP(-1)) backwards.push_back(Trim(asString(db.FIELDGET("NAME"))));
+    EXPECT_EQ(backwards, (std::vector<std::string>{"Zed", "Dee", "Bob", "Abe"}));
+    db.GOTO(3);
+    db.RECALL();
+    SetDeleted(false);
     EXPECT_TRUE(db.SEEK("Bo"));
     EXPECT_EQ(db.RECNO(), 2);
     EXPECT_FALSE(db.SEEK("Cx"));
