@@ -1,7 +1,9 @@
 #include "platform/gui/application.h"
 
 #include <QApplication>
-#include <QThread>
+#include <QEvent>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 #include "platform/gui/message_box.h"
 #include "platform/gui/metrics.h"
@@ -18,9 +20,33 @@ char* fakeArgv[] = {fakeName, nullptr};
 
 }  // namespace
 
+namespace {
+
+// Fusion with the layer's fixed metrics, so controls measure the same on every desktop.
+class FixedMetricsStyle : public QProxyStyle {
+ public:
+  FixedMetricsStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    switch (metric) {
+      case PM_ScrollBarExtent: return kScrollBarSize;
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight: return kIndicatorSize;
+      case PM_CheckBoxLabelSpacing:
+      case PM_RadioButtonLabelSpacing: return kIndicatorSpacing;
+      default: return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+}  // namespace
+
 void applyFixedMetrics() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-    app->setFont(screenFont("MS Shell Dlg", 8));
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  if (!dynamic_cast<FixedMetricsStyle*>(QApplication::style())) QApplication::setStyle(new FixedMetricsStyle);
+  app->setFont(dialogFont("MS Shell Dlg", 8));
 }
 
 APPLICATION::APPLICATION(int& argc, char** argv) : Window(nullptr) {
@@ -38,6 +64,10 @@ APPLICATION::~APPLICATION() {
     current = nullptr;
     platform::setErrorHook({});
   }
+  // The windows owned by the application go before the Qt application does.
+  const QObjectList owned = children();
+  for (QObject* child : owned) delete child;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void APPLICATION::setUp() {

@@ -36,7 +36,7 @@ DATAWINDOW::DATAWINDOW(Window* owner, const DialogTemplate* form) : Window(owner
     setWidgets(canvas, canvas);
   }
   if (form) {
-    if (QWidget* c = canvas()) c->setFont(screenFont(form->fontFace, form->fontPoints));
+    if (QWidget* c = canvas()) c->setFont(dialogFont(form->fontFace, form->fontPoints));
     buildTemplateControls(this, *form, units);
   }
 }

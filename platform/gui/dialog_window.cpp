@@ -50,7 +50,7 @@ DIALOGWINDOW::DIALOGWINDOW(Window* owner, const DialogTemplate& resource, bool m
   setDeleteOnDestroy(!modal_);
   const int width = units_.toPixelsX(resource.cx);
   const int height = units_.toPixelsY(resource.cy);
-  const QFont font = screenFont(resource.fontFace, resource.fontPoints);
+  const QFont font = dialogFont(resource.fontFace, resource.fontPoints);
   QWidget* ownerWidget = owner ? owner->widget() : nullptr;
 
   if (resource.frame == DialogFrame::Child) {

@@ -59,13 +59,28 @@ QFont screenFont(std::string_view face, int points, int weight, bool italic, boo
   return font;
 }
 
+namespace {
+bool classicDialogFace(const std::string& key) {
+  return key == "ms shell dlg" || key == "ms shell dlg 2" || key == "ms sans serif" ||
+         key == "microsoft sans serif" || key == "tahoma" || key.empty();
+}
+}  // namespace
+
+QFont dialogFont(std::string_view face, int points) {
+  if (points == 8 && classicDialogFace(lower(face))) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(10);
+    return font;
+  }
+  return screenFont(face, points);
+}
+
 int DialogBaseUnits::toPixelsX(int dlu) const { return mulDiv(dlu, x, 4); }
 int DialogBaseUnits::toPixelsY(int dlu) const { return mulDiv(dlu, y, 8); }
 
 DialogBaseUnits dialogBaseUnits(std::string_view face, int points) {
   const std::string key = lower(face);
-  if (points == 8 && (key == "ms shell dlg" || key == "ms shell dlg 2" || key == "ms sans serif" ||
-                      key == "microsoft sans serif" || key == "tahoma" || key.empty()))
+  if (points == 8 && classicDialogFace(key))
     return DialogBaseUnits{6, 13};
   QFontMetrics fm(screenFont(face, points));
   const int width =

@@ -33,6 +33,16 @@ std::string substituteFace(std::string_view face);
 QFont screenFont(std::string_view face, int points, int weight = 400, bool italic = false,
                  bool underline = false);
 
+// The font of dialogs and windows built from templates. The classic 8-point dialog faces are
+// bitmap faces with narrower letters than their stand-in, which is therefore taken one pixel
+// smaller, so that texts fit the controls their templates size for them. Other faces and sizes
+// are screenFont's.
+QFont dialogFont(std::string_view face, int points);
+
+// Pixel metrics of the controls (Fusion style with these values, whatever the desktop says).
+constexpr int kIndicatorSize = 13;       // check box and radio button
+constexpr int kIndicatorSpacing = 3;     // between the indicator and its text
+
 // Dialog base units of a dialog font: the average character width and the character height
 // in pixels. One horizontal dialog unit is a quarter of the width, one vertical unit an eighth
 // of the height. The usual 8-point dialog faces have the fixed units 6 x 13.

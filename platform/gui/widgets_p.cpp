@@ -171,8 +171,6 @@ ChildFrameWidget::ChildFrameWidget(ChildHost* host, QWidget* canvas)
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: %1px; } QScrollBar:horizontal { height: %1px; }")
-                             .arg(kScrollBarSize));
   scroll_->setWidgetResizable(true);
   scroll_->setWidget(canvas);
   auto* close = new QToolButton(this);
