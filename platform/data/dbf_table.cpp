@@ -895,6 +895,7 @@ bool Table::pack()
     if (readOnly_) return error(op, "The table " + displayName() + " is open read-only and cannot be packed.");
     if (!flushCurrent() || !flushPending()) return false;
     if (shared_ && !lockFile(fd_, true)) {
+        lockFile(fd_, false);  // a refused upgrade drops the shared lock: take it again
         return error(op, "The table " + displayName() + " is in use elsewhere; packing needs it for exclusive use.");
     }
     long kept = 0;
@@ -951,6 +952,7 @@ bool Table::zap()
     const char* op = "ZAP";
     if (readOnly_) return error(op, "The table " + displayName() + " is open read-only and cannot be emptied.");
     if (shared_ && !lockFile(fd_, true)) {
+        lockFile(fd_, false);  // a refused upgrade drops the shared lock: take it again
         return error(op, "The table " + displayName() + " is in use elsewhere; emptying it needs exclusive use.");
     }
     dirty_ = false;

@@ -319,9 +319,14 @@ TEST_F(Tables, ExclusiveAndSharedOpens)
         EXPECT_EQ(second.hasError(), !c.secondOpens);
         EXPECT_EQ(errors.errors.size(), c.secondOpens ? 0u : 1u);
         if (c.secondOpens) {
+            ErrorCapture quiet;
             // Packing needs the only open.
             EXPECT_FALSE(first.PACK());
             second.CLOSE();
+            {
+                DBSERVER third("PEOPLE.DBF", false, false);  // the refused PACK kept its shared hold
+                EXPECT_FALSE(third.isOpen());
+            }
             EXPECT_TRUE(first.PACK());
         }
     }
