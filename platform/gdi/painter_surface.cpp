@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -117,8 +118,10 @@ bool PainterSurface::drawPicture(const PictureCall& call) {
   bool drawn = false;
   if (transform.type() <= QTransform::TxScale) {
     // Sample at device resolution, so each device pixel takes its own source pixel.
-    const int x1 = static_cast<int>(std::lround(a.x())), x2 = static_cast<int>(std::lround(b.x()));
-    const int y1 = static_cast<int>(std::lround(a.y())), y2 = static_cast<int>(std::lround(b.y()));
+    // Clamped far outside any device, so the arithmetic below cannot overflow.
+    auto pixel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -268435456.0, 268435456.0))); };
+    const int x1 = pixel(a.x()), x2 = pixel(b.x());
+    const int y1 = pixel(a.y()), y2 = pixel(b.y());
     const QRect device(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
     QRect bounds(0, 0, painter_->device()->width(), painter_->device()->height());
     if (painter_->hasClipping()) {
