@@ -109,6 +109,15 @@ TEST_F(Gdi, StretchedCopyIsNearestNeighbourWithoutBlending) {
   }
 }
 
+TEST_F(Gdi, AHugeDestinationSamplesOnlyWhatTheDeviceShows) {
+  // A picture stretched far beyond the surface: only the visible part is built, at once.
+  ImageSurface s(QSize(20, 20));
+  EXPECT_EQ(draw(s, fourColours(), QRect(-50000, -50000, 100000, 100000)), 2);
+  EXPECT_EQ(at(s, 10, 10), kYellow);
+  EXPECT_EQ(draw(s, fourColours(), QRect(1000000, 0, 2000000000, 10)), 2);  // off the surface
+  EXPECT_EQ(at(s, 10, 10), kYellow);
+}
+
 TEST_F(Gdi, AndCombinesWithWhatLiesBeneath) {
   const QRgb beneath = 0xFF3366CC;
   struct Case { const char* name; QRgb picture; QRgb expected; };
