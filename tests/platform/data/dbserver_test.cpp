@@ -9,6 +9,7 @@
 #include "platform/data/ntx.h"
 #include "platform/data/workarea.h"
 #include "platform/runtime/dates.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 
 using namespace platform;
@@ -357,6 +358,47 @@ TEST_F(Tables, FailedRebuildLeavesTheOldFiles)
         EXPECT_EQ(readBytes("PEOPLE.DBT"), dbt) << op;
         EXPECT_EQ(listFiles("*").size(), 2u) << op;  // no scratch file left behind
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSpec, SplitsJoinsAndFindsIgnoringCase)
+{
+    testutil::ScratchFolder folder;
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* file;
+        const char* ext;
+    } cases[] = {
+        {"TLAYOUTS.DBF", "", "TLAYOUTS", ".DBF"},
+        {"tkexport\\t_layout.dbf", "tkexport/", "t_layout", ".dbf"},
+        {"C:\\ADMIT2K\\seating.dbf", "/ADMIT2K/", "seating", ".dbf"},
+        {"/tmp/x/", "/tmp/x/", "", ""},
+        {"lname", "", "lname", ""},
+    };
+    for (const Case& c : cases) {
+        FILESPEC f(c.name);
+        EXPECT_EQ(f.PATH(), c.path) << c.name;
+        EXPECT_EQ(f.FILENAME(), c.file) << c.name;
+        EXPECT_EQ(f.EXTENSION(), c.ext) << c.name;
+    }
+    FILESPEC f("SEATING.DBF");
+    EXPECT_FALSE(f.FIND());
+    ASSERT_TRUE(makeFolder("Data"));
+    ASSERT_TRUE(DBCREATE("data/seating.dbf", {{"THEATER", 'C', 25, 0}}));
+    f.PATH(folder.path() + "\\DATA");
+    EXPECT_EQ(f.FULLPATH(), folder.path() + "/DATA/SEATING.DBF");
+    EXPECT_TRUE(f.FIND());
+    f.FILENAME("seating");  // the extension stays
+    DBSERVER db(f, false, true);
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(db.fileName(), folder.path() + "/Data/seating.dbf");
+    db.CLOSE();
+    DBSERVER db2(FILESPEC("data/seating"), true, true);  // ".dbf" is added when opening
+    EXPECT_TRUE(db2.isOpen());
 }
 
 }  // namespace
