@@ -370,6 +370,7 @@ bool Table::writeRaw(long recno, const std::string& record)
     modified_ = true;
     if (recno > diskCount_) {
         size_t at = static_cast<size_t>(recno - diskCount_ - 1) * recLen_;
+        if (at + recLen_ > pending_.size()) return false;
         std::memcpy(pending_.data() + at, record.data(), static_cast<size_t>(recLen_));
         return true;
     }
@@ -440,6 +441,7 @@ void Table::toEof()
 {
     recno_ = count() + 1;
     eof_ = true;
+    dirty_ = false;
     buf_.assign(static_cast<size_t>(recLen_), ' ');
     slotValid_ = false;
 }

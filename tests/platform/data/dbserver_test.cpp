@@ -333,6 +333,26 @@ TEST_F(Tables, ExclusiveAndSharedOpens)
     }
 }
 
+TEST_F(Tables, FailedAppendLeavesTheTableAsItWas)
+{
+    makePeople({"Ann"});
+    std::string before = readBytes("PEOPLE.DBF");
+    ErrorCapture errors;
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        db.APPEND();
+        db.FIELDPUT("NAME", std::string("Bob"));
+        detail::failWritesAfter(0);  // the disk is full
+        EXPECT_FALSE(db.COMMIT());
+        detail::failWritesAfter(-1);
+        EXPECT_EQ(db.RECCOUNT(), 1);
+        EXPECT_TRUE(db.Eof());
+        EXPECT_TRUE(isNil(db.FIELDPUT("NAME", std::string("Cid"))));
+    }
+    EXPECT_EQ(errors.errors.size(), 2u) << errors.texts();
+    EXPECT_EQ(readBytes("PEOPLE.DBF"), before);
+}
+
 TEST_F(Tables, FailedRebuildLeavesTheOldFiles)
 {
     makePeople({"Ann", "Bob", "Cid"});
