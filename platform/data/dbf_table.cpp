@@ -391,14 +391,59 @@ bool Table::flushCurrent()
     return writeRaw(recno_, buf_);
 }
 
+long Table::countOnDisk()
+{
+    std::string head(8, '\0');
+    struct stat st;
+    if (!readAt(fd_, head.data(), head.size(), 0) || ::fstat(fd_, &st) != 0) return diskCount_;
+    long long holds = (static_cast<long long>(st.st_size) - static_cast<long long>(header_.size())) / recLen_;
+    return static_cast<long>(std::max<long long>(0, std::min<long long>(le32(head, 4), holds)));
+}
+
+void Table::catchUp()
+{
+    if (!shared_ || !pending_.empty()) return;
+    cacheCount_ = 0;  // others may have changed records too
+    long now = countOnDisk();
+    if (now <= diskCount_) return;
+    diskCount_ = now;
+    for (Order& o : orders_) o.stale = true;
+    slotValid_ = false;
+    if (eof_) recno_ = count() + 1;
+}
+
 bool Table::flushPending()
 {
     if (pending_.empty()) return true;
+    // Shared holders append one at a time: under a lock on a byte past any
+    // record, our new records go after whatever the others appended meanwhile.
+    struct flock appendLock {};
+    appendLock.l_whence = SEEK_SET;
+    appendLock.l_start = 0x7FFFFFFE;
+    appendLock.l_len = 1;
+    if (shared_) {
+        appendLock.l_type = F_WRLCK;
+        while (::fcntl(fd_, F_SETLKW, &appendLock) != 0 && errno == EINTR) {
+        }
+        long now = countOnDisk();
+        if (now > diskCount_) {
+            if (recno_ > diskCount_) recno_ += now - diskCount_;
+            diskCount_ = now;
+            cacheCount_ = 0;
+            markOrders(-1);
+        }
+    }
+    auto unlock = [&] {
+        if (!shared_) return;
+        appendLock.l_type = F_UNLCK;
+        ::fcntl(fd_, F_SETLK, &appendLock);
+    };
     // The records (with the end-of-file mark) go first, the count in the header after them.
     std::string data = pending_ + '\x1A';
     off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(diskCount_) * recLen_;
     if (!writeAt(fd_, data, at)) {
         int err = errno;
+        unlock();
         long lost = static_cast<long>(pending_.size() / recLen_);
         pending_.clear();
         if (recno_ > diskCount_) toEof();
@@ -408,7 +453,9 @@ bool Table::flushPending()
     diskCount_ += static_cast<long>(pending_.size() / recLen_);
     pending_.clear();
     modified_ = true;
-    return writeHeaderCount();
+    bool ok = writeHeaderCount();
+    unlock();
+    return ok;
 }
 
 bool Table::writeHeaderCount()
@@ -533,6 +580,7 @@ bool Table::moveSlot(long slot)
 
 bool Table::goTop()
 {
+    catchUp();
     if (!flushCurrent() || !ensureOrder()) return false;
     long n = slotCount();
     for (long s = 0; s < n; ++s) {
@@ -549,6 +597,7 @@ bool Table::goTop()
 
 bool Table::goBottom()
 {
+    catchUp();
     if (!flushCurrent() || !ensureOrder()) return false;
     for (long s = slotCount() - 1; s >= 0; --s) {
         moveSlot(s);
@@ -598,6 +647,7 @@ bool Table::skip(long n)
 
 bool Table::goTo(long recno)
 {
+    catchUp();
     if (!flushCurrent()) return false;
     bof_ = false;
     slotValid_ = false;

@@ -95,6 +95,8 @@ private:
     bool writeRaw(long recno, const std::string& record);
     bool flushCurrent();
     bool flushPending();
+    long countOnDisk();  // the header's count, bounded by the file size
+    void catchUp();      // shared opens: take in records other holders appended
     bool writeHeaderCount();
     void markOrders(int fieldIndex);  // -1: every order
     bool writeOrders();

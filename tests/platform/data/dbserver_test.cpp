@@ -333,6 +333,25 @@ TEST_F(Tables, ExclusiveAndSharedOpens)
     }
 }
 
+TEST_F(Tables, SharedHoldersAppendWithoutOverwritingEachOther)
+{
+    makePeople({"Ann"});
+    DBSERVER a("PEOPLE.DBF", true, false), b("PEOPLE.DBF", true, false);
+    a.APPEND();
+    a.FIELDPUT("NAME", std::string("Bob"));
+    b.APPEND();
+    b.FIELDPUT("NAME", std::string("Cid"));
+    EXPECT_TRUE(a.COMMIT());
+    EXPECT_TRUE(b.COMMIT());
+    EXPECT_EQ(b.RECNO(), 3);  // moved behind the record the other holder wrote first
+    b.FIELDPUT("AGE", 5.0);   // still its own record
+    b.COMMIT();
+    EXPECT_EQ(namesInOrder(a), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(namesInOrder(b), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    a.GOTO(3);
+    EXPECT_EQ(asNumber(a.FIELDGET("AGE")), 5.0);
+}
+
 TEST_F(Tables, FailedAppendLeavesTheTableAsItWas)
 {
     makePeople({"Ann"});
