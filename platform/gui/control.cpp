@@ -145,6 +145,8 @@ Control::Control(Window* owner, int id, ControlKind kind, QWidget* widget, Point
     QObject::connect(widget_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
       MENU* menu = contextMenu_.data();
       if (!menu || !widget_) return;
+      widget_->setFocus(Qt::MouseFocusReason);  // edit commands of the menu act on this control
+      menu->forControl(this);
       Window* target = menu->OWNER() ? menu->OWNER() : owner_.data();
       QWidget* canvas = owner_ ? owner_->canvas() : nullptr;
       if (canvas) {
@@ -403,6 +405,39 @@ void SINGLELINEEDIT::READONLY(bool on) {
 
 void SINGLELINEEDIT::SELECTALL() {
   if (auto* e = qobject_cast<QLineEdit*>(widget())) e->selectAll();
+}
+
+void SINGLELINEEDIT::CUT() {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->cut();
+}
+void SINGLELINEEDIT::COPY() {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->copy();
+}
+void SINGLELINEEDIT::PASTE() {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->paste();
+}
+void SINGLELINEEDIT::UNDO() {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->undo();
+}
+void SINGLELINEEDIT::CLEAR() {
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->del();
+}
+
+bool runEditCommand(Control* control, std::string_view name) {
+  const std::string key = upperName(name);
+  auto run = [&key](auto* edit) {
+    if (key == "UNDO") edit->UNDO();
+    else if (key == "CUT") edit->CUT();
+    else if (key == "COPY") edit->COPY();
+    else if (key == "PASTE") edit->PASTE();
+    else if (key == "CLEAR") edit->CLEAR();
+    else if (key == "SELECTALL") edit->SELECTALL();
+    else return false;
+    return true;
+  };
+  if (auto* m = dynamic_cast<MULTILINEEDIT*>(control)) return run(m);
+  if (auto* s = dynamic_cast<SINGLELINEEDIT*>(control)) return run(s);
+  return false;
 }
 
 MULTILINEEDIT::MULTILINEEDIT(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)

@@ -84,6 +84,10 @@ class Control : public QObject {
   std::string name_;
 };
 
+// Runs a standard edit command (UNDO, CUT, COPY, PASTE, CLEAR, SELECTALL) on an edit control;
+// FALSE when the control is no edit or the name no edit command.
+bool runEditCommand(Control* control, std::string_view name);
+
 // Predefined colours of TEXTCOLOR by number (0 black, 1 blue, 2 green, 3 cyan, 4 red,
 // 5 magenta, 6 brown, 7 light grey, 8 dark grey, 9 light blue, ... 15 white).
 QColor predefinedColour(int number);
@@ -132,6 +136,11 @@ class SINGLELINEEDIT : public Control {
   void DIGITSONLY(bool on);
   void READONLY(bool on);
   void SELECTALL();
+  void CUT();
+  void COPY();
+  void PASTE();
+  void UNDO();
+  void CLEAR();
 };
 
 class MULTILINEEDIT : public Control {

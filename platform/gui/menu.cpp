@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include "platform/gui/control.h"
 #include "platform/gui/dispatch.h"
 #include "platform/gui/test_seam.h"
 #include "platform/gui/toolbar.h"
@@ -197,10 +198,24 @@ void MENU::attachTo(QMenuBar* bar) {
 
 QMenu* MENU::rootMenu() const { return root_.get(); }
 
+namespace {
+int popupsShown = 0;
+}  // namespace
+
+int MENU::shownCount() { return popupsShown; }
+
+void MENU::forControl(Control* control) { forControl_ = control; }
+
 void MENU::trigger(int id) {
   const std::string name = NAMEOF(id);
   if (name.empty()) return;
-  routeCommand(owner_.data(), name);
+  QPointer<Control> target = forControl_;
+  QPointer<Window> owner = owner_;
+  if (routeCommand(owner.data(), name) != RouteResult::None) return;
+  if (target && runEditCommand(target, name)) return;
+  if (owner && !owner->isDestroyed())
+    for (Control* c : owner->controls())
+      if (c->HASFOCUS() && runEditCommand(c, name)) return;
 }
 
 namespace {
@@ -231,8 +246,10 @@ void MENU::SHOWASPOPUP(Window* owner, const Point* at) {
   std::map<int, std::string> names;
   for (const auto& [id, reg] : names_) names[id] = reg.name;
   collect(menu, 0, names, record);
+  ++popupsShown;
   if (auto chosen = test::recordPopup(std::move(record))) {
     if (*chosen && action(*chosen) && action(*chosen)->isEnabled()) trigger(*chosen);
+    forControl_ = nullptr;
     return;
   }
   QPoint global = QCursor::pos();
@@ -240,7 +257,9 @@ void MENU::SHOWASPOPUP(Window* owner, const Point* at) {
     QWidget* canvas = owner_->canvas();
     global = canvas->mapToGlobal(toQtPoint(*at, canvas->height()));
   }
+  QPointer<MENU> self(this);
   menu->exec(global);
+  if (self) forControl_ = nullptr;
 }
 
 }  // namespace platform::gui

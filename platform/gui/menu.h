@@ -22,6 +22,7 @@ namespace platform::gui {
 
 class Window;
 class TOOLBAR;
+class Control;
 
 // Keyboard shortcuts giving command ids.
 class ACCELERATOR {
@@ -87,8 +88,14 @@ class MENU : public QObject {
   void attachTo(QMenuBar* bar);
   QMenu* rootMenu() const;
   QAction* action(int id) const;
-  // Runs the command of an id as if its item were chosen.
+  // Runs the command of an id as if its item were chosen: the name routes from the owner
+  // window; a standard edit command nobody has (UNDO, CUT, COPY, PASTE) goes to the control the
+  // popup was opened for, else to the owner's focused edit control.
   void trigger(int id);
+  // The control whose context menu is being shown (set by the control before SHOWASPOPUP).
+  void forControl(Control* control);
+  // Popups shown so far in the process (a right click shows at most one).
+  static int shownCount();
 
  private:
   struct Registration {
@@ -102,6 +109,7 @@ class MENU : public QObject {
   std::map<int, Registration> names_;
   std::unique_ptr<gui::ACCELERATOR> accelerator_;
   QPointer<gui::TOOLBAR> toolbar_;
+  QPointer<Control> forControl_;
 };
 
 }  // namespace platform::gui

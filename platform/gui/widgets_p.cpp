@@ -94,6 +94,7 @@ void CanvasWidget::paintEvent(QPaintEvent* e) {
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) popupsAtRightPress_ = MENU::shownCount();
   if (window && !window->isDestroyed()) window->MOUSEBUTTONDOWN(makeMouseEvent(e, height()));
 }
 
@@ -129,6 +130,10 @@ void CanvasWidget::resizeEvent(QResizeEvent* e) {
 
 void CanvasWidget::contextMenuEvent(QContextMenuEvent* e) {
   if (!window || window->isDestroyed()) return;
+  // One right click shows one popup: none when the press handler showed one already.
+  if (e->reason() == QContextMenuEvent::Mouse && popupsAtRightPress_ >= 0 &&
+      popupsAtRightPress_ != MENU::shownCount())
+    return;
   if (MENU* menu = window->CONTEXTMENU()) {
     Point at = fromQtPoint(e->pos(), height());
     menu->SHOWASPOPUP(window, &at);

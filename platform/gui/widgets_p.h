@@ -40,6 +40,9 @@ class CanvasWidget : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  int popupsAtRightPress_ = -1;
 };
 
 MouseEvent makeMouseEvent(const QMouseEvent* e, int canvasHeight);

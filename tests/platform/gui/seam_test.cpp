@@ -1,6 +1,10 @@
 // The test seam itself: scripted answers, what is recorded, and the failure of a modal that
 // nobody scripted (so a test can never hang on one).
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QPointer>
+#include <QTest>
 #include <QDialog>
 #include <QDir>
 #include <QTimer>
@@ -10,6 +14,7 @@
 #include <array>
 
 #include "gui_fixture.h"
+#include "platform/gui/control.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/help_display.h"
 #include "platform/gui/menu.h"
@@ -153,6 +158,76 @@ TEST_F(SeamTest, PopupsAreRecordedAndMayChooseAnItem) {
   EXPECT_EQ(items[3].id, 13);
   EXPECT_EQ(items[3].depth, 1);
   EXPECT_FALSE(items[3].enabled);
+}
+
+TEST_F(SeamTest, ControlMenusReachTheWindowAndEditCommandsTheEdit) {
+  static constexpr std::array entries{
+      MenuEntry{0, MenuEntryKind::Popup, 1, "Text", ""},
+      MenuEntry{1, MenuEntryKind::Item, 2, "&Font", "SELECTFONT"},
+      MenuEntry{1, MenuEntryKind::Item, 3, "&Undo", "UNDO"},
+  };
+  struct Designer : DIALOGWINDOW {
+    int fonts = 0;
+    explicit Designer(const DialogTemplate& t) : DIALOGWINDOW(nullptr, t, false) {
+      method("SELECTFONT", [this] { ++fonts; });
+    }
+  };
+  static constexpr std::array<ControlTemplate, 0> none{};
+  Designer window(DialogTemplate{"D", "", 0, 0, 200, 100, "MS Shell Dlg", 8, DialogFrame::Modal, true, none});
+  auto* edit = new MULTILINEEDIT(&window, 4001, Point{10, 10}, Dimension{100, 40});
+  edit->SHOW();
+  window.widget()->show();
+  edit->CAPTION("text");
+  auto* menu = new MENU(&window, MenuTemplate{"TMenu", entries, {}});
+  edit->CONTEXTMENU(menu);
+  QWidget* w = edit->widget();
+  w->setFocus();
+  QTest::keyClicks(w, "abc");
+  ASSERT_EQ(edit->CAPTION(), "abctext");  // setting the text leaves the cursor at its start
+
+  auto rightClick = [w] {
+    // A right click reaches a multi-line edit through its viewport.
+    QWidget* target = static_cast<QAbstractScrollArea*>(w)->viewport();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(target, &e);
+  };
+  test::choosePopupItem(2);
+  rightClick();
+  EXPECT_EQ(window.fonts, 1);  // the window's method
+  test::choosePopupItem(3);
+  rightClick();
+  EXPECT_EQ(edit->CAPTION(), "text");  // the edit's own undo
+  EXPECT_EQ(test::popups().size(), 2u);
+}
+
+TEST_F(SeamTest, OneRightClickShowsOnePopup) {
+  static constexpr std::array entries{MenuEntry{0, MenuEntryKind::Popup, 1, "P", ""},
+                                      MenuEntry{1, MenuEntryKind::Item, 2, "&Item", "ITEM"}};
+  struct Designer : DIALOGWINDOW {
+    using DIALOGWINDOW::DIALOGWINDOW;
+    bool showOwn = false;
+    QPointer<MENU> popup;
+    void MOUSEBUTTONDOWN(const MouseEvent& e) override {
+      if (!showOwn || !e.ISRIGHTBUTTON()) return;
+      CONTEXTMENU(popup);  // the new popup becomes the context menu and is shown at the press
+      popup->SHOWASPOPUP(this, &e.position);
+    }
+  };
+  static constexpr std::array<ControlTemplate, 0> none{};
+  for (bool showOwn : {true, false}) {
+    test::reset();
+    Designer window(nullptr, DialogTemplate{"D", "", 0, 0, 200, 100, "MS Shell Dlg", 8, DialogFrame::Modal, true, none},
+                    false);
+    window.showOwn = showOwn;
+    window.popup = new MENU(&window, MenuTemplate{"P", entries, {}});
+    window.CONTEXTMENU(window.popup);
+    QWidget* canvas = window.canvas();
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), canvas->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::sendEvent(canvas, &e);
+    EXPECT_EQ(test::popups().size(), 1u) << (showOwn ? "press handler shows it" : "context menu shows it");
+  }
 }
 
 TEST_F(SeamTest, RuntimeErrorsAndHelpProblemsReachTheUserInBoxes) {
