@@ -103,7 +103,6 @@ class CustomWidget : public QWidget {
  public:
   CustomWidget(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
   CUSTOMCONTROL* control = nullptr;
-  bool through = false;
 
  protected:
   void paintEvent(QPaintEvent* e) override {
@@ -123,11 +122,6 @@ class CustomWidget : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (control) control->MOUSEMOVE(makeMouseEvent(e, height()));
-  }
-  void changeEvent(QEvent* e) override {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::EnabledChange)
-      setAttribute(Qt::WA_TransparentForMouseEvents, through && !isEnabled());
   }
 };
 
@@ -215,11 +209,16 @@ void Control::HIDE() {
   if (widget_) widget_->hide();
 }
 bool Control::ISVISIBLE() const { return widget_ && !widget_->isHidden(); }
+// A disabled control passes the mouse on to its window, as child windows of a window system do.
 void Control::ENABLE() {
-  if (widget_) widget_->setEnabled(true);
+  if (!widget_) return;
+  widget_->setEnabled(true);
+  widget_->setAttribute(Qt::WA_TransparentForMouseEvents, kind_ == ControlKind::GroupBox);
 }
 void Control::DISABLE() {
-  if (widget_) widget_->setEnabled(false);
+  if (!widget_) return;
+  widget_->setEnabled(false);
+  widget_->setAttribute(Qt::WA_TransparentForMouseEvents, mouseThroughWhenDisabled_);
 }
 bool Control::ISENABLED() const { return widget_ && widget_->isEnabled(); }
 void Control::SETFOCUS() {
@@ -940,11 +939,9 @@ CUSTOMCONTROL::CUSTOMCONTROL(Window* owner, int id, Point origin, Dimension size
   static_cast<CustomWidget*>(widget())->control = this;
 }
 
-void CUSTOMCONTROL::MOUSETHROUGHWHENDISABLED(bool on) {
-  auto* w = static_cast<CustomWidget*>(widget());
-  if (!w) return;
-  w->through = on;
-  w->setAttribute(Qt::WA_TransparentForMouseEvents, on && !w->isEnabled());
+void Control::MOUSETHROUGHWHENDISABLED(bool on) {
+  mouseThroughWhenDisabled_ = on;
+  if (widget_ && !widget_->isEnabled()) widget_->setAttribute(Qt::WA_TransparentForMouseEvents, on);
 }
 
 void CUSTOMCONTROL::REPAINT() {

@@ -55,8 +55,10 @@ class Control : public QObject {
   void HIDE();
   bool ISVISIBLE() const;
   void ENABLE();
+  // A disabled control lets mouse events through to its window (unless told otherwise).
   void DISABLE();
   bool ISENABLED() const;
+  void MOUSETHROUGHWHENDISABLED(bool on);
   void SETFOCUS();
   bool HASFOCUS() const;
   void DESTROY();  // hides the control and deletes it later
@@ -82,6 +84,7 @@ class Control : public QObject {
   int id_ = 0;
   ControlKind kind_;
   std::string name_;
+  bool mouseThroughWhenDisabled_ = true;
 };
 
 // Runs a standard edit command (UNDO, CUT, COPY, PASTE, CLEAR, SELECTALL) on an edit control;
@@ -289,14 +292,12 @@ class LISTVIEW : public Control {
   std::vector<std::string> names_;
 };
 
-// A control that paints itself: derive and override EXPOSE and the mouse events. A disabled
-// custom control lets mouse events through to its window when mouseThrough is set.
+// A control that paints itself: derive and override EXPOSE and the mouse events.
 class CUSTOMCONTROL : public Control {
  public:
   CUSTOMCONTROL(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles = 0);
   std::uint32_t STYLES() const { return styles_; }
   void STYLES(std::uint32_t s) { styles_ = s; }
-  void MOUSETHROUGHWHENDISABLED(bool on);
   void REPAINT();
   virtual void EXPOSE(ExposeEvent& event) {}
   virtual void MOUSEBUTTONDOWN(const MouseEvent& event) {}

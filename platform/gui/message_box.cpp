@@ -90,6 +90,8 @@ void BEEP() {
   if (!test::testMode()) QApplication::beep();
 }
 
+void TONE(int, int) { BEEP(); }
+
 int beepCount() { return beeps; }
 
 }  // namespace platform::gui

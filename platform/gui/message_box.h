@@ -75,6 +75,8 @@ class INFOBOX : public TEXTBOX {
 
 // The refusal sound. Counted, so tests can see that input was refused.
 void BEEP();
+// A tone of a frequency (Hz) and duration (ms); this platform sounds the refusal sound.
+void TONE(int frequency, int milliseconds);
 int beepCount();
 
 }  // namespace platform::gui

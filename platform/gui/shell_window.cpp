@@ -161,6 +161,10 @@ void SHELLWINDOW::MENUCOMMAND(int id) {
   if (menu_) menu_->trigger(id);
 }
 
+void SHELLWINDOW::MENUSELECT(const MenuSelectEvent& event) {
+  if (statusBar_) statusBar_->MESSAGE(menu_ && event.id ? menu_->DESCRIPTIONOF(event.id) : std::string());
+}
+
 QMdiArea* SHELLWINDOW::mdiArea() const { return isDestroyed() ? nullptr : mdi_.data(); }
 QMainWindow* SHELLWINDOW::mainWindow() const { return qobject_cast<QMainWindow*>(widget()); }
 

@@ -53,6 +53,8 @@ class SHELLWINDOW : public Window {
   // Hook of the size handling: runs after the shell's own handling of a size change.
   void RESIZE(const ResizeEvent& event) override {}
   void MENUCOMMAND(int id) override;
+  // Shows the highlighted item's registered description in the status bar's message area.
+  void MENUSELECT(const MenuSelectEvent& event) override;
 
   // --- used by the layer ---------------------------------------------------------------------
   QMdiArea* mdiArea() const;

@@ -149,6 +149,15 @@ TEST_F(ControlsTest, CustomControlPaintsItselfAndLetsMouseThroughWhenDisabled) {
                     Qt::LeftButton, Qt::NoModifier, inside);
   EXPECT_EQ(swatch->downs, 1);
   EXPECT_EQ(window.windowDowns, 1);
+
+  // Every kind of control does the same when disabled, and takes the mouse again when enabled.
+  auto* edit = new SINGLELINEEDIT(&window, 8, Point{50, 50}, Dimension{40, 20});
+  edit->SHOW();
+  const QPoint onEdit = edit->widget()->geometry().center();
+  edit->DISABLE();
+  EXPECT_EQ(window.canvas()->childAt(onEdit), nullptr);
+  edit->ENABLE();
+  EXPECT_EQ(window.canvas()->childAt(onEdit), edit->widget());
   window.ENDDIALOG(0);
 }
 

@@ -164,6 +164,8 @@ TEST_F(RoutingTest, MenuKeepsIdsCaptionsAndNamesAndDeletesItems) {
 
   menu->REGISTERITEM(104, "OTHER", "&Renamed", "description", "Help_Context");
   EXPECT_EQ(menu->CAPTIONOF(104), "&Renamed");
+  menu->action(104)->hover();  // the shell shows a highlighted item's description
+  EXPECT_EQ(shell->STATUSBAR()->MESSAGE(), "description");
   EXPECT_EQ(menu->DESCRIPTIONOF(104), "description");
   EXPECT_EQ(menu->HELPCONTEXTOF(104), "Help_Context");
 
