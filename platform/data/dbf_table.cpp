@@ -1198,6 +1198,7 @@ bool Table::appendFrom(Table& source)
                 put(m.to, v);
             }
         }
+        buf_[0] = source.buf_[0];  // a row marked deleted stays deleted (it is only met while not hidden)
         dirty_ = true;
         ok = source.skip(1);
     }

@@ -84,6 +84,24 @@ TEST_F(WorkAreas, UniqueKeyMergeKeepsTheFirstRowOfEachKeyInKeyOrder)
     EXPECT_EQ(asString(temp.FIELDGET("XTRA")), "   ");  // tlayouts.dbf lacks XTRA
 }
 
+TEST_F(WorkAreas, WithoutHidingDeletedRowsAreCopiedStillDeleted)
+{
+    makeLayouts("src.dbf", {{"Keep", "T301", "k"}, {"-Gone", "T301", "g"}});
+    ASSERT_TRUE(DBCREATE("dst.dbf", {{"LODE", 'C', 12, 0}, {"DT1", 'M', 10, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "DBFNTX", "dst.dbf"));
+    ASSERT_TRUE(DbApp("src.dbf"));
+    ASSERT_TRUE(DbCopy("copy.dbf"));
+    DbCloseAll();
+    for (const char* file : {"dst.dbf", "copy.dbf"}) {
+        DBSERVER db(file, false, true);
+        ASSERT_EQ(db.RECCOUNT(), 2) << file;
+        EXPECT_FALSE(db.DELETED()) << file;
+        db.SKIP();
+        EXPECT_TRUE(db.DELETED()) << file;
+        EXPECT_EQ(asString(db.FIELDGET("DT1")), "g") << file;
+    }
+}
+
 TEST_F(WorkAreas, AliasesAndAreas)
 {
     makeLayouts("a.dbf", {{"A", "T301", ""}});
