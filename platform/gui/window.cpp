@@ -169,11 +169,14 @@ void Window::SETFOCUS() {
 
 void Window::POINTER(int predefined) {
   pointer_ = predefined;
-  if (!destroyed_ && canvas_) canvas_->setCursor(QCursor(cursorShape(predefined)));
+  POINTER(QCursor(cursorShape(predefined)));
 }
 
 void Window::POINTER(const QCursor& cursor) {
-  if (!destroyed_ && canvas_) canvas_->setCursor(cursor);
+  if (destroyed_) return;
+  if (canvas_) canvas_->setCursor(cursor);
+  // A top-level window's pointer covers its menu, toolbar and status bar too.
+  if (outer_ && outer_ != canvas_ && outer_->isWindow()) outer_->setCursor(cursor);
 }
 
 void Window::CONTEXTMENU(MENU* menu) { contextMenu_ = menu; }
