@@ -913,7 +913,7 @@ bool Table::writeOrders()
         }
         std::string why;
         if (!ntx::writeIndex(o.path, o.expression, o.keyLength, o.unique, o.entries, &why)) {
-            ok = error("index", "The index " + baseName(o.path) + " cannot be written: " + why + ".");
+            ok = error("index", why);  // the index code says which file and why
             continue;
         }
         o.changed = false;
@@ -1232,7 +1232,7 @@ bool Table::createIndex(const std::string& path, const std::string& expression, 
     if (!flushCurrent() || !rebuild(o)) return false;
     std::string why;
     if (!ntx::writeIndex(o.path, o.expression, o.keyLength, o.unique, o.entries, &why)) {
-        return error("INDEX", "The index " + baseName(path) + " cannot be written: " + why + ".");
+        return error("INDEX", why);
     }
     orders_.clear();
     orders_.push_back(std::move(o));
@@ -1245,7 +1245,7 @@ bool Table::setIndex(const std::string& path)
 {
     std::string why;
     std::optional<ntx::Reader> reader = ntx::Reader::open(path, &why);
-    if (!reader) return error("SETINDEX", "The index " + baseName(path) + " cannot be used: " + why + ".");
+    if (!reader) return error("SETINDEX", why);
     Order o;
     o.path = path;
     o.expression = reader->keyExpr();
@@ -1265,11 +1265,13 @@ bool Table::setIndex(const std::string& path)
     }
     o.keyLength = reader->keyLen();
     std::vector<ntx::Entry> stored;
-    bool readable = reader->readAll(stored, &why);
+    if (!reader->readAll(stored, &why)) {
+        return error("SETINDEX", why);
+    }
+    // The order in memory is built from the records, so an index file that has
+    // fallen behind the table still orders correctly; the file itself is
+    // rewritten once a change to the table touches its keys.
     if (!flushCurrent() || !rebuild(o)) return false;
-    // The order in memory is always built from the records; a stale or damaged
-    // file is rewritten when the table is committed or closed (unless read-only).
-    if (!readable || stored != o.entries) o.changed = !readOnly_;
     orders_.push_back(std::move(o));
     if (order_ == 0) order_ = static_cast<int>(orders_.size());
     slotValid_ = false;

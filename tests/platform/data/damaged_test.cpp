@@ -138,3 +138,35 @@ TEST(DamagedOpen, MissingTableOrMemoFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DamagedIndex, PagesOutsideTheFileAreRefusedAndLeftAlone)
+{
+    testutil::ScratchFolder folder;
+    ASSERT_TRUE(DBCREATE("seating.dbf", {{"THEATER", 'C', 25, 0}}));
+    {
+        DBSERVER db("seating.dbf", false, false);
+        for (const char* t : {"Royal", "Barn", "Odeon"}) {
+            db.APPEND();
+            db.FIELDPUT("THEATER", std::string(t));
+        }
+        ASSERT_TRUE(db.CREATEINDEX("tseat", "THEATER"));
+    }
+    std::string ntx = readBytes("tseat.ntx");
+    ntx[4] = ntx[5] = '\x7F';  // the root page lies far past the end
+    writeBytes("tseat.ntx", ntx);
+    ErrorCapture errors;
+    {
+        DBSERVER db("seating.dbf", false, false);
+        EXPECT_FALSE(db.SETINDEX("TSEAT.NTX"));
+        EXPECT_EQ(db.ORDER(), 0);
+        db.GOTOP();
+        EXPECT_EQ(Trim(asString(db.FIELDGET("THEATER"))), "Royal");  // record order goes on
+    }
+    ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
+    EXPECT_NE(errors.errors[0].text.find("tseat.ntx"), std::string::npos) << errors.errors[0].text;
+    EXPECT_EQ(readBytes("tseat.ntx"), ntx);
+}
+
+}  // namespace
