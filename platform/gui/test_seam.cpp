@@ -1,6 +1,7 @@
 #include "platform/gui/test_seam.h"
 
 #include <QWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <variant>
@@ -56,9 +57,14 @@ const char* kindOf(const Entry& e) {
   }
 }
 
+// Says why on stderr too: thrown inside a Qt event handler, the exception may end the process.
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "test seam: %s\n", message.c_str());
+  throw ModalWithoutScript(message);
+}
+
 [[noreturn]] void mismatch(const Entry& expected, const std::string& shown) {
-  throw ModalWithoutScript(std::string("the script expected ") + kindOf(expected) + ", but " + shown +
-                           " was shown");
+  fail(std::string("the script expected ") + kindOf(expected) + ", but " + shown + " was shown");
 }
 
 }  // namespace
@@ -109,7 +115,7 @@ std::optional<int> takeBoxAnswer(const std::string& title, const std::string& te
   State& s = state();
   const std::string shown = "the message box \"" + title + "\" (\"" + text + "\")";
   if (s.script.empty()) {
-    if (testMode()) throw ModalWithoutScript(shown + " was shown without a script");
+    if (testMode()) fail(shown + " was shown without a script");
     return std::nullopt;
   }
   Entry entry = s.script.front();
@@ -118,7 +124,7 @@ std::optional<int> takeBoxAnswer(const std::string& title, const std::string& te
   const int reply = std::get<BoxEntry>(entry).reply;
   const auto replies = boxReplies(style);
   if (std::find(replies.begin(), replies.end(), reply) == replies.end())
-    throw ModalWithoutScript("the script answers " + std::to_string(reply) + " to " + shown +
+    fail("the script answers " + std::to_string(reply) + " to " + shown +
                              ", which has no such button");
   s.boxes.push_back(BoxRecord{title, text, style, boxButtons(style), reply});
   return reply;
@@ -129,21 +135,21 @@ bool takeDialogDriver(DIALOGWINDOW& dialog) {
   const std::string name(dialog.resource().name);
   const std::string shown = "the dialog \"" + name + "\"";
   if (s.script.empty()) {
-    if (testMode()) throw ModalWithoutScript(shown + " was shown modally without a script");
+    if (testMode()) fail(shown + " was shown modally without a script");
     return false;
   }
   Entry entry = s.script.front();
   if (!std::holds_alternative<DialogEntry>(entry)) mismatch(entry, shown);
   auto& d = std::get<DialogEntry>(entry);
   if (!d.resource.empty() && upperName(d.resource) != upperName(name))
-    throw ModalWithoutScript("the script expected the dialog \"" + d.resource + "\", but " + shown +
+    fail("the script expected the dialog \"" + d.resource + "\", but " + shown +
                              " was shown");
   s.script.pop_front();
   s.dialogs.push_back(name);
   if (QWidget* w = dialog.widget()) w->show();
   if (d.driver) d.driver(dialog);
   if (!dialog.isEnded() && !dialog.isDestroyed())
-    throw ModalWithoutScript("the script of " + shown + " did not end it");
+    fail("the script of " + shown + " did not end it");
   return true;
 }
 
@@ -151,7 +157,7 @@ std::optional<FileAnswer> takeFileAnswer(const char* kind) {
   State& s = state();
   const std::string shown = std::string("the ") + kind + " dialog";
   if (s.script.empty()) {
-    if (testMode()) throw ModalWithoutScript(shown + " was shown without a script");
+    if (testMode()) fail(shown + " was shown without a script");
     return std::nullopt;
   }
   Entry entry = s.script.front();
@@ -165,7 +171,7 @@ std::optional<bool> takePrinterAnswer() {
   State& s = state();
   const std::string shown = "the printer setup dialog";
   if (s.script.empty()) {
-    if (testMode()) throw ModalWithoutScript(shown + " was shown without a script");
+    if (testMode()) fail(shown + " was shown without a script");
     return std::nullopt;
   }
   Entry entry = s.script.front();
@@ -179,7 +185,7 @@ std::optional<bool> takeFontAnswer(FontChoice& choice) {
   State& s = state();
   const std::string shown = "the font dialog";
   if (s.script.empty()) {
-    if (testMode()) throw ModalWithoutScript(shown + " was shown without a script");
+    if (testMode()) fail(shown + " was shown without a script");
     return std::nullopt;
   }
   Entry entry = s.script.front();
