@@ -181,6 +181,31 @@ TEST_F(ControlsTest, OneShotTimerFiresOnceAndDestroyedControlsAreGone) {
   EXPECT_TRUE(edit.isNull());
 }
 
+TEST_F(ControlsTest, UpDownKeepsItsRangeAndItsBuddyEdit) {
+  struct Spin : DIALOGWINDOW {
+    using DIALOGWINDOW::DIALOGWINDOW;
+    int spins = 0;
+    void VERTICALSPIN(const ControlEvent&) override { ++spins; }
+  };
+  Spin window(nullptr, kForm, false);
+  auto* buddy = window.control<SINGLELINEEDIT>(4);
+  auto* spin = new UPDOWN(&window, 9, Point{100, 10}, Dimension{12, 20});
+  spin->RANGE(10, -2);  // given either way round
+  spin->BUDDY(buddy);
+  EXPECT_EQ(spin->VALUE(), 0);
+  EXPECT_EQ(buddy->CAPTION(), "0");
+  buddy->CAPTION("9");  // the user typed into the buddy: spinning goes on from there
+  spin->SPINUP();
+  spin->SPINUP();
+  EXPECT_EQ(spin->VALUE(), 10);  // clamped at the top
+  EXPECT_EQ(buddy->CAPTION(), "10");
+  spin->VALUE(-50);
+  EXPECT_EQ(buddy->CAPTION(), "-2");
+  spin->SPINDOWN();
+  EXPECT_EQ(spin->VALUE(), -2);
+  EXPECT_EQ(window.spins, 3);
+}
+
 TEST_F(ControlsTest, ListViewRowsAreReadByColumnNameWhateverTheColumnOrder) {
   struct Blocks : DIALOGWINDOW {
     using DIALOGWINDOW::DIALOGWINDOW;
