@@ -883,7 +883,11 @@ FIXEDICON::FIXEDICON(Window* owner, int id, Point origin, Dimension size)
 }
 
 void FIXEDICON::IMAGE(const QImage& image) {
-  if (auto* l = qobject_cast<QLabel*>(widget())) l->setPixmap(QPixmap::fromImage(image));
+  auto* l = qobject_cast<QLabel*>(widget());
+  if (!l) return;
+  l->setPixmap(QPixmap::fromImage(image));
+  // An icon control takes the size of its icon, its top left corner staying where it is.
+  if (!image.isNull()) l->resize(image.size());
 }
 
 UPDOWN::UPDOWN(Window* owner, int id, Point origin, Dimension size)

@@ -239,7 +239,7 @@ class FIXEDBITMAP : public Control {
   void IMAGE(const QImage& image);
 };
 
-// Icon control: shows the icon at its own size at the top left of the control.
+// Icon control: takes the size of its icon, keeping its top left corner.
 class FIXEDICON : public Control {
  public:
   FIXEDICON(Window* owner, int id, Point origin, Dimension size);

@@ -32,6 +32,7 @@ constexpr std::array kControls{
     ControlTemplate{107, K::RadioButton, "RADIOBUTTON4", "Four", 157, 29, 83, 11},
     ControlTemplate{108, K::CheckBox, "CHECKBOX1", "Check", 20, 54, 108, 11},
     ControlTemplate{109, K::FixedText, "FIXEDTEXT1", "A && B\rsecond line", 0, 91, 263, 13, TextAlign::Center},
+    ControlTemplate{110, K::Icon, "", "LOGO", 17, 12, 21, 20},
 };
 constexpr DialogTemplate kForm{"PrintSetDlg", "Printer Setup", 0, 0, 263, 104, "MS Shell Dlg", 8,
                                DialogFrame::Modal, true, kControls};
@@ -90,7 +91,21 @@ TEST(Coordinates, YUpBoxesAndPoints) {
   EXPECT_FALSE((BoundingBox{{0, 0}, {10, 10}}).contains(Point{10, 5}));
 }
 
-class DialogTest : public GuiTest {};
+class DialogTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    setIconResolver([](std::string_view name) {
+      QImage icon(48, 48, QImage::Format_ARGB32);
+      icon.fill(Qt::blue);
+      return name == "LOGO" ? icon : QImage();
+    });
+  }
+  void TearDown() override {
+    setIconResolver({});
+    GuiTest::TearDown();
+  }
+};
 
 TEST_F(DialogTest, TemplateControlsLandAtTheirDialogUnitRectangles) {
   Form form;
@@ -109,6 +124,8 @@ TEST_F(DialogTest, TemplateControlsLandAtTheirDialogUnitRectangles) {
   EXPECT_EQ(form.CONTROL(109)->CAPTION(), "A && B\rsecond line");
   EXPECT_EQ(form.CONTROL(109)->widget()->property("text").toString(), QStringLiteral("A & B\nsecond line"));
   EXPECT_TRUE(form.CONTROL(109)->ISVISIBLE());
+  // An icon takes its icon's size, its top left corner staying at the template's place.
+  EXPECT_EQ(form.CONTROL(110)->widget()->geometry(), QRect(26, 20, 48, 48));
 }
 
 TEST_F(DialogTest, EachGroupBoxStartsARadioGroup) {
