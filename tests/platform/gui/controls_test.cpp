@@ -1,5 +1,8 @@
 // Controls: list and combo boxes with 1-based items and values, edits, custom controls,
 // timers, and controls that go away while a window still refers to them.
+// Resource tables list only the fields they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>

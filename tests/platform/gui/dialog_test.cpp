@@ -1,4 +1,7 @@
 // Dialogs built from templates in dialog units, and the layer's bottom-left, y-up coordinates.
+// Resource tables list only the fields they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTest>

@@ -1,5 +1,8 @@
 // Commands by name: menus, accelerators and toolbar buttons give command ids; the name
 // registered for the id runs on the shell, else on the active child, else as a dialog class.
+// Resource tables list only the fields they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <QAction>
 #include <QMenu>
 #include <array>

@@ -1,5 +1,8 @@
 // The test seam itself: scripted answers, what is recorded, and the failure of a modal that
 // nobody scripted (so a test can never hang on one).
+// Resource tables list only the fields they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -196,7 +196,9 @@ TEST_F(ShellTest, ChildFramesHaveFixedMetricsAndScrollBarsTakeTheirWidth) {
     EXPECT_EQ(child->canvas()->parentWidget()->size(), QSize(c.client.width, c.client.height));
     EXPECT_EQ(child->hasHorizontalScrollBar(), c.hBar);
     EXPECT_EQ(child->hasVerticalScrollBar(), c.vBar);
-    if (c.canvas.width) EXPECT_EQ(child->CANVASSIZE(), c.canvas);
+    if (c.canvas.width) {
+      EXPECT_EQ(child->CANVASSIZE(), c.canvas);
+    }
   }
   // On a scrollable canvas the y-up origin is the canvas's lower-left corner.
   child->SIZE(Dimension{300, 200});
