@@ -127,4 +127,30 @@ t.close()
               "Odéon|5|None|2030-12-31||0\n");
 }
 
+TEST_F(Interop, PackedAndCopiedTablesReadInPython)
+{
+    ASSERT_TRUE(DBCREATE("src.dbf", {{"NAME", 'C', 8, 0}, {"NOTE", 'M', 10, 0}}));
+    {
+        DBSERVER db("src.dbf", false, false);
+        for (const char* n : {"Cid", "Bob", "Ann"}) {
+            db.APPEND();
+            db.FIELDPUT("NAME", std::string(n));
+            db.FIELDPUT("NOTE", std::string("memo of ") + n);
+        }
+        db.GOTO(1);
+        db.DELETE();
+        ASSERT_TRUE(db.PACK());
+        ASSERT_TRUE(db.CREATEINDEX("names", "NAME"));
+        ASSERT_TRUE(db.COPYTO("sorted.dbf"));
+    }
+    std::string out = runPython(R"PY(
+import dbfread
+for name in ('src.dbf', 'sorted.dbf'):
+    print(name, [(r['NAME'], r['NOTE']) for r in dbfread.DBF(name, encoding='cp1252')])
+)PY");
+    EXPECT_EQ(out,
+              "src.dbf [('Bob', 'memo of Bob'), ('Ann', 'memo of Ann')]\n"
+              "sorted.dbf [('Ann', 'memo of Ann'), ('Bob', 'memo of Bob')]\n");
+}
+
 }  // namespace
