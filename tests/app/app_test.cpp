@@ -37,6 +37,7 @@ struct Seen {
 class TestApp : public APP {
  public:
   bool firstStartResult = true;
+  bool loopStuck = false;
   Seen seen;
 
  protected:
@@ -47,7 +48,14 @@ class TestApp : public APP {
     seen.shellShown = s.ISVISIBLE();
     seen.settingsPrepared = !LPMFEDGE;  // the fixture's settings say FALSE
     seen.customItem = s.MENU()->HASITEM(22241);
-    if (firstStartResult) QTimer::singleShot(0, &s, [&s] { s.FILEEXIT(); });
+    if (firstStartResult) {
+      QTimer::singleShot(0, &s, [&s] { s.FILEEXIT(); });
+      // Should Exit not end the loop, fail instead of hanging.
+      QTimer::singleShot(10000, this, [this] {
+        loopStuck = true;
+        QUIT();
+      });
+    }
     return firstStartResult;
   }
 };
@@ -88,6 +96,7 @@ TEST_F(StartTest, StepsRunInOrderAndTheLoopEndsWithExit) {
   EXPECT_TRUE(app.seen.settingsPrepared);
   EXPECT_TRUE(app.seen.customItem);
   EXPECT_TRUE(app.loopRan());
+  EXPECT_FALSE(app.loopStuck);
   EXPECT_TRUE(!app.shell() || app.shell()->isDestroyed());
   EXPECT_TRUE(exists("sysset.dbf"));
 }
