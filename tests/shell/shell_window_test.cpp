@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QPalette>
 #include <QWidget>
 #include <fstream>
@@ -267,6 +268,12 @@ TEST_F(ShellWindowTest, HighlightingASheetShowsItsPreviewBesideTheMenu) {
     // Top edge offset + 2 pixels below the top of the canvas area.
     EXPECT_EQ(top - (shell->OTSIZE->ORIGIN().y + c.height), c.offset + 2);
   }
+  // Through the menu itself: hovering an item highlights it.
+  shell->MENU()->action(22236)->hover();
+  ASSERT_TRUE(shell->OTSIZE);
+  EXPECT_EQ(shell->OTSIZE->bitmapName(), "ID_5UP");
+  shell->MENU()->action(22247)->hover();
+  EXPECT_FALSE(shell->OTSIZE);
   // Custom formats, a Utilities item, a popup or leaving the menu: no preview.
   for (const char* other : {"OPENCUSTOM", "PRINTSET", "FILE", ""}) {
     shell->MENUSELECT(MenuSelectEvent{0, "OPENTICKETS5"});
