@@ -135,7 +135,9 @@ TEST_F(ShellWindowTest, MenuHoldsItsCommandsWithNamesAndCaptions) {
   for (const Item& item : items) {
     SCOPED_TRACE(item.id);
     EXPECT_EQ(menu->NAMEOF(item.id), item.name);
-    if (menu->HASITEM(item.id)) EXPECT_EQ(menu->CAPTIONOF(item.id), item.caption);
+    if (menu->HASITEM(item.id)) {
+      EXPECT_EQ(menu->CAPTIONOF(item.id), item.caption);
+    }
   }
   EXPECT_FALSE(menu->HASITEM(13113));
   EXPECT_EQ(menu->DESCRIPTIONOF(22245), "End of application");
