@@ -11,6 +11,11 @@
 #include "resources/bitmaps.h"
 #include "shell/firststart.h"
 #include "shell/helpabout.h"
+#include "shell/images/images.h"
+#include "shell/maintenance/maintenance_dialogs.h"
+#include "shell/shell_extensions.h"
+#include "shell/standardshellwindow.h"
+#include "tables/formats_seating/theater/theater_setup.h"
 #include "shell/maildlg.h"
 #include "shell/settings.h"
 #include "tables/formats_seating/format_records.h"
@@ -29,6 +34,10 @@ void REGISTERCLASSES() {
   REGISTERHELPABOUT();
   platform::gui::registerDialogClass(
       "MAILDLG", [](platform::gui::Window* owner) { return std::make_unique<MAILDLG>(owner); });
+  // Utilities commands whose dialogs live outside the shell.
+  maintenance::REGISTERMAINTENANCECOMMANDS();
+  REGISTERIMAGECOMMANDS();
+  REGISTERSHELLCOMMAND("THEATERBLOCKS", [](STANDARDSHELLWINDOW& shell) { THEATERSETUP_OPEN(&shell); });
 }
 
 void APPLYCONVENTIONS() {

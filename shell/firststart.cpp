@@ -5,7 +5,5 @@
 
 bool FIRSTSTART_RUN(STANDARDSHELLWINDOW& shell)
 {
-    // The Utilities menu's data maintenance commands route to their methods from here on.
-    maintenance::REGISTERMAINTENANCECOMMANDS();
     return maintenance::firstStartWithDialogs(&shell);
 }

@@ -12,6 +12,7 @@
 #include "platform/gui/data_window.h"
 #include "platform/gui/help_display.h"
 #include "platform/gui/message_box.h"
+#include "platform/gui/dispatch.h"
 #include "platform/gui/test_seam.h"
 #include "shell/app.h"
 #include "shell/fileversion.h"
@@ -193,6 +194,7 @@ TEST_F(ShellWindowTest, CommandsAreRoutedByName) {
   shell->MENUCOMMAND(22248);
   UNREGISTERSHELLCOMMAND("THEATERBLOCKS");
   EXPECT_EQ(theaterRuns, 1);
+  REGISTERCLASSES();  // puts the real Theater Setup command back
 
   // Toolbar commands without a designer reach nobody.
   shell->MENUCOMMAND(13115);
@@ -226,8 +228,25 @@ TEST_F(ShellWindowTest, CommandsAreRoutedByName) {
   EXPECT_EQ(version, "Version 1.09.0007");
   EXPECT_EQ(colour, predefinedColour(1));  // blue
 
-  // Names nobody has: backup, restore, export and import come later.
-  for (int id : {22250, 22251, 22253, 22254, 22256, 22257}) shell->MENUCOMMAND(id);
+  // A name nobody has does nothing.
+  EXPECT_EQ(platform::gui::routeCommand(shell, "NOSUCHCOMMAND"), platform::gui::RouteResult::None);
+  EXPECT_EQ(seam::pending(), 0u);
+  EXPECT_TRUE(seam::boxes().empty());
+}
+
+// The Utilities commands whose dialogs live outside the shell open them from the menu.
+TEST_F(ShellWindowTest, UtilitiesCommandsOpenTheirDialogs) {
+  shelltest::makeTable("SEATING.DBF", {{"THEATER", 'C', 25, 0}, {"SECTION", 'C', 25, 0}, {"FIRSTROW", 'C', 3, 0},
+                                       {"LASTROW", 'C', 3, 0}, {"FIRSTSEAT", 'N', 4, 0}, {"LASTSEAT", 'N', 4, 0},
+                                       {"ODDEVENALL", 'C', 1, 0}, {"USEROWI", 'L', 1, 0}},
+                       {});
+  makeShell();
+  const std::pair<int, const char*> commands[] = {{22248, "DlgTheater"}, {22249, "DlgImages"}, {22250, "DlgBackup"}};
+  for (const auto& [id, dialog] : commands) {
+    seam::driveDialog([](DIALOGWINDOW& d) { d.ENDDIALOG(0); }, dialog);
+    shell->MENUCOMMAND(id);
+  }
+  EXPECT_EQ(seam::dialogs(), (std::vector<std::string>{"DlgTheater", "DlgImages", "DlgBackup"}));
   EXPECT_EQ(seam::pending(), 0u);
   EXPECT_TRUE(seam::boxes().empty());
 }

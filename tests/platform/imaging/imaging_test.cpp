@@ -43,7 +43,7 @@ struct FormatCase {
 };
 
 fixtures::Bytes viaQt(const QImage& image, const char* format, int quality = -1) {
-  const fs::path temp = fs::temp_directory_path() / ("admitron_qt_fixture." + std::string(format));
+  const fs::path temp = fs::temp_directory_path() / ("admitron_qt_fixture_" + std::to_string(::getpid()) + "." + std::string(format));
   EXPECT_TRUE(image.save(QString::fromStdString(temp.string()), format, quality));
   fixtures::Bytes bytes = fixtures::readFile(temp);
   fs::remove(temp);
