@@ -14,4 +14,7 @@ std::string cp1252ToUtf8(std::string_view bytes);
 // cannot hold; `bad` then receives that character (or the offending bytes).
 bool utf8ToCp1252(std::string_view utf8, std::string& out, std::string* bad = nullptr);
 
+// Appends the code point `cp` (below U+10000) to `out` in UTF-8.
+void appendUtf8(std::string& out, unsigned cp);
+
 } // namespace platform

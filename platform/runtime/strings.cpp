@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/runtime/codepage.h"
+
 namespace platform {
 
 namespace {
@@ -28,20 +30,6 @@ size_t byteOffsetOf(std::string_view s, int chars)
     return i < s.size() ? i : s.size();
 }
 
-void appendCodePoint(std::string& out, unsigned cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Maps every two-byte letter of Latin-1 and the few Latin letters of
 // Windows-1252 through `map`; other bytes are copied.
 template <class Map>
@@ -59,7 +47,7 @@ std::string mapLetters(std::string_view s, Map map)
         }
         if (n == 2 && i + 1 < s.size()) {
             unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-            appendCodePoint(out, map(cp));
+            appendUtf8(out, map(cp));
             i += 2;
             continue;
         }
