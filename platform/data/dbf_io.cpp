@@ -25,13 +25,14 @@ bool takeBudget(size_t size)
     gWriteBudget = budget - static_cast<long long>(size);
     return true;
 }
-} // namespace
 
-bool readAt(int fd, void* data, size_t size, off_t offset)
+// Repeats a positioned read or write (`io` is pread or pwrite) until all `size`
+// bytes are through; false on an error, or when the file ends first.
+template <class Byte, class Io>
+bool wholeAt(Io io, int fd, Byte* p, size_t size, off_t offset)
 {
-    char* p = static_cast<char*>(data);
     while (size > 0) {
-        ssize_t n = ::pread(fd, p, size, offset);
+        ssize_t n = io(fd, p, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -40,20 +41,17 @@ bool readAt(int fd, void* data, size_t size, off_t offset)
     }
     return true;
 }
+} // namespace
+
+bool readAt(int fd, void* data, size_t size, off_t offset)
+{
+    return wholeAt(::pread, fd, static_cast<char*>(data), size, offset);
+}
 
 bool writeAt(int fd, const void* data, size_t size, off_t offset)
 {
     if (!takeBudget(size)) return false;
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, p, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
+    return wholeAt(::pwrite, fd, static_cast<const char*>(data), size, offset);
 }
 
 bool writeAt(int fd, std::string_view data, off_t offset)
