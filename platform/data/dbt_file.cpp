@@ -35,13 +35,7 @@ bool DbtFile::open(const std::string& path, bool readOnly, std::string& why)
         why = std::string("cannot open the memo file: ") + std::strerror(errno);
         return false;
     }
-    fd_ = fd;
-    path_ = path;
-    if (!loadHeader(why)) {
-        close();
-        return false;
-    }
-    return true;
+    return adopt(fd, path, why);
 }
 
 bool DbtFile::adopt(int fd, const std::string& path, std::string& why)

@@ -22,7 +22,7 @@ public:
     bool open(const std::string& path, bool readOnly, std::string& why);
     // Writes an empty memo file (header block only) to the descriptor.
     static bool writeEmpty(int fd);
-    // Takes over a descriptor of a freshly written memo file.
+    // Takes over the descriptor of an open memo file, such as a freshly written one.
     bool adopt(int fd, const std::string& path, std::string& why);
     void close();
     bool isOpen() const { return fd_ >= 0; }
