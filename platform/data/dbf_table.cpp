@@ -44,6 +44,17 @@ void putLe16(std::string& s, size_t at, uint16_t v)
     s[at + 1] = static_cast<char>(v >> 8);
 }
 
+// Puts today's date and the record count into a table header.
+void stampHeader(std::string& header, uint32_t records)
+{
+    unsigned char date[3];
+    headerDate(date);
+    header[1] = static_cast<char>(date[0]);
+    header[2] = static_cast<char>(date[1]);
+    header[3] = static_cast<char>(date[2]);
+    putLe32(header, 4, records);
+}
+
 bool validName(const std::string& n)
 {
     if (n.empty() || n.size() > 10) return false;
@@ -162,12 +173,7 @@ std::string makeHeader(const DbStruct& structure, uint32_t recordCount)
     }
     h += '\x0D';
     h[0] = static_cast<char>(memo ? 0x83 : 0x03);
-    unsigned char date[3];
-    headerDate(date);
-    h[1] = static_cast<char>(date[0]);
-    h[2] = static_cast<char>(date[1]);
-    h[3] = static_cast<char>(date[2]);
-    putLe32(h, 4, recordCount);
+    stampHeader(h, recordCount);
     putLe16(h, 8, static_cast<uint16_t>(h.size()));
     putLe16(h, 10, static_cast<uint16_t>(recLen));
     h[29] = 0x03;  // language driver: Windows ANSI (1252)
@@ -460,12 +466,7 @@ bool Table::flushPending()
 
 bool Table::writeHeaderCount()
 {
-    unsigned char date[3];
-    headerDate(date);
-    header_[1] = static_cast<char>(date[0]);
-    header_[2] = static_cast<char>(date[1]);
-    header_[3] = static_cast<char>(date[2]);
-    putLe32(header_, 4, static_cast<uint32_t>(diskCount_));
+    stampHeader(header_, static_cast<uint32_t>(diskCount_));
     if (!writeAt(fd_, header_.data() + 1, 7, 1)) {
         return error("write", "The header of " + displayName() + " cannot be written.", errno);
     }
@@ -968,12 +969,7 @@ bool Table::pack()
         if (!writeAt(fd, chunk, at)) return false;
         at += static_cast<off_t>(chunk.size());
         std::string h = header;
-        unsigned char date[3];
-        headerDate(date);
-        h[1] = static_cast<char>(date[0]);
-        h[2] = static_cast<char>(date[1]);
-        h[3] = static_cast<char>(date[2]);
-        putLe32(h, 4, static_cast<uint32_t>(kept));
+        stampHeader(h, static_cast<uint32_t>(kept));
         return writeAt(fd, h, 0);
     };
     int newFd = -1;
@@ -1010,12 +1006,7 @@ bool Table::zap()
     dirty_ = false;
     pending_.clear();
     std::string header = header_;
-    unsigned char date[3];
-    headerDate(date);
-    header[1] = static_cast<char>(date[0]);
-    header[2] = static_cast<char>(date[1]);
-    header[3] = static_cast<char>(date[2]);
-    putLe32(header, 4, 0);
+    stampHeader(header, 0);
     int newFd = -1, memoFd = -1;
     std::string tmp, memoTmp;
     bool ok = buildReplacement(header, [](int, off_t&) { return true; }, newFd, tmp);
@@ -1121,12 +1112,7 @@ bool Table::copyTo(const std::string& target)
     }
     if (ok) {
         std::string h = header_;
-        unsigned char date[3];
-        headerDate(date);
-        h[1] = static_cast<char>(date[0]);
-        h[2] = static_cast<char>(date[1]);
-        h[3] = static_cast<char>(date[2]);
-        putLe32(h, 4, static_cast<uint32_t>(written));
+        stampHeader(h, static_cast<uint32_t>(written));
         chunk += '\x1A';
         ok = writeAt(fd, chunk, at) && writeAt(fd, h, 0) && ::fsync(fd) == 0 && memoOut.sync();
     }
