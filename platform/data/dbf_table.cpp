@@ -579,13 +579,13 @@ bool Table::moveSlot(long slot)
     return !eof_;
 }
 
-bool Table::goTop()
+bool Table::goEnd(bool top)
 {
     catchUp();
     if (!flushCurrent() || !ensureOrder()) return false;
     long n = slotCount();
-    for (long s = 0; s < n; ++s) {
-        moveSlot(s);
+    for (long i = 0; i < n; ++i) {
+        moveSlot(top ? i : n - 1 - i);
         if (visible()) {
             bof_ = false;
             return true;
@@ -596,20 +596,14 @@ bool Table::goTop()
     return true;
 }
 
+bool Table::goTop()
+{
+    return goEnd(true);
+}
+
 bool Table::goBottom()
 {
-    catchUp();
-    if (!flushCurrent() || !ensureOrder()) return false;
-    for (long s = slotCount() - 1; s >= 0; --s) {
-        moveSlot(s);
-        if (visible()) {
-            bof_ = false;
-            return true;
-        }
-    }
-    toEof();
-    bof_ = true;
-    return true;
+    return goEnd(false);
 }
 
 bool Table::skip(long n)

@@ -111,6 +111,9 @@ private:
     long recOfSlot(long slot) const;
     long currentSlot(bool& exact);
     bool moveSlot(long slot);
+    // The first visible record from the top or the bottom of the order; at end of
+    // file, with BOF set as well, when none is visible.
+    bool goEnd(bool top);
 
     bool memoBlock(const std::string& record, const Field& f, uint32_t& block);
     bool readMemoRaw(const std::string& record, const Field& f, std::string& out);
