@@ -58,11 +58,7 @@ int Surface::stretchDIBits(int xDest, int yDest, int destWidth, int destHeight, 
     std::memcpy(layout.masks, masks, sizeof layout.masks);
     if (h.biSize == sizeof(BITMAPINFOHEADER)) afterHeader += 12;
   } else if (h.biCompression == BI_RGB) {
-    if (h.biBitCount == 16) {
-      layout.masks[0] = 0x7C00; layout.masks[1] = 0x03E0; layout.masks[2] = 0x001F;
-    } else if (h.biBitCount == 32) {
-      layout.masks[0] = 0xFF0000; layout.masks[1] = 0x00FF00; layout.masks[2] = 0x0000FF;
-    }
+    dib::setRgbMasks(h.biBitCount, layout.masks);
   } else {
     return 0;
   }

@@ -45,6 +45,14 @@ std::uint32_t colourTableEntries(const BITMAPINFOHEADER& header) {
   return header.biClrUsed;
 }
 
+void setRgbMasks(int bitsPerPixel, std::uint32_t (&masks)[3]) {
+  if (bitsPerPixel == 16) {
+    masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
+  } else if (bitsPerPixel == 32) {
+    masks[0] = 0xFF0000; masks[1] = 0x00FF00; masks[2] = 0x0000FF;
+  }
+}
+
 std::optional<Layout> inspect(const void* packed, std::size_t size) {
   if (packed == nullptr || size < sizeof(BITMAPINFOHEADER)) return std::nullopt;
   BITMAPINFOHEADER h;
@@ -67,11 +75,7 @@ std::optional<Layout> inspect(const void* packed, std::size_t size) {
     for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(bytes + masksAt + 4 * i);
     if (h.biSize == sizeof(BITMAPINFOHEADER)) offset += 12;
   } else if (h.biCompression == BI_RGB) {
-    if (h.biBitCount == 16) {
-      layout.masks[0] = 0x7C00; layout.masks[1] = 0x03E0; layout.masks[2] = 0x001F;
-    } else if (h.biBitCount == 32) {
-      layout.masks[0] = 0xFF0000; layout.masks[1] = 0x00FF00; layout.masks[2] = 0x0000FF;
-    }
+    setRgbMasks(h.biBitCount, layout.masks);
   } else {
     return std::nullopt;
   }

@@ -60,6 +60,10 @@ std::uint64_t rowStride(std::int64_t width, int bitsPerPixel);
 // bit-field masks, when it has them), as the drawing side reads the table.
 std::uint32_t colourTableEntries(const BITMAPINFOHEADER& header);
 
+// The red, green and blue masks that an uncompressed (BI_RGB) pixel of 16 bits (5-5-5) or 32
+// bits (8-8-8) implies; other depths leave `masks` as it is.
+void setRgbMasks(int bitsPerPixel, std::uint32_t (&masks)[3]);
+
 // Where the parts of a well-formed packed bitmap lie.
 struct Layout {
   const BITMAPINFOHEADER* header = nullptr;
