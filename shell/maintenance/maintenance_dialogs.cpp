@@ -239,8 +239,9 @@ void REGISTERMAINTENANCECOMMANDS()
         {"SAVEDATAFILES", &SAVEDATAFILES}, {"GETDATAFILES", &GETDATAFILES}, {"EXTKTDATA", &EXTKTDATA},
         {"EXSEATDATA", &EXSEATDATA},       {"IMTKTDATA", &IMTKTDATA},       {"IMSEATDATA", &IMSEATDATA},
     };
-    for (const auto& [name, command] : commands) {
-        REGISTERSHELLCOMMAND(name, [command](STANDARDSHELLWINDOW& shell) {
+    for (const auto& entry : commands) {
+        const Command command = entry.second;
+        REGISTERSHELLCOMMAND(entry.first, [command](STANDARDSHELLWINDOW& shell) {
             WindowMaintenanceUi ui(&shell);
             command(ui);
         });
