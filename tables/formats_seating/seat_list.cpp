@@ -17,11 +17,25 @@ void createSeatListWhenMissing() {
   platform::DBCREATE(kSeatListFile, platform::DbStruct{{"SECTION", 'C', 25, 0}, {"ROW", 'C', 3, 0}, {"SEAT", 'C', 4, 0}});
 }
 
+// Every label must fit as it is written ("ZZZ", "9999"), so each field must be character data
+// of its full width: a narrower or numeric field would print wrong seats or refuse every one.
 bool hasSeatListFields(SEATLIST& server) {
-  for (const char* name : {"SECTION", "ROW", "SEAT"}) {
-    if (server.FieldPos(name) == 0) {
-      platform::reportError({"Table error", std::string("The seat list table has no field ") + name + ".", "open",
-                             server.fileName(), 0});
+  const auto structure = server.DBSTRUCT();
+  for (const auto& row : server.FIELDDESC()) {
+    const std::string& name = row.name;
+    const int pos = server.FieldPos(name);
+    std::string problem;
+    if (pos == 0) {
+      problem = "The seat list table has no field " + name + ".";
+    } else {
+      const auto& field = structure[static_cast<size_t>(pos - 1)];
+      const int width = row.fieldSpec->length();
+      if (field.type != row.fieldSpec->valType().front() || field.length != width)
+        problem = "The field " + name + " of the seat list table must be character data " + std::to_string(width) +
+                  " wide.";
+    }
+    if (!problem.empty()) {
+      platform::reportError({"Table error", problem, "open", server.fileName(), 0});
       return false;
     }
   }

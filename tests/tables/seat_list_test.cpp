@@ -109,4 +109,34 @@ TEST_F(SeatListTest, TableWithoutTheSeatFieldIsReportedOnce) {
   EXPECT_NE(errors[0].text.find("SEAT"), std::string::npos);
 }
 
+TEST_F(SeatListTest, FieldOfTheWrongTypeOrWidthIsReportedOnceAndTheTableKept) {
+  struct Case {
+    const char* what;
+    platform::DbStruct structure;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"numeric seat", {{"SECTION", 'C', 25, 0}, {"ROW", 'C', 3, 0}, {"SEAT", 'N', 4, 0}}, "SEAT"},
+      {"seat too narrow for 9999", {{"SECTION", 'C', 25, 0}, {"ROW", 'C', 3, 0}, {"SEAT", 'C', 2, 0}}, "SEAT"},
+      {"row too narrow for ZZZ", {{"SECTION", 'C', 25, 0}, {"ROW", 'C', 2, 0}, {"SEAT", 'C', 4, 0}}, "ROW"},
+      {"logical section", {{"SECTION", 'L', 1, 0}, {"ROW", 'C', 3, 0}, {"SEAT", 'C', 4, 0}}, "SECTION"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    std::filesystem::remove(path("SEATLIST.DBF"));
+    ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", c.structure));
+    {
+      platform::DBSERVER previous(platform::FILESPEC("SEATLIST.DBF"), false, false);
+      ASSERT_TRUE(previous.APPEND());
+      previous.CLOSE();
+    }
+    EXPECT_EQ(SEATLIST_REBUILD({block("A", "C", "9998", "9999")}), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find(c.field), std::string::npos) << errors[0].text;
+    platform::DBSERVER after(platform::FILESPEC("SEATLIST.DBF"), false, true);
+    EXPECT_EQ(after.RECCOUNT(), 1);
+  }
+}
+
 }  // namespace
