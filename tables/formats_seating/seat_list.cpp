@@ -51,7 +51,12 @@ long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks) {
   SEATLIST server;
   if (server.hasError() || !server.isOpen() || !hasSeatListFields(server)) return 0;
 
-  server.ZAP();
+  // A table that could not be emptied still holds the previous run: counting its seats as this
+  // run's would print them again. The engine has reported why.
+  if (!server.ZAP()) {
+    server.CLOSE();
+    return 0;
+  }
   for (const SeatBlock& block : blocks) {
     const auto rows = GETROWS(block.firstRow, block.lastRow, block.useRowI);
     const auto seats = GETSEATS(block.firstSeat, block.lastSeat, block.oddEvenAll);

@@ -20,5 +20,6 @@ struct SeatBlock {
 // seat by seat, committing once per block; returns the record count afterwards. With no blocks
 // the table is not touched and 0 is returned. A missing SEATLIST.DBF is created first with its
 // three fields. When the table cannot be opened (held by another program) or lacks one of its
-// character fields at its width, the failure goes to the error handler and 0 is returned.
+// character fields at its width, or cannot be emptied, the failure goes to the error handler and
+// 0 is returned.
 long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "tables/formats_seating/seat_list.h"
 #include "tables/formats_seating/seating.h"
 #include "table_fixture.h"
@@ -137,6 +141,27 @@ TEST_F(SeatListTest, FieldOfTheWrongTypeOrWidthIsReportedOnceAndTheTableKept) {
     platform::DBSERVER after(platform::FILESPEC("SEATLIST.DBF"), false, true);
     EXPECT_EQ(after.RECCOUNT(), 1);
   }
+}
+
+TEST_F(SeatListTest, TableThatCannotBeEmptiedKeepsThePreviousRunAndCountsNothing) {
+  ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", kSeatList));
+  ASSERT_EQ(SEATLIST_REBUILD({block("A", "A", "1", "2")}), 2);
+  errors.clear();
+  // No file of this process may grow past 100 bytes: the emptied table's header (129 bytes)
+  // cannot be written, nor can new records.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const long count = SEATLIST_REBUILD({block("B", "B", "1", "5")});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(seats(), (std::vector<std::string>{"A 1", "A 2"}));
 }
 
 }  // namespace
