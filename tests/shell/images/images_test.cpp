@@ -146,12 +146,15 @@ TEST_F(ImagesDialog, PreviewKeepsTheAspectAndFillsTheLimitingAxis) {
     EXPECT_EQ(ISCONTROL::FITTEDSIZE(c.w, c.h, c.W, c.H, 2, 2), c.expected) << c.w << "x" << c.h;
   }
 
-  picture("wide.bmp", 0x0000FF, 40, 10);
+  // Red over blue, so an upside-down preview shows.
+  fixtures::writeFile(path("wide.bmp"), fixtures::bmp(40, 10, 24, {}, {}, [](int, int y) {
+                        return y < 5 ? 0xFF0000u : 0x0000FFu;
+                      }));
   IMAGES dialog(nullptr, "wide.bmp");
   QWidget* preview = dialog.previewControl()->widget();
   preview->resize(102, 102);
   const QImage shown = preview->grab().toImage();
-  EXPECT_EQ(shown.pixel(1, 1), qRgb(0, 0, 255));     // client area's top-left corner
+  EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 0, 0));     // client area's top-left corner, upright
   EXPECT_EQ(shown.pixel(100, 25), qRgb(0, 0, 255));  // 100 wide, 25 high
   EXPECT_NE(shown.pixel(50, 27), qRgb(0, 0, 255));   // nothing below
 }
