@@ -44,6 +44,10 @@ constexpr int kScannerId = 6062;
 
 std::string trimmed(const std::string& s) { return platform::Trim(s); }
 
+// Whether the file layer takes the name as the file of that name in the default folder. A name
+// with a backslash or a drive prefix would be read as a path and reach another file.
+bool isBareName(const std::string& name) { return platform::nativePath(name) == name; }
+
 }  // namespace
 
 // --- ISCONTROL -----------------------------------------------------------------------------------
@@ -145,7 +149,8 @@ void IMAGES::GETFILES(const std::string& name) {
   list->CLEAR();
   for (int n = 1; n <= 4; ++n) {
     if (!CHECKBOX(n)->CHECKED()) continue;
-    for (const std::string& file : platform::listFiles(kPatterns[n - 1])) list->ADDITEM(file);
+    for (const std::string& file : platform::listFiles(kPatterns[n - 1]))
+      if (isBareName(file)) list->ADDITEM(file);
   }
   filling_ = false;
   int select = 1;

@@ -121,6 +121,26 @@ TEST_F(ImagesDialog, ListsThePictureFilesOfTheCheckedTypes) {
   }
 }
 
+// A file whose name the program would read as a path (a backslash, a drive prefix) is not
+// listed, so deleting or choosing an entry never reaches a file outside the default folder.
+TEST_F(ImagesDialog, NamesThatReadAsPathsAreNotListed) {
+  fs::create_directory(path("data"));
+  picture("outside.bmp");
+  fs::current_path(path("data"));
+  platform::setDefaultFolder(path("data").string());
+  for (const char* name : {"..\\outside.bmp", "c:outside.bmp", "plain.bmp"}) {
+    fixtures::writeFile(path("data") / name, fixtures::bmp(2, 2, 24, {}, {}, [](int, int) { return 0u; }));
+  }
+  IMAGES dialog(nullptr, "");
+  EXPECT_EQ(entries(dialog), std::vector<std::string>{"plain.bmp"});
+  for (int n = entries(dialog).size(); n > 0; --n) {
+    gui::test::answerBox(gui::BOXREPLYOK);
+    dialog.clickButton(kDelete);
+  }
+  EXPECT_TRUE(fs::exists(path("outside.bmp")));
+  EXPECT_TRUE(entries(dialog).empty());
+}
+
 TEST_F(ImagesDialog, PreselectsTheCurrentPictureIgnoringCaseAndPreviewsIt) {
   picture("a.bmp");
   picture("logo.pcx", 0x00FF00);
