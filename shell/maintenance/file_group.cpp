@@ -21,30 +21,59 @@ bool replaceByRename(const std::string& from, const std::string& to)
 
 bool copyTogether(const std::vector<std::pair<std::string, std::string>>& copies)
 {
-    std::vector<std::pair<std::string, std::string>> staged;  // scratch file, target
+    struct Staged {
+        std::string scratch, target, previous;
+        bool hadTarget = false;
+    };
+    std::vector<Staged> staged;
     bool ok = true;
     for (const auto& [from, to] : copies) {
         const std::string target = platform::resolvePath(to);
         const fs::path t(target);
         const std::string scratch = (t.parent_path() / ("." + t.filename().string() + ".incoming")).string();
+        const std::string previous = (t.parent_path() / ("." + t.filename().string() + ".previous")).string();
         if (!platform::copyFile(from, scratch)) {
             ok = false;
             break;
         }
-        staged.emplace_back(scratch, target);
+        staged.push_back({scratch, target, previous, false});
+    }
+    // What each target held, kept under a second name until every rename has gone through, so
+    // that a rename that fails can put back the targets already replaced.
+    for (auto& s : staged) {
+        if (!ok) break;
+        std::error_code ec;
+        if (!fs::is_regular_file(s.target, ec)) continue;
+        fs::remove(s.previous, ec);
+        fs::create_hard_link(s.target, s.previous, ec);
+        if (ec && !platform::copyFile(s.target, s.previous)) ok = false;
+        s.hadTarget = ok;
     }
     if (ok) {
         // Every file is whole beside its target; the renames replace the targets in one step
         // each, in reverse order, so the first one listed (the table) arrives last.
+        std::vector<const Staged*> replaced;
         for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
             std::error_code ec;
-            fs::rename(it->first, it->second, ec);
-            if (ec) ok = false;
+            fs::rename(it->scratch, it->target, ec);
+            if (ec) {
+                ok = false;
+                break;
+            }
+            replaced.push_back(&*it);
+        }
+        if (!ok) {
+            for (const Staged* s : replaced) {
+                std::error_code ec;
+                if (s->hadTarget) fs::rename(s->previous, s->target, ec);
+                else fs::remove(s->target, ec);
+            }
         }
     }
     for (const auto& s : staged) {
         std::error_code ec;
-        fs::remove(s.first, ec);
+        fs::remove(s.scratch, ec);
+        fs::remove(s.previous, ec);
     }
     return ok;
 }

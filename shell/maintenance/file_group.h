@@ -14,8 +14,8 @@ namespace maintenance {
 bool replaceByRename(const std::string& from, const std::string& to);
 
 // Copies every (source, target) pair; each target is written beside itself under a scratch
-// name first and renamed into place only when every copy succeeded. When a copy fails the
-// scratch files are removed and every target keeps what it held.
+// name first and renamed into place only when every copy succeeded. When a copy or a rename
+// fails the scratch files are removed and every target keeps what it held.
 bool copyTogether(const std::vector<std::pair<std::string, std::string>>& copies);
 
 // Erases the file when it exists; TRUE when it is gone afterwards.

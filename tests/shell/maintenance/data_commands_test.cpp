@@ -221,6 +221,22 @@ TEST_F(DataCommandsTest, RestoreReplacesCompositionsOnlyTogetherWithTheirMemoFil
     EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
     EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
     EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
+
+    // Both copies arrive, but the table cannot be put in place: the memo file already put
+    // there goes back to what it was.
+    userData("Saved");
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    userData("Local");
+    const std::string localMemo = fileBytes("tlayouts.dbt");
+    ASSERT_NE(localMemo, fileBytes(backup + "/tlayouts.dbt"));
+    std::filesystem::remove(platform::resolvePath("tlayouts.dbf"));
+    std::filesystem::create_directories(folder_ + "/tlayouts.dbf/in-the-way");
+    ScriptedUi blocked;
+    blocked.folder = backup;
+    EXPECT_TRUE(GETDATAFILES(blocked));
+    EXPECT_EQ(blocked.lastBox(), "WARNING!!! / An error has occurred, restore could not be completed.");
+    EXPECT_TRUE(fileBytes("tlayouts.dbt") == localMemo) << "the memo file was replaced without its table";
+    EXPECT_FALSE(exists(".tlayouts.dbt.previous") || exists(".tlayouts.dbt.incoming"));
 }
 
 TEST_F(DataCommandsTest, BackupAndRestoreRefuseTheDefaultFolderAndBelowIt)
