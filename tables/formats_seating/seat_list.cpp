@@ -11,10 +11,11 @@ namespace {
 constexpr const char* kSeatListFile = "SEATLIST.DBF";
 
 // The table is scratch data rebuilt by every theater run, so a folder without one gets an
-// empty table of the right structure rather than a failed run.
-void createSeatListWhenMissing() {
-  if (platform::FILESPEC(kSeatListFile).FIND()) return;
-  platform::DBCREATE(kSeatListFile, platform::DbStruct{{"SECTION", 'C', 25, 0}, {"ROW", 'C', 3, 0}, {"SEAT", 'C', 4, 0}});
+// empty table of the right structure rather than a failed run. FALSE when it could not be
+// created (the engine has reported why).
+bool createSeatListWhenMissing() {
+  if (platform::FILESPEC(kSeatListFile).FIND()) return true;
+  return platform::DBCREATE(kSeatListFile, platform::DbStruct{{"SECTION", 'C', 25, 0}, {"ROW", 'C', 3, 0}, {"SEAT", 'C', 4, 0}});
 }
 
 // Every label must fit as it is written ("ZZZ", "9999"), so each field must be character data
@@ -47,7 +48,7 @@ bool hasSeatListFields(SEATLIST& server) {
 long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks) {
   if (blocks.empty()) return 0;
 
-  createSeatListWhenMissing();
+  if (!createSeatListWhenMissing()) return 0;
   SEATLIST server;
   if (server.hasError() || !server.isOpen() || !hasSeatListFields(server)) return 0;
 

@@ -29,6 +29,21 @@ protected:
     server.CLOSE();
     return out;
   }
+
+  // The rebuild while no file of this process may grow past `bytes` (an empty seat-list table
+  // has a header of 129 bytes): nothing larger can be written.
+  static long rebuildWithFilesCappedAt(rlim_t bytes, const std::vector<SeatBlock>& blocks) {
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return -1;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return -1;
+    const long count = SEATLIST_REBUILD(blocks);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    return count;
+  }
 };
 
 SeatBlock block(const std::string& first, const std::string& last, const std::string& from, const std::string& to,
@@ -147,21 +162,15 @@ TEST_F(SeatListTest, TableThatCannotBeEmptiedKeepsThePreviousRunAndCountsNothing
   ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", kSeatList));
   ASSERT_EQ(SEATLIST_REBUILD({block("A", "A", "1", "2")}), 2);
   errors.clear();
-  // No file of this process may grow past 100 bytes: the emptied table's header (129 bytes)
-  // cannot be written, nor can new records.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const long count = SEATLIST_REBUILD({block("B", "B", "1", "5")});
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_EQ(count, 0);
+  EXPECT_EQ(rebuildWithFilesCappedAt(100, {block("B", "B", "1", "5")}), 0);
   EXPECT_FALSE(errors.empty());
   EXPECT_EQ(seats(), (std::vector<std::string>{"A 1", "A 2"}));
+}
+
+TEST_F(SeatListTest, TableThatCannotBeCreatedIsReportedOnce) {
+  EXPECT_EQ(rebuildWithFilesCappedAt(100, {block("A", "A", "1", "2")}), 0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_FALSE(platform::FILESPEC("SEATLIST.DBF").FIND());
 }
 
 }  // namespace
