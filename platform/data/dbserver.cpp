@@ -1,5 +1,7 @@
 #include "platform/data/dbserver.h"
 
+#include <algorithm>
+
 #include "platform/data/dbf_table.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
@@ -53,6 +55,18 @@ bool DBSERVER::fail(const ErrorInfo& error)
     return false;
 }
 
+void DBSERVER::missingField(const std::string& field, const char* operation)
+{
+    ErrorInfo error{"Table error", "The table " + ALIAS() + " has no field " + field + ".", operation, fileName(), 0};
+    if (std::find(missingReported_.begin(), missingReported_.end(), field) != missingReported_.end()) {
+        hasError_ = true;
+        lastError_ = std::move(error);
+        return;
+    }
+    missingReported_.push_back(field);
+    fail(error);
+}
+
 bool DBSERVER::ensureOpen(const char* operation)
 {
     if (table_) return true;
@@ -65,6 +79,7 @@ bool DBSERVER::open(const FILESPEC& file, bool shared, bool readOnly, const std:
 {
     CLOSE();
     clearStatus();
+    missingReported_.clear();
     std::string up = Upper(driver);
     if (!up.empty() && up != "DBFNTX" && up != "DBF") {
         return fail({"Table error", "The table driver \"" + driver + "\" is not available.", "open", file.FULLPATH(), 0});
@@ -183,8 +198,7 @@ Value DBSERVER::FIELDGET(std::string_view name)
     if (!ensureOpen("FIELDGET")) return {};
     int pos = FieldPos(name);
     if (pos == 0) {
-        fail({"Table error", "The table " + ALIAS() + " has no field " + Upper(std::string(name)) + ".", "FIELDGET",
-              fileName(), 0});
+        missingField(Upper(std::string(name)), "FIELDGET");
         return {};
     }
     return table_->get(pos - 1);
@@ -194,7 +208,7 @@ Value DBSERVER::FIELDGET(int pos)
 {
     if (!ensureOpen("FIELDGET")) return {};
     if (pos < 1 || pos > FCOUNT()) {
-        fail({"Table error", "The table " + ALIAS() + " has no field " + std::to_string(pos) + ".", "FIELDGET", fileName(), 0});
+        missingField(std::to_string(pos), "FIELDGET");
         return {};
     }
     return table_->get(pos - 1);
@@ -205,8 +219,7 @@ Value DBSERVER::FIELDPUT(std::string_view name, const Value& value)
     if (!ensureOpen("FIELDPUT")) return {};
     int pos = FieldPos(name);
     if (pos == 0) {
-        fail({"Table error", "The table " + ALIAS() + " has no field " + Upper(std::string(name)) + ".", "FIELDPUT",
-              fileName(), 0});
+        missingField(Upper(std::string(name)), "FIELDPUT");
         return {};
     }
     return table_->put(pos - 1, value);
@@ -216,7 +229,7 @@ Value DBSERVER::FIELDPUT(int pos, const Value& value)
 {
     if (!ensureOpen("FIELDPUT")) return {};
     if (pos < 1 || pos > FCOUNT()) {
-        fail({"Table error", "The table " + ALIAS() + " has no field " + std::to_string(pos) + ".", "FIELDPUT", fileName(), 0});
+        missingField(std::to_string(pos), "FIELDPUT");
         return {};
     }
     return table_->put(pos - 1, value);

@@ -165,6 +165,9 @@ private:
     friend class detail::Table;
     bool fail(const ErrorInfo& error);  // sets the status, reports; returns false
     bool ensureOpen(const char* operation);
+    // A field the table lacks: the status is set on every use, the user is told once per open,
+    // so a search over every record does not raise one message per record.
+    void missingField(const std::string& field, const char* operation);
 
     std::unique_ptr<detail::Table> table_;
     HYPERLABEL label_;
@@ -175,6 +178,7 @@ private:
     bool found_ = false;
     bool hasError_ = false;
     ErrorInfo lastError_;
+    std::vector<std::string> missingReported_;
 };
 
 } // namespace platform

@@ -53,6 +53,31 @@ protected:
     }
 };
 
+// A field the table lacks is told to the user once per open, not once per record: a search
+// over every record would otherwise raise a message box per record.
+TEST_F(Tables, AMissingFieldIsReportedOncePerOpen)
+{
+    makePeople({"Ann", "Bob", "Cy"});
+    ErrorCapture errors;
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        EXPECT_FALSE(db.LOCATE([](DBSERVER& d) { return asString(d.FIELDGET("FOID")) == "T301"; }));
+        EXPECT_TRUE(db.Eof());
+        EXPECT_TRUE(db.hasError());
+        db.GOTOP();
+        EXPECT_TRUE(isNil(db.FIELDPUT("FOID", std::string("T301"))));
+        EXPECT_TRUE(isNil(db.FIELDGET("LODE")));
+    }
+    ASSERT_EQ(errors.errors.size(), 2u) << errors.texts();
+    EXPECT_EQ(errors.errors[0].text, "The table PEOPLE has no field FOID.");
+    EXPECT_EQ(errors.errors[1].text, "The table PEOPLE has no field LODE.");
+    {
+        DBSERVER again("PEOPLE.DBF", false, false);
+        again.FIELDGET("FOID");
+    }
+    EXPECT_EQ(errors.errors.size(), 3u);
+}
+
 TEST_F(Tables, ValuesRoundTripWithDbaseStorage)
 {
     ErrorCapture errors;
