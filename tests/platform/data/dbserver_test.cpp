@@ -140,8 +140,8 @@ TEST_F(Tables, RefusedValuesLeaveTheFieldAndReport)
     };
     ErrorCapture quiet;
     for (const Case& c : cases) {
-        Value before = db.FIELDGET(c.field);
         ErrorCapture errors;
+        Value before = db.FIELDGET(c.field);
         EXPECT_TRUE(isNil(db.FIELDPUT(c.field, c.value))) << c.field;
         EXPECT_EQ(errors.errors.size(), 1u) << c.field;
         EXPECT_TRUE(db.hasError());
