@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QWidget>
 #include <fstream>
+#include <tuple>
 
 #include "platform/gui/application.h"
 #include "platform/gui/data_window.h"
@@ -17,6 +18,7 @@
 #include "shell/app.h"
 #include "shell/fileversion.h"
 #include "shell/shell_extensions.h"
+#include "shell/standardshellmenu.h"
 #include "shell/standardshellwindow.h"
 #include "shell_test_support.h"
 
@@ -395,4 +397,55 @@ TEST_F(ShellWindowTest, OpeningATableForBrowsingChecksItsName) {
   shell->DOOPENFILE("people.dbf", true);
   ASSERT_EQ(shell->children().size(), 1u);
   EXPECT_EQ(shell->children()[0]->CAPTION(), "Browse Database: people.dbf");
+}
+
+// The spare menu: its commands, accelerator and two-button toolbar. Send names the mail dialog
+// class and the toolbar's Help button the About box; the routing creates both.
+TEST_F(ShellWindowTest, SpareMenuCarriesItsCommandsAcceleratorAndToolbar) {
+  makeShell();
+  auto* spare = new EMPTYSHELLMENU(shell);
+  EXPECT_EQ(spare->itemIds(0), (std::vector<int>{16043, 16051}));
+  EXPECT_EQ(spare->itemIds(16043), (std::vector<int>{32001, 0, 16046, 0, 16048, 0, 16050}));
+  EXPECT_EQ(spare->itemIds(16051), (std::vector<int>{16052, 16053, 0, 32031}));
+  struct Item {
+    int id;
+    const char *name, *caption, *description, *helpContext;
+  };
+  const Item items[] = {
+      {16043, "FILE", "&File", "", "File"},
+      {32001, "FILEOPEN", "&Open...\tCtrl+O", "Open a file", "File_Open"},
+      {16046, "FILEPRINTERSETUP", "P&rint Setup...", "Setup printer options", "File_Printer_Setup"},
+      {16048, "MAILDLG", "&Send...", "Send Mail via MS Exchange", ""},
+      {16050, "FILEEXIT", "E&xit\tAlt+F4", "End of application", "File_Exit"},
+      {16051, "HELP", "&Help", "", ""},
+      {16052, "HELPINDEX", "&Index\tF1", "Index of help", "Help_Index"},
+      {16053, "HELPUSINGHELP", "&Using Help", "How to use help", "Help_UsingHelp"},
+      {32031, "HELPABOUT", "&About...", "About application", ""},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.id);
+    EXPECT_EQ(spare->NAMEOF(item.id), item.name);
+    EXPECT_EQ(spare->CAPTIONOF(item.id), item.caption);
+    EXPECT_EQ(spare->DESCRIPTIONOF(item.id), item.description);
+    EXPECT_EQ(spare->HELPCONTEXTOF(item.id), item.helpContext);
+  }
+  ASSERT_NE(spare->ACCELERATOR(), nullptr);
+  std::vector<std::pair<std::string, int>> keys;
+  for (const auto& e : spare->ACCELERATOR()->entries()) keys.emplace_back(e.keys, e.id);
+  EXPECT_EQ(keys, (std::vector<std::pair<std::string, int>>{{"Ctrl+O", 32001}, {"Alt+F4", 16050}, {"F1", 16052}}));
+  ASSERT_NE(spare->TOOLBAR(), nullptr);
+  const auto buttons = spare->TOOLBAR()->items();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(std::tie(buttons[0].buttonId, buttons[0].commandId, buttons[0].tip),
+            std::make_tuple(2, 32001, std::string("Open File")));
+  EXPECT_EQ(std::tie(buttons[1].buttonId, buttons[1].commandId, buttons[1].tip),
+            std::make_tuple(120, 32031, std::string("Help")));
+
+  shell->MENU(spare);
+  seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(101); }, "MailDlg");
+  shell->MENUCOMMAND(16048);
+  seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(100); }, "HelpAbout");
+  spare->TOOLBAR()->CLICK(32031);
+  EXPECT_EQ(seam::dialogs(), (std::vector<std::string>{"MailDlg", "HelpAbout"}));
+  EXPECT_EQ(seam::pending(), 0u);
 }
