@@ -2,10 +2,13 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPrinter>
+#include <QWidget>
 
 #include "platform/gui/metrics.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/strings.h"
+#include "shell/standardshellwindow.h"
 
 using namespace platform::gui;
 
@@ -32,6 +35,7 @@ STDDATAWINDOW::STDDATAWINDOW(Window* owner, const std::string& fileName, bool re
     CAPTION("Browse Database: " + fileName);
   }
   method("FILECLOSE", [this] { FILECLOSE(); });
+  method("FILEPRINT", [this] { FILEPRINT(); });
   method("VIEWFORM", [this] { VIEWFORM(); });
   method("VIEWTABLE", [this] { VIEWTABLE(); });
 }
@@ -41,6 +45,16 @@ STDDATAWINDOW::~STDDATAWINDOW() = default;
 void STDDATAWINDOW::FILECLOSE() {
   if (server_) server_->CLOSE();
   ENDWINDOW();
+}
+
+bool STDDATAWINDOW::FILEPRINT() {
+  auto* shell = dynamic_cast<STANDARDSHELLWINDOW*>(OWNER());
+  QPrinter* printer = shell ? shell->PRINTER() : nullptr;
+  if (!printer || !canvas()) return false;
+  QPainter painter;
+  if (!painter.begin(printer)) return false;
+  canvas()->render(&painter);
+  return painter.end();
 }
 
 void STDDATAWINDOW::CLOSE() {

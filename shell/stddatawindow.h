@@ -16,6 +16,8 @@ class STDDATAWINDOW : public platform::gui::DATAWINDOW {
   ~STDDATAWINDOW() override;
 
   void FILECLOSE();
+  // Prints the window's view on the owner's printing device; FALSE when nothing was printed.
+  bool FILEPRINT();
   void VIEWFORM();
   void VIEWTABLE();
   bool isFormView() const { return form_; }

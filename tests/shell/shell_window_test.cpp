@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QAction>
 #include <QPalette>
+#include <QPrinter>
 #include <QWidget>
 #include <fstream>
 #include <tuple>
@@ -20,6 +21,7 @@
 #include "shell/shell_extensions.h"
 #include "shell/standardshellmenu.h"
 #include "shell/standardshellwindow.h"
+#include "shell/stddatawindow.h"
 #include "shell_test_support.h"
 
 using namespace platform::gui;
@@ -397,6 +399,17 @@ TEST_F(ShellWindowTest, OpeningATableForBrowsingChecksItsName) {
   shell->DOOPENFILE("people.dbf", true);
   ASSERT_EQ(shell->children().size(), 1u);
   EXPECT_EQ(shell->children()[0]->CAPTION(), "Browse Database: people.dbf");
+  // Printing goes to the shell's printing device; Close closes the table and the window.
+  auto* browse = static_cast<STDDATAWINDOW*>(shell->children()[0]);
+  QPrinter* device = shell->PRINTER();
+  device->setOutputFormat(QPrinter::PdfFormat);
+  device->setOutputFileName(QString::fromStdString(path("browse.pdf").string()));
+  EXPECT_TRUE(browse->CALLMETHOD("FILEPRINT"));
+  ASSERT_TRUE(exists("browse.pdf"));
+  EXPECT_EQ(shelltest::fileBytes(path("browse.pdf")).substr(0, 5), "%PDF-");
+  browse->FILECLOSE();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell->children().empty());
 }
 
 // The spare menu: its commands, accelerator and two-button toolbar. Send names the mail dialog
