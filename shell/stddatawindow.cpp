@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
-#include <QWidget>
 
 #include "platform/gui/metrics.h"
 #include "platform/runtime/dates.h"
@@ -53,7 +52,11 @@ bool STDDATAWINDOW::FILEPRINT() {
   if (!printer || !canvas()) return false;
   QPainter painter;
   if (!painter.begin(printer)) return false;
-  canvas()->render(&painter);
+  // The view as it shows on the screen, one window pixel to a 96th of an inch.
+  painter.scale(printer->logicalDpiX() / 96.0, printer->logicalDpiY() / 96.0);
+  const Dimension size = CANVASAREA().size;
+  ExposeEvent page(painter, BoundingBox{Point{0, 0}, size}, size.height);
+  EXPOSE(page);
   return painter.end();
 }
 

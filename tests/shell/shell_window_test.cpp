@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPrinter>
 #include <QWidget>
+#include <cstdlib>
 #include <fstream>
 #include <tuple>
 
@@ -406,7 +407,9 @@ TEST_F(ShellWindowTest, OpeningATableForBrowsingChecksItsName) {
   device->setOutputFileName(QString::fromStdString(path("browse.pdf").string()));
   EXPECT_TRUE(browse->CALLMETHOD("FILEPRINT"));
   ASSERT_TRUE(exists("browse.pdf"));
-  EXPECT_EQ(shelltest::fileBytes(path("browse.pdf")).substr(0, 5), "%PDF-");
+  const std::string text = path("browse.txt").string();
+  ASSERT_EQ(std::system(("pdftotext " + path("browse.pdf").string() + " " + text).c_str()), 0);
+  EXPECT_NE(shelltest::fileBytes(text).find("Ann"), std::string::npos);  // the record is on the page
   browse->FILECLOSE();
   QCoreApplication::processEvents();
   EXPECT_TRUE(shell->children().empty());
