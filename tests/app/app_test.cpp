@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -143,12 +144,20 @@ TEST_F(StartTest, CustomFormatsFlagFollowsTheFormatTable) {
 
 TEST_F(StartTest, ConventionsHoldUnderADayFirstDecimalCommaLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  // The machine need not have the locale installed: it is built beside the test.
+  const std::string locales = path("locales").string();
+  std::filesystem::create_directory(locales);
+  std::system(("localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1").c_str());
+  setenv("LOCPATH", locales.c_str(), 1);
   setenv("LC_ALL", "de_DE.UTF-8", 1);
-  std::setlocale(LC_ALL, "");  // takes effect where the machine has that locale
+  const bool german = std::setlocale(LC_ALL, "") != nullptr;
+  unsetenv("LC_ALL");
+  unsetenv("LOCPATH");
+  ASSERT_TRUE(german) << "no day-first, decimal-comma locale to start under";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   TestApp app;
   app.firstStartResult = false;
   app.START();
-  unsetenv("LC_ALL");
   const QLocale locale;
   EXPECT_EQ(locale.decimalPoint(), QStringLiteral("."));
   EXPECT_EQ(locale.groupSeparator(), QStringLiteral(","));
@@ -163,6 +172,7 @@ TEST_F(StartTest, ConventionsHoldUnderADayFirstDecimalCommaLocale) {
   const std::string time = platform::Time();
   ASSERT_EQ(time.size(), 8u);  // "HH:MM:SS", no AM or PM
   EXPECT_EQ(time[2], ':');
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(StartTest, DefaultFolderEndsInOneSeparator) {
