@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -199,8 +200,17 @@ TEST_F(StartTest, SplashClosesItselfAfterThreeSeconds) {
 }
 
 // Without the picture library the program runs on and every picture operation yields nothing.
+namespace {
+std::vector<std::string> debugLines;
+void keepDebugLine(QtMsgType, const QMessageLogContext&, const QString& text) { debugLines.push_back(text.toStdString()); }
+}  // namespace
+
 TEST_F(StartTest, WithoutThePictureLibraryPicturesYieldNothing) {
+  const QtMessageHandler previous = qInstallMessageHandler(keepDebugLine);
+  debugLines.clear();
   EXPECT_FALSE(INITVISTREL(path("no-library-here")));
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), "Vistrel.DLL is loaded"), 0);
   std::ofstream(path("logo.bmp"), std::ios::binary) << "BM";
   EXPECT_EQ(platform::DIBCreateFromFile(path("logo.bmp").string()), 0u);
   EXPECT_EQ(platform::DIBGetInfo(1), nullptr);
@@ -209,4 +219,16 @@ TEST_F(StartTest, WithoutThePictureLibraryPicturesYieldNothing) {
   app.firstStartResult = false;
   EXPECT_EQ(app.START(), 0);
   EXPECT_TRUE(app.seen.shellShown);
+}
+
+// The library beside the program announces itself once, however often the start-up procedure runs.
+TEST_F(StartTest, ThePictureLibraryIsAnnouncedOnceWhenItsFileLoads) {
+  const QtMessageHandler previous = qInstallMessageHandler(keepDebugLine);
+  debugLines.clear();
+  const bool first = INITVISTREL();
+  const bool second = INITVISTREL();
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), "Vistrel.DLL is loaded"), 1);
 }
