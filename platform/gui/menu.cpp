@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "platform/gui/control.h"
@@ -21,12 +22,27 @@ ACCELERATOR::ACCELERATOR(std::span<const AcceleratorEntry> entries) {
 void ACCELERATOR::add(std::string_view keys, int id) { entries_.push_back(Entry{std::string(keys), id}); }
 
 MENU::MENU(Window* owner) : QObject(owner), owner_(owner), root_(std::make_unique<QMenu>()) {
-  QObject::connect(root_.get(), &QMenu::hovered, this, [this](QAction* a) {
-    if (owner_ && !owner_->isDestroyed()) {
-      const int id = a ? a->data().toInt() : 0;
-      owner_->MENUSELECT(MenuSelectEvent{id, NAMEOF(id)});
+  QObject::connect(root_.get(), &QMenu::hovered, this, [this](QAction* a) { highlight(a); });
+  root_->installEventFilter(this);
+}
+
+void MENU::highlight(QAction* a) {
+  highlighted_ = a;
+  highlightedNothing_ = a == nullptr;
+  if (owner_ && !owner_->isDestroyed()) {
+    const int id = a ? a->data().toInt() : 0;
+    owner_->MENUSELECT(MenuSelectEvent{id, NAMEOF(id)});
+  }
+}
+
+bool MENU::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove) {
+    if (auto* menu = qobject_cast<QMenu*>(watched)) {
+      QAction* a = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+      if ((a == nullptr || a->isSeparator()) && !highlightedNothing_) highlight(nullptr);
     }
-  });
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 MENU::MENU(Window* owner, const MenuTemplate& resource) : MENU(owner) { build(resource); }
@@ -53,15 +69,11 @@ void MENU::build(const MenuTemplate& resource) {
         QAction* a = parent->addMenu(sub);
         a->setData(e.id);
         if (e.id) actions_[e.id] = a;
-        QObject::connect(sub, &QMenu::hovered, this, [this](QAction* act) {
-          if (owner_ && !owner_->isDestroyed()) {
-            const int id = act ? act->data().toInt() : 0;
-            owner_->MENUSELECT(MenuSelectEvent{id, NAMEOF(id)});
-          }
-        });
+        QObject::connect(sub, &QMenu::hovered, this, [this](QAction* act) { highlight(act); });
+        sub->installEventFilter(this);
         if (depth == 0)
           QObject::connect(sub, &QMenu::aboutToHide, this, [this] {
-            if (owner_ && !owner_->isDestroyed()) owner_->MENUSELECT(MenuSelectEvent{});
+            highlight(nullptr);
           });
         stack.push_back(sub);
         break;
@@ -188,12 +200,7 @@ gui::TOOLBAR* MENU::TOOLBAR() const { return toolbar_.data(); }
 void MENU::attachTo(QMenuBar* bar) {
   bar->clear();
   for (QAction* a : root_->actions()) bar->addAction(a);
-  QObject::connect(bar, &QMenuBar::hovered, this, [this](QAction* a) {
-    if (owner_ && !owner_->isDestroyed()) {
-      const int id = a ? a->data().toInt() : 0;
-      owner_->MENUSELECT(MenuSelectEvent{id, NAMEOF(id)});
-    }
-  });
+  QObject::connect(bar, &QMenuBar::hovered, this, [this](QAction* a) { highlight(a); });
 }
 
 QMenu* MENU::rootMenu() const { return root_.get(); }

@@ -97,10 +97,16 @@ class MENU : public QObject {
   // Popups shown so far in the process (a right click shows at most one).
   static int shownCount();
 
+ protected:
+  // Reports the pointer moving onto a separator or an empty part of a popup as a highlight of
+  // nothing, which Qt's hovered signal leaves out.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct Registration {
     std::string name, description, helpContext;
   };
+  void highlight(QAction* action);
   void build(const MenuTemplate& resource);
   void wire(QAction* action, int id);
   QPointer<Window> owner_;
@@ -110,6 +116,8 @@ class MENU : public QObject {
   std::unique_ptr<gui::ACCELERATOR> accelerator_;
   QPointer<gui::TOOLBAR> toolbar_;
   QPointer<Control> forControl_;
+  QPointer<QAction> highlighted_;  // the item last reported as highlighted
+  bool highlightedNothing_ = false;
 };
 
 }  // namespace platform::gui

@@ -4,7 +4,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QTest>
 #include <array>
 #include <string>
 #include <vector>
@@ -204,6 +206,32 @@ TEST_F(RoutingTest, HighlightReportsTheItemsRegisteredName) {
   EXPECT_EQ(s->seen[0].name, "ABOUTBOX");
   EXPECT_EQ(s->seen[1].id, 201);
   EXPECT_EQ(s->seen[1].name, "BOTH");
+  delete s;
+}
+
+// Moving the pointer onto a separator highlights nothing, so whatever the last item showed
+// (a sheet preview in the shell) goes away.
+TEST_F(RoutingTest, PointerOnASeparatorHighlightsNothing) {
+  struct Highlights : SHELLWINDOW {
+    std::vector<MenuSelectEvent> seen;
+    void MENUSELECT(const MenuSelectEvent& e) override { seen.push_back(e); }
+  };
+  auto* s = new Highlights;
+  s->MENU(new MENU(s, kMenu));
+  QMenu* popup = s->MENU()->action(100)->menu();
+  popup->popup(QPoint(0, 0));
+  QAction* separator = nullptr;
+  for (QAction* a : popup->actions())
+    if (a->isSeparator()) separator = a;
+  ASSERT_NE(separator, nullptr);
+  s->MENU()->action(103)->hover();
+  QTest::mouseMove(popup, popup->actionGeometry(separator).center());
+  QCoreApplication::processEvents();
+  ASSERT_GE(s->seen.size(), 2u);
+  EXPECT_EQ(s->seen[0].id, 103);
+  EXPECT_EQ(s->seen.back().id, 0);
+  EXPECT_EQ(s->seen.back().name, "");
+  popup->hide();
   delete s;
 }
 
