@@ -265,7 +265,9 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
             f.length += f.decimals * 256;
             f.decimals = 0;
         }
-        if (f.name.empty() || f.length == 0) return fail("a field descriptor is invalid");
+        // Logical and date values are written whole, so their widths must be the standard ones.
+        if (f.name.empty() || f.length == 0 || (f.type == 'L' && f.length != 1) || (f.type == 'D' && f.length != 8))
+            return fail("a field descriptor is invalid");
         f.offset = static_cast<int>(offset);
         offset += f.length;
         fields_.push_back(f);

@@ -54,6 +54,12 @@ const Case kCases[] = {
     {"zero record length", [](std::string& f, std::string&) { setLe16(f, 10, 0); }, false, "record length"},
     {"not a dBASE III table", [](std::string& f, std::string&) { f[0] = 0x30; }, false, "dBASE III"},
     {"field of width 0", [](std::string& f, std::string&) { f[32 + 16] = 0; }, false, "descriptor"},
+    // Widths moved between fields keep the record length: a date written whole into 3 bytes
+    // would run into the next field.
+    {"date field of width 3", [](std::string& f, std::string&) { f[32 + 16] = 13, f[128 + 16] = 3; }, false,
+     "descriptor"},
+    {"logical field of width 2", [](std::string& f, std::string&) { f[32 + 16] = 7, f[96 + 16] = 2; }, false,
+     "descriptor"},
     {"memo file too short", [](std::string&, std::string& t) { t.resize(2); }, false, "memo"},
     {"memo block past the memo file", [](std::string& f, std::string&) { patchField(f, 1, 22, "       999"); }, true,
      "past the end"},
