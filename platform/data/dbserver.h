@@ -12,7 +12,15 @@
 //   advisory locks on the table file; shared opens take no record locks.
 // - A table whose header counts more records than the file holds is refused at
 //   open (as are a short header, descriptors past the header, a record length
-//   that disagrees with the fields and a missing or headerless memo file).
+//   that disagrees with the fields, a logical field not 1 or a date field not 8
+//   bytes wide, and a missing or headerless memo file).
+// - Character fields may be up to 65535 wide: a width over 255 keeps its high
+//   byte in the descriptor's decimals byte (the Clipper convention, which
+//   dbfread reads too), and that byte is always read so for a character field.
+//   A numeric field whose decimals leave no room in its width opens and reads,
+//   and refuses every value written to it as too wide.
+// - Memo blocks are always 512 bytes (dBASE III); whatever else the memo
+//   file's header holds besides the next free block is ignored.
 // - A damaged numeric, logical or date field reads as 0 / FALSE / empty date and
 //   is reported once per field and open; a memo reference past the memo file or
 //   not a number reads as an empty memo and is reported once per open.

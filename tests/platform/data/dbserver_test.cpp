@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data_test_util.h"
 #include "platform/data/dbf_io.h"
 #include "platform/data/dbserver.h"
@@ -146,6 +148,44 @@ TEST_F(Tables, RefusedValuesLeaveTheFieldAndReport)
         EXPECT_EQ(errors.errors.size(), 1u) << c.field;
         EXPECT_TRUE(db.hasError());
         EXPECT_EQ(db.FIELDGET(c.field), before) << c.field;
+    }
+}
+
+TEST_F(Tables, ReadOnlyOpenRefusesEveryWrite)
+{
+    makePeople({"Ann", "Bob"});
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        db.FIELDPUT("NOTE", std::string("memo of Ann"));
+    }
+    makePeople({"Cid"}, "OTHER.DBF");
+    std::string dbf = readBytes("PEOPLE.DBF"), dbt = readBytes("PEOPLE.DBT");
+    struct Case {
+        const char* what;
+        std::function<bool(DBSERVER&)> write;
+    };
+    const Case cases[] = {
+        {"FIELDPUT", [](DBSERVER& d) { return !isNil(d.FIELDPUT("NAME", std::string("Zed"))); }},
+        {"memo", [](DBSERVER& d) { return !isNil(d.FIELDPUT("NOTE", std::string("new memo"))); }},
+        {"APPEND", [](DBSERVER& d) { return d.APPEND(); }},
+        {"DELETE", [](DBSERVER& d) { return d.DELETE(); }},
+        {"PACK", [](DBSERVER& d) { return d.PACK(); }},
+        {"ZAP", [](DBSERVER& d) { return d.ZAP(); }},
+        {"APPEND FROM", [](DBSERVER& d) { return d.APPENDFROM("OTHER.DBF"); }},
+    };
+    for (const Case& c : cases) {
+        ErrorCapture errors;
+        {
+            DBSERVER db("PEOPLE.DBF", false, true);
+            ASSERT_TRUE(db.isOpen());
+            EXPECT_FALSE(c.write(db)) << c.what;
+            EXPECT_TRUE(db.hasError()) << c.what;
+            EXPECT_EQ(db.RECCOUNT(), 2) << c.what;
+            EXPECT_TRUE(db.CLOSE()) << c.what;
+        }
+        EXPECT_EQ(errors.errors.size(), 1u) << c.what << "\n" << errors.texts();
+        EXPECT_EQ(readBytes("PEOPLE.DBF"), dbf) << c.what;
+        EXPECT_EQ(readBytes("PEOPLE.DBT"), dbt) << c.what;
     }
 }
 

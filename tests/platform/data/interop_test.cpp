@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data_test_util.h"
 #include "platform/data/dbserver.h"
 #include "platform/data/workarea.h"
@@ -151,6 +153,75 @@ for name in ('src.dbf', 'sorted.dbf'):
     EXPECT_EQ(out,
               "src.dbf [('Bob', 'memo of Bob'), ('Ann', 'memo of Ann')]\n"
               "sorted.dbf [('Ann', 'memo of Ann'), ('Bob', 'memo of Bob')]\n");
+}
+
+// After each whole-table change dbfread finds today's date in the header, as many records
+// as the header counts, and the end-of-file mark right behind the last record.
+TEST_F(Interop, DateCountAndEndMarkAfterAppendPackAndZap)
+{
+    ASSERT_TRUE(DBCREATE("log.dbf", {{"NAME", 'C', 8, 0}, {"NOTE", 'M', 10, 0}}));
+    const char* check = R"PY(
+import datetime, dbfread
+t = dbfread.DBF('log.dbf', encoding='cp1252')
+data = open('log.dbf', 'rb').read()
+end = t.header.headerlen + t.header.numrecords * t.header.recordlen
+print(t.date == datetime.date.today(), t.header.numrecords, len(t.records) + len(t.deleted),
+      data[end:] == b'\x1a', [r['NAME'] for r in t])
+)PY";
+    auto ageHeader = [] {
+        std::string bytes = testutil::readBytes("log.dbf");
+        bytes[1] = 80, bytes[2] = 1, bytes[3] = 1;
+        testutil::writeBytes("log.dbf", bytes);
+    };
+    struct Step {
+        const char* what;
+        std::function<void(DBSERVER&)> change;
+        const char* seen;
+    };
+    const Step steps[] = {
+        {"APPEND",
+         [](DBSERVER& d) {
+             for (const char* n : {"Ann", "Bob", "Cid"}) {
+                 d.APPEND();
+                 d.FIELDPUT("NAME", std::string(n));
+                 d.FIELDPUT("NOTE", std::string("memo"));
+             }
+         },
+         "True 3 3 True ['Ann', 'Bob', 'Cid']\n"},
+        {"PACK",
+         [](DBSERVER& d) {
+             d.GOTO(2);
+             d.DELETE();
+             ASSERT_TRUE(d.PACK());
+         },
+         "True 2 2 True ['Ann', 'Cid']\n"},
+        {"ZAP", [](DBSERVER& d) { ASSERT_TRUE(d.ZAP()); }, "True 0 0 True []\n"},
+    };
+    for (const Step& s : steps) {
+        ageHeader();
+        {
+            DBSERVER db("log.dbf", false, false);
+            s.change(db);
+        }
+        EXPECT_EQ(runPython(check), s.seen) << s.what;
+    }
+}
+
+// Character fields wider than 255 keep the high byte of the width in the decimals byte.
+TEST_F(Interop, LongCharacterFieldsReadInPython)
+{
+    ASSERT_TRUE(DBCREATE("wide.dbf", {{"TEXT", 'C', 300, 0}, {"TAIL", 'C', 3, 0}}));
+    {
+        DBSERVER db("wide.dbf", false, false);
+        db.APPEND();
+        db.FIELDPUT("TEXT", std::string(299, 'w') + "!");
+        db.FIELDPUT("TAIL", std::string("end"));
+    }
+    EXPECT_EQ(runPython("import dbfread\n"
+                        "for r in dbfread.DBF('wide.dbf'): print(len(r['TEXT']), r['TEXT'][-1], r['TAIL'])\n"),
+              "300 ! end\n");
+    DBSERVER db("wide.dbf", false, true);
+    EXPECT_EQ(db.DBSTRUCT().front(), (DbFieldInfo{"TEXT", 'C', 300, 0}));
 }
 
 }  // namespace
