@@ -89,12 +89,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!db.isOpen()) return 0;
     readAll(db);
     db.GOTOP();
+    const long first = db.RECNO(), count = db.RECCOUNT();
     for (int i = 1; i <= db.FCOUNT(); ++i) {
         platform::DbFieldInfo f = db.DBSTRUCT()[i - 1];
         if (f.type == 'M' || f.type == 'C') db.FIELDPUT(i, std::string(700, 'x'));
         if (f.type == 'N') db.FIELDPUT(i, 7.0);
+        if (f.type == 'L') db.FIELDPUT(i, true);
+        if (f.type == 'D') db.FIELDPUT(i, platform::Date{2024, 2, 29});
     }
     db.DELETE();
+    if (!db.Eof()) {
+        // Writing one record leaves every other record as it was.
+        long recLen = 1;
+        for (const auto& f : db.DBSTRUCT()) recLen += f.length;
+        const size_t header = static_cast<size_t>(before[8] & 0xFF) | (static_cast<size_t>(before[9] & 0xFF) << 8);
+        db.COMMIT();
+        const std::string after = get(dbf);
+        for (long r = 1; r <= count; ++r) {
+            if (r == first) continue;
+            const size_t at = header + static_cast<size_t>(r - 1) * recLen;
+            if (after.compare(at, recLen, before, at, recLen) != 0) std::abort();
+        }
+    }
     db.APPEND();
     if (db.FCOUNT() > 0 && db.DBSTRUCT()[0].type == 'C') {
         db.CREATEINDEX(folder() + "/t.ntx", db.FieldName(1), false);
