@@ -954,6 +954,7 @@ bool Table::pack()
         for (long r = 1; r <= diskCount_; ++r) {
             if (!readRaw(r, rec)) return false;
             if (rec[0] == '*') continue;
+            rec[0] = ' ';  // any other flag byte is a live record
             chunk += rec;
             ++kept;
             if (chunk.size() >= kCacheBytes) {
@@ -1081,6 +1082,7 @@ bool Table::copyTo(const std::string& target)
     if (ok) ok = goTop();
     while (ok && !eof_) {
         std::string rec = buf_;
+        if (rec[0] != '*') rec[0] = ' ';  // any other flag byte is a live record
         for (const Field& f : fields_) {
             if (f.type != 'M') continue;
             std::string text;
@@ -1180,7 +1182,7 @@ bool Table::appendFrom(Table& source)
                 put(m.to, v);
             }
         }
-        buf_[0] = source.buf_[0];  // a row marked deleted stays deleted (it is only met while not hidden)
+        buf_[0] = source.buf_[0] == '*' ? '*' : ' ';  // a row marked deleted stays deleted (it is only met while not hidden)
         dirty_ = true;
         ok = source.skip(1);
     }

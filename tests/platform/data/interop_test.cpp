@@ -224,4 +224,47 @@ TEST_F(Interop, LongCharacterFieldsReadInPython)
     EXPECT_EQ(db.DBSTRUCT().front(), (DbFieldInfo{"TEXT", 'C', 300, 0}));
 }
 
+// A record whose deletion flag holds neither blank nor "*" is a live record; tables built
+// from it get a proper flag, so other readers do not take it for the end of the file.
+TEST_F(Interop, OddDeletionFlagsAreWrittenAsLiveRecords)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(DBSERVER&)> build;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"PACK", [](DBSERVER& d) { return d.PACK(); }, "src.dbf"},
+        {"COPY TO", [](DBSERVER& d) { return d.COPYTO("copy.dbf"); }, "copy.dbf"},
+        {"APPEND FROM",
+         [](DBSERVER&) {
+             DBSERVER dst("dst.dbf", false, false);
+             return dst.APPENDFROM("src.dbf");
+         },
+         "dst.dbf"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(DBCREATE("src.dbf", {{"NAME", 'C', 8, 0}}));
+        ASSERT_TRUE(DBCREATE("dst.dbf", {{"NAME", 'C', 8, 0}}));
+        {
+            DBSERVER db("src.dbf", false, false);
+            for (const char* n : {"Ann", "Bob", "Cid"}) {
+                db.APPEND();
+                db.FIELDPUT("NAME", std::string(n));
+            }
+        }
+        std::string bytes = testutil::readBytes("src.dbf");
+        bytes[32 + 32 + 1] = '\x1A';             // Ann
+        bytes[32 + 32 + 1 + 9] = '\0';           // Bob
+        testutil::writeBytes("src.dbf", bytes);
+        {
+            DBSERVER db("src.dbf", true, false);
+            ASSERT_TRUE(c.build(db)) << c.what;
+        }
+        EXPECT_EQ(runPython(std::string("import dbfread\nprint([r['NAME'] for r in dbfread.DBF('") + c.file + "')])\n"),
+                  "['Ann', 'Bob', 'Cid']\n")
+            << c.what;
+    }
+}
+
 }  // namespace
