@@ -1033,8 +1033,10 @@ bool Table::zap()
     if (hasMemo_) {
         std::string why;
         std::string memoPath = memo_.path();
-        if (::rename(memoTmp.c_str(), memoPath.c_str()) != 0 || !memo_.adopt(memoFd, memoPath, why)) {
+        bool renamed = ::rename(memoTmp.c_str(), memoPath.c_str()) == 0;
+        if (!renamed || !memo_.adopt(memoFd, memoPath, why)) {  // a failed adopt closes the descriptor
             int err = errno;
+            if (!renamed) ::close(memoFd);
             ::unlink(memoTmp.c_str());
             error(op, "The memo file of " + displayName() + " could not be emptied; its old contents stay unused.", err);
         }

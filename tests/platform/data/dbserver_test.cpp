@@ -464,6 +464,27 @@ TEST_F(Tables, FailedRebuildLeavesTheOldFiles)
     }
 }
 
+TEST_F(Tables, ZapWhoseMemoFileCannotBeReplacedEmptiesTheTableAndKeepsNoDescriptor)
+{
+    makePeople({"Ann"});
+    auto openFiles = [] { return listFiles("/proc/self/fd/*").size(); };
+    ErrorCapture errors;
+    DBSERVER db("PEOPLE.DBF", false, false);
+    db.FIELDPUT("NOTE", std::string("memo of Ann"));
+    db.COMMIT();
+    // A folder (not empty) where the memo file was: the new memo file cannot be renamed over it.
+    ASSERT_TRUE(renameFile("PEOPLE.DBT", "OLD.DBT"));
+    ASSERT_TRUE(makeFolder("PEOPLE.DBT"));
+    testutil::writeBytes("PEOPLE.DBT/x", "x");
+    size_t before = openFiles();
+    EXPECT_TRUE(db.ZAP());
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(db.RECCOUNT(), 0);
+    ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
+    EXPECT_NE(errors.errors[0].text.find("memo file"), std::string::npos);
+    EXPECT_EQ(listFiles("*").size(), 2u);  // PEOPLE.DBF and OLD.DBT: no scratch file left
+}
+
 }  // namespace
 
 namespace {
