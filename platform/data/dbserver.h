@@ -127,8 +127,9 @@ public:
     long RECCOUNT() const;
     long LASTREC() const { return RECCOUNT(); }
 
-    // From the current record on: the first visible record, in the current
-    // order, for which the condition holds, else end of file.
+    // From the top: the first visible record, in the current order, for which
+    // the condition holds, else end of file. CONTINUE goes on from the record
+    // after the current one.
     bool LOCATE(Condition condition);
     bool CONTINUE();
     bool FOUND() const { return found_; }
