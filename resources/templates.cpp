@@ -55,6 +55,41 @@ constexpr std::array kMailControls{
     ControlTemplate{102, K::PushButton, "PBSEND", "Send", 20, 150, 50, 14},
 };
 
+// The designers' dialogs.
+constexpr std::array kSaveLayoutControls{
+    ControlTemplate{100, K::SingleLineEdit, "SINGLELINEEDIT1", "", 17, 27, 159, 13, A::Left, st::Border},
+    ControlTemplate{101, K::FixedText, "FIXEDTEXT1", "Enter name of layout", 18, 10, 76, 12},
+    ControlTemplate{102, K::PushButton, "PUSHBUTTON1", "&Save", 200, 17, 54, 12},
+    ControlTemplate{103, K::PushButton, "PUSHBUTTON2", "&Cancel", 200, 47, 54, 12},
+};
+
+constexpr std::array kSelectLayoutControls{
+    ControlTemplate{100, K::PushButton, "PUSHBUTTON1", "&Open", 214, 85, 53, 12},
+    ControlTemplate{101, K::PushButton, "PUSHBUTTON2", "&Rename", 214, 110, 53, 13},
+    ControlTemplate{102, K::FixedText, "FIXEDTEXT1", "Selected format", 22, 6, 54, 11},
+    ControlTemplate{103, K::FixedText, "FIXEDTEXT2", "Layouts for selected format", 22, 56, 126, 11},
+    ControlTemplate{104, K::PushButton, "PUSHBUTTON3", "&Delete", 214, 135, 53, 12},
+    ControlTemplate{105, K::PushButton, "PUSHBUTTON4", "&Cancel", 214, 159, 53, 12},
+    ControlTemplate{106, K::ComboBox, "COMBOBOX1", "", 23, 17, 168, 72, A::Left,
+                    st::DropDownList | st::Sorted | st::VScroll},
+    ControlTemplate{107, K::PushButton, "PUSHBUTTON5", "&New", 214, 17, 53, 12},
+    ControlTemplate{108, K::ListBox, "LISTBOX1", "", 21, 69, 168, 111, A::Left, st::Sorted | st::Border | st::VScroll},
+};
+
+constexpr std::array kRenameLayoutControls{
+    ControlTemplate{100, K::SingleLineEdit, "SINGLELINEEDIT1", "", 10, 19, 205, 13, A::Left, st::Border},
+    ControlTemplate{101, K::PushButton, "PUSHBUTTON1", "&OK", 40, 41, 53, 12},
+    ControlTemplate{102, K::PushButton, "PUSHBUTTON2", "&Cancel", 132, 41, 54, 12},
+    ControlTemplate{103, K::FixedText, "FIXEDTEXT1", "Enter new name", 8, 6, 80, 12},
+};
+
+constexpr std::array kEditDescControls{
+    ControlTemplate{100, K::SingleLineEdit, "SINGLELINEEDIT1", "", 12, 23, 204, 12, A::Left, st::Border},
+    ControlTemplate{101, K::FixedText, "FIXEDTEXT1", "Enter text for description field.", 12, 8, 156, 12},
+    ControlTemplate{102, K::PushButton, "PUSHBUTTON1", "&OK", 35, 48, 53, 12},
+    ControlTemplate{103, K::PushButton, "PUSHBUTTON2", "&Cancel", 130, 48, 53, 12},
+};
+
 constexpr std::array kDialogs{
     DialogTemplate{"SplashScreen", "Dialog Caption", 0, 0, 150, 210, "MS Shell Dlg", 8,
                    DialogFrame::PopupNoCaption, true, kSplashControls},
@@ -66,6 +101,15 @@ constexpr std::array kDialogs{
                    DialogFrame::Child, false, {}},
     DialogTemplate{"MailDlg", "Mail", 6, 17, 290, 177, "MS Sans Serif", 8,
                    DialogFrame::Resizable, false, kMailControls},
+    DialogTemplate{"Tickets", "Tickets", 0, 0, 83, 81, "MS Sans Serif", 8, DialogFrame::Child, false, {}},
+    DialogTemplate{"DlgSaveLayout", "Save this layout", 6, 17, 274, 81, "MS Sans Serif", 8,
+                   DialogFrame::Modal, false, kSaveLayoutControls},
+    DialogTemplate{"DlgSelectLayout", "Select a ticket layout", 77, 50, 291, 191, "MS Sans Serif", 8,
+                   DialogFrame::Modal, true, kSelectLayoutControls},
+    DialogTemplate{"DlgRenameLayout", "Rename selected layout", 6, 17, 225, 61, "MS Sans Serif", 8,
+                   DialogFrame::Modal, false, kRenameLayoutControls},
+    DialogTemplate{"EditDesc", "Description field edit", 159, 115, 227, 74, "MS Sans Serif", 8,
+                   DialogFrame::Modal, false, kEditDescControls},
 };
 
 // --- menus -----------------------------------------------------------------------------------
@@ -134,9 +178,133 @@ constexpr std::array kEmptyShellAccelerators{
     AcceleratorEntry{"F1", 16052},
 };
 
+// The designers' popup menus. Each holds one popup at the top level whose items make the menu;
+// every id is registered with the name of the method its command runs (submenus and the
+// top-level popup carry a label name but issue no command).
+constexpr std::array kIMenu{
+    MenuEntry{0, M::Popup, 22321, "&Image", "_IMAGE"},
+    MenuEntry{1, M::Item, 22322, "&Add/Replace image", "SELECTIMAGE"},
+};
+
+constexpr std::array kTMenu{
+    MenuEntry{0, M::Popup, 22344, "Text", "_TEXT"},
+    MenuEntry{1, M::Item, 22345, "&Undo", "UNDO"},
+    MenuEntry{1, M::Separator, 0, "", ""},
+    MenuEntry{1, M::Item, 22347, "C&ut", "CUT"},
+    MenuEntry{1, M::Item, 22348, "C&opy", "COPY"},
+    MenuEntry{1, M::Item, 22349, "&Paste", "PASTE"},
+    MenuEntry{1, M::Item, 22350, "&Delete", "CLEAR"},
+    MenuEntry{1, M::Separator, 0, "", ""},
+    MenuEntry{1, M::Item, 22352, "&Font", "SELECTFONT", "Select a text font"},
+    MenuEntry{1, M::Item, 22353, "&Left align", "LEFT", "Left align text"},
+    MenuEntry{1, M::Item, 22354, "&Right align", "RIGHT", "Right align text"},
+    MenuEntry{1, M::Item, 22355, "&Center", "CENTER", "Center text"},
+};
+
+constexpr std::array kDMenu{
+    MenuEntry{0, M::Popup, 25699, "Select", "_SELECT"},
+    MenuEntry{1, M::Item, 25700, "Add an &image", "ADDIMAGE"},
+    MenuEntry{1, M::Item, 25701, "Add a &text field", "ADDTEXTFIELD"},
+    MenuEntry{1, M::Popup, 25702, "Add a &number field", "ADDNUMBERFIELD"},
+    MenuEntry{2, M::Item, 25703, "&Standard Number", "ADDNUMBERFIELD"},
+    MenuEntry{2, M::Item, 25704, "Rotate Number &90", "ADDNUMBERFIELD90"},
+    MenuEntry{2, M::Item, 25705, "Rotate Number &270", "ADDNUMBERFIELD270"},
+    MenuEntry{1, M::Popup, 25706, "Add a &description field", "SELECT_ADD_A_DESCRIPTION_FIELD"},
+    MenuEntry{2, M::Item, 25707, "&Standard description", "ADDDESC"},
+    MenuEntry{2, M::Item, 25708, "Rotate description &90", "ADDDESC90"},
+    MenuEntry{2, M::Item, 25709, "Rotate description &270", "ADDDESC270"},
+    MenuEntry{1, M::Popup, 25710, "Add a &theater seat", "SELECT_ADD_A_THEATER_SEAT"},
+    MenuEntry{2, M::Popup, 25711, "&Section", "SELECT_ADD_A_THEATER_SEAT_SECTION"},
+    MenuEntry{3, M::Item, 25712, "&Standard", "ADDSECTION"},
+    MenuEntry{3, M::Item, 25713, "Rotate &90 degrees", "ADDSECTION90"},
+    MenuEntry{3, M::Item, 25714, "Rotate &270 degrees", "ADDSECTION270"},
+    MenuEntry{2, M::Popup, 25715, "&Row", "ADDALPHASEAT"},
+    MenuEntry{3, M::Item, 25716, "&Standard", "ADDALPHAROW"},
+    MenuEntry{3, M::Item, 25717, "Rotate &90 degrees", "ADDALPHAROW90"},
+    MenuEntry{3, M::Item, 25718, "Rotate &270 degrees", "ADDALPHAROW270"},
+    MenuEntry{2, M::Popup, 25719, "&Number", "ADDNUMERICSEAT"},
+    MenuEntry{3, M::Item, 25720, "&Standard", "ADDNUMERICSEAT"},
+    MenuEntry{3, M::Item, 25721, "Rotate &90 degrees", "ADDNUMERICSEAT90"},
+    MenuEntry{3, M::Item, 25722, "Rotate &270 degrees", "ADDNUMERICSEAT270"},
+    MenuEntry{1, M::Item, 25723, "&Reverse stub", "REVERSESTUB", "Move stub to opposite side"},
+};
+
+constexpr std::array kTDMenu{
+    MenuEntry{0, M::Popup, 22638, "TextDelete", "_TEXTDELETE"},
+    MenuEntry{1, M::Item, 22639, "&Delete text field", "DELETEBLOCK"},
+    MenuEntry{1, M::Item, 22640, "D&uplicate this text field", "SELECTCOPY", "Select a text field to duplicate"},
+};
+
+constexpr std::array kIDMenu{
+    MenuEntry{0, M::Popup, 25727, "ImageDelete", "_IMAGEDELETE"},
+    MenuEntry{1, M::Item, 25728, "&Insert/replace image", "SELECTIMAGE"},
+    MenuEntry{1, M::Item, 25729, "&Delete image", "DELETEIMAGE"},
+    MenuEntry{1, M::Item, 25730, "Image &on top of background", "SETOVER"},
+    MenuEntry{1, M::Item, 25731, "Image &beneath background", "SETUNDER"},
+};
+
+constexpr std::array kRDMenu{
+    MenuEntry{0, M::Popup, 30047, "Select", "_SELECT"},
+    MenuEntry{1, M::Item, 30048, "Add an &image", "ADDIMAGE"},
+    MenuEntry{1, M::Item, 30049, "Add a &text field", "ADDTEXTFIELD"},
+    MenuEntry{1, M::Item, 30050, "&Set page size", "SETSIZE"},
+    MenuEntry{1, M::Item, 30051, "&Clear page size", "CLEARSIZE"},
+};
+
+constexpr std::array kNMenu{
+    MenuEntry{0, M::Popup, 2022, "Number", "_NUMBER"},
+    MenuEntry{1, M::Item, 2023, "&Delete field", "DELETENUM"},
+    MenuEntry{1, M::Item, 2024, "Change &font", "NUMFONT"},
+    MenuEntry{1, M::Item, 2025, "&Arabic/Roman number", "NUMCHANGE"},
+    MenuEntry{1, M::Item, 2026, "&Left align", "NUMBERLEFT"},
+    MenuEntry{1, M::Item, 2027, "&Right align", "NUMBERRIGHT"},
+    MenuEntry{1, M::Item, 2028, "&Center", "NUMBERCENTER"},
+};
+
+constexpr std::array kPMenu{
+    MenuEntry{0, M::Popup, 29934, "Preview functions", "_PREVIEW_FUNCTIONS"},
+    MenuEntry{1, M::Item, 29935, "&Print this ticket", "PRINTIT"},
+    MenuEntry{1, M::Item, 29936, "&Save this ticket", "SAVE"},
+};
+
+constexpr std::array kDEMenu{
+    MenuEntry{0, M::Popup, 9127, "&Description", "_DESCRIPTION"},
+    MenuEntry{1, M::Item, 9128, "&Edit field", "DESCEDIT"},
+    MenuEntry{1, M::Item, 9129, "&Delete field", "DELETENUM"},
+    MenuEntry{1, M::Item, 9130, "Change &font", "NUMFONT"},
+    MenuEntry{1, M::Item, 9131, "&Left align", "NUMBERLEFT"},
+    MenuEntry{1, M::Item, 9132, "&Right align", "NUMBERRIGHT"},
+    MenuEntry{1, M::Item, 9133, "&Center", "NUMBERCENTER"},
+};
+
+constexpr std::array kDAMenu{
+    MenuEntry{0, M::Popup, 3737, "Select", "_SELECT"},
+    MenuEntry{1, M::Item, 3738, "Add an &image", "ADDIMAGE"},
+    MenuEntry{1, M::Item, 3739, "Add a &text field", "ADDTEXTFIELD"},
+    MenuEntry{1, M::Popup, 3740, "Add a &description field", "SELECT_ADD_A_DESCRIPTION_FIELD"},
+    MenuEntry{2, M::Item, 3741, "&Standard description", "ADDDESC"},
+    MenuEntry{2, M::Item, 3742, "Rotate description &90", "ADDDESC90"},
+    MenuEntry{2, M::Item, 3743, "Rotate description &270", "ADDDESC270"},
+    MenuEntry{1, M::Popup, 3744, "Add a &number field", "ADDNUMBERFIELD"},
+    MenuEntry{2, M::Item, 3745, "&Standard Number", "ADDNUMBERFIELD"},
+    MenuEntry{2, M::Item, 3746, "Rotate Number &90", "ADDNUMBERFIELD90"},
+    MenuEntry{2, M::Item, 3747, "Rotate Number &270", "ADDNUMBERFIELD270"},
+    MenuEntry{1, M::Item, 3748, "&Reverse stub", "REVERSESTUB", "Move stub to opposite side"},
+};
+
 constexpr std::array kMenus{
     MenuTemplate{"StandardShellMenu", kStandardShellMenu, kStandardShellAccelerators},
     MenuTemplate{"EmptyShellMenu", kEmptyShellMenu, kEmptyShellAccelerators},
+    MenuTemplate{"IMenu", kIMenu, {}},
+    MenuTemplate{"TMenu", kTMenu, {}},
+    MenuTemplate{"DMenu", kDMenu, {}},
+    MenuTemplate{"TDMenu", kTDMenu, {}},
+    MenuTemplate{"IDMenu", kIDMenu, {}},
+    MenuTemplate{"RDMenu", kRDMenu, {}},
+    MenuTemplate{"NMenu", kNMenu, {}},
+    MenuTemplate{"PMenu", kPMenu, {}},
+    MenuTemplate{"DEMenu", kDEMenu, {}},
+    MenuTemplate{"DAMenu", kDAMenu, {}},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The status-bar text of a window's mode, read from the mode buttons of its toolbar.
+// The status-bar text of a designer's mode, read from the mode buttons of the shell's toolbar; the
+// ticket and auction designers and the theater setup dialog write it into the shell's status bar.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "tables/formats_seating/theater/win_status.h"
+#include "designer/window/win_status.h"
 
 #include <algorithm>
 

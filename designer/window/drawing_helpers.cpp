@@ -1,0 +1,119 @@
+#include "designer/window/drawing_helpers.h"
+
+#include <cmath>
+
+#include "designer/window/element_spec.h"
+#include "platform/gui/metrics.h"
+#include "platform/gui/standard_dialogs.h"
+#include "platform/runtime/strings.h"
+
+namespace {
+
+int weightNumber(FontObject::Weight w) {
+  switch (w) {
+    case FontObject::Weight::Light: return 300;
+    case FontObject::Weight::Bold: return 700;
+    case FontObject::Weight::Normal: break;
+  }
+  return 400;
+}
+
+// The face cut to the 31 characters a font description holds.
+QString faceName(const std::string& face) {
+  return QString::fromStdString(platform::PadR(face, std::min(platform::Len(face), 31)));
+}
+
+}  // namespace
+
+platform::gdi::LogFont ROTFONT(std::string_view fontSpec, int escapement, double heightFactor) {
+  platform::gdi::LogFont font;
+  font.weight = 0;
+  if (platform::Len(fontSpec) < 11) return font;
+  const FontSpec spec = FontSpec::parse(fontSpec);
+  if (spec.faceBlank()) return font;
+  const double factor = heightFactor == 0 ? 1.0 : heightFactor;
+  font.faceName = faceName(spec.face);
+  font.height = static_cast<int>(std::trunc(FontSpec::heightOf(fontSpec) * factor));
+  font.weight = spec.weight;
+  font.italic = FontSpec::flagByte(spec.italic) != 0;
+  font.underline = FontSpec::flagByte(spec.underline) != 0;
+  if (escapement != 0) {
+    font.escapement = escapement;
+    font.orientation = escapement;
+  }
+  return font;
+}
+
+QFont FontObject::screenFont() const {
+  return platform::gui::screenFont(face, pointSize, weightNumber(weight), italic, underline);
+}
+
+platform::gdi::LogFont FontObject::logFont(int pixelsPerInch) const {
+  platform::gdi::LogFont font;
+  font.faceName = QString::fromStdString(face);
+  font.height = -static_cast<int>(std::lround(double(pointSize) * pixelsPerInch / 72.0));
+  font.weight = weightNumber(weight);
+  font.italic = italic;
+  font.underline = underline;
+  return font;
+}
+
+FontObject FONTOBJECT(std::string_view fontSpec, std::optional<double> factor) {
+  double f = 1.0;
+  if (factor && *factor > 0 && *factor <= 100) f = *factor;
+  FontObject font;
+  const FontSpec spec = FontSpec::parse(fontSpec);
+  if (spec.faceBlank()) {
+    font.face = "Arial";
+    font.pointSize = static_cast<int>(std::trunc(10 * f));
+    return font;
+  }
+  font.face = spec.face;
+  font.pointSize = static_cast<int>(std::floor(spec.pointSize * f + 0.5));
+  font.weight = spec.weight > 500   ? FontObject::Weight::Bold
+                : spec.weight < 300 ? FontObject::Weight::Light
+                                    : FontObject::Weight::Normal;
+  font.italic = FontSpec::flagOn(spec.italic);
+  font.underline = FontSpec::flagOn(spec.underline);
+  return font;
+}
+
+std::string FONTSELECT(std::string_view fontSpec, platform::gui::Window* owner, int escapement) {
+  const FontSpec old = FontSpec::parse(fontSpec);
+  platform::gui::FontChoice choice;
+  choice.red = old.red;
+  choice.green = old.green;
+  choice.blue = old.blue;
+  if (!old.faceBlank()) {
+    choice.face = platform::PadR(old.face, std::min(platform::Len(old.face), 31));
+    choice.height = old.height;
+    choice.weight = old.weight;
+    choice.italic = FontSpec::flagByte(old.italic) != 0;
+    choice.underline = FontSpec::flagByte(old.underline) != 0;
+  }
+  if (!platform::gui::fontDialog(owner, choice)) return std::string(fontSpec);
+
+  FontSpec chosen;
+  const int size = choice.sizeTenths / 10 + 1;  // 10 points are written as 11
+  chosen.pointSize = (size < 4 || size > 99) ? 10 : size;
+  chosen.height = choice.height;
+  chosen.weight = choice.weight;
+  // The flag byte of a font description: 255 for on, written as the character of that code.
+  chosen.italic = choice.italic ? "\u00FF" : "0";
+  chosen.underline = choice.underline ? "\u00FF" : "0";
+  chosen.face = platform::Trim(choice.face).empty() ? "Arial" : platform::Trim(choice.face);
+  chosen.red = choice.red;
+  chosen.green = choice.green;
+  chosen.blue = choice.blue;
+  return chosen.text();
+}
+
+int GETTXLEN(platform::gdi::Surface* surface, std::string_view text) {
+  if (!surface) return 0;
+  return surface->textExtent(QString::fromUtf8(text.data(), static_cast<int>(text.size()))).width();
+}
+
+int GETTXHGT(platform::gdi::Surface* surface, std::string_view text) {
+  if (!surface) return 0;
+  return surface->textExtent(QString::fromUtf8(text.data(), static_cast<int>(text.size()))).height();
+}

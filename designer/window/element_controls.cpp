@@ -1,0 +1,125 @@
+#include "designer/window/element_controls.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include "designer/window/drawing_helpers.h"
+#include "designer/window/element_spec.h"
+#include "designer/window/popup_menus.h"
+#include "platform/gdi/painter_surface.h"
+#include "platform/runtime/strings.h"
+
+using namespace platform::gui;
+
+namespace {
+
+constexpr std::uint32_t WS_BORDER = 0x00800000;
+
+// A one-pixel black border along the outermost pixels, for controls with the border style.
+void drawBorder(QPainter& painter, const QWidget* w) {
+  painter.save();
+  painter.setPen(QColor(0, 0, 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(0, 0, w->width() - 1, w->height() - 1));
+  painter.restore();
+}
+
+}  // namespace
+
+// --- MULTILINE -------------------------------------------------------------------------------
+
+MULTILINE::MULTILINE(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : MULTILINEEDIT(owner, id, origin, size, styles) {
+  CONTEXTMENU(new TMENU(this));
+}
+
+MULTILINE::~MULTILINE() {
+  if (MENU* menu = CONTEXTMENU()) menu->deleteLater();
+}
+
+TMENU* MULTILINE::textMenu() const { return static_cast<TMENU*>(CONTEXTMENU()); }
+
+void MULTILINE::MOUSEBUTTONDOWN(const MouseEvent&) { SETFOCUS(); }
+
+// --- ICONTROL --------------------------------------------------------------------------------
+
+ICONTROL::ICONTROL(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles,
+                   platform::DIBHANDLE picture)
+    : CUSTOMCONTROL(owner, id, origin, size, styles), PBITMAP(picture), OWN(owner) {}
+
+void ICONTROL::EXPOSE(ExposeEvent& event) {
+  QWidget* w = widget();
+  if (!w) return;
+  platform::gdi::PainterSurface surface(&event.painter());
+  DRAW(surface);
+  if (STYLES() & WS_BORDER) drawBorder(event.painter(), w);
+}
+
+void ICONTROL::DRAW(platform::gdi::Surface& surface) {
+  if (PBITMAP == 0) return;
+  platform::gdi::SetStretchBltMode(&surface, platform::COLORONCOLOR);
+  const Dimension size = SIZE();
+  _STRETCHDIBPTR(&surface, 0, 0, size.width, size.height, PBITMAP);
+}
+
+// --- placeholders ----------------------------------------------------------------------------
+
+FieldPlaceholder::FieldPlaceholder(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : CUSTOMCONTROL(owner, id, origin, size, styles) {
+  SETFONT({}, CROT);
+}
+
+void FieldPlaceholder::SETFONT(std::string_view fontSpec, std::string_view rotation) {
+  CFNT = platform::Trim(fontSpec).empty() ? std::string(kPlaceholderFontSpec) : std::string(fontSpec);
+  if (rotation == "C" || rotation == "L" || rotation == "R") CROT = std::string(rotation);
+}
+
+void FieldPlaceholder::EXPOSE(ExposeEvent& event) {
+  QWidget* w = widget();
+  if (!w) return;
+  platform::gdi::PainterSurface surface(&event.painter());
+  surface.setYAxisUp(w->height());
+  DRAW(surface);
+  if (STYLES() & WS_BORDER) drawBorder(event.painter(), w);
+}
+
+void FieldPlaceholder::DRAW(platform::gdi::Surface& surface) {
+  const Dimension size = SIZE();
+  const int W = size.width, H = size.height;
+  surface.setPen(platform::gdi::Pen{groundColour(), 1, false});
+  surface.setBrush(platform::gdi::Brush{groundColour(), false});
+  surface.rectangle(0, H, W, 0);
+
+  const FontSpec font = FontSpec::parse(CFNT);
+  surface.setTextColor(font.colour());
+  // "L" reads upward along the left edge, "R" downward along the right edge; the point is the
+  // top-left corner of the text as it reads, 2 pixels inside the edges.
+  const int escapement = CROT == "L" ? 900 : CROT == "R" ? 2700 : 0;
+  surface.setFont(ROTFONT(CFNT, escapement));
+  const std::string text = shownText();
+  const int w = GETTXLEN(&surface, text);
+  const char align = CALIGN.empty() ? 'C' : CALIGN[0];
+  int x = 0, y = 0;
+  if (CROT == "R") {
+    x = W - 2;
+    y = align == 'L' ? H - 2 : align == 'R' ? 2 + w : H / 2 + w / 2;
+  } else if (CROT == "L") {
+    x = 2;
+    y = align == 'L' ? 2 : align == 'R' ? H - 2 - w : H / 2 - w / 2;
+  } else {
+    y = H - 2;
+    x = align == 'L' ? 2 : align == 'R' ? W - 2 - w : W / 2 - w / 2;
+  }
+  surface.textOut(x, y, QString::fromStdString(text));
+}
+
+TNCONTROL::TNCONTROL(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : FieldPlaceholder(owner, id, origin, size, styles) {}
+
+TSCONTROL::TSCONTROL(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : FieldPlaceholder(owner, id, origin, size, styles) {}
+
+DECONTROL::DECONTROL(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : FieldPlaceholder(owner, id, origin, size, styles) {}
+
+std::string DECONTROL::shownText() const { return platform::Trim(CTEXT); }

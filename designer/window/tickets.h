@@ -1,0 +1,246 @@
+#pragma once
+// TICKETS: the ticket designer, a child window of the shell in which one ticket of one sheet
+// format is composed out of element controls placed on a canvas the size of the ticket.
+//
+// How the class is put together
+// -----------------------------
+// TICKETS is declared once, here, with every member its methods share. Several subsystems
+// complete it, each in its own folder and its own .cpp files:
+//   designer/window   construction, layout choice, sizing, modes, painting, fonts, load and save,
+//                     closing (tickets*.cpp in this folder)
+//   designer/fields   the element kinds: load, show, add, delete and change methods
+//   designer/mouse    the mouse handlers (selection frame, move, stretch, context popups)
+//   printing          the print command and the format update of a print run
+//   seat list         the rebuild of SEATLIST.DBF for a theater run
+// A subsystem declares its methods in its own marked section of the class below and defines
+// them in its folder. Members are public: the subsystems read and write them as the design has
+// them do.
+//
+// Commands by name. Menu items, toolbar buttons and popups name the method they run ("SAVE",
+// "ADDIMAGE"). TICKETS keeps one class-wide table from such names to commands; a subsystem
+// registers its commands from its own .cpp file with REGISTERCOMMAND, in a registration
+// function that runs once at program start:
+//   designer/window and designer/fields: REGISTERTICKETS() (tickets.cpp), which also calls
+//     REGISTERTICKETFIELDCOMMANDS() of designer/fields; TICKETS' constructor runs it once
+//   printing: its own registration function, called at start-up by the program (app/main.cpp)
+//     and by its tests
+// A name nobody registered does nothing, as the routing of commands says.
+//
+// Slots. ALAYOUT holds the 42 ElementSpec slots (1-based, designer/window/element_spec.h for the
+// layout and the three coordinate forms): 1-20 text blocks (OEDIT[1..20], ids 6001-6020), 21-23
+// pictures (OOLEO[1..3], ids 4021-4023), 24 and 25 number fields 1 and 2 (OTN[1], OTN[2], ids
+// 5024, 5025), 26-31 seat fields (OTS[1..6], ids 3026-3031), 32-41 description fields
+// (ODE[1..10], ids 3032-3041), 42 number field 3 (OTN[3], id 5042). The member arrays are 1-based
+// too: OEDIT[5] is text block 5. A member holds no control (a null QPointer) while its slot is
+// empty. APRINTS holds the 32 values of the current format record (tables/formats_seating).
+//
+// Every member that points at a control, menu or window that can be destroyed is a QPointer.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "designer/window/element_controls.h"
+#include "designer/window/element_spec.h"
+#include "platform/gui/data_window.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/geometry.h"
+#include "platform/imaging/vistrel.h"
+#include "tables/formats_seating/format_records.h"
+#include "tables/layouts/layout_records.h"
+#include "tables/one_based_array.h"
+
+namespace platform::gdi {
+class Surface;
+}
+class IMENU;
+class STANDARDSHELLWINDOW;
+
+// The current ticket format id and layout name, shared by every ticket designer window: the
+// next designer starts with the layout name the previous one left. Each window keeps its own
+// copy of both as well (formatId(), layoutName()), which its saves and print runs use, so that
+// one of several open designers never writes under another one's format.
+std::string& TICKETFORMATID();
+std::string& TICKETLAYOUTNAME();
+
+// A decoded picture of the picture library, released when the holder lets it go.
+class PictureHandle {
+ public:
+  PictureHandle() = default;
+  explicit PictureHandle(platform::DIBHANDLE h) : h_(h) {}
+  ~PictureHandle() { reset(); }
+  PictureHandle(const PictureHandle&) = delete;
+  PictureHandle& operator=(const PictureHandle&) = delete;
+  PictureHandle& operator=(platform::DIBHANDLE h) {
+    reset();
+    h_ = h;
+    return *this;
+  }
+  platform::DIBHANDLE get() const { return h_; }
+  explicit operator bool() const { return h_ != 0; }
+  void reset();
+
+ private:
+  platform::DIBHANDLE h_ = 0;
+};
+
+class TICKETS : public platform::gui::OLEDATAWINDOW {
+ public:
+  // --- construction (INIT and POSTINIT) -----------------------------------------------------
+  // The shell passes itself and a format argument such as "T3012"; the first four characters
+  // are the format id ("T301" when empty). The layout selection runs inside the constructor:
+  // when it is cancelled the window destroys itself (ISDESTROYED() is then TRUE and the caller
+  // must not show it; the object is deleted later by the window layer).
+  TICKETS(STANDARDSHELLWINDOW* owner, const std::string& formatArg);
+  ~TICKETS() override;
+  bool ISDESTROYED() const { return isDestroyed(); }
+
+  // Creates, and shows unless it was cancelled, a designer for the shell's Selection commands.
+  static TICKETS* OPEN(STANDARDSHELLWINDOW& shell, const std::string& formatArg);
+
+  // The format id and layout name this window shows.
+  const std::string& formatId() const { return formatId_; }
+  const std::string& layoutName() const { return layoutName_; }
+  STANDARDSHELLWINDOW* shell() const;
+
+  // --- members (in declaration order) --------------------------------------------------------
+  std::unique_ptr<platform::gui::LINEOBJECT> OLO;   // stub guide line (left or top one of two)
+  std::unique_ptr<platform::gui::LINEOBJECT> OLO1;  // second guide line of "T661" and "T662"
+  OneBasedArray<QPointer<ICONTROL>> OOLEO{3};        // picture controls of slots 21-23
+  OneBasedArray<PictureHandle> PBMAP{3};             // their decoded pictures, owned here
+  OneBasedArray<QPointer<DECONTROL>> ODE{10};        // description fields, slots 32-41
+  OneBasedArray<QPointer<TNCONTROL>> OTN{3};         // number fields, slots 24, 25, 42
+  OneBasedArray<QPointer<TSCONTROL>> OTS{6};         // seat fields, slots 26-31
+  OneBasedArray<QPointer<MULTILINE>> OEDIT{20};      // text blocks, slots 1-20
+  QPointer<platform::gui::Control> OSELEDIT;         // the selected element control
+  QPointer<ICONTROL> OSELIMAGE;                      // the picture an image popup refers to
+  bool LEDLAY = false;                               // select mode and background mode
+  bool LTEDIT = false;                               // text mode
+  std::optional<platform::gui::Point> OMDPOINT;      // point of the last mouse press
+  std::optional<platform::gui::Point> OADPOINT;      // insertion point of new elements
+  std::unique_ptr<platform::gui::RECTANGLEOBJECT> OOUTLINE;  // page or ticket outline
+  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECT;     // selection frame
+  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECTT;    // its top (height) handle
+  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECTR;    // its right (width) handle
+  bool LCHANGE = false;                              // changed since loaded or saved
+  std::optional<platform::gui::Point> ODRAGORI;      // where the current drag started
+  std::optional<platform::gui::Dimension> ORECTSIZ;  // frame size when the drag started
+  std::optional<platform::gui::Point> ORECTORI;      // frame origin when the drag started
+  int NRECTNUM = 0;                                  // 0 nothing, 1 move, 2 height, 3 width
+  LayoutSlots ALAYOUT{kTicketLayoutSlots};           // ElementSpec slots 1-42
+  FormatSlots APRINTS{kFormatSlots};                 // the format record's 32 values
+  long NCARDS = 0;                                   // tickets to print in the run
+  long NLEFT = 0;                                    // tickets still to print
+  long NTIC = 0;                                     // next number or seat-list record
+  std::string NSTART;                                // starting number as typed
+  QPointer<IMENU> OIMENU;                            // the image popup
+  QPointer<QObject> OPRNTR;                          // printer job of a running print
+  bool LBSBAR = false;                               // bottom scroll bar shown
+  bool LRSBAR = false;                               // right scroll bar shown
+  int NTOPY = 0;                                     // canvas height (y of its top edge)
+  int NENDX = 0;                                     // canvas width (x of its right edge)
+  std::string CSTUB;                                 // stub side "L", "R" or "B"
+
+  // --- designer/window: layout choice, sizing, closing ---------------------------------------
+  // Runs the layout selection; TRUE when a layout (or a new one) was chosen. With start FALSE
+  // the window is also reloaded with the choice.
+  bool SELECTLAYOUT(bool start = false);
+  // Sizes and places the window against the shell, loads the composition, makes the outline
+  // and guide lines and sets the caption.
+  void LOADFORM();
+  bool QUERYCLOSE() override;
+  void CLOSE() override;
+  // Makes OLO, OLO1 and OOUTLINE for the format id and CSTUB (the load step and the stub
+  // reversal); clears those the format has none of.
+  void MAKEGUIDES();
+
+  // --- designer/window: modes ----------------------------------------------------------------
+  void EDITLAYOUT();  // select mode (toolbar 13121)
+  void EDITFORM();    // text mode (13122)
+  void FORMVIEW();    // preview mode (13123)
+  bool EDITBACK();    // background mode (13124); FALSE when it stopped before changing anything
+  // Destroys the selection frame and its handles; with repaint TRUE repaints the frame's box
+  // grown by 4.
+  void dropSelectionFrame(bool repaint);
+
+  // --- designer/window: painting -------------------------------------------------------------
+  void EXPOSE(platform::gui::ExposeEvent& event) override;
+  // Draws the whole canvas on a y-up surface of the canvas's size: picture layers, field
+  // previews, selection frame, outline and guides (what EXPOSE draws).
+  void PAINT(platform::gdi::Surface& surface);
+  // The surface of the paint under way (nullptr outside EXPOSE/PAINT); the preview methods
+  // draw on it.
+  platform::gdi::Surface* paintSurface() const { return paintSurface_; }
+
+  // --- designer/window: composition I/O and fonts --------------------------------------------
+  // Asks for a name and writes the composition; FALSE when cancelled, refused or not written.
+  bool SAVE();
+  // The font command on the selected text block (toolbar 13110, text popup 22352).
+  void SELECTFONT();
+
+  // --- by-name commands ------------------------------------------------------------------------
+  static void REGISTERCOMMAND(std::string_view name, std::function<void(TICKETS&)> command);
+  bool HASMETHOD(std::string_view name) const override;
+  bool CALLMETHOD(std::string_view name) override;
+
+  // ==== designer/fields: element kinds ========================================================
+  // Defined in designer/fields. Load methods build an element's control from its slot's spec
+  // (stored TRUE: stored-form coordinates) and return it unshown, or nullptr for an empty spec.
+  MULTILINE* BLOCKLOAD(const std::string& spec, int slot, bool stored = false);
+  ICONTROL* IMAGELOAD(const std::string& spec, int slot, bool stored = false);
+  TNCONTROL* NUMBERLOAD(const std::string& spec, int slot, bool stored = false);
+  TSCONTROL* SEATLOAD(const std::string& spec, int slot, bool stored = false);
+  DECONTROL* DESCLOAD(const std::string& spec, int slot, bool stored = false);
+  // Previews of preview mode, drawn on the paint surface (outside a paint: a repaint of the box).
+  void BLOCKSHOW(platform::gui::Control* control, int slot);
+  void NUMBERSHOW(platform::gui::Control* control, int slot);
+  void SEATSHOW(platform::gui::Control* control, int slot);
+  void DESCSHOW(platform::gui::Control* control, int slot);
+  // The Roman numeral of 1 .. 3998, else "".
+  static std::string NUMROMAN(long number);
+  // Background picture: whether a picture slot has layer flag "B"; adding an empty one.
+  bool ISBACKGROUND() const;
+  bool ADDBACKGROUND();
+  // Text blocks in text mode: the focus selects, a change marks the composition changed, the
+  // alignment commands rebuild the selected block.
+  void EDITFOCUSCHANGE(const platform::gui::FocusEvent& event) override;
+  void EDITCHANGE(const platform::gui::ControlEvent& event) override;
+  void LEFT();
+  void CENTER();
+  void RIGHT();
+  // (The add, delete, duplicate and change commands of the element kinds go here.)
+
+  // ==== designer/mouse: mouse editing =========================================================
+  // (MOUSEBUTTONDOWN, MOUSEBUTTONUP, MOUSEBUTTONDOUBLECLICK, MOUSEDRAG, MOUSEMOVE overrides go here.)
+
+  // ==== printing: the print command ===========================================================
+  // (PRINTIT, UPFORMAT go here.)
+
+  // ==== seat list: theater runs ================================================================
+  // (SEATLIST goes here.)
+
+ private:
+  void applyFormatArg(const std::string& formatArg);
+  void restoreShell();
+  void destroyElementControls();
+  STANDARDSHELLWINDOW* shell_ = nullptr;
+  std::string formatId_;
+  std::string layoutName_;
+  platform::gdi::Surface* paintSurface_ = nullptr;
+  friend std::string _LOADFORM2(TICKETS& window, const std::string& formatId, const std::string& layoutName);
+};
+
+// Loads a format and a composition into the window: APRINTS from the format record, the
+// element controls and slots from the composition record, then preview mode (a stored
+// composition) or select mode (a new one, empty name). Returns the format id as given, or ""
+// (changing nothing) when no format record has it.
+std::string _LOADFORM2(TICKETS& window, const std::string& formatId, const std::string& layoutName);
+
+// Registers the designer's commands by name and the shell's factory for ticket designers.
+// Safe to call more than once.
+void REGISTERTICKETS();
+// Registers the element commands of designer/fields (called by REGISTERTICKETS).
+void REGISTERTICKETFIELDCOMMANDS();

@@ -1,0 +1,88 @@
+// Fonts from a FontSpec, text extents and Roman numerals.
+#include <gtest/gtest.h>
+
+#include "designer/window/drawing_helpers.h"
+#include "designer/window/tickets.h"
+#include "designer_fixture.h"
+#include "platform/gdi/recording_surface.h"
+
+namespace {
+const std::string kBlanks27(27, ' ');
+}
+
+TEST(RotFont, ReadsTheFontSpecForADeviceFont) {
+  const std::string placeholder = "10-1380000Arial" + kBlanks27 + "000000000";
+  auto f = ROTFONT(placeholder, 900);
+  EXPECT_EQ(f.faceName, "Arial");
+  EXPECT_EQ(f.height, -13);
+  EXPECT_EQ(f.weight, 800);
+  EXPECT_FALSE(f.italic);
+  EXPECT_FALSE(f.underline);
+  EXPECT_EQ(f.escapement, 900);
+  EXPECT_EQ(f.orientation, 900);
+
+  EXPECT_EQ(ROTFONT(placeholder, 0, 1.8).height, -23);  // -23.4 truncated
+  EXPECT_EQ(ROTFONT("!-1207000Arial" + kBlanks27 + "000000000").height, -120);
+  EXPECT_EQ(ROTFONT("10-13400 0Arial" + kBlanks27 + "000000000").italic, true);  // a blank is code 32
+
+  // A blank face or a short FontSpec gives the default font, unrotated.
+  for (const std::string& s : {std::string(51, ' '), std::string("10-13")}) {
+    const auto d = ROTFONT(s, 900);
+    EXPECT_TRUE(d.faceName.isEmpty());
+    EXPECT_EQ(d.height, 0);
+    EXPECT_EQ(d.escapement, 0);
+  }
+}
+
+TEST(FontObject, SizeWeightAndFlagsByTheRules) {
+  const std::string arial10 = "10-1340000Arial" + kBlanks27 + "000000000";
+  const std::string blank(51, ' ');
+  struct Case {
+    std::string spec;
+    std::optional<double> factor;
+    int points;
+    FontObject::Weight weight;
+  } cases[] = {
+      {blank, 2.5, 25, FontObject::Weight::Normal},
+      {blank, 0.75, 7, FontObject::Weight::Normal},     // 7.5 with the fraction dropped
+      {arial10, 0.75, 8, FontObject::Weight::Normal},   // 7.5 rounded
+      {arial10, 0.0, 10, FontObject::Weight::Normal},   // no factor
+      {arial10, 101.0, 10, FontObject::Weight::Normal}, // out of range
+      {"10-13500" + arial10.substr(8), std::nullopt, 10, FontObject::Weight::Normal},
+      {"10-13501" + arial10.substr(8), std::nullopt, 10, FontObject::Weight::Bold},
+      {"10-13300" + arial10.substr(8), std::nullopt, 10, FontObject::Weight::Normal},
+      {"10-13299" + arial10.substr(8), std::nullopt, 10, FontObject::Weight::Light},
+  };
+  for (const Case& c : cases) {
+    const FontObject f = FONTOBJECT(c.spec, c.factor);
+    EXPECT_EQ(f.pointSize, c.points) << c.spec;
+    EXPECT_EQ(f.weight, c.weight) << c.spec;
+    EXPECT_EQ(f.face, "Arial");
+  }
+  EXPECT_TRUE(FONTOBJECT("10-13400\u00FF\u00FFArial" + kBlanks27 + "000000000").italic);
+  EXPECT_TRUE(FONTOBJECT("10-13400\u00FF\u00FFArial" + kBlanks27 + "000000000").underline);
+  EXPECT_FALSE(FONTOBJECT("10-13400  Arial" + kBlanks27 + "000000000").italic);
+
+  // On a 600-dpi page 10 points are 83 pixels high.
+  EXPECT_EQ(FONTOBJECT(arial10).logFont(600).height, -83);
+  EXPECT_EQ(FONTOBJECT(arial10).logFont(96).height, -13);
+}
+
+TEST(TextExtent, NullSurfaceAndEmptyText) {
+  designertest::ensureApplication();
+  EXPECT_EQ(GETTXLEN(nullptr, "No. 000001"), 0);
+  EXPECT_EQ(GETTXHGT(nullptr, "No. 000001"), 0);
+  platform::gdi::RecordingSurface surface;
+  surface.setFont(ROTFONT("10-1370000Arial" + kBlanks27 + "000000000"));
+  EXPECT_EQ(GETTXLEN(&surface, ""), 0);
+}
+
+TEST(Numroman, WholeNumbersOneTo3998) {
+  struct Case {
+    long n;
+    const char* roman;
+  } cases[] = {{1, "I"},    {4, "IV"},       {9, "IX"},     {14, "XIV"}, {40, "XL"},
+               {90, "XC"},  {400, "CD"},     {1994, "MCMXCIV"}, {2000, "MM"},
+               {3998, "MMMCMXCVIII"}, {3999, ""}, {0, ""}, {-5, ""}};
+  for (const Case& c : cases) EXPECT_EQ(TICKETS::NUMROMAN(c.n), c.roman) << c.n;
+}
