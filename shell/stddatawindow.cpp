@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "platform/gdi/painter_surface.h"
 #include "platform/gui/metrics.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/strings.h"
@@ -54,9 +55,9 @@ bool STDDATAWINDOW::FILEPRINT() {
   if (!painter.begin(printer)) return false;
   // The view as it shows on the screen, one window pixel to a 96th of an inch.
   painter.scale(printer->logicalDpiX() / 96.0, printer->logicalDpiY() / 96.0);
-  const Dimension size = CANVASAREA().size;
-  ExposeEvent page(painter, BoundingBox{Point{0, 0}, size}, size.height);
-  EXPOSE(page);
+  platform::gdi::PainterSurface page(&painter);
+  page.setCaps(platform::gdi::DeviceCaps{96, 96, CANVASAREA().size.width, CANVASAREA().size.height});
+  paintOn(page);
   return painter.end();
 }
 
@@ -75,29 +76,34 @@ void STDDATAWINDOW::VIEWTABLE() {
 }
 
 void STDDATAWINDOW::EXPOSE(ExposeEvent& event) {
-  QPainter& p = event.painter();
-  p.fillRect(event.toQt(CANVASAREA()), Qt::white);
+  platform::gdi::Surface* dc = event.SURFACE();
+  event.fillBox(CANVASAREA(), Qt::white);
   if (!server_ || !server_->isOpen()) return;
-  p.setFont(screenFont("MS Sans Serif", 8));
+  const QFont font = screenFont("MS Sans Serif", 8);
+  const int height = CANVASAREA().size.height;
   const int line = 18;
+  // Each text is centred in its line, the lines counted from the top of the canvas.
+  auto write = [&](int x, int top, const std::string& text) {
+    if (text.empty()) return;
+    TEXTOBJECT object(Point{x, 0}, text, font);
+    const int textHeight = object.BOUNDINGBOX().size.height;
+    TEXTOBJECT(Point{x, height - top - line + (line - textHeight) / 2}, text, font).draw(*dc, PEN());
+  };
   if (form_) {
     for (int i = 1; i <= server_->FCOUNT(); ++i) {
       const int y = 8 + (i - 1) * line;
-      p.drawText(8, y, 100, line, Qt::AlignVCenter, QString::fromStdString(server_->FieldName(i)));
-      p.drawText(112, y, 400, line, Qt::AlignVCenter,
-                 QString::fromStdString(server_->Eof() ? std::string() : shown(server_->FIELDGET(i))));
+      write(8, y, server_->FieldName(i));
+      write(112, y, server_->Eof() ? std::string() : shown(server_->FIELDGET(i)));
     }
     return;
   }
   const long keep = server_->RECNO();
   int x = 8;
-  for (int i = 1; i <= server_->FCOUNT(); ++i, x += 110)
-    p.drawText(x, 8, 104, line, Qt::AlignVCenter, QString::fromStdString(server_->FieldName(i)));
+  for (int i = 1; i <= server_->FCOUNT(); ++i, x += 110) write(x, 8, server_->FieldName(i));
   int y = 8 + line;
-  for (server_->GOTOP(); !server_->Eof() && y < CANVASAREA().size.height; server_->SKIP(), y += line) {
+  for (server_->GOTOP(); !server_->Eof() && y < height; server_->SKIP(), y += line) {
     x = 8;
-    for (int i = 1; i <= server_->FCOUNT(); ++i, x += 110)
-      p.drawText(x, y, 104, line, Qt::AlignVCenter, QString::fromStdString(shown(server_->FIELDGET(i))));
+    for (int i = 1; i <= server_->FCOUNT(); ++i, x += 110) write(x, y, shown(server_->FIELDGET(i)));
   }
   server_->GOTO(keep);
 }

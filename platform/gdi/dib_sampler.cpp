@@ -1,7 +1,10 @@
 #include "platform/gdi/dib_sampler.h"
 
+#include <QHash>
+
 #include <bit>
 #include <cstring>
+#include <list>
 #include <vector>
 
 namespace platform::gdi {
@@ -77,6 +80,38 @@ QImage sampleDib(const dib::Layout& picture, const QRect& source, const QSize& t
 QImage dibToImage(const dib::Layout& picture) {
   const QSize size(picture.width, picture.height);
   return sampleDib(picture, QRect(QPoint(0, 0), size), size, false, false, QRect(QPoint(0, 0), size));
+}
+
+QImage sourceImage(const dib::Layout& picture, const QRect& source, bool mirrorX, bool mirrorY) {
+  struct Entry {
+    std::size_t hash;
+    QRect source;
+    bool mirrorX, mirrorY;
+    QImage image;
+  };
+  // A handful of pictures serve a whole print run; only the GUI thread draws.
+  static std::list<Entry> recent;
+  constexpr std::size_t kKept = 16;
+
+  const std::size_t headerSize = picture.header ? picture.header->biSize : 0;
+  std::size_t hash = qHashBits(picture.header, headerSize);
+  if (picture.colours && picture.colourCount)
+    hash = qHashBits(picture.colours, picture.colourCount * sizeof(RGBQUAD), hash);
+  hash = qHashBits(picture.masks, sizeof picture.masks, hash);
+  hash = qHashBits(picture.rows, picture.stride * static_cast<std::uint64_t>(picture.height), hash);
+  hash ^= static_cast<std::size_t>(picture.width) * 1000003u + static_cast<std::size_t>(picture.height);
+
+  for (auto it = recent.begin(); it != recent.end(); ++it) {
+    if (it->hash == hash && it->source == source && it->mirrorX == mirrorX && it->mirrorY == mirrorY) {
+      recent.splice(recent.begin(), recent, it);
+      return recent.front().image;
+    }
+  }
+  QImage image = sampleDib(picture, source, source.size(), mirrorX, mirrorY, QRect(QPoint(0, 0), source.size()));
+  if (image.isNull()) return image;
+  recent.push_front(Entry{hash, source, mirrorX, mirrorY, image});
+  if (recent.size() > kKept) recent.pop_back();
+  return image;
 }
 
 }  // namespace platform::gdi

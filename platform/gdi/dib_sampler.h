@@ -18,4 +18,10 @@ QImage sampleDib(const dib::Layout& picture, const QRect& source, const QSize& t
 // The whole picture as an RGB32 image of its own size.
 QImage dibToImage(const dib::Layout& picture);
 
+// The source rectangle of a picture as an image of its own pixels, mirrored as asked. The same
+// picture content (header, colour table, rows) and rectangle give the very same QImage (one
+// cache key) for as long as it stays among the recently used ones, so that a document that
+// holds images by key (a PDF file) keeps one copy of a picture drawn many times.
+QImage sourceImage(const dib::Layout& picture, const QRect& source, bool mirrorX, bool mirrorY);
+
 }  // namespace platform::gdi

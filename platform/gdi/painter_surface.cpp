@@ -1,6 +1,5 @@
 #include "platform/gdi/painter_surface.h"
 
-#include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QTransform>
@@ -12,114 +11,171 @@
 #include "platform/gdi/dib_sampler.h"
 
 namespace platform::gdi {
+namespace {
 
-QFont toQFont(const LogFont& font) {
-  QFont f(font.faceName.isEmpty() ? QStringLiteral("Arial") : font.faceName);
-  const int size = font.height == 0 ? 13 : std::abs(font.height);
-  f.setPixelSize(std::max(1, size));
-  if (font.height > 0) {
-    // A positive height is the whole cell; shrink the character size to make the cell fit.
-    const QFontMetrics metrics(f);
-    if (metrics.height() > 0 && metrics.height() != size) {
-      f.setPixelSize(std::max(1, static_cast<int>(std::lround(double(size) * size / metrics.height()))));
+QPen qtPen(const Pen& pen) {
+  if (!pen.visible()) return QPen(Qt::NoPen);
+  QPen out(pen.colour, std::max(1, pen.width));
+  out.setCapStyle(Qt::FlatCap);
+  out.setJoinStyle(Qt::MiterJoin);
+  // Dashes and dots are for thin pens only; a wider pen draws solid.
+  if (pen.width <= 1) {
+    switch (pen.style) {
+      case PS_DASH: out.setStyle(Qt::DashLine); break;
+      case PS_DOT: out.setStyle(Qt::DotLine); break;
+      case PS_DASHDOT: out.setStyle(Qt::DashDotLine); break;
+      case PS_DASHDOTDOT: out.setStyle(Qt::DashDotDotLine); break;
+      default: break;
     }
   }
-  const int weight = font.weight <= 0 ? FW_NORMAL : std::clamp(font.weight, 100, 900);
-  f.setWeight(static_cast<QFont::Weight>(weight));
-  f.setItalic(font.italic);
-  f.setUnderline(font.underline);
-  f.setStrikeOut(font.strikeOut);
-  f.setKerning(false);
-  return f;
+  return out;
 }
 
-PainterSurface::PainterSurface(QPainter* painter) : painter_(painter) {}
+// Clamped far outside any device, so the arithmetic on device pixels cannot overflow.
+int pixel(double v) { return static_cast<int>(std::lround(std::clamp(v, -268435456.0, 268435456.0))); }
 
-void PainterSurface::setFont(const LogFont& font) { font_ = font; }
+}  // namespace
 
-void PainterSurface::setTextColor(const QColor& colour) { textColour_ = colour; }
+PainterSurface::PainterSurface(QPainter* painter) { setPainter(painter); }
+
+void PainterSurface::setPainter(QPainter* painter) {
+  painter_ = painter;
+  fontValid_ = false;
+  QPaintDevice* device = painter_ ? painter_->device() : nullptr;
+  if (device != nullptr) {
+    DeviceCaps c;
+    c.dpiX = device->logicalDpiX();
+    c.dpiY = device->logicalDpiY();
+    c.width = c.physicalWidth = device->width();
+    c.height = c.physicalHeight = device->height();
+    setCaps(c);
+  }
+}
+
+const PainterSurface::FontEntry& PainterSurface::currentFont() {
+  const LogFont wanted = deviceFont();
+  if (!fontValid_ || !(font_.key == wanted)) {
+    font_.key = wanted;
+    font_.font = toQFont(wanted);
+    font_.metrics.emplace(font_.font, painter_ ? painter_->device() : nullptr);
+    fontValid_ = true;
+  }
+  return font_;
+}
+
+bool PainterSurface::onPaper() const {
+  const QPaintEngine* engine = painter_ ? painter_->paintEngine() : nullptr;
+  return engine != nullptr && !engine->hasFeature(QPaintEngine::RasterOpModes);
+}
 
 void PainterSurface::textOut(int x, int y, const QString& text) {
-  if (painter_ == nullptr || text.isEmpty()) return;
-  const QFont font = toQFont(font_);
-  const QFontMetrics metrics(font, painter_->device());
+  if (painter_ == nullptr || !painter_->isActive() || text.isEmpty()) return;
+  const FontEntry& f = currentFont();
+  const int align = textAlign();
+  double along = 0;
+  if ((align & TA_CENTER) == TA_CENTER) {
+    along = -f.metrics->horizontalAdvance(text) / 2.0;
+  } else if (align & TA_RIGHT) {
+    along = -f.metrics->horizontalAdvance(text);
+  }
+  double across = f.metrics->ascent();  // TA_TOP: the top of the cells at the point
+  if ((align & TA_BASELINE) == TA_BASELINE) {
+    across = 0;
+  } else if (align & TA_BOTTOM) {
+    across = -f.metrics->descent();
+  }
   painter_->save();
-  painter_->setFont(font);
-  painter_->setPen(textColour_);
+  painter_->setFont(f.font);
+  painter_->setPen(textColor());
   painter_->translate(toSurface(x, y));
-  // Counter-clockwise on the page is clockwise-negative in the y-down surface coordinates.
-  if (font_.escapement != 0) painter_->rotate(-font_.escapement / 10.0);
-  painter_->drawText(QPointF(0, metrics.ascent()), text);
+  const double angle = deviceTextRotation(f.key.escapement, yAxisUp());
+  if (angle != 0) painter_->rotate(angle);
+  painter_->drawText(QPointF(along, across), text);
   painter_->restore();
 }
 
 QSize PainterSurface::textExtent(const QString& text) {
-  const QFontMetrics metrics(toQFont(font_), painter_ ? painter_->device() : nullptr);
-  return QSize(metrics.horizontalAdvance(text), metrics.height());
+  const FontEntry& f = currentFont();
+  QSize device(f.metrics->horizontalAdvance(text), f.metrics->height());
+  const double sx = std::abs(mapping().scaleX()), sy = std::abs(mapping().scaleY());
+  if (sx != 1.0 || sy != 1.0) {
+    device = QSize(static_cast<int>(std::lround(device.width() / sx)),
+                   static_cast<int>(std::lround(device.height() / sy)));
+  }
+  return device;
 }
 
-void PainterSurface::setPen(const Pen& pen) { pen_ = pen; }
-
-void PainterSurface::setBrush(const Brush& brush) { brush_ = brush; }
-
-void PainterSurface::moveTo(int x, int y) { current_ = toSurface(x, y); }
+QPoint PainterSurface::devicePixel(int x, int y) const {
+  // A point names a pixel: take the device pixel under its centre.
+  const QPointF centre = toSurface(x + 0.5, y + 0.5);
+  return QPoint(static_cast<int>(std::floor(centre.x())), static_cast<int>(std::floor(centre.y())));
+}
 
 void PainterSurface::lineTo(int x, int y) {
-  const QPointF to = toSurface(x, y);
-  if (painter_ != nullptr && pen_.visible) {
+  const QPoint from = currentPosition();
+  if (painter_ != nullptr && painter_->isActive() && pen().visible()) {
     painter_->save();
-    painter_->setPen(QPen(pen_.colour, std::max(1, pen_.width)));
-    painter_->drawLine(current_, to);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setPen(qtPen(pen()));
+    painter_->drawLine(devicePixel(from.x(), from.y()), devicePixel(x, y));
     painter_->restore();
   }
-  current_ = to;
+  Surface::moveTo(x, y);
 }
 
 void PainterSurface::rectangle(int left, int top, int right, int bottom) {
-  if (painter_ == nullptr) return;
-  const QRectF r = QRectF(toSurface(left, top), toSurface(right, bottom)).normalized();
+  if (painter_ == nullptr || !painter_->isActive()) return;
+  const QPointF a = toSurface(left, top), b = toSurface(right, bottom);
+  const int x0 = pixel(std::min(a.x(), b.x())), x1 = pixel(std::max(a.x(), b.x()));
+  const int y0 = pixel(std::min(a.y(), b.y())), y1 = pixel(std::max(a.y(), b.y()));
+  const QRect area(x0, y0, x1 - x0, y1 - y0);
+  if (area.isEmpty()) return;
   painter_->save();
-  painter_->setPen(pen_.visible ? QPen(pen_.colour, std::max(1, pen_.width)) : QPen(Qt::NoPen));
-  painter_->setBrush(brush_.hollow ? QBrush(Qt::NoBrush) : QBrush(brush_.colour));
-  // The outline lies inside the rectangle, which excludes its right and bottom edges.
-  const double inset = pen_.visible ? std::max(1, pen_.width) / 2.0 : 0.0;
-  painter_->drawRect(r.adjusted(inset, inset, -inset, -inset));
+  painter_->setRenderHint(QPainter::Antialiasing, false);
+  if (!brush().hollow) painter_->fillRect(area, brush().colour);
+  if (pen().visible()) {
+    const int width = std::max(1, pen().width);
+    painter_->setPen(qtPen(pen()));
+    painter_->setBrush(Qt::NoBrush);
+    if (width == 1) {
+      // The outline runs along the area's outermost pixels.
+      painter_->drawRect(area.adjusted(0, 0, -1, -1));
+    } else {
+      const double inset = width / 2.0;
+      painter_->drawRect(QRectF(area).adjusted(inset, inset, -inset, -inset));
+    }
+  }
   painter_->restore();
 }
 
-namespace {
-
-void chooseRasterOp(QPainter* painter, std::uint32_t rop) {
-  if (rop != SRCAND) {
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    return;
-  }
-  const QPaintEngine* engine = painter->paintEngine();
-  if (engine != nullptr && engine->hasFeature(QPaintEngine::RasterOpModes)) {
-    painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-  } else {
-    // Engines without raster operations (printer, PDF) get the nearest blend; exact AND comes
-    // from composing on an ImageSurface first.
-    painter->setCompositionMode(QPainter::CompositionMode_Multiply);
-  }
+void PainterSurface::drawImage(int x, int y, int width, int height, const QImage& image) {
+  if (painter_ == nullptr || !painter_->isActive() || image.isNull() || width == 0 || height == 0) return;
+  const QPointF a = toSurface(x, y), b = toSurface(double(x) + width, double(y) + height);
+  const QRectF target = QRectF(a, b).normalized();
+  const bool flipX = b.x() < a.x(), flipY = b.y() < a.y();
+  painter_->drawImage(target, (flipX || flipY) ? image.mirrored(flipX, flipY) : image);
 }
 
-}  // namespace
+void PainterSurface::startPage() { pagePictures_.clear(); }
+void PainterSurface::endPage() { pagePictures_.clear(); }
 
 bool PainterSurface::drawPicture(const PictureCall& call) {
   if (painter_ == nullptr || !painter_->isActive()) return false;
+  return onPaper() ? drawPictureOnPaper(call) : drawPictureOnRaster(call);
+}
+
+bool PainterSurface::drawPictureOnRaster(const PictureCall& call) {
   const QRect& d = call.destination;
   const QTransform transform = painter_->combinedTransform();
   const QPointF a = transform.map(toSurface(d.x(), d.y()));
   const QPointF b = transform.map(toSurface(double(d.x()) + d.width(), double(d.y()) + d.height()));
 
   painter_->save();
-  chooseRasterOp(painter_, call.rop);
+  painter_->setCompositionMode(call.rop == SRCAND ? QPainter::RasterOp_SourceAndDestination
+                                                  : QPainter::CompositionMode_SourceOver);
   bool drawn = false;
   if (transform.type() <= QTransform::TxScale) {
     // Sample at device resolution, so each device pixel takes its own source pixel.
-    // Clamped far outside any device, so the arithmetic below cannot overflow.
-    auto pixel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -268435456.0, 268435456.0))); };
     const int x1 = pixel(a.x()), x2 = pixel(b.x());
     const int y1 = pixel(a.y()), y2 = pixel(b.y());
     const QRect device(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
@@ -143,8 +199,7 @@ bool PainterSurface::drawPicture(const PictureCall& call) {
     const QPointF la = toSurface(d.x(), d.y());
     const QPointF lb = toSurface(double(d.x()) + d.width(), double(d.y()) + d.height());
     const QRectF logical = QRectF(la, lb).normalized();
-    const QSize size(std::max(1, static_cast<int>(std::lround(logical.width()))),
-                     std::max(1, static_cast<int>(std::lround(logical.height()))));
+    const QSize size(std::max(1, pixel(logical.width())), std::max(1, pixel(logical.height())));
     if (size.width() * static_cast<qint64>(size.height()) <= dib::kMaxPixels) {
       const QImage image = sampleDib(call.picture, call.source, size, (lb.x() < la.x()) != call.mirrorSourceX,
                                      (lb.y() < la.y()) != call.mirrorSourceY, QRect(QPoint(0, 0), size));
@@ -156,11 +211,67 @@ bool PainterSurface::drawPicture(const PictureCall& call) {
   return drawn;
 }
 
-ImageSurface::ImageSurface(const QSize& size, const QColor& fill)
+bool PainterSurface::drawPictureOnPaper(const PictureCall& call) {
+  const QRect& d = call.destination;
+  const QTransform transform = painter_->combinedTransform();
+  const QPointF a = transform.map(toSurface(d.x(), d.y()));
+  const QPointF b = transform.map(toSurface(double(d.x()) + d.width(), double(d.y()) + d.height()));
+  const QRectF device = QRectF(a, b).normalized();
+  if (device.isEmpty()) return false;
+  const bool mirrorX = (b.x() < a.x()) != call.mirrorSourceX;
+  const bool mirrorY = (b.y() < a.y()) != call.mirrorSourceY;
+
+  painter_->save();
+  painter_->resetTransform();
+  painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  if (call.rop != SRCAND) {
+    // The picture at its own resolution, scaled by the device: one copy in the document
+    // however often it is drawn.
+    const QImage image = sourceImage(call.picture, call.source, mirrorX, mirrorY);
+    if (!image.isNull()) {
+      painter_->drawImage(device, image);
+      pagePictures_.push_back(PagePicture{device, image});
+    }
+    painter_->restore();
+    return !image.isNull();
+  }
+  // AND: compose, at device resolution, the pictures of this page that lie beneath with the new
+  // one, and lay the result over them. White paper is where no picture lies.
+  const QRect area = device.toAlignedRect() & QRect(0, 0, painter_->device()->width(), painter_->device()->height());
+  bool drawn = true;
+  if (!area.isEmpty() && area.width() * static_cast<qint64>(area.height()) <= dib::kMaxPixels) {
+    QImage composed(area.size(), QImage::Format_RGB32);
+    composed.fill(Qt::white);
+    QPainter compose(&composed);
+    compose.translate(-area.topLeft());
+    for (const PagePicture& beneath : pagePictures_) {
+      if (beneath.device.intersects(QRectF(area))) compose.drawImage(beneath.device, beneath.image);
+    }
+    compose.resetTransform();
+    const QRect whole(device.topLeft().toPoint(), device.size().toSize());
+    const QImage picture = sampleDib(call.picture, call.source, whole.size(), mirrorX, mirrorY,
+                                     area.translated(-whole.topLeft()));
+    compose.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    compose.drawImage(QPoint(0, 0), picture);
+    compose.end();
+    painter_->drawImage(area.topLeft(), composed);
+    pagePictures_.push_back(PagePicture{QRectF(area), composed});
+  }
+  painter_->restore();
+  return drawn;
+}
+
+ImageSurface::ImageSurface(const QSize& size, const QColor& fill, int dpi)
     : image_(size, QImage::Format_RGB32) {
   image_.fill(fill);
+  const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+  image_.setDotsPerMeterX(dotsPerMeter);
+  image_.setDotsPerMeterY(dotsPerMeter);
   ownPainter_ = std::make_unique<QPainter>(&image_);
   setPainter(ownPainter_.get());
+  DeviceCaps c = caps();
+  c.dpiX = c.dpiY = dpi;
+  setCaps(c);
 }
 
 ImageSurface::~ImageSurface() {

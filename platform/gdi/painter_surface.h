@@ -1,54 +1,70 @@
 #pragma once
-// The Qt backend of the drawing surface: a QPainter on a widget, an image or a printer.
+// The Qt backend of the drawing surface: a QPainter on a widget, an image, a printer or a PDF
+// file. Raster devices combine pictures by AND in place; paper devices (printer, PDF), which
+// cannot read back what they hold, compose an AND picture with the pictures already on the page
+// beneath it and lay the result over them.
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "platform/gdi/fonts.h"
 #include "platform/gdi/surface.h"
 
 namespace platform::gdi {
 
-// The Qt font for a logical font (face, size, weight, italic, underline, strike-out).
-QFont toQFont(const LogFont& font);
-
 class PainterSurface : public Surface {
  public:
-  // The painter stays the caller's and must outlive the surface.
+  // The painter stays the caller's and must outlive the surface. The device capabilities start
+  // as the painter's device reports them (resolution, size); setCaps() overrides them.
   explicit PainterSurface(QPainter* painter);
 
   QPainter* painter() const { return painter_; }
 
-  void setFont(const LogFont& font) override;
-  void setTextColor(const QColor& colour) override;
   void textOut(int x, int y, const QString& text) override;
   QSize textExtent(const QString& text) override;
-  void setPen(const Pen& pen) override;
-  void setBrush(const Brush& brush) override;
-  void moveTo(int x, int y) override;
   void lineTo(int x, int y) override;
   void rectangle(int left, int top, int right, int bottom) override;
+  void drawImage(int x, int y, int width, int height, const QImage& image) override;
+  void startPage() override;
+  void endPage() override;
 
  protected:
   PainterSurface() = default;
-  void setPainter(QPainter* painter) { painter_ = painter; }
+  void setPainter(QPainter* painter);
   bool drawPicture(const PictureCall& call) override;
 
  private:
+  struct FontEntry {
+    LogFont key;
+    QFont font;
+    std::optional<QFontMetrics> metrics;
+  };
+  struct PagePicture {
+    QRectF device;
+    QImage image;
+  };
+  const FontEntry& currentFont();
+  bool onPaper() const;
+  bool drawPictureOnRaster(const PictureCall& call);
+  bool drawPictureOnPaper(const PictureCall& call);
+  QPoint devicePixel(int x, int y) const;
+
   QPainter* painter_ = nullptr;
-  LogFont font_;
-  QColor textColour_ = Qt::black;
-  Pen pen_;
-  Brush brush_;
-  QPointF current_;
+  FontEntry font_;
+  bool fontValid_ = false;
+  std::vector<PagePicture> pagePictures_;
 };
 
 // A surface over an image of its own: what a ticket position is composed on before it goes to a
-// printer or a PDF file, since those cannot combine a picture with what lies beneath by AND.
+// printer or a PDF file. Device capabilities: the image's size at `dpi` dots per inch.
 class ImageSurface : public PainterSurface {
  public:
-  explicit ImageSurface(const QSize& size, const QColor& fill = Qt::white);
+  explicit ImageSurface(const QSize& size, const QColor& fill = Qt::white, int dpi = 96);
   ~ImageSurface() override;
 
   // The image as drawn so far.

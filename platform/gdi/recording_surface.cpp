@@ -2,8 +2,10 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
 
-#include "platform/gdi/painter_surface.h"
+#include "platform/gdi/fonts.h"
 
 namespace platform::gdi {
 
@@ -25,34 +27,71 @@ std::vector<Recorded> RecordingSurface::recordsOf(Recorded::Kind kind) const {
   return out;
 }
 
+void RecordingSurface::setYAxisUp(int height) {
+  Surface::setYAxisUp(height);
+  if (also_) also_->setYAxisUp(height);
+}
+
+void RecordingSurface::setYAxisDown() {
+  Surface::setYAxisDown();
+  if (also_) also_->setYAxisDown();
+}
+
+void RecordingSurface::recordMapping() { add(Recorded::Kind::Mapping).mapping = mapping(); }
+
+int RecordingSurface::setMapMode(int mode) {
+  const int previous = Surface::setMapMode(mode);
+  if (also_) also_->setMapMode(mode);
+  recordMapping();
+  return previous;
+}
+
+void RecordingSurface::setWindowOrg(int x, int y) {
+  Surface::setWindowOrg(x, y);
+  if (also_) also_->setWindowOrg(x, y);
+  recordMapping();
+}
+
+void RecordingSurface::setWindowExt(int cx, int cy) {
+  Surface::setWindowExt(cx, cy);
+  if (also_) also_->setWindowExt(cx, cy);
+  recordMapping();
+}
+
+void RecordingSurface::setViewportOrg(int x, int y) {
+  Surface::setViewportOrg(x, y);
+  if (also_) also_->setViewportOrg(x, y);
+  recordMapping();
+}
+
+void RecordingSurface::setViewportExt(int cx, int cy) {
+  Surface::setViewportExt(cx, cy);
+  if (also_) also_->setViewportExt(cx, cy);
+  recordMapping();
+}
+
+DeviceCaps RecordingSurface::caps() const { return also_ ? also_->caps() : Surface::caps(); }
+
 void RecordingSurface::setFont(const LogFont& font) {
-  font_ = font;
+  Surface::setFont(font);
   add(Recorded::Kind::Font).font = font;
   if (also_) also_->setFont(font);
 }
 
 void RecordingSurface::setTextColor(const QColor& colour) {
-  textColour_ = colour;
+  Surface::setTextColor(colour);
   add(Recorded::Kind::TextColour).colour = colour;
   if (also_) also_->setTextColor(colour);
 }
 
-void RecordingSurface::textOut(int x, int y, const QString& text) {
-  Recorded& r = add(Recorded::Kind::Text);
-  r.text = text;
-  r.point = QPoint(x, y);
-  r.font = font_;
-  r.colour = textColour_;
-  if (also_) also_->textOut(x, y, text);
-}
-
-QSize RecordingSurface::textExtent(const QString& text) {
-  if (also_) return also_->textExtent(text);
-  const QFontMetrics metrics(toQFont(font_));
-  return QSize(metrics.horizontalAdvance(text), metrics.height());
+int RecordingSurface::setTextAlign(int flags) {
+  const int previous = Surface::setTextAlign(flags);
+  if (also_) also_->setTextAlign(flags);
+  return previous;
 }
 
 void RecordingSurface::setPen(const Pen& pen) {
+  Surface::setPen(pen);
   Recorded& r = add(Recorded::Kind::Pen);
   r.pen = pen;
   r.colour = pen.colour;
@@ -60,28 +99,63 @@ void RecordingSurface::setPen(const Pen& pen) {
 }
 
 void RecordingSurface::setBrush(const Brush& brush) {
+  Surface::setBrush(brush);
   Recorded& r = add(Recorded::Kind::Brush);
   r.brush = brush;
   r.colour = brush.colour;
   if (also_) also_->setBrush(brush);
 }
 
+void RecordingSurface::textOut(int x, int y, const QString& text) {
+  Recorded& r = add(Recorded::Kind::Text);
+  r.text = text;
+  r.point = QPoint(x, y);
+  r.font = font();
+  r.colour = textColor();
+  r.align = textAlign();
+  if (also_) also_->textOut(x, y, text);
+}
+
+QSize RecordingSurface::textExtent(const QString& text) {
+  if (also_) return also_->textExtent(text);
+  const QFontMetrics metrics(toQFont(deviceFont()));
+  QSize device(metrics.horizontalAdvance(text), metrics.height());
+  const double sx = std::abs(mapping().scaleX()), sy = std::abs(mapping().scaleY());
+  if (sx != 1.0 || sy != 1.0) {
+    device = QSize(static_cast<int>(std::lround(device.width() / sx)),
+                   static_cast<int>(std::lround(device.height() / sy)));
+  }
+  return device;
+}
+
 void RecordingSurface::moveTo(int x, int y) {
-  current_ = QPoint(x, y);
+  Surface::moveTo(x, y);
   if (also_) also_->moveTo(x, y);
 }
 
 void RecordingSurface::lineTo(int x, int y) {
   Recorded& r = add(Recorded::Kind::Line);
-  r.from = current_;
+  r.from = currentPosition();
   r.point = QPoint(x, y);
-  current_ = r.point;
+  r.pen = pen();
+  r.colour = pen().colour;
+  Surface::moveTo(x, y);
   if (also_) also_->lineTo(x, y);
 }
 
 void RecordingSurface::rectangle(int left, int top, int right, int bottom) {
-  add(Recorded::Kind::Rectangle).rect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  Recorded& r = add(Recorded::Kind::Rectangle);
+  r.rect = QRect(std::min(left, right), std::min(top, bottom), std::abs(right - left), std::abs(bottom - top));
+  r.pen = pen();
+  r.brush = brush();
   if (also_) also_->rectangle(left, top, right, bottom);
+}
+
+void RecordingSurface::drawImage(int x, int y, int width, int height, const QImage& image) {
+  Recorded& r = add(Recorded::Kind::Image);
+  r.rect = QRect(x, y, width, height);
+  r.pictureSize = image.size();
+  if (also_) also_->drawImage(x, y, width, height, image);
 }
 
 void RecordingSurface::startPage() {
@@ -108,20 +182,46 @@ bool RecordingSurface::drawPicture(const PictureCall& call) {
   return forwardPicture(also_, call);
 }
 
+namespace {
+
+QString alignName(int align) {
+  QString along = (align & TA_CENTER) == TA_CENTER ? "centre" : (align & TA_RIGHT) ? "right" : "left";
+  QString across = (align & TA_BASELINE) == TA_BASELINE ? "baseline" : (align & TA_BOTTOM) ? "bottom" : "top";
+  return along + " " + across;
+}
+
+QString penStyleName(int style) {
+  switch (style) {
+    case PS_DASH: return " dash";
+    case PS_DOT: return " dot";
+    case PS_DASHDOT: return " dashdot";
+    case PS_DASHDOTDOT: return " dashdotdot";
+    case PS_NULL: return " null";
+    default: return "";
+  }
+}
+
+}  // namespace
+
 QStringList RecordingSurface::lines() const {
   QStringList out;
   for (const Recorded& r : records_) {
     switch (r.kind) {
       case Recorded::Kind::Font:
-        out << QStringLiteral("font %1 %2 weight %3 escapement %4%5%6")
+        out << QStringLiteral("font %1 %2 weight %3 escapement %4%5%6%7")
                    .arg(r.font.faceName).arg(r.font.height).arg(r.font.weight).arg(r.font.escapement)
+                   .arg(r.font.width ? QStringLiteral(" width %1").arg(r.font.width) : QString())
                    .arg(r.font.italic ? " italic" : "").arg(r.font.underline ? " underline" : "");
         break;
       case Recorded::Kind::TextColour: out << QStringLiteral("text colour %1").arg(r.colour.name()); break;
       case Recorded::Kind::Text:
-        out << QStringLiteral("text %1,%2 \"%3\"").arg(r.point.x()).arg(r.point.y()).arg(r.text);
+        out << QStringLiteral("text %1,%2 \"%3\"%4")
+                   .arg(r.point.x()).arg(r.point.y()).arg(r.text)
+                   .arg(r.align == (TA_LEFT | TA_TOP) ? QString() : " " + alignName(r.align));
         break;
-      case Recorded::Kind::Pen: out << QStringLiteral("pen %1 %2").arg(r.pen.colour.name()).arg(r.pen.width); break;
+      case Recorded::Kind::Pen:
+        out << QStringLiteral("pen %1 %2%3").arg(r.pen.colour.name()).arg(r.pen.width).arg(penStyleName(r.pen.style));
+        break;
       case Recorded::Kind::Brush:
         out << (r.brush.hollow ? QStringLiteral("brush hollow") : QStringLiteral("brush %1").arg(r.brush.colour.name()));
         break;
@@ -136,6 +236,17 @@ QStringList RecordingSurface::lines() const {
                    .arg(r.rect.x()).arg(r.rect.y()).arg(r.rect.width()).arg(r.rect.height())
                    .arg(r.rop == SRCAND ? "SRCAND" : "SRCCOPY")
                    .arg(r.pictureSize.width()).arg(r.pictureSize.height());
+        break;
+      case Recorded::Kind::Image:
+        out << QStringLiteral("image %1,%2 %3x%4 from %5x%6")
+                   .arg(r.rect.x()).arg(r.rect.y()).arg(r.rect.width()).arg(r.rect.height())
+                   .arg(r.pictureSize.width()).arg(r.pictureSize.height());
+        break;
+      case Recorded::Kind::Mapping:
+        out << QStringLiteral("mapping %1 window %2x%3 viewport %4x%5")
+                   .arg(r.mapping.mode == MM_ANISOTROPIC ? "anisotropic" : r.mapping.mode == MM_ISOTROPIC ? "isotropic" : "text")
+                   .arg(r.mapping.windowExt.width()).arg(r.mapping.windowExt.height())
+                   .arg(r.mapping.viewportExt.width()).arg(r.mapping.viewportExt.height());
         break;
       case Recorded::Kind::StartPage: out << QStringLiteral("start page %1").arg(r.page); break;
       case Recorded::Kind::EndPage: out << QStringLiteral("end page %1").arg(r.page); break;

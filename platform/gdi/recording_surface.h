@@ -1,6 +1,7 @@
 #pragma once
 // The recording backend: logs every drawing operation so tests can assert on what was drawn,
-// and can pass each operation on to another surface to draw it as well.
+// and can pass each operation on to another surface to draw it as well. Coordinates are logged
+// as the caller gave them (logical units, in the surface's orientation).
 
 #include <QStringList>
 #include <vector>
@@ -10,19 +11,22 @@
 namespace platform::gdi {
 
 struct Recorded {
-  enum class Kind { Font, TextColour, Text, Pen, Brush, Line, Rectangle, Picture, StartPage, EndPage };
+  enum class Kind { Font, TextColour, Text, Pen, Brush, Line, Rectangle, Picture, Image, Mapping, StartPage, EndPage };
   Kind kind;
   QString text;              // Text
   QPoint point;              // Text: reference point; Line: end point
   QPoint from;               // Line: start point
-  QRect rect;                // Rectangle, Picture: logical destination (x, y, width, height)
+  QRect rect;                // Rectangle: the area (left, lowest edge, width, height);
+                             // Picture, Image: logical destination (x, y, width, height)
   LogFont font;              // Font; for Text the font in force
   QColor colour;             // TextColour, Pen, Brush; for Text the colour in force
-  Pen pen;
-  Brush brush;
+  int align = 0;             // Text: the text alignment in force
+  Pen pen;                   // Pen; for Line and Rectangle the pen in force
+  Brush brush;               // Brush; for Rectangle the brush in force
+  Mapping mapping;           // Mapping: the mapping after the change
   std::uint32_t rop = 0;     // Picture
   int stretchMode = 0;       // Picture
-  QSize pictureSize;         // Picture: the source picture's width and height
+  QSize pictureSize;         // Picture, Image: the source picture's width and height
   QRect source;              // Picture: source rectangle
   int bitsPerPixel = 0;      // Picture
   int page = 0;              // page number the operation fell on (1-based; 0 before any page)
@@ -30,7 +34,9 @@ struct Recorded {
 
 class RecordingSurface : public Surface {
  public:
-  // `also`, when given, draws every operation too (and answers textExtent()).
+  // `also`, when given, draws every operation too (and answers textExtent() and the device
+  // capabilities). Without it the capabilities are setCaps()'s and extents are measured with the
+  // fonts at their pixel sizes.
   explicit RecordingSurface(Surface* also = nullptr);
 
   const std::vector<Recorded>& records() const { return records_; }
@@ -39,15 +45,26 @@ class RecordingSurface : public Surface {
   QStringList lines() const;
   void clear() { records_.clear(); }
 
+  void setYAxisUp(int height) override;
+  void setYAxisDown() override;
+  int setMapMode(int mode) override;
+  void setWindowOrg(int x, int y) override;
+  void setWindowExt(int cx, int cy) override;
+  void setViewportOrg(int x, int y) override;
+  void setViewportExt(int cx, int cy) override;
+  DeviceCaps caps() const override;
+
   void setFont(const LogFont& font) override;
   void setTextColor(const QColor& colour) override;
-  void textOut(int x, int y, const QString& text) override;
-  QSize textExtent(const QString& text) override;
+  int setTextAlign(int flags) override;
   void setPen(const Pen& pen) override;
   void setBrush(const Brush& brush) override;
+  void textOut(int x, int y, const QString& text) override;
+  QSize textExtent(const QString& text) override;
   void moveTo(int x, int y) override;
   void lineTo(int x, int y) override;
   void rectangle(int left, int top, int right, int bottom) override;
+  void drawImage(int x, int y, int width, int height, const QImage& image) override;
   void startPage() override;
   void endPage() override;
 
@@ -56,12 +73,10 @@ class RecordingSurface : public Surface {
 
  private:
   Recorded& add(Recorded::Kind kind);
+  void recordMapping();
 
   Surface* also_;
   std::vector<Recorded> records_;
-  LogFont font_;
-  QColor textColour_ = Qt::black;
-  QPoint current_;
   int page_ = 0;
 };
 

@@ -108,7 +108,8 @@ class CustomWidget : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     if (!control) return;
     QPainter painter(this);
-    ExposeEvent expose(painter, fromQtRect(e->rect(), height()), height());
+    gdi::PainterSurface surface = canvasSurface(painter, size());
+    ExposeEvent expose(surface, fromQtRect(e->rect(), height()), height());
     control->EXPOSE(expose);
   }
   void mousePressEvent(QMouseEvent* e) override {

@@ -1,25 +1,35 @@
 #include "platform/gui/drawing.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <algorithm>
+
+#include "platform/gdi/fonts.h"
+#include "platform/gui/metrics.h"
 
 namespace platform::gui {
 namespace {
 
-QPen qtPen(const PEN& p) {
-  if (p.lineStyle == LINENULL) return QPen(Qt::NoPen);
-  QPen pen(p.colour, std::max(1, p.width));
-  switch (p.lineStyle) {
-    case LINEDASH: pen.setStyle(Qt::DashLine); break;
-    case LINEDOT: pen.setStyle(Qt::DotLine); break;
-    case LINEDASHDOT: pen.setStyle(Qt::DashDotLine); break;
-    case LINEDASHDOTDOT: pen.setStyle(Qt::DashDotDotLine); break;
-    default: pen.setStyle(Qt::SolidLine); break;
+// Keeps a surface's drawing state and gives it back when the object is drawn.
+class KeepState {
+ public:
+  explicit KeepState(gdi::Surface& s)
+      : s_(s), pen_(s.pen()), brush_(s.brush()), font_(s.font()), colour_(s.textColor()), align_(s.textAlign()) {}
+  ~KeepState() {
+    if (!(s_.pen() == pen_)) s_.setPen(pen_);
+    if (!(s_.brush() == brush_)) s_.setBrush(brush_);
+    if (!(s_.font() == font_)) s_.setFont(font_);
+    if (s_.textColor() != colour_) s_.setTextColor(colour_);
+    if (s_.textAlign() != align_) s_.setTextAlign(align_);
   }
-  pen.setCapStyle(Qt::FlatCap);
-  return pen;
-}
+
+ private:
+  gdi::Surface& s_;
+  gdi::Pen pen_;
+  gdi::Brush brush_;
+  gdi::LogFont font_;
+  QColor colour_;
+  int align_;
+};
 
 }  // namespace
 
@@ -28,43 +38,43 @@ BoundingBox LINEOBJECT::BOUNDINGBOX() const {
   return BoundingBox{{x, y}, {std::abs(to_.x - from_.x) + 1, std::abs(to_.y - from_.y) + 1}};
 }
 
-void LINEOBJECT::draw(QPainter& painter, int canvasHeight, const gui::PEN& windowPen) const {
-  painter.save();
-  painter.setPen(qtPen(penFor(windowPen)));
-  painter.drawLine(toQtPoint(from_, canvasHeight), toQtPoint(to_, canvasHeight));
-  painter.restore();
+void LINEOBJECT::draw(gdi::Surface& surface, const gui::PEN& windowPen) const {
+  KeepState keep(surface);
+  const QPoint current = surface.currentPosition();
+  surface.setPen(penFor(windowPen).toGdi());
+  surface.moveTo(from_.x, from_.y);
+  surface.lineTo(to_.x, to_.y);
+  surface.moveTo(current.x(), current.y());
 }
 
-void RECTANGLEOBJECT::draw(QPainter& painter, int canvasHeight, const gui::PEN& windowPen) const {
+void RECTANGLEOBJECT::draw(gdi::Surface& surface, const gui::PEN& windowPen) const {
   if (box_.size.width <= 0 || box_.size.height <= 0) return;
-  const QRect r = toQtRect(box_, canvasHeight);
-  painter.save();
-  if (brush_.style != BRUSHHOLLOW) painter.fillRect(r, brush_.colour);
-  painter.setPen(qtPen(penFor(windowPen)));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(r.adjusted(0, 0, -1, -1));
-  painter.restore();
+  KeepState keep(surface);
+  surface.setPen(penFor(windowPen).toGdi());
+  surface.setBrush(brush_.toGdi());
+  surface.rectangle(box_.left(), box_.top(), box_.right(), box_.bottom());
 }
 
-void BITMAPOBJECT::draw(QPainter& painter, int canvasHeight, const gui::PEN&) const {
-  if (!image_.isNull()) painter.drawImage(toQtRect(box_, canvasHeight), image_);
+void BITMAPOBJECT::draw(gdi::Surface& surface, const gui::PEN&) const {
+  if (image_.isNull()) return;
+  surface.drawImage(box_.left(), box_.top(), box_.size.width, -box_.size.height, image_);
 }
 
 TEXTOBJECT::TEXTOBJECT(Point origin, std::string text, QFont font, QColor colour)
     : origin_(origin), text_(std::move(text)), font_(std::move(font)), colour_(colour) {}
 
 BoundingBox TEXTOBJECT::BOUNDINGBOX() const {
-  QFontMetrics fm(font_);
+  const QFontMetrics fm(gdi::toQFont(gdi::logFontFor(font_, kLogicalDpi)));
   return BoundingBox{origin_, {fm.horizontalAdvance(QString::fromStdString(text_)), fm.height()}};
 }
 
-void TEXTOBJECT::draw(QPainter& painter, int canvasHeight, const gui::PEN&) const {
-  painter.save();
-  painter.setFont(font_);
-  painter.setPen(colour_);
-  painter.drawText(toQtRect(BOUNDINGBOX(), canvasHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   QString::fromStdString(text_));
-  painter.restore();
+void TEXTOBJECT::draw(gdi::Surface& surface, const gui::PEN&) const {
+  if (text_.empty()) return;
+  KeepState keep(surface);
+  surface.setFont(gdi::logFontFor(font_, surface.deviceCaps(LOGPIXELSY)));
+  surface.setTextColor(colour_);
+  surface.setTextAlign(TA_LEFT | TA_BOTTOM);
+  surface.textOut(origin_.x, origin_.y, QString::fromStdString(text_));
 }
 
 }  // namespace platform::gui

@@ -2,14 +2,15 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
 
+#include "platform/gdi/surface.h"
+#include "platform/gui/drawing.h"
 #include "platform/gui/control.h"
 
 namespace platform::gui {
 
 void ExposeEvent::drawImage(const QImage& image, Point origin, Dimension size) const {
-  painter_.drawImage(toQt(BoundingBox{origin, size}), image);
+  surface_.drawImage(origin.x, origin.y + size.height, size.width, -size.height, image);
 }
 
 void ExposeEvent::drawImage(const QImage& image, Point origin) const {
@@ -17,23 +18,22 @@ void ExposeEvent::drawImage(const QImage& image, Point origin) const {
 }
 
 void ExposeEvent::fillBox(const BoundingBox& b, const QColor& colour) const {
-  painter_.fillRect(toQt(b), colour);
+  RECTANGLEOBJECT box(b.origin, b.size);
+  box.BRUSH(BRUSH{BRUSHSOLID, colour});
+  box.PEN(PEN{colour, LINENULL, 1});
+  box.draw(surface_, PEN{});
 }
 
 void ExposeEvent::drawFrame(const BoundingBox& b, const QColor& colour) const {
-  QRect r = toQt(b);
-  painter_.save();
-  painter_.setPen(QPen(colour, 1));
-  painter_.setBrush(Qt::NoBrush);
-  painter_.drawRect(r.adjusted(0, 0, -1, -1));
-  painter_.restore();
+  RECTANGLEOBJECT frame(b.origin, b.size);
+  frame.PEN(PEN{colour, LINESOLID, 1});
+  frame.draw(surface_, PEN{});
 }
 
 void ExposeEvent::drawLine(Point from, Point to, const QColor& colour) const {
-  painter_.save();
-  painter_.setPen(QPen(colour, 1));
-  painter_.drawLine(toQtPoint(from, height_), toQtPoint(to, height_));
-  painter_.restore();
+  LINEOBJECT line(from, to);
+  line.PEN(PEN{colour, LINESOLID, 1});
+  line.draw(surface_, PEN{});
 }
 
 std::string ControlEvent::NAME() const { return control ? control->NAME() : std::string(); }

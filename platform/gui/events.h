@@ -7,9 +7,12 @@
 #include "platform/gui/geometry.h"
 
 class QImage;
-class QPainter;
 class QColor;
 class QFont;
+
+namespace platform::gdi {
+class Surface;
+}
 
 namespace platform::gui {
 
@@ -40,16 +43,18 @@ struct KeyEvent {
   int modifiers = 0;
 };
 
-// A paint request: draw the box (canvas coordinates) with the painter. The helpers take y-up
-// coordinates; painter() is Qt's y-down painter for code that converts itself.
+// A paint request: draw on SURFACE(), the canvas's device context. It is y-up (origin at the
+// bottom-left corner of the canvas, one unit one pixel, 96 dpi), as every window and control of
+// the layer is; a custom control that wants its client area y-down calls
+// SURFACE()->setYAxisDown() (see platform/gdi/surface.h for how to paint). The area named is
+// what needs drawing; drawing more is harmless. The helpers draw through the same surface.
 class ExposeEvent {
  public:
-  ExposeEvent(QPainter& painter, BoundingBox box, int canvasHeight)
-      : painter_(painter), box_(box), height_(canvasHeight) {}
-  QPainter& painter() const { return painter_; }
+  ExposeEvent(gdi::Surface& surface, BoundingBox box, int canvasHeight)
+      : surface_(surface), box_(box), height_(canvasHeight) {}
+  gdi::Surface* SURFACE() const { return &surface_; }
   BoundingBox EXPOSEDAREA() const { return box_; }
   int canvasHeight() const { return height_; }
-  QRect toQt(const BoundingBox& b) const { return toQtRect(b, height_); }
 
   void drawImage(const QImage& image, Point origin, Dimension size) const;
   void drawImage(const QImage& image, Point origin) const;  // at its own size
@@ -58,7 +63,7 @@ class ExposeEvent {
   void drawLine(Point from, Point to, const QColor& colour) const;
 
  private:
-  QPainter& painter_;
+  gdi::Surface& surface_;
   BoundingBox box_;
   int height_;
 };

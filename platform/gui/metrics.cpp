@@ -1,9 +1,10 @@
 #include "platform/gui/metrics.h"
 
+#include "platform/gdi/fonts.h"
+
 #include <QFontMetrics>
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace platform::gui {
@@ -26,29 +27,7 @@ std::string lower(std::string_view s) {
 
 int pointsToPixels(int points) { return mulDiv(points, kLogicalDpi, 72); }
 
-std::string substituteFace(std::string_view face) {
-  static const std::array<std::pair<const char*, const char*>, 13> kMap{{
-      {"ms sans serif", "Liberation Sans"},
-      {"ms shell dlg", "Liberation Sans"},
-      {"ms shell dlg 2", "Liberation Sans"},
-      {"microsoft sans serif", "Liberation Sans"},
-      {"arial", "Liberation Sans"},
-      {"helvetica", "Liberation Sans"},
-      {"tahoma", "Liberation Sans"},
-      {"system", "Liberation Sans"},
-      {"arial narrow", "Liberation Sans Narrow"},
-      {"times new roman", "Liberation Serif"},
-      {"times", "Liberation Serif"},
-      {"courier new", "Liberation Mono"},
-      {"courier", "Liberation Mono"},
-  }};
-  std::string key = lower(face);
-  while (!key.empty() && key.back() == ' ') key.pop_back();
-  for (const auto& [from, to] : kMap)
-    if (key == from) return to;
-  if (key.empty()) return "Liberation Sans";
-  return std::string(face);
-}
+std::string substituteFace(std::string_view face) { return gdi::substituteFace(face); }
 
 QFont screenFont(std::string_view face, int points, int weight, bool italic, bool underline) {
   QFont font(QString::fromStdString(substituteFace(face)));

@@ -26,7 +26,7 @@ int pointsToPixels(int points);
 // The installed face that stands in for a face name used by the program's resources and
 // compositions: "MS Sans Serif", "MS Shell Dlg", "Arial" and the like map to Liberation Sans,
 // "Times New Roman" to Liberation Serif, "Courier New" to Liberation Mono; other names are
-// kept as they are (fontconfig substitutes).
+// kept as they are (fontconfig substitutes). The map itself is platform/gdi's substituteFace.
 std::string substituteFace(std::string_view face);
 
 // A screen font for a face and point size (pixel size fixed by kLogicalDpi).

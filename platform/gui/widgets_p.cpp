@@ -69,6 +69,17 @@ int modifierBits(Qt::KeyboardModifiers m) {
   return bits;
 }
 
+gdi::PainterSurface canvasSurface(QPainter& painter, QSize size) {
+  gdi::PainterSurface surface(&painter);
+  gdi::DeviceCaps caps;
+  caps.dpiX = caps.dpiY = kLogicalDpi;
+  caps.width = caps.physicalWidth = size.width();
+  caps.height = caps.physicalHeight = size.height();
+  surface.setCaps(caps);
+  surface.setYAxisUp(size.height());
+  return surface;
+}
+
 MouseEvent makeMouseEvent(const QMouseEvent* e, int canvasHeight) {
   MouseEvent m;
   m.position = fromQtPoint(e->position().toPoint(), canvasHeight);
@@ -86,11 +97,12 @@ CanvasWidget::CanvasWidget(Window* w, QWidget* parent) : QWidget(parent), window
 void CanvasWidget::paintEvent(QPaintEvent* e) {
   if (!window || window->isDestroyed()) return;
   QPainter painter(this);
-  ExposeEvent expose(painter, fromQtRect(e->rect(), height()), height());
+  gdi::PainterSurface surface = canvasSurface(painter, size());
+  ExposeEvent expose(surface, fromQtRect(e->rect(), height()), height());
   QPointer<Window> w(window);
-  w->setExposePainter(&painter);
+  w->setExposeSurface(&surface);
   w->EXPOSE(expose);
-  if (w) w->setExposePainter(nullptr);
+  if (w) w->setExposeSurface(nullptr);
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* e) {

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "platform/gdi/painter_surface.h"
 #include "platform/gui/events.h"
 
 namespace platform::gui {
@@ -19,6 +20,9 @@ struct DialogBaseUnits;
 
 // Creates the controls of a template on a window's canvas (canvas height from the template).
 void buildTemplateControls(Window* window, const DialogTemplate& resource, const DialogBaseUnits& units);
+
+// The y-up surface of a canvas or control of the given size, at the layer's fixed 96 dpi.
+gdi::PainterSurface canvasSurface(QPainter& painter, QSize size);
 
 int windowsKeyCode(int qtKey);
 int buttonBit(Qt::MouseButton b);

@@ -1,13 +1,17 @@
 #include "platform/gui/window.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/surface.h"
 #include "platform/gui/control.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/metrics.h"
 
 namespace platform::gui {
 namespace {
@@ -149,8 +153,8 @@ void Window::REPAINTBOUNDINGBOX(const BoundingBox& box) {
 
 void Window::DRAW(const DrawingObject& object) {
   if (destroyed_ || !canvas_) return;
-  if (exposePainter_) {
-    object.draw(*exposePainter_, canvas_->height(), pen_);
+  if (exposeSurface_) {
+    object.draw(*exposeSurface_, pen_);
     return;
   }
   // A wide pen reaches past the box.
@@ -161,6 +165,23 @@ void Window::DRAW(const DrawingObject& object) {
   box.size.width += 2 * grow;
   box.size.height += 2 * grow;
   REPAINTBOUNDINGBOX(box);
+}
+
+Dimension Window::SIZETEXT(const std::string& text) const {
+  const QFontMetrics metrics(gdi::toQFont(gdi::logFontFor(font_, kLogicalDpi)));
+  return Dimension{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+}
+
+void Window::paintOn(gdi::Surface& surface) {
+  if (destroyed_ || !canvas_) return;
+  const int height = canvas_->height();
+  surface.setYAxisUp(height);
+  QPointer<Window> self(this);
+  gdi::Surface* outer = exposeSurface_;
+  ExposeEvent expose(surface, CANVASAREA(), height);
+  exposeSurface_ = &surface;
+  EXPOSE(expose);
+  if (self) exposeSurface_ = outer;
 }
 
 void Window::SETFOCUS() {

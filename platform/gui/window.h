@@ -9,6 +9,7 @@
 // until control returns to the message loop. Calls on a destroyed window do nothing.
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -21,9 +22,12 @@
 #include "platform/gui/geometry.h"
 
 class QCursor;
-class QPainter;
 class QTimer;
 class QWidget;
+
+namespace platform::gdi {
+class Surface;
+}
 
 namespace platform::gui {
 
@@ -84,6 +88,14 @@ class Window : public QObject, public Dispatcher {
   // The pen for objects without a pen of their own.
   void PEN(const gui::PEN& pen) { pen_ = pen; }
   gui::PEN PEN() const { return pen_; }
+  // The window's current font (a font object in points or screen pixels) and the size of a text
+  // in it on the screen (96 dpi), width and height in pixels.
+  void FONT(const QFont& font) { font_ = font; }
+  QFont FONT() const { return font_; }
+  Dimension SIZETEXT(const std::string& text) const;
+  // The canvas's device context while EXPOSE runs (y-up, see platform/gdi/surface.h); nullptr
+  // outside it.
+  gdi::Surface* SURFACE() const { return exposeSurface_; }
   void SETFOCUS();
 
   void POINTER(int predefined);
@@ -140,8 +152,11 @@ class Window : public QObject, public Dispatcher {
   // --- used by the layer ---------------------------------------------------------------------
   // Close request from the window system (close box, Alt+F4): TRUE when it may close.
   bool handleCloseRequest();
-  // The painter of the EXPOSE under way (nullptr outside it).
-  void setExposePainter(QPainter* painter) { exposePainter_ = painter; }
+  // The surface of the EXPOSE under way (nullptr outside it).
+  void setExposeSurface(gdi::Surface* surface) { exposeSurface_ = surface; }
+  // Runs EXPOSE for the whole canvas on a surface of the caller's (a recording, an image): the
+  // surface is made y-up at the canvas height first. Nothing happens once destroyed.
+  void paintOn(gdi::Surface& surface);
   bool isClosing() const { return closing_; }
   void addControl(Control* control);
   void removeControl(Control* control);
@@ -162,7 +177,8 @@ class Window : public QObject, public Dispatcher {
   QPointer<QTimer> timer_;
   std::vector<QPointer<Control>> controls_;
   gui::PEN pen_;
-  QPainter* exposePainter_ = nullptr;
+  QFont font_;
+  gdi::Surface* exposeSurface_ = nullptr;
   int pointer_ = POINTERARROW;
   bool destroyed_ = false;
   bool closing_ = false;

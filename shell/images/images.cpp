@@ -1,6 +1,5 @@
 #include "shell/images/images.h"
 
-#include <QPainter>
 #include <QWidget>
 
 #include <filesystem>
@@ -67,28 +66,21 @@ QSize ISCONTROL::FITTEDSIZE(int w, int h, int W, int H, int cx, int cy) {
 }
 
 void ISCONTROL::EXPOSE(ExposeEvent& event) {
-  QPainter& painter = event.painter();
   QWidget* w = widget();
   if (w == nullptr) return;
-  painter.save();
-  painter.setPen(QColor(0, 0, 0));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRect(0, 0, w->width() - 1, w->height() - 1));
-  painter.restore();
+  const Dimension size{w->width(), w->height()};
+  event.drawFrame(BoundingBox{Point{0, 0}, size}, QColor(0, 0, 0));
   if (PBITMAP == 0) return;
   const platform::BITMAPINFOHEADER* info = platform::DIBGetInfo(PBITMAP);
   if (info == nullptr) return;
   const int pw = info->biWidth;
   const int ph = info->biHeight < 0 ? -info->biHeight : info->biHeight;
-  const QSize target = FITTEDSIZE(pw, ph, w->width(), w->height(), CX, CY);
+  const QSize target = FITTEDSIZE(pw, ph, size.width, size.height, CX, CY);
   if (target.isEmpty()) return;
-  painter.save();
-  painter.translate(CX / 2, CY / 2);  // the client area's top-left corner
-  painter.setClipRect(QRect(0, 0, w->width() - CX, w->height() - CY));
-  platform::gdi::PainterSurface surface(&painter);
-  surface.setStretchBltMode(platform::COLORONCOLOR);
-  _STRETCHDIBPTR(&surface, 0, 0, target.width(), target.height(), PBITMAP);
-  painter.restore();
+  // From the client area's top-left corner, inside the border; upright on the y-up surface.
+  platform::gdi::Surface* dc = event.SURFACE();
+  dc->setStretchBltMode(platform::COLORONCOLOR);
+  _STRETCHDIBPTR(dc, CX / 2, size.height - CY / 2, target.width(), -target.height(), PBITMAP);
 }
 
 // --- DLGIMAGES -----------------------------------------------------------------------------------
