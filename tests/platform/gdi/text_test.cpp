@@ -1,0 +1,285 @@
+// Text, lines and fonts on the drawing surface, judged by where the ink lands: rotation and
+// alignment on y-up and y-down surfaces at screen and printer resolution, the substituted faces'
+// extents, font width, dotted pens, mapping modes and device capabilities.
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/painter_surface.h"
+#include "platform/gdi/recording_surface.h"
+
+using namespace platform;
+using platform::gdi::ImageSurface;
+using platform::gdi::LogFont;
+using platform::gdi::RecordingSurface;
+using platform::gdi::Recorded;
+using namespace platform::gdi;
+
+namespace {
+
+class Text : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QGuiApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "gdi_text_test";
+      static char* argv[] = {name, nullptr};
+      new QGuiApplication(argc, argv);
+    }
+  }
+};
+
+// A box in the viewer's frame: x to the right, y upward as the page is seen.
+struct Box {
+  double left = 1e9, bottom = 1e9, right = -1e9, top = -1e9;
+  bool empty() const { return left > right; }
+  void add(double x0, double y0, double x1, double y1) {
+    left = std::min(left, x0), bottom = std::min(bottom, y0);
+    right = std::max(right, x1), top = std::max(top, y1);
+  }
+};
+
+// Ink of a surface's image in the viewer's frame, in the surface's logical units (y negated on
+// a y-down surface), and the ink's weight near each end along a direction.
+struct Ink {
+  Box box;
+  std::vector<QPointF> cells;  // centres of the dark pixels
+};
+
+Ink inkOf(ImageSurface& s) {
+  Ink ink;
+  const QImage& img = s.image();
+  for (int py = 0; py < img.height(); ++py) {
+    for (int px = 0; px < img.width(); ++px) {
+      if (qGray(img.pixel(px, py)) >= 128) continue;
+      const double y0 = s.yAxisUp() ? img.height() - 1 - py : -py - 1;
+      ink.box.add(px, y0, px + 1, y0 + 1);
+      ink.cells.emplace_back(px + 0.5, y0 + 0.5);
+    }
+  }
+  return ink;
+}
+
+enum class Reads { Right, Up, Down };
+
+struct Device {
+  const char* name;
+  bool yUp;
+  int dpi;
+};
+
+}  // namespace
+
+// One rule for every surface: on y-up surfaces 2700 reads upward and 900 downward, on y-down
+// ones the other way round; the alignment places the text's cell about the reference point.
+TEST_F(Text, RotationAndAlignmentPlaceTheInkByTheOneRule) {
+  const std::vector<Device> devices = {{"canvas", true, 96}, {"printer page", true, 600}, {"control", false, 96}};
+  struct Align { int flags; double along; const char* name; };  // along: start of the text as a share of w
+  const std::vector<Align> aligns = {{TA_LEFT | TA_TOP, 0, "left top"},
+                                     {TA_LEFT | TA_BOTTOM, 0, "left bottom"},
+                                     {TA_CENTER | TA_BASELINE, -0.5, "centre baseline"},
+                                     {TA_RIGHT | TA_TOP, -1, "right top"}};
+  for (const Device& d : devices) {
+    const double k = d.dpi / 96.0;
+    const int side = static_cast<int>(240 * k);
+    for (int escapement : {0, 900, 2700}) {
+      for (const Align& a : aligns) {
+        SCOPED_TRACE(std::string(d.name) + ", escapement " + std::to_string(escapement) + ", " + a.name);
+        ImageSurface s(QSize(side, side), Qt::white, d.dpi);
+        if (d.yUp) s.setYAxisUp(side);
+        LogFont font;
+        font.faceName = "Arial";
+        font.height = -static_cast<int>(std::lround(20 * k));
+        font.escapement = font.orientation = escapement;
+        s.setFont(font);
+        s.setTextAlign(a.flags);
+        const QString text = QStringLiteral("M.....");
+        const QSize extent = s.textExtent(text);
+        const int ref = side / 2;
+        s.textOut(ref, ref, text);
+
+        // The expected cell in the viewer's frame: u along the reading direction, v from the
+        // tops of the characters toward their bottoms.
+        const bool upward = d.yUp ? escapement == 2700 : escapement == 900;
+        const bool downward = d.yUp ? escapement == 900 : escapement == 2700;
+        const Reads reads = upward ? Reads::Up : downward ? Reads::Down : Reads::Right;
+        QPointF u(1, 0), v(0, -1);
+        if (reads == Reads::Up) u = QPointF(0, 1), v = QPointF(1, 0);
+        if (reads == Reads::Down) u = QPointF(0, -1), v = QPointF(-1, 0);
+        const QPointF r(ref, d.yUp ? ref : -ref);
+        const QFontMetrics m(gdi::toQFont(font));
+        double across0 = 0;  // the cell's top edge, measured along v from the reference point
+        if ((a.flags & TA_BASELINE) == TA_BASELINE) across0 = -m.ascent();
+        else if (a.flags & TA_BOTTOM) across0 = -extent.height();
+        Box cell;
+        for (double along : {a.along * extent.width(), (a.along + 1) * extent.width()}) {
+          for (double across : {across0, across0 + extent.height()}) {
+            const QPointF p = r + u * along + v * across;
+            cell.add(p.x(), p.y(), p.x(), p.y());
+          }
+        }
+
+        const Ink ink = inkOf(s);
+        ASSERT_FALSE(ink.box.empty());
+        const double slack = 2 * k;
+        EXPECT_GE(ink.box.left, cell.left - slack);
+        EXPECT_LE(ink.box.right, cell.right + slack);
+        EXPECT_GE(ink.box.bottom, cell.bottom - slack);
+        EXPECT_LE(ink.box.top, cell.top + slack);
+        // The ink runs along the reading direction over most of the text's width ...
+        const double length = reads == Reads::Right ? ink.box.right - ink.box.left : ink.box.top - ink.box.bottom;
+        EXPECT_GT(length, 0.8 * extent.width());
+        // ... and the heavy "M" comes first: more ink in the first half than in the second.
+        const QPointF start = r + u * (a.along * extent.width());
+        long first = 0, second = 0;
+        for (const QPointF& c : ink.cells) {
+          const double t = QPointF::dotProduct(c - start, u);
+          (t < extent.width() / 2.0 ? first : second) += 1;
+        }
+        EXPECT_GT(first, 2 * second);
+      }
+    }
+  }
+}
+
+TEST_F(Text, SubstitutedFacesKeepTheirMetricsOnScreenAndAt600Dpi) {
+  struct Case { const char* face; const char* installed; };
+  for (const Case& c : std::vector<Case>{{"Arial", "Liberation Sans"},
+                                         {"Times New Roman", "Liberation Serif"},
+                                         {"Courier New", "Liberation Mono"},
+                                         {"MS Sans Serif", "Liberation Sans"},
+                                         {" arial  ", "Liberation Sans"}}) {
+    SCOPED_TRACE(c.face);
+    EXPECT_EQ(gdi::substituteFace(c.face), c.installed);
+    // 10 points: 13 pixels on the screen, 83 on a 600 dpi page; the text grows alike.
+    QFont points(c.face);
+    points.setPointSizeF(10);
+    ImageSurface screen(QSize(10, 10), Qt::white, 96), page(QSize(10, 10), Qt::white, 600);
+    screen.setFont(gdi::logFontFor(points, GetDeviceCaps(&screen, LOGPIXELSY)));
+    page.setFont(gdi::logFontFor(points, GetDeviceCaps(&page, LOGPIXELSY)));
+    EXPECT_EQ(screen.font().height, -13);
+    EXPECT_EQ(page.font().height, -83);
+    EXPECT_EQ(QFontInfo(gdi::toQFont(page.font())).family(), c.installed);
+    const QString text = QStringLiteral("Admit One 0042");
+    const QSize small = screen.textExtent(text), large = page.textExtent(text);
+    EXPECT_NEAR(double(large.width()) / small.width(), 83.0 / 13, 0.5);
+    EXPECT_NEAR(double(large.height()) / small.height(), 83.0 / 13, 0.5);
+  }
+  // Courier New is fixed pitch: every character as wide as any other.
+  ImageSurface s(QSize(10, 10));
+  LogFont mono;
+  mono.faceName = "Courier New";
+  mono.height = -20;
+  s.setFont(mono);
+  EXPECT_EQ(s.textExtent("iiiiiiiiii").width(), s.textExtent("MMMMMMMMMM").width());
+}
+
+TEST_F(Text, FontWidthNarrowsAndWidensTheText) {
+  ImageSurface s(QSize(10, 10));
+  LogFont font;
+  font.faceName = "Arial";
+  font.height = -40;
+  s.setFont(font);
+  const int natural = s.textExtent("Raffle Ticket").width();
+  const int average = QFontMetrics(gdi::toQFont(font)).averageCharWidth();
+  font.width = average / 2;
+  s.setFont(font);
+  EXPECT_NEAR(s.textExtent("Raffle Ticket").width(), natural / 2.0, natural * 0.08);
+  font.width = average * 2;
+  s.setFont(font);
+  EXPECT_NEAR(s.textExtent("Raffle Ticket").width(), natural * 2.0, natural * 0.12);
+  EXPECT_EQ(s.textExtent("Raffle Ticket").height(), QFontMetrics(gdi::toQFont(LogFont{-40})).height());
+}
+
+TEST_F(Text, DottedPensLeaveGapsAndTheRecordingKeepsTheStyle) {
+  ImageSurface image(QSize(40, 10));
+  image.setYAxisUp(10);
+  RecordingSurface rec(&image);
+  rec.setPen(gdi::Pen{Qt::black, 1, PS_DOT});
+  rec.moveTo(0, 2);
+  rec.lineTo(39, 2);
+  rec.setPen(gdi::Pen{Qt::black, 1, PS_SOLID});
+  rec.moveTo(0, 6);
+  rec.lineTo(39, 6);
+
+  int dottedInk = 0, solidInk = 0;
+  for (int x = 0; x < 38; ++x) {
+    dottedInk += qGray(image.image().pixel(x, 10 - 1 - 2)) < 128;
+    solidInk += qGray(image.image().pixel(x, 10 - 1 - 6)) < 128;
+  }
+  EXPECT_EQ(solidInk, 38);  // on the pixel row the points name, y counted upward
+  EXPECT_GT(dottedInk, 8);
+  EXPECT_LT(dottedInk, 24);
+  const auto lines = rec.recordsOf(Recorded::Kind::Line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].pen.style, PS_DOT);
+  EXPECT_EQ(lines[1].pen.style, PS_SOLID);
+  EXPECT_EQ(rec.lines().front(), "pen #000000 1 dot");
+}
+
+TEST_F(Text, MappingModeScalesByTheExtentsAndEqualExtentsChangeNothing) {
+  ImageSurface s(QSize(100, 100), Qt::white, 600);
+  s.setYAxisUp(100);
+  EXPECT_EQ(SetMapMode(&s, MM_ANISOTROPIC), MM_TEXT);
+  SetWindowExtEx(&s, 4960, 7015);
+  SetViewportExtEx(&s, 4960, 7015);
+  SetViewportOrgEx(&s, 0, 0);
+  EXPECT_EQ(s.toSurface(30, 20), QPointF(30, 80));  // one unit, one printer pixel
+  SetViewportExtEx(&s, 9920, 14030);                // two pixels a unit
+  EXPECT_EQ(s.toSurface(30, 20), QPointF(60, 60));
+  LogFont font;
+  font.height = -10;
+  s.setFont(font);
+  const QSize logical = s.textExtent("No. 42");
+  SetMapMode(&s, MM_TEXT);
+  font.height = -20;
+  s.setFont(font);
+  EXPECT_NEAR(logical.width() * 2, s.textExtent("No. 42").width(), 2);
+}
+
+TEST_F(Text, DeviceCapabilitiesAnswerByIndex) {
+  ImageSurface s(QSize(300, 200), Qt::white, 600);
+  EXPECT_EQ(GetDeviceCaps(&s, LOGPIXELSX), 600);
+  EXPECT_EQ(GetDeviceCaps(&s, LOGPIXELSY), 600);
+  EXPECT_EQ(GetDeviceCaps(&s, HORZRES), 300);
+  EXPECT_EQ(GetDeviceCaps(&s, VERTRES), 200);
+  gdi::DeviceCaps page{600, 600, 4800, 6360, 150, 120, 5100, 6600};
+  RecordingSurface rec;
+  rec.setCaps(page);
+  EXPECT_EQ(GetDeviceCaps(&rec, PHYSICALOFFSETX), 150);
+  EXPECT_EQ(GetDeviceCaps(&rec, PHYSICALOFFSETY), 120);
+  EXPECT_EQ(GetDeviceCaps(&rec, PHYSICALHEIGHT), 6600);
+  EXPECT_EQ(GetDeviceCaps(&rec, 12345), 0);
+  EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 0);
+}
+
+TEST_F(Text, GdiCallsKeepAndGiveBackTheState) {
+  RecordingSurface rec;
+  LogFont rotated;
+  rotated.faceName = "Arial";
+  rotated.height = -13;
+  rotated.escapement = rotated.orientation = 2700;
+  const LogFont before = SelectObject(&rec, rotated);
+  const QColor colour = SetTextColor(&rec, QColor(200, 0, 0));
+  TextOutA(&rec, 10, 20, "No. 42 extra", 6);
+  QSize size;
+  ASSERT_TRUE(GetTextExtentPoint32A(&rec, "No. 42", 6, &size));
+  EXPECT_GT(size.width(), size.height());  // along the text, whatever the escapement
+  SelectObject(&rec, before);
+  SetTextColor(&rec, colour);
+  const auto texts = rec.recordsOf(Recorded::Kind::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "No. 42");
+  EXPECT_EQ(texts[0].font.escapement, 2700);
+  EXPECT_EQ(texts[0].colour, QColor(200, 0, 0));
+  EXPECT_EQ(rec.font(), before);
+  EXPECT_EQ(rec.textColor(), QColor(Qt::black));
+  EXPECT_FALSE(TextOutA(nullptr, 0, 0, "x"));
+}
