@@ -1,12 +1,11 @@
 #include "designer/window/element_controls.h"
 
-#include <QPainter>
 #include <QWidget>
 
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/popup_menus.h"
-#include "platform/gdi/painter_surface.h"
+#include "platform/gdi/surface.h"
 #include "platform/runtime/strings.h"
 
 using namespace platform::gui;
@@ -16,12 +15,8 @@ namespace {
 constexpr std::uint32_t WS_BORDER = 0x00800000;
 
 // A one-pixel black border along the outermost pixels, for controls with the border style.
-void drawBorder(QPainter& painter, const QWidget* w) {
-  painter.save();
-  painter.setPen(QColor(0, 0, 0));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRect(0, 0, w->width() - 1, w->height() - 1));
-  painter.restore();
+void drawBorder(const ExposeEvent& event, const QWidget* w) {
+  event.drawFrame(BoundingBox{Point{0, 0}, Dimension{w->width(), w->height()}}, QColor(0, 0, 0));
 }
 
 }  // namespace
@@ -50,9 +45,11 @@ ICONTROL::ICONTROL(Window* owner, int id, Point origin, Dimension size, std::uin
 void ICONTROL::EXPOSE(ExposeEvent& event) {
   QWidget* w = widget();
   if (!w) return;
-  platform::gdi::PainterSurface surface(&event.painter());
+  platform::gdi::Surface& surface = *event.SURFACE();
+  surface.setYAxisDown();  // the picture's rectangle in the control's own client coordinates
   DRAW(surface);
-  if (STYLES() & WS_BORDER) drawBorder(event.painter(), w);
+  surface.setYAxisUp(w->height());
+  if (STYLES() & WS_BORDER) drawBorder(event, w);
 }
 
 void ICONTROL::DRAW(platform::gdi::Surface& surface) {
@@ -77,24 +74,23 @@ void FieldPlaceholder::SETFONT(std::string_view fontSpec, std::string_view rotat
 void FieldPlaceholder::EXPOSE(ExposeEvent& event) {
   QWidget* w = widget();
   if (!w) return;
-  platform::gdi::PainterSurface surface(&event.painter());
-  surface.setYAxisUp(w->height());
-  DRAW(surface);
-  if (STYLES() & WS_BORDER) drawBorder(event.painter(), w);
+  DRAW(*event.SURFACE());
+  if (STYLES() & WS_BORDER) drawBorder(event, w);
 }
 
 void FieldPlaceholder::DRAW(platform::gdi::Surface& surface) {
   const Dimension size = SIZE();
   const int W = size.width, H = size.height;
-  surface.setPen(platform::gdi::Pen{groundColour(), 1, false});
+  surface.setPen(platform::gdi::Pen{groundColour(), 1, platform::PS_NULL});
   surface.setBrush(platform::gdi::Brush{groundColour(), false});
   surface.rectangle(0, H, W, 0);
 
   const FontSpec font = FontSpec::parse(CFNT);
   surface.setTextColor(font.colour());
   // "L" reads upward along the left edge, "R" downward along the right edge; the point is the
-  // top-left corner of the text as it reads, 2 pixels inside the edges.
-  const int escapement = CROT == "L" ? 900 : CROT == "R" ? 2700 : 0;
+  // top-left corner of the text as it reads, 2 pixels inside the edges. The surface is y-up, on
+  // which 2700 reads upward and 900 downward (platform/gdi/surface.h).
+  const int escapement = CROT == "L" ? 2700 : CROT == "R" ? 900 : 0;
   surface.setFont(ROTFONT(CFNT, escapement));
   const std::string text = shownText();
   const int w = GETTXLEN(&surface, text);
