@@ -1,0 +1,75 @@
+#include "printing/ticket_numbers.h"
+
+#include <cmath>
+
+#include "platform/runtime/strings.h"
+
+namespace {
+
+// Roman numeral of 1..3998, digit by digit from the number in four places; "" otherwise.
+std::string romanNumeral(long number) {
+  if (number < 1 || number > 3998) return {};
+  static const char* const thousands[] = {"", "M", "MM", "MMM"};
+  static const char* const hundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
+  static const char* const tens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
+  static const char* const units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+  return std::string(thousands[number / 1000]) + hundreds[number / 100 % 10] + tens[number / 10 % 10] +
+         units[number % 10];
+}
+
+}  // namespace
+
+int zeroPadWidth(std::string_view start) {
+  const std::string trimmed = platform::Trim(start);
+  if (trimmed.empty() || trimmed.front() != '0') return 0;
+  const int length = platform::Len(trimmed);
+  return length >= 2 && length <= 6 ? length : 6;
+}
+
+std::string arabicNumber(long number, int padWidth) {
+  std::string digits = std::to_string(number < 0 ? -number : number);
+  if (padWidth > 0 && static_cast<int>(digits.size()) < padWidth)
+    digits.insert(0, static_cast<size_t>(padWidth) - digits.size(), '0');
+  return number < 0 ? "-" + digits : digits;
+}
+
+std::string withNumberPrefix(std::string text, bool noPrefix) {
+  return noPrefix ? text : "No. " + text;
+}
+
+std::string numberFieldText(std::string_view start, long number, bool roman, bool noPrefix) {
+  return withNumberPrefix(roman ? romanNumeral(number) : arabicNumber(number, zeroPadWidth(start)), noPrefix);
+}
+
+long numberRangeLimit(std::string_view start) {
+  const int width = zeroPadWidth(start);
+  long limit = 1;
+  for (int i = 0; i < (width > 0 ? width : 6); ++i) limit *= 10;
+  return limit;
+}
+
+TicketNumbering::TicketNumbering(bool consecutive, long quantity, long start, int perSheet)
+    : consecutive_(consecutive), perSheet_(perSheet >= 1 ? perSheet : 1), last_(start + quantity - 1) {
+  stride_ = (quantity + perSheet_ - 1) / perSheet_;
+  if (stride_ < 1) stride_ = 1;
+}
+
+long TicketNumbering::numberAt(long base, int position) const {
+  return consecutive_ ? base : base + stride_ * (position - 1);
+}
+
+bool TicketNumbering::advance(long& base, int position) const {
+  if (consecutive_) {
+    ++base;
+    return position >= perSheet_;
+  }
+  if (position >= perSheet_) {
+    ++base;
+    return true;
+  }
+  if (base + stride_ * position > last_) {
+    ++base;
+    return true;
+  }
+  return false;
+}

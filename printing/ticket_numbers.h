@@ -1,0 +1,53 @@
+#pragma once
+// Ticket numbers of a raffle run: the text a number field prints (zero padding taken from the
+// starting number as typed, Roman numerals, the "No. " prefix), consecutive and booklet order
+// with the early end of a booklet sheet, and the highest number the typed start leaves room for.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Width to which numbers are zero-padded, from the starting number as typed: its length
+// (without surrounding blanks) when it begins with "0" and is 2 to 6 characters long, 6 for a
+// lone "0" or seven characters and more; 0 when it does not begin with "0" (plain numbers).
+int zeroPadWidth(std::string_view start);
+
+// The digits of a number: zero-padded to the width, or plain (no padding, no blanks).
+std::string arabicNumber(long number, int padWidth);
+
+// "No. " before the text unless noPrefix.
+std::string withNumberPrefix(std::string text, bool noPrefix);
+
+// The whole text of a number field: Roman (the numeral for 1..3998, else nothing) or Arabic,
+// then the prefix.
+std::string numberFieldText(std::string_view start, long number, bool roman, bool noPrefix);
+
+// A number beyond which the run's numbers no longer fit the width that the starting number
+// implies: 10 to the power of the padded width for a zero-padded start, 1,000,000 for plain
+// numbers. The raffle dialog warns when start + quantity exceeds it.
+long numberRangeLimit(std::string_view start);
+
+// The order in which a raffle run gives numbers to the positions of its sheets.
+class TicketNumbering {
+ public:
+  // consecutive: LROW; quantity: the run's NCARDS; start: the numeric value of NSTART;
+  // perSheet: tickets per sheet (1..10).
+  TicketNumbering(bool consecutive, long quantity, long start, int perSheet);
+
+  // Booklet stride: the smallest whole number not below quantity / perSheet (1 at least).
+  long stride() const { return stride_; }
+  long lastNumber() const { return last_; }
+
+  // The number of position j (1-based) of the sheet whose first position is base.
+  long numberAt(long base, int position) const;
+  // After position j has been printed with tickets left: moves base on and tells whether the
+  // sheet ends here (always at the last position; earlier on a booklet sheet whose next number
+  // would pass the run's last number).
+  bool advance(long& base, int position) const;
+
+ private:
+  bool consecutive_;
+  int perSheet_;
+  long stride_;
+  long last_;
+};

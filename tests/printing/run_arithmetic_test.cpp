@@ -1,0 +1,179 @@
+// The arithmetic of a print run: units and their truncation, number texts, consecutive and
+// booklet order, sheet positions and how a run meets the paper.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "printing/print_units.h"
+#include "printing/sheet_layout.h"
+#include "printing/ticket_numbers.h"
+
+namespace {
+
+TEST(PrintUnits, AdjustmentsCountOnlyWithinTheirRanges) {
+  struct Case { long percent; double scale; };
+  for (const Case& c : {Case{0, 1.0}, Case{1, 1.01}, Case{20, 1.2}, Case{21, 1.0}, Case{-20, 0.8}, Case{-21, 1.0}})
+    EXPECT_DOUBLE_EQ(PrintUnits::scaleFromPercent(c.percent), c.scale) << c.percent;
+  struct Offset { long n; double inches; };
+  for (const Offset& c : {Offset{0, 0}, Offset{1, 0.03125}, Offset{-64, -2.0}, Offset{64, 2.0}, Offset{65, 0}, Offset{-65, 0}})
+    EXPECT_DOUBLE_EQ(PrintUnits::inchesFromThirtySeconds(c.n), c.inches) << c.n;
+}
+
+TEST(PrintUnits, PaperSizesInTenthsOfAMillimetreAreTruncated) {
+  EXPECT_EQ(PrintUnits::tenthsOfMillimetre(11), 2794);
+  EXPECT_EQ(PrintUnits::tenthsOfMillimetre(8.5), 2159);
+  EXPECT_EQ(PrintUnits::tenthsOfMillimetre(5.5), 1397);
+  EXPECT_EQ(PrintUnits::tenthsOfMillimetre(4.25), 1079);  // 1079.5
+}
+
+TEST(PrintUnits, PrintFactorAndPixelsTruncateTowardZero) {
+  EXPECT_DOUBLE_EQ(PrintUnits(300, 0, 1).factor(), 1.8);  // no SCAL: 1.8
+  EXPECT_DOUBLE_EQ(PrintUnits(600, 1.8, 1.2).factor(), 4.32);
+  const PrintUnits u(600, 1.8, 1.0);  // f = 3.6
+  EXPECT_EQ(u.designToPixels(22), 79);     // 79.2
+  EXPECT_EQ(u.designToPixels(-3), -10);    // -10.8 toward zero
+  EXPECT_EQ(u.inchesToPixels(0.7), 420);
+  // Lengths stored with three decimals are whole pixels where the arithmetic says so, even when
+  // the binary product falls a hair short (0.7 x 300 = 209.99999999999997).
+  EXPECT_EQ(PrintUnits(300, 1.8, 1).inchesToPixels(0.7), 210);
+  EXPECT_EQ(PrintUnits(300, 1.8, 1).inchesToPixels(-0.7), -210);
+}
+
+TEST(TicketNumbers, TextOfANumberField) {
+  struct Case { const char* start; bool roman; bool noPrefix; long number; const char* text; };
+  const Case cases[] = {
+      {"1", false, false, 42, "No. 42"},
+      {"001", false, false, 42, "No. 042"},
+      {"0", false, true, 42, "000042"},         // a lone 0 pads to six
+      {"0", false, true, 7, "000007"},
+      {"0000001", false, false, 42, "No. 000042"},  // seven characters pad to six too
+      {" 007 ", false, true, 7, "007"},         // blanks around the start do not count
+      {"1", true, false, 42, "No. XLII"},
+      {"1", true, true, 42, "XLII"},
+      {"1", true, true, 3998, "MMMCMXCVIII"},
+      {"1", true, true, 3999, ""},
+      {"1", true, false, 0, "No. "},
+      {"1", false, true, 1234567, "1234567"},   // past six digits the number still prints whole
+      {"", false, true, 5, "5"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(numberFieldText(c.start, c.number, c.roman, c.noPrefix), c.text) << c.start << " " << c.number;
+}
+
+TEST(TicketNumbers, RangeLimitFollowsThePrintedWidth) {
+  struct Case { const char* start; long limit; };
+  for (const Case& c : {Case{"1", 1000000}, Case{"995000", 1000000}, Case{"001", 1000}, Case{"000", 1000},
+                        Case{"007", 1000}, Case{"00", 100}, Case{"0", 1000000}, Case{"", 1000000}})
+    EXPECT_EQ(numberRangeLimit(c.start), c.limit) << c.start;
+}
+
+// The numbers of each sheet of a run, counted the way the printers count: NLEFT falls per
+// position and ends the run, the numbering may end a sheet early.
+std::vector<std::vector<long>> sheetsOf(long start, long quantity, int perSheet, bool consecutive) {
+  const TicketNumbering numbering(consecutive, quantity, start, perSheet);
+  std::vector<std::vector<long>> sheets;
+  long left = quantity, base = start;
+  while (left > 0) {
+    sheets.emplace_back();
+    for (int j = 1; j <= perSheet; ++j) {
+      sheets.back().push_back(numbering.numberAt(base, j));
+      if (--left <= 0) break;
+      if (numbering.advance(base, j)) break;
+    }
+  }
+  return sheets;
+}
+
+TEST(TicketNumbers, ConsecutiveAndBookletOrder) {
+  using Sheets = std::vector<std::vector<long>>;
+  EXPECT_EQ(sheetsOf(1, 7, 3, true), (Sheets{{1, 2, 3}, {4, 5, 6}, {7}}));
+  EXPECT_EQ(sheetsOf(1, 10, 3, false), (Sheets{{1, 5, 9}, {2, 6, 10}, {3, 7}, {4, 8}}));  // early ends
+  EXPECT_EQ(sheetsOf(1, 12, 3, false), (Sheets{{1, 5, 9}, {2, 6, 10}, {3, 7, 11}, {4, 8, 12}}));
+  EXPECT_EQ(sheetsOf(101, 6, 2, false), (Sheets{{101, 104}, {102, 105}, {103, 106}}));
+  EXPECT_EQ(sheetsOf(1, 2, 3, false), (Sheets{{1, 2}}));
+  EXPECT_EQ(TicketNumbering(false, 10, 1, 3).stride(), 4);
+}
+
+TEST(TicketNumbers, BookletRunPrintsEveryNumberOnce) {
+  for (long quantity : {1L, 5L, 13L, 200L, 201L}) {
+    for (int perSheet : {1, 3, 8, 10}) {
+      std::vector<int> seen(static_cast<size_t>(quantity), 0);
+      for (const auto& sheet : sheetsOf(1, quantity, perSheet, false))
+        for (long n : sheet) {
+          ASSERT_GE(n, 1);
+          ASSERT_LE(n, quantity) << quantity << "/" << perSheet;
+          ++seen[static_cast<size_t>(n - 1)];
+        }
+      for (long n = 1; n <= quantity; ++n) EXPECT_EQ(seen[static_cast<size_t>(n - 1)], 1) << n;
+    }
+  }
+}
+
+FormatSlots slots(std::initializer_list<std::pair<int, platform::Value>> values) {
+  FormatSlots a(kFormatSlots);
+  for (const auto& [slot, value] : values) a[slot] = value;
+  return a;
+}
+
+TEST(SheetLayout, TicketsPerSheetAndFontScale) {
+  for (double n : {0.0, 11.0, 12.0, -3.0}) EXPECT_EQ(ticketsPerSheet(slots({{26, n}})), 1) << n;
+  EXPECT_EQ(ticketsPerSheet(slots({{26, 10.0}})), 10);
+  EXPECT_EQ(ticketsPerSheet(slots({})), 1);  // nothing stored
+  EXPECT_DOUBLE_EQ(fontScale(slots({})), 1.0);
+  EXPECT_DOUBLE_EQ(fontScale(slots({{32, 0.58}})), 0.58);
+  EXPECT_EQ(sheetCopies(slots({{26, 3.0}}), 10), 4);
+  EXPECT_EQ(sheetCopies(slots({{26, 3.0}}), 25), 9);
+  EXPECT_EQ(sheetCopies(slots({{26, 12.0}}), 25), std::nullopt);
+}
+
+TEST(SheetLayout, PositionsWithOffsetsAndScale) {
+  const FormatSlots a = slots({{1, 0.5}, {2, 1.0}, {3, 4.75}, {4, 7.25}});
+  struct Case { int dpi; double scal; RunGeometry run; int position; SheetPoint at; };
+  const Case cases[] = {
+      // (22, 22) lands on X1UP, Y1UP: 600 dpi, f 3.6, trunc(22 f) = 79.
+      {600, 1.8, {1, 0, 0}, 1, {300 - 79, 600 - 79}},
+      {600, 1.8, {1, 0, 0}, 2, {2850 - 79, 4350 - 79}},
+      {300, 0, {1, 0, 0}, 1, {150 - 39, 300 - 39}},  // no SCAL: 1.8
+      // Offsets of 2/32 inch right and 1 inch down.
+      {600, 1.8, {1, 0.0625, -1.0}, 1, {300 + 37 - 79, 600 - 600 - 79}},
+      // Scale 1.2: f 4.32, trunc(22 f) = 95; the format's origins do not move.
+      {600, 1.8, {1.2, 0, 0}, 1, {300 - 95, 600 - 95}},
+  };
+  for (const Case& c : cases) {
+    const PrintUnits u(c.dpi, c.scal, c.run.scale);
+    EXPECT_EQ(sheetPosition(a, c.position, u, c.run), c.at) << c.dpi << " " << c.position;
+  }
+}
+
+TEST(SheetLayout, PaperFit) {
+  struct Case {
+    bool landscape; double fhig, fwid; PaperOptions options;
+    std::optional<DriverPaperSize> driver; double addH, addV;
+  };
+  const Case cases[] = {
+      // Portrait letter offsets: short stock meets the top, narrow stock is centred on a centred feed.
+      {false, 5.5, 8.5, {false, false, true}, std::nullopt, 0, 5.5},
+      {false, 11, 4.25, {false, false, true}, std::nullopt, 2.125, 0},
+      {false, 11, 4.25, {false, true, true}, std::nullopt, 0, 0},
+      {false, 0, -1, {false, false, true}, std::nullopt, 0, 0},
+      {false, 11.5, 9, {false, false, true}, std::nullopt, 0, 0},
+      // Landscape: the right-edge feed moves the stock to the right and top edges.
+      {true, 4, 11, {false, true, false}, std::nullopt, 0, 0},
+      {true, 4, 11, {false, true, true}, std::nullopt, 0, 4.5},
+      {true, 4, 9, {false, true, true}, std::nullopt, 2, 4.5},
+      {true, 4, 9, {false, false, true}, std::nullopt, 2, 2.25},
+      {true, 4, 9, {false, false, false}, std::nullopt, 0, 2.25},
+      // The driver gets the size, and no offset is added.
+      {true, 8.5, 11, {true, true, true}, DriverPaperSize{2794, 2159}, 0, 0},
+      {false, 5.5, 8.5, {true, false, true}, DriverPaperSize{1397, 2159}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    RunGeometry run{1, 0.25, -0.5};
+    EXPECT_EQ(fitPaper(c.landscape, c.fhig, c.fwid, c.options, run), c.driver) << c.fhig << "x" << c.fwid;
+    EXPECT_DOUBLE_EQ(run.horizontalOffset, 0.25 + c.addH) << c.fhig << "x" << c.fwid << " " << c.landscape;
+    EXPECT_DOUBLE_EQ(run.verticalOffset, -0.5 + c.addV) << c.fhig << "x" << c.fwid << " " << c.landscape;
+  }
+}
+
+}  // namespace
