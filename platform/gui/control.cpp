@@ -679,6 +679,9 @@ COMBOBOX::COMBOBOX(Window* owner, int id, Point origin, Dimension size, std::uin
   auto* c = static_cast<ComboWidget*>(widget());
   c->setEditable(!(styles & style::DropDownList));
   c->setInsertPolicy(QComboBox::NoInsert);
+  // The given height includes the drop-down list; the box itself is one line high, its top edge
+  // staying in place.
+  if (c->height() > c->sizeHint().height()) c->resize(c->width(), c->sizeHint().height());
   c->setCurrentIndex(-1);
   QObject::connect(c, &QComboBox::activated, this, [this] { notifySelect(); });
   if (c->isEditable())

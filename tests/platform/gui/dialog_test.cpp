@@ -131,6 +131,19 @@ TEST_F(DialogTest, TemplateControlsLandAtTheirDialogUnitRectangles) {
   EXPECT_EQ(form.CONTROL(110)->widget()->geometry(), QRect(26, 20, 48, 48));
 }
 
+TEST_F(DialogTest, DropDownComboShowsOneLineAtTheTopOfItsRectangle) {
+  // A combo box's template height includes its drop-down list; on the dialog it is one line
+  // high, its top edge where the template puts it.
+  static constexpr std::array kCombo{ControlTemplate{100, K::ComboBox, "COMBOBOX1", "", 10, 5, 100, 72}};
+  static constexpr DialogTemplate kComboForm{"ComboForm", "Combo", 0, 0, 200, 100, "MS Shell Dlg", 8,
+                                             DialogFrame::Modal, true, kCombo};
+  DIALOGWINDOW form(nullptr, kComboForm);
+  QWidget* combo = form.CONTROL(100)->widget();
+  EXPECT_EQ(combo->y(), 8);
+  EXPECT_EQ(combo->height(), combo->sizeHint().height());
+  EXPECT_LT(combo->height(), 40);
+}
+
 TEST_F(DialogTest, EachGroupBoxStartsARadioGroup) {
   Form form;
   auto* one = form.control<RADIOBUTTON>(101);
