@@ -23,9 +23,9 @@ double fontScale(const FormatSlots& aprints) {
 double designScale(const FormatSlots& aprints) { return slotNumber(aprints, 27); }
 
 RunGeometry runGeometry(const PrintAdjustments& adjustments) {
-  return RunGeometry{PrintUnits::scaleFromPercent(adjustments.scalePercent),
-                     PrintUnits::inchesFromThirtySeconds(adjustments.horizontalThirtySeconds),
-                     PrintUnits::inchesFromThirtySeconds(adjustments.verticalThirtySeconds)};
+  return RunGeometry{PrintUnits::scaleFromPercent(adjustments.NSADJ),
+                     PrintUnits::inchesFromThirtySeconds(adjustments.NHADJ),
+                     PrintUnits::inchesFromThirtySeconds(adjustments.NVADJ)};
 }
 
 std::optional<DriverPaperSize> fitPaper(bool landscape, double paperHeight, double paperWidth,

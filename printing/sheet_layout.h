@@ -19,10 +19,11 @@ double designScale(const FormatSlots& aprints);
 double slotNumber(const FormatSlots& aprints, int slot);
 
 // The adjustments of a run as the print dialogs hold them.
+// The print dialogs (and the auction print dialog) carry them as their members.
 struct PrintAdjustments {
-  long scalePercent = 0;         // NSADJ
-  long horizontalThirtySeconds = 0;  // NHADJ
-  long verticalThirtySeconds = 0;    // NVADJ
+  long NSADJ = 0;  // scale adjustment in percent
+  long NHADJ = 0;  // horizontal offset in 1/32 inch, positive to the right
+  long NVADJ = 0;  // vertical offset in 1/32 inch, positive upward
 };
 
 // What every printer job of a run receives besides the designer: the size factor and the

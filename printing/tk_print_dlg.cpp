@@ -1,0 +1,127 @@
+#include "printing/tk_print_dlg.h"
+
+#include <cmath>
+
+#include "platform/gui/message_box.h"
+#include "platform/runtime/strings.h"
+#include "printing/print_adjust.h"
+#include "printing/print_templates.h"
+#include "printing/ticket_numbers.h"
+
+using namespace platform::gui;
+
+namespace {
+
+constexpr int kQuantity = 104;
+constexpr int kQuantityLabel = 105;
+constexpr int kStartLabel = 106;
+constexpr int kStart = 107;
+constexpr int kConsecutive = 109;
+constexpr int kBooklets = 110;
+constexpr int kPrefix = 111;
+constexpr int kModes = 114;
+
+struct Mode {
+  const char* caption;
+  long mode;
+};
+constexpr Mode kModeList[] = {{"Standard print mode", 1}, {"Print numbers only", 3}, {"Print text and images only", 2}};
+
+long wholeSlot(const FormatSlots& aprints, int slot) {
+  return static_cast<long>(std::trunc(slotNumber(aprints, slot)));
+}
+
+}  // namespace
+
+TKSTDPRINTDLG::TKSTDPRINTDLG(Window* owner) : DIALOGWINDOW(owner, printing::kTKStdPrintDlg, true) {
+  control<SINGLELINEEDIT>(kQuantity)->LIMITTEXT(4);
+  control<SINGLELINEEDIT>(kStart)->LIMITTEXT(6);
+  CAPTION("Print Raffle Tickets");
+}
+
+TKPRINTDLG::TKPRINTDLG(PrintRunContext& run) : TKSTDPRINTDLG(run.designer()), run_(run) {
+  numbered_ = run.hasNumberField();
+  const FormatSlots& aprints = run.APRINTS();
+  NCARDS = run.NCARDS();
+  NSADJ = wholeSlot(aprints, 30);
+  NHADJ = wholeSlot(aprints, 28);
+  NVADJ = wholeSlot(aprints, 29);
+  LROW = true;
+  LNONO = false;
+
+  control<RADIOBUTTON>(kConsecutive)->PRESSED(true);
+  control<RADIOBUTTON>(kBooklets)->PRESSED(false);
+  control<CHECKBOX>(kPrefix)->CHECKED(true);
+  showQuantity(NCARDS);
+  setText(kStart, "1");
+  control<SINGLELINEEDIT>(kStart)->SETFOCUS();
+
+  // A format of one ticket per sheet prints sheets (flyers, posters), and says so.
+  const std::string description = aprints.has(31) ? platform::asString(aprints[31]) : std::string();
+  if (description.starts_with("1 up")) {
+    CAPTION("Print Sheets");
+    setText(kQuantityLabel, "Enter number of sheets required");
+    setText(kStartLabel, "Enter starting number");
+    setText(kPrefix, "Print ''No. ''  before each number");
+  }
+  if (!numbered_) enableNumbering(false);
+
+  auto* modes = control<COMBOBOX>(kModes);
+  for (const Mode& m : kModeList) {
+    if (!numbered_ && m.mode != 1) continue;
+    modes->ADDITEM(m.caption, std::to_string(m.mode));
+  }
+  modes->CURRENTITEMNO(1);
+  NPMODE = 1;
+}
+
+void TKPRINTDLG::showQuantity(long quantity) { setText(kQuantity, platform::Trim(platform::Str(quantity, 4))); }
+
+void TKPRINTDLG::enableNumbering(bool on) {
+  for (int id : {kConsecutive, kBooklets, kPrefix, kStart}) {
+    if (Control* c = CONTROL(id)) on ? c->ENABLE() : c->DISABLE();
+  }
+}
+
+void TKPRINTDLG::BUTTONCLICK(const ControlEvent& event) {
+  TKSTDPRINTDLG::BUTTONCLICK(event);
+  const std::string name = event.NAME();
+  if (name == "RADIOBUTTON1") {
+    LROW = true;
+    showQuantity(NCARDS);
+  } else if (name == "RADIOBUTTON2") {
+    LROW = false;
+    showQuantity(NCARDS * 5);
+  } else if (name == "PUSHBUTTON1") {
+    print();
+  } else if (name == "PUSHBUTTON2") {
+    run_.SETUPPRINTER();
+  } else if (name == "PUSHBUTTON3") {
+    ENDDIALOG(0);
+  } else if (name == "PUSHBUTTON4") {
+    RUNPRINTADJUST(this, *this, run_.APRINTS(), [this] { run_.UPFORMAT(); });
+  }
+}
+
+void TKPRINTDLG::print() {
+  NCARDS = static_cast<long>(std::trunc(platform::Val(control<SINGLELINEEDIT>(kQuantity)->CAPTION())));
+  NSTART = control<SINGLELINEEDIT>(kStart)->CAPTION();
+  // The box is read afresh at every Print, so checking it again after a stopped Print brings
+  // the prefix back.
+  LNONO = !control<CHECKBOX>(kPrefix)->CHECKED();
+  run_.COPIES(1);
+  const double highest = platform::Val(NSTART) + static_cast<double>(NCARDS);
+  if (highest > static_cast<double>(numberRangeLimit(NSTART))) {
+    if (messageBox(this, kOverflowTitle, kOverflowText, BOXOKCANCEL + BOXICONSTOP) == BOXREPLYOK) ENDDIALOG(1);
+    return;
+  }
+  ENDDIALOG(1);
+}
+
+void TKPRINTDLG::LISTBOXSELECT(const ControlEvent& event) {
+  TKSTDPRINTDLG::LISTBOXSELECT(event);
+  if (event.NAME() != "COMBOBOX1") return;
+  NPMODE = std::atol(control<COMBOBOX>(kModes)->VALUE().c_str());
+  // Without a number field the numbering controls stay disabled in every mode.
+  if (numbered_) enableNumbering(NPMODE != 2);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The theater print dialog "Print theater tickets": a theater, one or more of its seating blocks,
+// the print mode and the print adjustments. Print rebuilds the seat list from the chosen blocks
+// (through the designer) and ends with result 1; the print command reads ABLOCKS, NCARDS,
+// NPMODE and the adjustments. Opening it builds the theater index "uplace.ntx" and leaves it in
+// the folder.
+
+#include <vector>
+
+#include "platform/gui/dialog_window.h"
+#include "printing/print_run_context.h"
+#include "printing/sheet_layout.h"
+#include "tables/formats_seating/seat_list.h"
+
+class SEATING;
+
+class TTPRINTDLG : public platform::gui::DIALOGWINDOW, public PrintAdjustments {
+ public:
+  explicit TTPRINTDLG(PrintRunContext& run);
+
+  std::vector<SeatBlock> ABLOCKS;  // the chosen blocks, in list order
+  long NCARDS = 0;                 // tickets per sheet at opening; the seat count after Print
+  long NPMODE = 1;                 // 1 standard, 3 seat fields only, 2 text and images only
+
+  void POSTINIT();
+  // Adds the server's current record to the block list, unless it is at end of file.
+  void GETBLOCK(SEATING& server);
+  void LISTBOXSELECT(const platform::gui::ControlEvent& event) override;
+  void BUTTONCLICK(const platform::gui::ControlEvent& event) override;
+
+ private:
+  void listTheater(SEATING& server);
+  void print();
+  PrintRunContext& run_;
+};

@@ -1,0 +1,364 @@
+// The raffle and theater print dialogs and the adjustments dialog, driven as the user would.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/gui/message_box.h"
+#include "print_fixture.h"
+#include "printing/print_adjust.h"
+#include "printing/tk_print_dlg.h"
+#include "printing/tt_print_dlg.h"
+
+namespace {
+
+using namespace platform::gui;
+namespace seam = platform::gui::test;
+
+// Raffle dialog controls.
+constexpr int kPrint = 100, kSetup = 101, kCancel = 102, kAdjust = 103, kQuantity = 104, kQuantityLabel = 105,
+              kStartLabel = 106, kStart = 107, kConsecutive = 109, kBooklets = 110, kPrefix = 111, kModes = 114;
+
+using RafflePrintDialog = PrintDialogTest;
+
+TEST_F(RafflePrintDialog, OpensWithTheFormatsDefaults) {
+  run.aprints[28] = 12.0;
+  run.aprints[29] = -3.0;
+  run.aprints[30] = 5.0;
+  run.aprints[31] = std::string("3-up ticket with stub");
+  TKPRINTDLG d(run);
+  EXPECT_EQ(d.CAPTION(), "Print Raffle Tickets");
+  EXPECT_EQ(text(d, kQuantity), "3");
+  EXPECT_EQ(text(d, kStart), "1");
+  EXPECT_TRUE(d.control<RADIOBUTTON>(kConsecutive)->PRESSED());
+  EXPECT_TRUE(d.control<CHECKBOX>(kPrefix)->CHECKED());
+  EXPECT_EQ(items(d, kModes),
+            (std::vector<std::string>{"Standard print mode", "Print numbers only", "Print text and images only"}));
+  EXPECT_EQ(d.NPMODE, 1);
+  EXPECT_EQ(d.NHADJ, 12);
+  EXPECT_EQ(d.NVADJ, -3);
+  EXPECT_EQ(d.NSADJ, 5);
+  // Booklets offer five sheets' worth; consecutive goes back to the tickets per sheet.
+  d.clickButton(kBooklets);
+  EXPECT_FALSE(d.LROW);
+  EXPECT_EQ(text(d, kQuantity), "15");
+  d.clickButton(kConsecutive);
+  EXPECT_TRUE(d.LROW);
+  EXPECT_EQ(text(d, kQuantity), "3");
+}
+
+TEST_F(RafflePrintDialog, WithoutNumberFieldsOnlyStandardModeAndNoNumbering) {
+  run.numbered = false;
+  TKPRINTDLG d(run);
+  EXPECT_EQ(items(d, kModes), (std::vector<std::string>{"Standard print mode"}));
+  for (int id : {kConsecutive, kBooklets, kPrefix, kStart}) EXPECT_FALSE(enabled(d, id)) << id;
+  for (int id : {kQuantity, kModes, kPrint, kAdjust}) EXPECT_TRUE(enabled(d, id)) << id;
+  choose(d, kModes, 1);  // choosing the one mode again keeps them disabled
+  for (int id : {kConsecutive, kBooklets, kPrefix, kStart}) EXPECT_FALSE(enabled(d, id)) << id;
+}
+
+TEST_F(RafflePrintDialog, OneUpFormatSpeaksOfSheets) {
+  run.aprints[31] = std::string("1 up full page, 8.5 x 11 in");
+  run.tickets = 1;
+  TKPRINTDLG d(run);
+  EXPECT_EQ(d.CAPTION(), "Print Sheets");
+  EXPECT_EQ(text(d, kQuantityLabel), "Enter number of sheets required");
+  EXPECT_EQ(text(d, kStartLabel), "Enter starting number");
+  EXPECT_EQ(text(d, kPrefix), "Print ''No. ''  before each number");
+  EXPECT_EQ(text(d, kQuantity), "1");
+}
+
+TEST_F(RafflePrintDialog, PrintModesDisableNumberingInModeTwoOnly) {
+  TKPRINTDLG d(run);
+  struct Case { int item; long mode; bool numbering; };
+  for (const Case& c : {Case{3, 2, false}, Case{2, 3, true}, Case{3, 2, false}, Case{1, 1, true}}) {
+    choose(d, kModes, c.item);
+    EXPECT_EQ(d.NPMODE, c.mode);
+    for (int id : {kConsecutive, kBooklets, kPrefix, kStart}) EXPECT_EQ(enabled(d, id), c.numbering) << c.mode;
+    EXPECT_TRUE(enabled(d, kQuantity));
+  }
+}
+
+TEST_F(RafflePrintDialog, PrintTakesTheRunAndSetsOneCopy) {
+  TKPRINTDLG d(run);
+  d.setText(kQuantity, "200");
+  d.setText(kStart, "0001");
+  d.clickButton(kBooklets);  // rewrites the quantity with the booklet default
+  d.setText(kQuantity, "200");
+  d.clickButton(kPrint);
+  EXPECT_TRUE(d.isEnded());
+  EXPECT_EQ(d.RESULT(), 1);
+  EXPECT_EQ(d.NCARDS, 200);
+  EXPECT_EQ(d.NSTART, "0001");
+  EXPECT_FALSE(d.LROW);
+  EXPECT_FALSE(d.LNONO);
+  EXPECT_EQ(run.copies, 1);
+}
+
+TEST_F(RafflePrintDialog, OverflowWarningAtTheRangeOfTheStartingNumber) {
+  struct Case { const char* start; const char* quantity; bool warns; };
+  const Case cases[] = {
+      {"001", "999", false}, {"001", "1000", true}, {"000", "1000", false}, {"007", "993", false},
+      {"007", "994", true},  {"995000", "5000", false}, {"995000", "5001", true},
+      // A lone 0 prints six digits wide, so its numbers have room up to 999999.
+      {"0", "11", false}, {"0", "9999", false}, {"00", "100", false}, {"00", "101", true},
+      {"", "0", false}, {"1", "", false},
+  };
+  for (const Case& c : cases) {
+    for (int reply : {BOXREPLYCANCEL, BOXREPLYOK}) {
+      seam::reset();
+      TKPRINTDLG d(run);
+      d.setText(kStart, c.start);
+      d.setText(kQuantity, c.quantity);
+      if (c.warns) seam::answerBox(reply);
+      d.clickButton(kPrint);
+      const bool printed = !c.warns || reply == BOXREPLYOK;
+      EXPECT_EQ(d.isEnded(), printed) << c.start << "+" << c.quantity;
+      if (printed) EXPECT_EQ(d.RESULT(), 1);
+      ASSERT_EQ(seam::boxes().size(), c.warns ? 1u : 0u) << c.start << "+" << c.quantity;
+      if (c.warns) {
+        EXPECT_EQ(seam::boxes()[0].title, "Warning! Overflow will occur");
+        EXPECT_EQ(seam::boxes()[0].text,
+                  "Quantity requested will excede number range for specified starting number. Continue print?");
+        EXPECT_EQ(seam::boxes()[0].style, BOXOKCANCEL + BOXICONSTOP);
+      }
+      if (!c.warns) break;
+    }
+  }
+}
+
+TEST_F(RafflePrintDialog, PrefixFollowsTheBoxAtEveryPrint) {
+  TKPRINTDLG d(run);
+  d.setText(kStart, "001");
+  d.setText(kQuantity, "1000");
+  d.control<CHECKBOX>(kPrefix)->CHECKED(false);
+  seam::answerBox(BOXREPLYCANCEL);
+  d.clickButton(kPrint);
+  EXPECT_TRUE(d.LNONO);
+  EXPECT_FALSE(d.isEnded());
+  d.control<CHECKBOX>(kPrefix)->CHECKED(true);
+  d.setText(kQuantity, "10");
+  d.clickButton(kPrint);
+  EXPECT_TRUE(d.isEnded());
+  EXPECT_FALSE(d.LNONO);
+}
+
+TEST_F(RafflePrintDialog, CancelAndSetup) {
+  TKPRINTDLG d(run);
+  d.clickButton(kSetup);
+  EXPECT_EQ(run.setups, 1);
+  EXPECT_FALSE(d.isEnded());
+  d.clickButton(kCancel);
+  EXPECT_TRUE(d.isEnded());
+  EXPECT_EQ(d.RESULT(), 0);
+}
+
+// Adjustments dialog controls.
+constexpr int kHorizontal = 101, kHorizontalText = 102, kVertical = 103, kVerticalText = 104, kScale = 108,
+              kScaleText = 109, kOk = 111, kAdjustCancel = 112, kSaveBox = 113, kFormatText = 115;
+
+TEST_F(RafflePrintDialog, AdjustmentsCancelledOkAndSaved) {
+  run.aprints[28] = 1.0;
+  run.aprints[29] = 2.0;
+  run.aprints[30] = 3.0;
+  run.aprints[31] = std::string("  3-up ticket  ");
+  TKPRINTDLG d(run);
+  struct Case { int button; bool save; long h, v, s; bool stored; };
+  const Case cases[] = {
+      {kAdjustCancel, false, 1, 2, 3, false},  // after spinning: nothing changes
+      {kOk, false, 2, 1, 4, false},            // this run only
+      {kOk, true, 3, 0, 5, true},              // kept for the format
+  };
+  for (const Case& c : cases) {
+    seam::driveDialog(
+        [&](DIALOGWINDOW& a) {
+          EXPECT_EQ(text(a, kFormatText), "3-up ticket");
+          a.control<UPDOWN>(kHorizontal)->SPINUP();
+          a.control<UPDOWN>(kVertical)->SPINDOWN();
+          a.control<UPDOWN>(kScale)->SPINUP();
+          a.control<CHECKBOX>(kSaveBox)->CHECKED(c.save);
+          a.clickButton(c.button);
+        },
+        "PrintAdjustDlg");
+    d.clickButton(kAdjust);
+    EXPECT_EQ(d.NHADJ, c.h);
+    EXPECT_EQ(d.NVADJ, c.v);
+    EXPECT_EQ(d.NSADJ, c.s);
+    EXPECT_EQ(run.formatsStored, c.stored ? 1 : 0);
+    EXPECT_EQ(platform::asNumber(run.aprints[28]), c.stored ? c.h : 1);
+    EXPECT_EQ(platform::asNumber(run.aprints[29]), c.stored ? c.v : 2);
+    EXPECT_EQ(platform::asNumber(run.aprints[30]), c.stored ? c.s : 3);
+    EXPECT_FALSE(d.isEnded());
+  }
+}
+
+TEST(PrintAdjustWords, WordsAndScaledRectangle) {
+  EXPECT_EQ(PRINTADJUST::horizontalWords(5), "Right 5/32 Inch");
+  EXPECT_EQ(PRINTADJUST::horizontalWords(-3), "Left 3/32 Inch");
+  EXPECT_EQ(PRINTADJUST::horizontalWords(64), "Right 64/32 Inch");
+  EXPECT_EQ(PRINTADJUST::horizontalWords(0), "0");
+  EXPECT_EQ(PRINTADJUST::verticalWords(-64), "Down 64/32 Inch");
+  EXPECT_EQ(PRINTADJUST::verticalWords(1), "Up 1/32 Inch");
+  EXPECT_EQ(PRINTADJUST::scaleWords(-20), "20% smaller than normal");
+  EXPECT_EQ(PRINTADJUST::scaleWords(10), "10% larger than normal");
+  EXPECT_EQ(PRINTADJUST::scaleWords(0), "0%");
+  struct Case { int s; Dimension size; };
+  for (const Case& c : {Case{20, {48, 72}}, Case{5, {42, 63}}, Case{1, {40, 60}}, Case{-1, {39, 59}},
+                        Case{-20, {32, 48}}, Case{10, {44, 66}}, Case{0, {40, 60}}})
+    EXPECT_EQ(PRINTADJUST::scaledSize(c.s), c.size) << c.s;
+}
+
+using AdjustDialog = PrintDialogTest;
+
+TEST_F(AdjustDialog, TextsAndRectangleFollowTheSpinners) {
+  PRINTADJUST a(nullptr, PrintAdjustments{10, 0, 0}, "x");
+  EXPECT_EQ(a.CAPTION(), "Print adjustments");
+  EXPECT_EQ(text(a, kHorizontalText), "0");
+  EXPECT_EQ(text(a, kVerticalText), "0");
+  EXPECT_EQ(text(a, kScaleText), "10% larger than normal");
+  EXPECT_EQ(a.scaledRectangle().SIZE(), (Dimension{44, 66}));
+  EXPECT_EQ(a.referenceRectangle().SIZE(), (Dimension{40, 60}));
+  EXPECT_EQ(a.scaledRectangle().ORIGIN(), (Point{320, 190}));
+  for (int i = 0; i < 15; ++i) a.control<UPDOWN>(kScale)->SPINUP();  // stops at 20
+  EXPECT_EQ(text(a, kScaleText), "20% larger than normal");
+  EXPECT_EQ(a.scaledRectangle().SIZE(), (Dimension{48, 72}));
+  for (int i = 0; i < 3; ++i) a.control<UPDOWN>(kHorizontal)->SPINDOWN();
+  EXPECT_EQ(text(a, kHorizontalText), "Left 3/32 Inch");
+  a.control<UPDOWN>(kVertical)->SPINUP();
+  EXPECT_EQ(text(a, kVerticalText), "Up 1/32 Inch");
+  EXPECT_EQ(text(a, kScaleText), "20% larger than normal");
+  // Nothing reaches the members before OK.
+  EXPECT_EQ(a.NADJS, 10);
+  EXPECT_EQ(a.NADJH, 0);
+  a.clickButton(kOk);
+  EXPECT_EQ(a.RESULT(), 1);
+  EXPECT_EQ(a.NADJS, 20);
+  EXPECT_EQ(a.NADJH, -3);
+  EXPECT_EQ(a.NADJV, 1);
+  EXPECT_FALSE(a.LUPDT);
+}
+
+TEST_F(AdjustDialog, SavingForAFormatThatIsGoneTellsTheUser) {
+  FormatSlots aprints(kFormatSlots);
+  aprints[30] = -5.0;
+  aprints[28] = 12.0;
+  aprints[29] = 0.0;
+  seam::answerBox(BOXREPLYOK);
+  EXPECT_FALSE(storeFormatAdjustments(nullptr, aprints, "T301"));  // no tformats.dbf here at all
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Warning");
+  EXPECT_NE(seam::boxes()[0].text.find("not saved"), std::string::npos);
+  errors.clear();
+}
+
+// Theater dialog controls.
+constexpr int kBlocks = 102, kTheaters = 103, kTPrint = 104, kTSetup = 105, kTCancel = 106, kTModes = 108;
+
+using TheaterPrintDialog = PrintDialogTest;
+
+const std::vector<Block> kPlayhouses = {
+    {"Rialto Grand", "Stalls", "A", "C", 1, 4, "B", false},
+    {"Rialto", "Circle", "H", "J", 1, 3, "O", true},
+    {"Rialto Grand", "Balcony", "1", "2", 10, 12, "E", false},
+    {"Rialto", "Box", "A", "A", 1, 2, "B", false},
+};
+
+std::vector<std::string> sections(DIALOGWINDOW& d) {
+  std::vector<std::string> out;
+  auto* list = d.control<LISTVIEW>(kBlocks);
+  for (int r = 1; r <= list->ITEMCOUNT(); ++r) out.push_back(list->GETITEMTEXT(r, "SECTION"));
+  return out;
+}
+
+TEST_F(TheaterPrintDialog, TheatersOnceEachSortedAndTheFirstListed) {
+  makeSeating(kPlayhouses);
+  TTPRINTDLG d(run);
+  EXPECT_EQ(d.CAPTION(), "Print theater tickets");
+  EXPECT_EQ(items(d, kTheaters), (std::vector<std::string>{"Rialto", "Rialto Grand"}));
+  // "Rialto" is a prefix of "Rialto Grand": only its own blocks, in record order.
+  EXPECT_EQ(sections(d), (std::vector<std::string>{"Circle", "Box"}));
+  EXPECT_EQ(items(d, kTModes), (std::vector<std::string>{"Standard print mode",
+                                                         "Print sections, rows and seat numbers only",
+                                                         "Print text and images only"}));
+  auto* list = d.control<LISTVIEW>(kBlocks);
+  EXPECT_EQ(list->columnNames(), (std::vector<std::string>{"SECTION", "FIRSTROW", "LASTROW", "FIRSTSEAT",
+                                                           "LASTSEAT", "ODDEVENALL", "USEROWI"}));
+  EXPECT_EQ(list->GETITEMTEXT(1, "FIRSTSEAT"), "1");
+  EXPECT_EQ(list->GETITEMTEXT(1, "USEROWI"), "T");
+  list->SELECTITEM(1);
+  choose(d, kTheaters, 2);  // the other theater: its blocks, nothing selected
+  EXPECT_EQ(sections(d), (std::vector<std::string>{"Stalls", "Balcony"}));
+  EXPECT_TRUE(list->SELECTEDITEMS().empty());
+  d.DESTROY();
+  EXPECT_TRUE(std::ifstream(path("uplace.ntx")).good());
+  // The seating table is not held while the dialog waits or after it.
+  SEATING again;
+  EXPECT_TRUE(again.isOpen());
+}
+
+TEST_F(TheaterPrintDialog, PrintBuildsTheChosenBlocksInListOrder) {
+  makeSeating(kPlayhouses);
+  run.seatCount = 17;
+  TTPRINTDLG d(run);
+  choose(d, kTheaters, 2);
+  auto* list = d.control<LISTVIEW>(kBlocks);
+  list->SELECTITEM(2);
+  list->SELECTITEM(1);
+  d.clickButton(kTPrint);
+  EXPECT_EQ(d.RESULT(), 1);
+  ASSERT_EQ(d.ABLOCKS.size(), 2u);
+  EXPECT_EQ(d.ABLOCKS[0].section, "Stalls");
+  EXPECT_EQ(d.ABLOCKS[0].firstRow, "A");
+  EXPECT_EQ(d.ABLOCKS[0].lastSeat, "4");
+  EXPECT_EQ(d.ABLOCKS[1].section, "Balcony");
+  EXPECT_EQ(d.ABLOCKS[1].firstSeat, "10");
+  EXPECT_EQ(d.ABLOCKS[1].oddEvenAll, "E");
+  EXPECT_FALSE(d.ABLOCKS[1].useRowI);
+  EXPECT_EQ(run.seatListBlocks.size(), 2u);
+  EXPECT_EQ(d.NCARDS, 17);
+  EXPECT_EQ(run.copies, 1);
+}
+
+TEST_F(TheaterPrintDialog, PrintWithoutABlockWarnsAndStaysOpen) {
+  makeSeating({});  // an empty table: no index, empty lists
+  TTPRINTDLG d(run);
+  EXPECT_TRUE(items(d, kTheaters).empty());
+  EXPECT_FALSE(std::ifstream(path("uplace.ntx")).good());
+  seam::answerBox(BOXREPLYOK);
+  d.clickButton(kTPrint);
+  EXPECT_FALSE(d.isEnded());
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "No blocks selected");
+  EXPECT_EQ(seam::boxes()[0].text, "A seating block must be selected to continue print job.");
+  d.clickButton(kTSetup);
+  EXPECT_EQ(run.setups, 1);
+  d.clickButton(kTCancel);
+  EXPECT_EQ(d.RESULT(), 0);
+}
+
+TEST_F(TheaterPrintDialog, BlankTheaterKeepsTheList) {
+  makeSeating({{"", "Loose", "A", "A", 1, 1}, {"Odeon", "Pit", "A", "B", 1, 2}});
+  TTPRINTDLG d(run);
+  EXPECT_EQ(items(d, kTheaters), (std::vector<std::string>{"", "Odeon"}));
+  EXPECT_TRUE(sections(d).empty());  // the blank name is chosen first: nothing listed
+  choose(d, kTheaters, 2);
+  choose(d, kTheaters, 1);
+  EXPECT_EQ(sections(d), (std::vector<std::string>{"Pit"}));
+}
+
+TEST_F(TheaterPrintDialog, ModesAndTheSeatCountOfNoSeats) {
+  makeSeating(kPlayhouses);
+  TTPRINTDLG d(run);
+  choose(d, kTModes, 2);
+  EXPECT_EQ(d.NPMODE, 3);
+  choose(d, kTModes, 3);
+  EXPECT_EQ(d.NPMODE, 2);
+  choose(d, kTModes, 1);
+  EXPECT_EQ(d.NPMODE, 1);
+  d.control<LISTVIEW>(kBlocks)->SELECTITEM(1);
+  run.seatCount = 0;  // blocks that expand to no seat still close the dialog
+  d.clickButton(kTPrint);
+  EXPECT_EQ(d.RESULT(), 1);
+  EXPECT_EQ(d.NCARDS, 0);
+}
+
+}  // namespace
