@@ -1,23 +1,6 @@
 #include "printing/ticket_numbers.h"
 
-#include <cmath>
-
 #include "platform/runtime/strings.h"
-
-namespace {
-
-// Roman numeral of 1..3998, digit by digit from the number in four places; "" otherwise.
-std::string romanNumeral(long number) {
-  if (number < 1 || number > 3998) return {};
-  static const char* const thousands[] = {"", "M", "MM", "MMM"};
-  static const char* const hundreds[] = {"", "C", "CC", "CCC", "CD", "D", "DC", "DCC", "DCCC", "CM"};
-  static const char* const tens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
-  static const char* const units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
-  return std::string(thousands[number / 1000]) + hundreds[number / 100 % 10] + tens[number / 10 % 10] +
-         units[number % 10];
-}
-
-}  // namespace
 
 int zeroPadWidth(std::string_view start) {
   const std::string trimmed = platform::Trim(start);
@@ -37,8 +20,8 @@ std::string withNumberPrefix(std::string text, bool noPrefix) {
   return noPrefix ? text : "No. " + text;
 }
 
-std::string numberFieldText(std::string_view start, long number, bool roman, bool noPrefix) {
-  return withNumberPrefix(roman ? romanNumeral(number) : arabicNumber(number, zeroPadWidth(start)), noPrefix);
+std::string arabicNumberText(std::string_view start, long number) {
+  return arabicNumber(number, zeroPadWidth(start));
 }
 
 long numberRangeLimit(std::string_view start) {

@@ -1,6 +1,6 @@
 #pragma once
 // Ticket numbers of a raffle run: the text a number field prints (zero padding taken from the
-// starting number as typed, Roman numerals, the "No. " prefix), consecutive and booklet order
+// starting number as typed, the "No. " prefix; Roman numerals are the designer's NUMROMAN), consecutive and booklet order
 // with the early end of a booklet sheet, and the highest number the typed start leaves room for.
 
 #include <functional>
@@ -18,9 +18,9 @@ std::string arabicNumber(long number, int padWidth);
 // "No. " before the text unless noPrefix.
 std::string withNumberPrefix(std::string text, bool noPrefix);
 
-// The whole text of a number field: Roman (the numeral for 1..3998, else nothing) or Arabic,
-// then the prefix.
-std::string numberFieldText(std::string_view start, long number, bool roman, bool noPrefix);
+// The Arabic text of a number for a run that started at `start` as typed: zero-padded to the
+// width the start implies, or plain.
+std::string arabicNumberText(std::string_view start, long number);
 
 // A number beyond which the run's numbers no longer fit the width that the starting number
 // implies: 10 to the power of the padded width for a zero-padded start, 1,000,000 for plain

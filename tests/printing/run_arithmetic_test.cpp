@@ -40,25 +40,23 @@ TEST(PrintUnits, PrintFactorAndPixelsTruncateTowardZero) {
   EXPECT_EQ(PrintUnits(300, 1.8, 1).inchesToPixels(-0.7), -210);
 }
 
-TEST(TicketNumbers, TextOfANumberField) {
-  struct Case { const char* start; bool roman; bool noPrefix; long number; const char* text; };
+TEST(TicketNumbers, ArabicTextAndPrefix) {
+  struct Case { const char* start; long number; const char* text; };
   const Case cases[] = {
-      {"1", false, false, 42, "No. 42"},
-      {"001", false, false, 42, "No. 042"},
-      {"0", false, true, 42, "000042"},         // a lone 0 pads to six
-      {"0", false, true, 7, "000007"},
-      {"0000001", false, false, 42, "No. 000042"},  // seven characters pad to six too
-      {" 007 ", false, true, 7, "007"},         // blanks around the start do not count
-      {"1", true, false, 42, "No. XLII"},
-      {"1", true, true, 42, "XLII"},
-      {"1", true, true, 3998, "MMMCMXCVIII"},
-      {"1", true, true, 3999, ""},
-      {"1", true, false, 0, "No. "},
-      {"1", false, true, 1234567, "1234567"},   // past six digits the number still prints whole
-      {"", false, true, 5, "5"},
+      {"1", 42, "42"},
+      {"001", 42, "042"},
+      {"0", 42, "000042"},        // a lone 0 pads to six
+      {"0", 7, "000007"},
+      {"0000001", 42, "000042"},  // seven characters pad to six too
+      {" 007 ", 7, "007"},        // blanks around the start do not count
+      {"1", 1234567, "1234567"},  // past six digits the number still prints whole
+      {"001", 1000, "1000"},
+      {"", 5, "5"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(numberFieldText(c.start, c.number, c.roman, c.noPrefix), c.text) << c.start << " " << c.number;
+  for (const Case& c : cases) EXPECT_EQ(arabicNumberText(c.start, c.number), c.text) << c.start << " " << c.number;
+  EXPECT_EQ(withNumberPrefix("42", false), "No. 42");
+  EXPECT_EQ(withNumberPrefix("XLII", true), "XLII");
+  EXPECT_EQ(withNumberPrefix("", false), "No. ");
 }
 
 TEST(TicketNumbers, RangeLimitFollowsThePrintedWidth) {
