@@ -1,6 +1,7 @@
 #include "platform/gui/browser/data_browser.h"
 
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -180,6 +181,11 @@ class GridView : public QTableView {
       browser_->EDITCELL();
       return;
     }
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+      browser_->stepColumn(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier) ? 1 : -1);
+      e->accept();
+      return;
+    }
     const QString text = e->text();
     if (!text.isEmpty() && text[0].isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
       if (browser_->EDITCELL() && browser_->EDITOR()) browser_->EDITOR()->TYPE(text.toStdString());
@@ -200,8 +206,18 @@ class GridView : public QTableView {
   DATABROWSER* browser_;
 };
 
-// Ends the edit on Enter, Escape, Tab and when the editor loses the focus to another part of
-// the same window (not to a message box or a popup).
+int windowsKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Up: return KEYARROWUP;
+    case Qt::Key_Down: return KEYARROWDOWN;
+    case Qt::Key_PageUp: return KEYPAGEUP;
+    case Qt::Key_PageDown: return KEYPAGEDOWN;
+  }
+  return KEYNONE;
+}
+
+// Ends the edit on Enter, Escape, Tab, the keys that move to another row, and when the editor
+// loses the focus to another part of the same window (not to a message box or a popup).
 class EditorKeys : public QObject {
  public:
   EditorKeys(DATABROWSER* browser, QObject* parent) : QObject(parent), browser_(browser) {}
@@ -216,13 +232,20 @@ class EditorKeys : public QObject {
         case Qt::Key_Escape: browser_->ENDEDIT(KEYESCAPE); return true;
         case Qt::Key_Tab:
         case Qt::Key_Backtab: {
-          QTableView* view = browser_->widget();
+          const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
           browser_->ENDEDIT(KEYTAB);
-          if (view) {
-            const QModelIndex i = view->currentIndex();
-            const int step = k->key() == Qt::Key_Tab ? 1 : -1;
-            const int col = std::clamp(i.column() + step, 0, view->model()->columnCount() - 1);
-            view->setCurrentIndex(view->model()->index(i.row(), col));
+          browser_->stepColumn(back ? -1 : 1);
+          return true;
+        }
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+          // The edit ends on its own row before the grid moves to another one.
+          browser_->ENDEDIT(windowsKey(k->key()));
+          if (QTableView* view = browser_->widget()) {
+            QKeyEvent move(QEvent::KeyPress, k->key(), k->modifiers());
+            QCoreApplication::sendEvent(view, &move);
           }
           return true;
         }
@@ -364,8 +387,19 @@ void DATABROWSER::SELECTROW(int row) {
   if (server_ && server_->RECNO() != rows_[row - 1].recno) server_->GOTO(rows_[row - 1].recno);
 }
 
+void DATABROWSER::stepColumn(int step) {
+  if (!view_ || rows_.empty() || columns_.empty()) return;
+  const QModelIndex i = view_->currentIndex();
+  const int row = i.isValid() ? i.row() : 0;
+  const int col = std::clamp((i.isValid() ? i.column() : 0) + step, 0, COLUMNCOUNT() - 1);
+  view_->setCurrentIndex(model_->index(row, col));
+  view_->scrollTo(view_->currentIndex());
+}
+
 void DATABROWSER::currentRowChanged(int row) {
   if (following_ || row < 1 || row > ROWCOUNT()) return;
+  // A move to another row ends an edit that is still open, on the row it belongs to.
+  if (editor_) ENDEDIT(KEYNONE);
   if (server_ && server_->isOpen() && server_->RECNO() != rows_[row - 1].recno) server_->GOTO(rows_[row - 1].recno);
   notify(NOTIFYRECORDCHANGE, {});
 }
@@ -454,7 +488,11 @@ bool DATABROWSER::EDITCELL() {
 void DATABROWSER::ENDEDIT(int key) {
   if (!editor_ || ending_) return;
   ending_ = true;
+  const bool open = server_ && server_->isOpen();
+  if (open && editRecno_ && server_->RECNO() != editRecno_) server_->GOTO(editRecno_);
   __ENDEDITFIELD(key);
+  if (server_ && server_->isOpen())
+    if (const long current = CURRENTRECNO(); current && server_->RECNO() != current) server_->GOTO(current);
   ending_ = false;
 }
 
@@ -494,6 +532,9 @@ void DATABROWSER::closeEditor() {
   if (QLineEdit* edit = editor->widget()) {
     for (QObject* child : edit->children())
       if (dynamic_cast<EditorKeys*>(child)) edit->removeEventFilter(child);
+    // The focus goes back to the grid before the editor is hidden: hiding the focused editor
+    // would have Qt pass the focus on as with Tab, moving the grid's cell a second time.
+    if (view_ && view_->isVisible()) view_->setFocus(Qt::OtherFocusReason);
     edit->hide();
     edit->deleteLater();
   }

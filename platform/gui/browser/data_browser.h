@@ -35,6 +35,10 @@ constexpr int NOTIFYFILECHANGE = 3;    // the rows were read again
 constexpr int KEYENTER = 13;
 constexpr int KEYESCAPE = 27;
 constexpr int KEYTAB = 9;
+constexpr int KEYPAGEUP = 33;
+constexpr int KEYPAGEDOWN = 34;
+constexpr int KEYARROWUP = 38;
+constexpr int KEYARROWDOWN = 40;
 constexpr int KEYNONE = 0;  // the editor lost the focus
 
 // An owner window that wants the browser's notifications derives from this as well.
@@ -134,6 +138,9 @@ class DATABROWSER {
   std::string cellAt(int row, std::string_view field) const;
   // Makes a row current and puts the server on its record.
   void SELECTROW(int row);
+  // Moves the cell focus by columns within the current row (Tab +1, Shift+Tab -1); it stops at
+  // the first and the last column and never wraps into another row.
+  void stepColumn(int step);
 
   // Reads every row again in the server's current order and makes the server's current record
   // the current row (the nearest row when it is gone).
@@ -144,7 +151,9 @@ class DATABROWSER {
   bool EDITCELL();
   CELLEDIT* EDITOR() const { return editor_.get(); }
   // Ends an open edit with a key; does nothing when no edit is open or an end is under way.
-  // Every way of ending an edit (keys, focus, owner) passes here.
+  // Every way of ending an edit (keys, focus, a move to another row, owner) passes here, and
+  // the hook always runs with the server on the edited record, so checks of the edited row see
+  // that row; afterwards the server follows the grid's current row again.
   void ENDEDIT(int key);
   // The end-of-edit hook, with the key that ended the edit (27 is Escape). The base stores the
   // editor's text in the field unless the key is Escape or the text was not changed, tells the

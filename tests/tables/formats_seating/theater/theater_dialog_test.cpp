@@ -1,6 +1,8 @@
 // The theater setup dialog driven as the user would: buttons, answers to its questions, the
 // snapshots it takes and puts back, and the files it leaves behind.
+#include <QApplication>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -381,6 +383,126 @@ TEST_F(TheaterDialogTest, EditBlockOpensTheTheaterCellOfTheCurrentRow) {
     d.clickButton(106);
   });
   EXPECT_EQ(blocks(), (std::vector<std::string>{"Globe/Pit", "Odeon/Stalls"}));
+}
+
+// Keys pressed as the user presses them: each goes to the widget holding the keyboard focus.
+class TheaterKeysTest : public TheaterDialogTest {
+ protected:
+  static void focusGrid(DLGTHEATER& d) {
+    d.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.widget()));
+    grid(d).widget()->setFocus();
+  }
+  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, key, modifiers);
+  }
+  static void type(const char* text) {
+    for (const char* c = text; *c; ++c) {
+      QWidget* target = QApplication::focusWidget();
+      ASSERT_NE(target, nullptr);
+      QTest::keyClick(target, *c);
+    }
+  }
+  static void clickCell(DLGTHEATER& d, int row, const char* field) {
+    QTableView* view = grid(d).widget();
+    const QModelIndex index = view->model()->index(row - 1, grid(d).GETCOLUMN(field)->fieldPos() - 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+  }
+  static std::string column(DLGTHEATER& d) { return grid(d).CURRENTCOLUMN()->NAME(); }
+};
+
+// Tab and Shift+Tab move one cell, editing or not, and stop at the ends of the row.
+TEST_F(TheaterKeysTest, TabMovesOneCellAndNeverLeavesTheRow) {
+  makeSeating({{"Rialto", "Orchestra Left", "A", "J", 1, 20}});
+  run([](DLGTHEATER& d) {
+    focusGrid(d);
+    d.clickButton(101);
+    ASSERT_EQ(grid(d).ROWCOUNT(), 2);
+    clickCell(d, 2, "SECTION");
+    type("Lobby");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(column(d), "FIRSTROW");
+    type("a");
+    press(Qt::Key_Tab);
+    type("c");
+    press(Qt::Key_Tab);
+    type("1");
+    press(Qt::Key_Tab);
+    type("10");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(column(d), "ODDEVENALL");
+    EXPECT_EQ(grid(d).EDITOR(), nullptr);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);  // the last column: Tab stays
+    EXPECT_EQ(column(d), "USEROWI");
+    EXPECT_EQ(grid(d).CURRENTROW(), 2);
+    type("t");
+    press(Qt::Key_Tab);  // ends the edit and stays
+    EXPECT_EQ(grid(d).EDITOR(), nullptr);
+    EXPECT_EQ(column(d), "USEROWI");
+    EXPECT_EQ(grid(d).CURRENTROW(), 2);
+    for (int i = 0; i < 7; ++i) press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(column(d), "THEATER");
+    type("Odeon");
+    press(Qt::Key_Tab, Qt::ShiftModifier);  // the first column: Shift+Tab ends the edit and stays
+    EXPECT_EQ(column(d), "THEATER");
+    EXPECT_EQ(grid(d).CURRENTROW(), 2);
+    EXPECT_TRUE(seam::boxes().empty());
+    save(d);
+    d.clickButton(106);
+  });
+  const std::string fields = "THEATER,SECTION,FIRSTROW,LASTROW,FIRSTSEAT,LASTSEAT,ODDEVENALL,USEROWI";
+  EXPECT_EQ(dbfreadRecords(path("SEATING.DBF"), fields),
+            "Rialto|Orchestra Left|A|J|1|20|B|False\n"
+            "Odeon|Lobby|A|C|1|10|B|True\n");
+}
+
+// Up, Down, PageUp and PageDown end an edit on its own row: a refused value is put back and the
+// warning shown before the grid moves; an accepted one lands in the row it was typed in.
+TEST_F(TheaterKeysTest, RowKeysEndTheEditOnItsOwnRow) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    Qt::Key key;
+    const char* title;  // "" for no box
+    const char* stored;
+    int rowAfter;
+  };
+  const Case cases[] = {
+      {"FIRSTROW", "05", Qt::Key_Down, "Invalid Row value", "B", 3},
+      {"FIRSTROW", "05", Qt::Key_PageDown, "Invalid Row value", "B", 3},
+      {"ODDEVENALL", "x", Qt::Key_Up, "Invalid value", "O", 1},
+      {"ODDEVENALL", "x", Qt::Key_PageUp, "Invalid value", "O", 1},
+      {"LASTROW", "12", Qt::Key_Down, "Warning", "12", 3},
+      {"ODDEVENALL", "e", Qt::Key_Up, "", "E", 1},
+      {"FIRSTROW", "c", Qt::Key_Down, "", "C", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    seam::reset();
+    makeSeating({{"Apollo", "A1", "A", "C", 1, 9, "B"}, {"Apollo", "A2", "B", "D", 1, 9, "O"},
+                 {"Apollo", "A3", "1", "5", 1, 9, "B"}});
+    run([&c](DLGTHEATER& d) {
+      focusGrid(d);
+      const std::string above = grid(d).cellAt(1, c.field), below = grid(d).cellAt(3, c.field);
+      clickCell(d, 2, c.field);
+      type(c.typed);
+      if (*c.title) seam::answerBox(BOXREPLYOK);
+      press(c.key);
+      EXPECT_EQ(grid(d).EDITOR(), nullptr);
+      EXPECT_EQ(grid(d).CURRENTROW(), c.rowAfter);
+      EXPECT_EQ(d.seatingData()->SERVER()->RECNO(), grid(d).CURRENTRECNO());
+      EXPECT_EQ(grid(d).cellAt(2, c.field), c.stored);
+      EXPECT_EQ(grid(d).cellAt(1, c.field), above);
+      EXPECT_EQ(grid(d).cellAt(3, c.field), below);
+      EXPECT_EQ(boxTitles(), *c.title ? std::vector<std::string>{c.title} : std::vector<std::string>{});
+      if (d.LCHANGE) seam::answerBox(BOXREPLYYES);
+      d.clickButton(105);
+    });
+    seam::reset();
+  }
 }
 
 TEST_F(TheaterDialogTest, GridShowsTheSetupCaptionsAndNote) {
