@@ -40,7 +40,7 @@ constexpr std::array kPrintSetControls{
 
 constexpr std::array kHelpAboutControls{
     ControlTemplate{100, K::DefPushButton, "PUSHBUTTON1", "OK", 199, 86, 53, 15},
-    ControlTemplate{101, K::FixedText, "FIXEDTEXT1", "Admitron for Windows 95/98, ME, NT, 2000, XP", 50, 8, 179, 12, A::Center},
+    ControlTemplate{101, K::FixedText, "FIXEDTEXT1", "Admitron for Linux", 50, 8, 179, 12, A::Center},
     ControlTemplate{104, K::FixedText, "FIXEDTEXT4", "Version 1.09.0007", 51, 21, 167, 12, A::Center},
     ControlTemplate{102, K::FixedText, "FIXEDTEXT2", "Ticket Printing Software", 51, 34, 167, 12, A::Center},
     ControlTemplate{103, K::FixedText, "FIXEDTEXT3", "Written and supported by the Admitron team", 31, 48, 213, 12, A::Center},

@@ -29,7 +29,8 @@ class KeepAbove : public QObject {
 }  // namespace
 
 SPLASHSCREEN::SPLASHSCREEN(Window* owner) : DIALOGWINDOW(owner, *resources::findDialog("SplashScreen"), false) {
-  CAPTION("Dialog Caption");
+  // The window draws no caption, but task bars and window lists show its title.
+  CAPTION("Admitron");
 }
 
 SPLASHSCREEN::~SPLASHSCREEN() { delete keepAbove_; }

@@ -2,10 +2,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRadioButton>
-#include <QScreen>
 
 #include "platform/gui/test_seam.h"
 #include "platform/gui/widgets_p.h"
@@ -70,15 +68,16 @@ DIALOGWINDOW::DIALOGWINDOW(Window* owner, const DialogTemplate& resource, bool m
     canvas->setGeometry(0, 0, width, height);
     if (resource.frame != DialogFrame::Resizable) frame->setFixedSize(width, height);
     frame->setWindowTitle(QString::fromStdString(std::string(resource.caption)));
-    // Place it: centred on the screen, or at its resource position from the owner's top left.
-    if (resource.centered || !ownerWidget) {
-      if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect g = s->availableGeometry();
-        frame->move(g.x() + (g.width() - width) / 2, g.y() + (g.height() - height) / 2);
-      }
+    // Place it: at its resource position from the owner's top left, or centred on the owner
+    // (on the screen when nothing is shown to stand on); in either case on the screen.
+    QWidget* anchor = anchorWindow(owner);
+    const QSize size(width, height);
+    if (resource.centered || !anchor) {
+      frame->move(centreOn(anchor, size));
     } else {
-      const QPoint topLeft = ownerWidget->mapToGlobal(QPoint(0, 0));
-      frame->move(topLeft + QPoint(units_.toPixelsX(resource.x), units_.toPixelsY(resource.y)));
+      const bool ownerShown = ownerWidget && ownerWidget->isVisible() && ownerWidget->window() == anchor;
+      const QPoint topLeft = ownerShown ? ownerWidget->mapToGlobal(QPoint(0, 0)) : anchor->geometry().topLeft();
+      frame->move(keepOnScreen(topLeft + QPoint(units_.toPixelsX(resource.x), units_.toPixelsY(resource.y)), size, anchor));
     }
     setWidgets(frame, canvas);
   }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/gui/test_seam.h"
+#include "platform/gui/widgets_p.h"
 #include "platform/gui/window.h"
 
 namespace platform::gui {
@@ -47,7 +48,8 @@ std::vector<std::string> boxButtons(int style) {
 int messageBox(Window* owner, const std::string& title, const std::string& text, int style) {
   if (auto reply = test::takeBoxAnswer(title, text, style)) return *reply;
 
-  QMessageBox box(owner ? owner->widget() : nullptr);
+  // The box stands in the middle of its owner's window, or of the window the user works in.
+  QMessageBox box(anchorWindow(owner));
   box.setWindowTitle(QString::fromStdString(title));
   box.setText(QString::fromStdString(text));
   switch (style & 0xF0) {

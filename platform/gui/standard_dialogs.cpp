@@ -16,12 +16,13 @@
 
 #include "platform/gui/metrics.h"
 #include "platform/gui/test_seam.h"
+#include "platform/gui/widgets_p.h"
 #include "platform/gui/window.h"
 
 namespace platform::gui {
 namespace {
 
-QWidget* parentOf(Window* owner) { return owner ? owner->widget() : nullptr; }
+QWidget* parentOf(Window* owner) { return anchorWindow(owner); }
 
 QString filterText(const std::vector<std::string>& patterns, const std::vector<std::string>& descriptions) {
   QStringList parts;

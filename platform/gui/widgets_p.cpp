@@ -1,6 +1,9 @@
 #include "platform/gui/widgets_p.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,11 +15,49 @@
 
 #include "platform/gui/metrics.h"
 
+#include "platform/gui/application.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/shell_window.h"
 #include "platform/gui/window.h"
 
 namespace platform::gui {
+
+namespace {
+bool shown(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); }
+}  // namespace
+
+QWidget* anchorWindow(const Window* owner) {
+  if (owner && !owner->isDestroyed())
+    if (QWidget* w = owner->widget(); w && shown(w->window())) return w->window();
+  if (QWidget* modal = QApplication::activeModalWidget(); shown(modal)) return modal;
+  if (QWidget* active = QApplication::activeWindow(); shown(active)) return active;
+  if (APPLICATION* app = APPLICATION::instance())
+    if (SHELLWINDOW* shell = app->mainShell(); shell && !shell->isDestroyed())
+      if (QWidget* w = shell->widget(); shown(w)) return w;
+  return nullptr;
+}
+
+QPoint keepOnScreen(QPoint topLeft, QSize size, const QWidget* anchor) {
+  QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return topLeft;
+  const QRect area = screen->availableGeometry();
+  const int x = std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - size.width()));
+  const int y = std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - size.height()));
+  return QPoint(x, y);
+}
+
+QPoint centreOn(const QWidget* anchor, QSize size) {
+  QRect around;
+  if (anchor) {
+    around = anchor->frameGeometry();
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    around = screen->availableGeometry();
+  }
+  const QPoint topLeft(around.x() + (around.width() - size.width()) / 2,
+                       around.y() + (around.height() - size.height()) / 2);
+  return keepOnScreen(topLeft, size, anchor);
+}
 
 int windowsKeyCode(int k) {
   if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;

@@ -23,6 +23,16 @@ void buildTemplateControls(Window* window, const DialogTemplate& resource, const
 
 // The y-up surface of a canvas or control of the given size, at the layer's fixed 96 dpi.
 gdi::PainterSurface canvasSurface(QPainter& painter, QSize size);
+// The top-level window that a dialog or message box of an owner stands on: the owner's own
+// window when it is shown, else the window the user is working in (a modal dialog, the active
+// window, the main shell); nullptr when none is shown, and the box stands mid-screen.
+QWidget* anchorWindow(const Window* owner);
+// The top-left corner that keeps a top-level window of that size on the screen of the anchor
+// (the primary screen without one), moved as little as possible.
+QPoint keepOnScreen(QPoint topLeft, QSize size, const QWidget* anchor);
+// The top-left corner that centres a top-level window of that size on the anchor, or on the
+// screen without one, kept on the screen.
+QPoint centreOn(const QWidget* anchor, QSize size);
 
 int windowsKeyCode(int qtKey);
 int buttonBit(Qt::MouseButton b);

@@ -139,40 +139,40 @@ std::string backupText(int mode)
         return "You are about to RESTORE only those files that contain your ticket\r"
                "and auction card compositions and any reserved seating information.\r\r"
                "These restored files will overwrite all files with the same name.\r"
-               "You must specify the Folder (such as C:\\ADMITRON) or drive\r"
-               "(such as A:) from which these files are to be restored.";
+               "You must specify the Folder (such as ~/Admitron) or drive\r"
+               "(such as /media/usb) from which these files are to be restored.";
     case kModeExportTickets:
         return "You are about to EXPORT only those files that contain your TICKET\r"
                "COMPOSITIONS (including Auction Cards and Sections, Row and Seat number\r"
                "placements for reserved seating).  You will NOT be exporting theater data.\r\r"
                "Files to be EXPORTED will overwrite all files with the same\r"
-               "name. You must specify the folder (such as C:\\ADMITRON) or\r"
-               "drive (such as A:) to which these files are to be exported.";
+               "name. You must specify the folder (such as ~/Admitron) or\r"
+               "drive (such as /media/usb) to which these files are to be exported.";
     case kModeImportTickets:
         return "You are about to IMPORT only those files that contain your TICKET\r"
                "COMPOSITIONS (including Auction Cards and Sections, Row and Seat number\r"
                "placements for reserved seating).  You will NOT be importing theater data.\r\r"
                "Files to be IMPORTED will change data in the files with the same\r"
-               "name. You must specify the folder (such as C:\\ADMITRON) or\r"
-               "drive (such as A:) from which these files are to be imported.";
+               "name. You must specify the folder (such as ~/Admitron) or\r"
+               "drive (such as /media/usb) from which these files are to be imported.";
     case kModeExportTheater:
         return "You are about to EXPORT only those files that contain your THEATER\r"
                "CONFIGURATIONS. You will NOT be exporting ticket composition data.\r\r"
                "Files to be EXPORTED will overwrite all files with the same\r"
-               "name. You must specify the folder (such as C:\\ADMITRON) or\r"
-               "drive (such as A:) to which these files are to be exported.";
+               "name. You must specify the folder (such as ~/Admitron) or\r"
+               "drive (such as /media/usb) to which these files are to be exported.";
     case kModeImportTheater:
         return "You are about to IMPORT only those files that contain your THEATER\r"
                "CONFIGURATIONS. You will NOT be importing ticket composition data.\r\r"
                "Files to be IMPORTED will change data in the files with the same\r"
-               "name. You must specify the folder (such as C:\\ADMITRON) or\r"
-               "drive (such as A:) from which these files are to be imported.";
+               "name. You must specify the folder (such as ~/Admitron) or\r"
+               "drive (such as /media/usb) from which these files are to be imported.";
     default:
         return "You are about to BACKUP only those files that contain your ticket\r"
                "and auction card compositions and any reserved seating information.\r\r"
                "Files to be backed up will overwrite all files with the same\r"
-               "name. You must specify the Folder (such as C:\\ADMITRON) or\r"
-               "drive (such as A:) to which these files are to be backed up.";
+               "name. You must specify the Folder (such as ~/Admitron) or\r"
+               "drive (such as /media/usb) to which these files are to be backed up.";
     }
 }
 

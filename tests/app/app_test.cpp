@@ -2,6 +2,7 @@
 // splash and the quit path of the first start.
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -190,6 +191,7 @@ TEST_F(StartTest, SplashClosesItselfAfterThreeSeconds) {
   ASSERT_TRUE(splash);
   EXPECT_TRUE(splash->ISVISIBLE());
   EXPECT_TRUE(splash->TOPMOST());
+  EXPECT_EQ(splash->widget()->windowTitle().toStdString(), "Admitron");  // what a task bar shows
   EXPECT_EQ(splash->SIZE().width > 0, true);
   QElapsedTimer clock;
   clock.start();

@@ -220,6 +220,7 @@ TEST_F(ShellWindowTest, CommandsAreRoutedByName) {
   seam::driveDialog(
       [&](DIALOGWINDOW& d) {
         EXPECT_EQ(d.CAPTION(), "About Admitron");
+        EXPECT_EQ(d.CONTROL(101)->CAPTION(), "Admitron for Linux");
         version = d.CONTROL(104)->CAPTION();
         colour = d.CONTROL(104)->widget()->palette().color(QPalette::WindowText);
         d.clickButton(100);

@@ -2,7 +2,10 @@
 // Resource tables list only the fields they need.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTest>
 #include <QImage>
@@ -12,6 +15,7 @@
 #include "gui_fixture.h"
 #include "platform/gui/data_window.h"
 #include "platform/gui/dialog_window.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/metrics.h"
 #include "platform/gui/shell_window.h"
 
@@ -266,6 +270,69 @@ TEST_F(DialogTest, DrawingObjectsLandAtTheirYUpPlacesWithTheirOwnOrTheWindowsPen
   EXPECT_EQ(at(20, 0), QColor(Qt::blue));    // the line's own pen
   EXPECT_EQ(at(20, 1), QColor(Qt::white));
   EXPECT_EQ(w.line.BOUNDINGBOX(), (BoundingBox{{0, 0}, {40, 1}}));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::array kOk{ControlTemplate{1, K::DefPushButton, "PUSHBUTTON1", "OK", 10, 10, 40, 14}};
+constexpr DialogTemplate kPlaced{"Placed", "Placed", 30, 22, 200, 100, "MS Sans Serif", 8, DialogFrame::Modal, false, kOk};
+constexpr DialogTemplate kCentred{"Centred", "Centred", 0, 0, 200, 100, "MS Shell Dlg", 8, DialogFrame::Modal, true, kOk};
+
+// Dialogs stand where their templates put them from their owner, or in the middle of it, and
+// always on the screen; message boxes stand in the middle of their owner's window, or of the
+// window the user works in when they have no owner.
+TEST_F(DialogTest, DialogsAndBoxesStandOnTheirOwnerAndOnTheScreen) {
+  SHELLWINDOW shell;
+  QWidget* frame = shell.widget();
+  frame->setGeometry(40, 50, 500, 400);
+  shell.SHOW();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  const QRect screen = frame->screen()->availableGeometry();
+  const QPoint origin = frame->mapToGlobal(QPoint(0, 0));
+
+  {
+    DIALOGWINDOW placed(&shell, kPlaced);
+    EXPECT_EQ(placed.widget()->pos(), origin + QPoint(45, 36));
+    DIALOGWINDOW centred(&shell, kCentred);
+    EXPECT_EQ(centred.widget()->geometry().center(), frame->frameGeometry().center());
+  }
+  // Near the screen's bottom right corner the template position would run off the screen.
+  frame->move(screen.right() - 120, screen.bottom() - 90);
+  {
+    DIALOGWINDOW placed(&shell, kPlaced);
+    DIALOGWINDOW centred(&shell, kCentred);
+    for (DIALOGWINDOW* d : {&placed, &centred}) {
+      SCOPED_TRACE(std::string(d->resource().name));
+      EXPECT_TRUE(screen.contains(QRect(d->widget()->pos(), d->widget()->size())));
+    }
+    EXPECT_EQ(placed.widget()->geometry().bottomRight(), screen.bottomRight());
+  }
+  frame->move(40, 50);
+
+  // A real box (no script): read where it stands, then close it.
+  auto boxCentre = [](Window* owner) {
+    QPoint centre;
+    QTimer::singleShot(0, [&centre] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        centre = box->geometry().center();
+        box->close();
+      }
+    });
+    test::setTestMode(false);
+    messageBox(owner, "Where", "Where does this box stand?", BOXOK);
+    test::setTestMode(true);
+    return centre;
+  };
+  auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 4; };
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  EXPECT_PRED2(near, boxCentre(&shell), frame->geometry().center());
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  EXPECT_PRED2(near, boxCentre(nullptr), frame->geometry().center());  // the runtime's error boxes have no owner
+  shell.DESTROY();
 }
 
 }  // namespace

@@ -150,6 +150,12 @@ TEST_F(MaintenanceDialogsTest, BackupExplanationShowsEachModeAndContinueOrCancel
             EXPECT_EQ(caption, maintenance::backupCaption(mode));
             EXPECT_EQ(body, maintenance::backupText(mode));
         }
+        // The examples name places of this platform: a folder in the home folder, a removable drive.
+        const std::string body = maintenance::backupText(mode);
+        EXPECT_NE(body.find("(such as ~/Admitron)"), std::string::npos);
+        EXPECT_NE(body.find("(such as /media/usb)"), std::string::npos);
+        EXPECT_EQ(body.find(":\\"), std::string::npos);
+        EXPECT_EQ(body.find("A:"), std::string::npos);
     }
     EXPECT_EQ(maintenance::backupCaption(1), "Backup data files");
     EXPECT_EQ(maintenance::backupCaption(4), "Import ticket data");

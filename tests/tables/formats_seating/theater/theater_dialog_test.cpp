@@ -1,6 +1,8 @@
 // The theater setup dialog driven as the user would: buttons, answers to its questions, the
 // snapshots it takes and puts back, and the files it leaves behind.
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -516,6 +518,14 @@ TEST_F(TheaterDialogTest, GridShowsTheSetupCaptionsAndNote) {
     EXPECT_EQ(d.CONTROL(107)->CAPTION(),
               "Note: The letter ''i'' will be omitted from any row designation unless the Use Row ''i'' field is set "
               "to True.");
+    // The note in 10-point Times New Roman's stand-in, the rest in the dialog font's sans stand-in.
+    const QFontInfo note(d.CONTROL(107)->widget()->font());
+    EXPECT_EQ(note.family(), "Liberation Serif");
+    EXPECT_EQ(note.pixelSize(), 13);
+    const QWidget* noteLabel = d.CONTROL(107)->widget();
+    EXPECT_LE(QFontMetrics(noteLabel->font()).horizontalAdvance(noteLabel->property("text").toString()), noteLabel->width());
+    EXPECT_EQ(QFontInfo(d.CONTROL(101)->widget()->font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(grid(d).widget()->font()).family(), "Liberation Sans");
     std::vector<std::string> buttons;
     for (int id = 101; id <= 106; ++id) buttons.push_back(d.CONTROL(id)->CAPTION());
     EXPECT_EQ(buttons, (std::vector<std::string>{"&Add Block", "&Delete Block", "&Edit Block", "&Save changes",
