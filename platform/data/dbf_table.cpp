@@ -65,29 +65,60 @@ bool validName(const std::string& n)
     return true;
 }
 
-// Stored text of a number: optional blanks, sign, digits, one point, digits.
+// Stored text of a number: optional blanks, sign, digits with at most one point, and an
+// exponent as GIS tools write it ("1.111049E-01"). NUL bytes count as blanks, and the
+// asterisks of a number that overflowed its field (some writers pad with them too) are
+// dropped: a field that holds nothing else reads as empty, that is 0.
 bool parseNumber(std::string_view raw, double& out)
 {
-    std::string t = Trim(raw);
-    if (t.empty()) {
-        out = 0;
-        return true;
-    }
+    std::string t(raw);
+    std::replace(t.begin(), t.end(), '\0', ' ');
+    t = Trim(t);
+    size_t first = t.find_first_not_of('*'), last = t.find_last_not_of('*');
+    t = first == std::string::npos ? std::string() : Trim(t.substr(first, last - first + 1));
+    out = 0;
+    if (t.empty()) return true;
     size_t i = 0;
+    auto digitsAt = [&] {
+        size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i > from;
+    };
     if (t[i] == '-' || t[i] == '+') ++i;
-    bool digits = false, point = false;
-    for (; i < t.size(); ++i) {
-        if (t[i] >= '0' && t[i] <= '9') {
-            digits = true;
-        } else if (t[i] == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    bool digits = digitsAt();
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        digits = digitsAt() || digits;
     }
     if (!digits) return false;
-    out = std::strtod(t.c_str(), nullptr);
+    if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+        ++i;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        if (!digitsAt()) return false;
+    }
+    if (i != t.size()) return false;
+    double v = std::strtod(t.c_str(), nullptr);
+    if (!std::isfinite(v)) return false;
+    out = v;
     return true;
+}
+
+// Only blanks, zeros or NUL bytes: a date field that holds no date.
+bool blankDate(std::string_view raw)
+{
+    return raw.find_first_not_of(std::string_view(" 0\0", 3)) == std::string_view::npos;
+}
+
+// A character field as stored, with the NUL bytes that some writers pad it with read as
+// blanks: only the run at its end, which no program means as text.
+std::string_view withoutNulPadding(std::string_view raw, std::string& scratch)
+{
+    size_t end = raw.find_last_not_of(std::string_view(" \0", 2));
+    end = end == std::string_view::npos ? 0 : end + 1;
+    if (raw.find('\0', end) == std::string_view::npos) return raw;
+    scratch.assign(raw.substr(0, end));
+    scratch.resize(raw.size(), ' ');
+    return scratch;
 }
 
 std::string memoNameFor(const std::string& tablePath)
@@ -108,6 +139,53 @@ std::string baseName(const std::string& path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a table of another dBASE family member is, by its version byte; nullptr when the
+// byte names none of them.
+const char* otherTableKind(unsigned char version)
+{
+    switch (version) {
+    case 0x02: case 0xFB: return "a FoxBASE table";
+    case 0x30: case 0x31: case 0x32: return "a Visual FoxPro table";
+    case 0xF5: return "a FoxPro table with a memo file";
+    case 0x8B: return "a dBASE IV table with a memo file";
+    case 0x43: case 0x63: case 0xCB: return "a dBASE IV SQL table";
+    case 0x04: case 0x8C: return "a dBASE 7 table";
+    default: return nullptr;
+    }
+}
+
+// A field type letter as the message shows it: quoted, with what it means to the
+// programs that write it.
+std::string describeFieldType(char type)
+{
+    const char* meaning = nullptr;
+    switch (type) {
+    case 'Y': meaning = "currency"; break;
+    case 'T': meaning = "date-time"; break;
+    case '@': meaning = "timestamp"; break;
+    case '+': meaning = "autoincrement"; break;
+    case 'I': meaning = "integer"; break;
+    case 'B': meaning = "double or binary"; break;
+    case 'O': meaning = "double"; break;
+    case 'G': meaning = "OLE object"; break;
+    case 'P': meaning = "picture"; break;
+    case 'V': meaning = "varchar"; break;
+    case 'Q': meaning = "varbinary"; break;
+    case 'W': meaning = "blob"; break;
+    case '0': meaning = "null flags"; break;
+    default: break;
+    }
+    unsigned char c = static_cast<unsigned char>(type);
+    std::string shown;
+    if (c >= 0x21 && c < 0x7F) {
+        shown = "\"" + std::string(1, type) + "\"";
+    } else {
+        static const char* digits = "0123456789ABCDEF";
+        shown = std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
+    }
+    return meaning ? shown + " (" + meaning + ")" : shown;
 }
 
 bool sameFile(const std::string& a, const std::string& b)
@@ -238,7 +316,15 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
     std::string head(kHeaderMin, '\0');
     if (size < kHeaderMin || !readAt(fd_, head.data(), kHeaderMin, 0)) return fail("the file is shorter than a table header");
     unsigned char version = static_cast<unsigned char>(head[0]);
-    if (version != 0x03 && version != 0x83) return fail("it is not a dBASE III table");
+    if (version != 0x03 && version != 0x83) {
+        if (const char* kind = otherTableKind(version)) {
+            error("open", "The table " + displayName() + " is " + kind + "; this program reads dBASE III tables only.");
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        return fail("it is not a dBASE III table");
+    }
     long headerLen = le16(head, 8);
     recLen_ = le16(head, 10);
     long long recCount = le32(head, 4);
@@ -252,7 +338,7 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
     size_t at = kHeaderMin;
     for (;;) {
         if (at >= header_.size()) return fail("the field descriptors run past the header");
-        if (header_[at] == '\x0D') break;
+        if (header_[at] == '\x0D' || header_[at] == '\x0A') break;  // several GIS libraries end the list with a line feed
         if (at + 32 > header_.size()) return fail("the field descriptors run past the header");
         Field f;
         const char* d = header_.data() + at;
@@ -268,6 +354,16 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
         // Logical and date values are written whole, so their widths must be the standard ones.
         if (f.name.empty() || f.length == 0 || (f.type == 'L' && f.length != 1) || (f.type == 'D' && f.length != 8))
             return fail("a field descriptor is invalid");
+        if (std::string_view("CNFLDM").find(f.type) == std::string_view::npos) {
+            // Another program's type in a dBASE III table: its bytes mean nothing to us, and
+            // writing the record would store blanks in it.
+            error("open", "The table " + displayName() + " cannot be opened: its field " + cp1252ToUtf8(f.name) +
+                              " is of type " + describeFieldType(d[11]) +
+                              ", which dBASE III tables do not have; this program reads dBASE III tables only.");
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
         f.offset = static_cast<int>(offset);
         offset += f.length;
         fields_.push_back(f);
@@ -280,7 +376,10 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
         return fail("the header counts " + std::to_string(recCount) + " records but the file holds only " +
                     std::to_string(holds));
     }
+    // Records past the header's count, up to the end-of-file mark, are records too: other
+    // readers show them, and the next append would overwrite them.
     diskCount_ = static_cast<long>(recCount);
+    if (recCount < holds) diskCount_ = recordsUpToEndMark(std::min<long long>(holds, 0x7FFFFFFFL / 2));
     byName_.clear();
     for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(fields_[i].name, static_cast<int>(i));
     garbageReported_.assign(fields_.size(), false);
@@ -397,6 +496,23 @@ bool Table::flushCurrent()
     if (!dirty_) return true;
     dirty_ = false;
     return writeRaw(recno_, buf_);
+}
+
+long Table::recordsUpToEndMark(long long holds)
+{
+    // The flag byte of each record past the count, read a block at a time.
+    const long long perBlock = std::max<long long>(1, static_cast<long long>(kCacheBytes) / recLen_);
+    std::string block;
+    for (long long first = diskCount_; first < holds; first += perBlock) {
+        long long n = std::min(perBlock, holds - first);
+        block.resize(static_cast<size_t>(n * recLen_));
+        off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(first) * recLen_;
+        if (!readAt(fd_, block.data(), block.size(), at)) return static_cast<long>(first);
+        for (long long i = 0; i < n; ++i) {
+            if (block[static_cast<size_t>(i * recLen_)] == '\x1A') return static_cast<long>(first + i);
+        }
+    }
+    return static_cast<long>(holds);
 }
 
 long Table::countOnDisk()
@@ -699,7 +815,7 @@ bool Table::memoBlock(const std::string& record, const Field& f, uint32_t& block
 {
     std::string_view field = std::string_view(record).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
     block = 0;
-    if (field.find_first_not_of(' ') == std::string_view::npos) return true;
+    if (field.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) return true;
     std::string raw = Trim(field);
     if (raw.size() > 10 || raw.find_first_not_of("0123456789") != std::string::npos) return false;
     unsigned long long b = std::stoull(raw);
@@ -749,7 +865,7 @@ Value Table::get(int index)
         return false;
     }
     case 'D': {
-        if (raw.find_first_not_of(' ') == std::string_view::npos || raw == "00000000") return Date{};
+        if (blankDate(raw)) return Date{};
         Date d = SToD(raw);
         if (d.isEmpty() && !eof_) reportGarbage(index, raw, "a date");
         return d;
@@ -760,8 +876,10 @@ Value Table::get(int index)
         readMemoRaw(buf_, f, text);
         return cp1252ToUtf8(text);
     }
-    default:
-        return cp1252ToUtf8(raw);
+    default: {
+        std::string scratch;
+        return cp1252ToUtf8(withoutNulPadding(raw, scratch));
+    }
     }
 }
 

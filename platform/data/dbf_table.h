@@ -96,6 +96,9 @@ private:
     bool flushCurrent();
     bool flushPending();
     long countOnDisk();  // the header's count, bounded by the file size
+    // The records from diskCount_ on up to the first whose flag byte is the end-of-file
+    // mark, or up to `holds`: how many records the file holds by that count.
+    long recordsUpToEndMark(long long holds);
     void catchUp();      // shared opens: take in records other holders appended
     bool writeHeaderCount();
     void markOrders(int fieldIndex);  // -1: every order

@@ -13,7 +13,13 @@
 // - A table whose header counts more records than the file holds is refused at
 //   open (as are a short header, descriptors past the header, a record length
 //   that disagrees with the fields, a logical field not 1 or a date field not 8
-//   bytes wide, and a missing or headerless memo file).
+//   bytes wide, and a missing or headerless memo file). Whole records past the
+//   header's count, up to one whose flag byte is the end-of-file mark, are
+//   records, as other readers take them; the count is put right on the next write.
+// - Tables of other dBASE family members (FoxPro, dBASE IV with memo, dBASE 7 ...)
+//   and dBASE III tables with fields of other types than C, N, F, L, D, M are
+//   refused at open with a message that says what they are. The field list may
+//   end with a line feed instead of a carriage return.
 // - Character fields may be up to 65535 wide: a width over 255 keeps its high
 //   byte in the descriptor's decimals byte (the Clipper convention, which
 //   dbfread reads too), and that byte is always read so for a character field.
@@ -21,6 +27,9 @@
 //   and refuses every value written to it as too wide.
 // - Memo blocks are always 512 bytes (dBASE III); whatever else the memo
 //   file's header holds besides the next free block is ignored.
+// - Numbers may be written with an exponent ("1.111049E-01"). NUL bytes read as
+//   blanks (trailing ones in character fields), and a number of asterisks only
+//   (an overflow) as empty, without a message.
 // - A damaged numeric, logical or date field reads as 0 / FALSE / empty date and
 //   is reported once per field and open; a memo reference past the memo file or
 //   not a number reads as an empty memo and is reported once per open.

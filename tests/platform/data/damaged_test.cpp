@@ -66,7 +66,6 @@ const Case kCases[] = {
     {"memo reference not a number", [](std::string& f, std::string&) { patchField(f, 1, 22, "     12ab "); }, true,
      "block number"},
     {"garbage in a numeric field", [](std::string& f, std::string&) { patchField(f, 1, 9, "1x2 "); }, true, "QTY"},
-    {"asterisks in a numeric field", [](std::string& f, std::string&) { patchField(f, 1, 9, "****"); }, true, "QTY"},
     {"garbage in a logical field", [](std::string& f, std::string&) { patchField(f, 1, 13, "%"); }, true, "OK"},
     {"garbage in a date field", [](std::string& f, std::string&) { patchField(f, 1, 14, "2024x301"); }, true, "DAY"},
 };

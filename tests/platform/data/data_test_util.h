@@ -70,13 +70,14 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-// Runs a Python script with the system interpreter (where python3-dbf and
-// python3-dbfread live); returns its standard output, or "ERROR ..." on failure.
-inline std::string runPython(const std::string& script)
+// Runs a script with the system's interpreter; returns its standard output, or
+// "ERROR ..." on failure.
+inline std::string runScript(const std::string& command, const std::string& file, const std::string& script,
+                             const std::string& args = {})
 {
-    writeBytes("script.py", script);
+    writeBytes(file, script);
     std::string out;
-    if (FILE* p = ::popen("/usr/bin/python3 script.py 2>&1", "r")) {
+    if (FILE* p = ::popen((command + " " + file + " " + args + " 2>&1").c_str(), "r")) {
         char buf[4096];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
@@ -84,6 +85,15 @@ inline std::string runPython(const std::string& script)
         if (rc != 0) out = "ERROR " + out;
     }
     return out;
+}
+
+// Python with python3-dbf and python3-dbfread.
+inline std::string runPython(const std::string& script) { return runScript("/usr/bin/python3", "script.py", script); }
+
+// Perl with XBase (libdbd-xbase-perl); `args` as the shell passes them.
+inline std::string runPerl(const std::string& script, const std::string& args = {})
+{
+    return runScript("/usr/bin/perl", "script.pl", script, args);
 }
 
 } // namespace testutil
