@@ -112,9 +112,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     db.APPEND();
-    if (db.FCOUNT() > 0 && db.DBSTRUCT()[0].type == 'C') {
-        db.CREATEINDEX(folder() + "/t.ntx", db.FieldName(1), false);
-        readAll(db);
+    if (db.FCOUNT() > 0) {
+        // An order on the first field, whatever its kind (numbers, dates and logicals have
+        // keys of their own), then a soft seek in it.
+        const char type = db.DBSTRUCT()[0].type;
+        if (db.CREATEINDEX(folder() + "/t.ntx", db.FieldName(1), false)) {
+            readAll(db);
+            if (type == 'N' || type == 'F') {
+                db.SEEK(-7.5, true);
+            } else {
+                db.SEEK("x", true);
+            }
+        }
     }
     db.COPYTO(folder() + "/c.dbf");
     db.PACK();

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the index reader as a file: open, read every entry, seek.
+// Feeds arbitrary bytes to the index reader as a file: open, read its key expression and
+// every entry, seek.
 #include "platform/data/ntx.h"
 
 #include <cstdint>
@@ -35,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) std::abort();   // every refusal says why
     return 0;
   }
+  // The key expression and condition come from the file too.
+  const auto key = platform::ntx::parseKeyExpression(reader->keyExpr());
+  if (key.terms.empty() == key.problem.empty()) std::abort();   // either fields or a reason
+  (void)platform::ntx::parseKeyExpression(reader->forCondition());
   std::vector<platform::ntx::Entry> entries;
   if (!reader->readAll(entries, &error)) {
     if (error.empty() || !entries.empty()) std::abort();

@@ -625,7 +625,55 @@ std::string Table::keyOf(const Order& order, const std::string& record) const
     std::string key;
     key.reserve(order.keyLength);
     for (int i : order.fields) key.append(record, static_cast<size_t>(fields_[i].offset), static_cast<size_t>(fields_[i].length));
-    return key;
+    switch (order.keyType) {
+    case 'N': {
+        double v = 0;
+        if (!parseNumber(key, v)) v = 0;  // what the field reads as
+        return ntx::numericKey(v, order.keyLength, order.keyDecimals);
+    }
+    case 'L':
+        return std::string_view("TtYy").find(key[0]) != std::string_view::npos ? "T" : "F";
+    default:
+        return key;
+    }
+}
+
+ntx::IndexInfo Table::indexInfo(const Order& order) const
+{
+    return {order.expression, order.keyLength, order.keyDecimals, order.unique, order.descending};
+}
+
+std::string Table::resolveKey(Order& order) const
+{
+    ntx::KeyExpression key = ntx::parseKeyExpression(order.expression);
+    if (!key.problem.empty()) return key.problem;
+    std::string table = Upper(baseName(path_));
+    if (size_t dot = table.rfind('.'); dot != std::string::npos) table.resize(dot);
+    order.fields.clear();
+    size_t length = 0;
+    for (const ntx::KeyTerm& term : key.terms) {
+        // FIELD-> and this table's own alias name a field of this table; any other alias does not.
+        if (!term.alias.empty() && term.alias != "FIELD" && term.alias != "_FIELD" && term.alias != Upper(owner_.ALIAS()) &&
+            term.alias != table) {
+            return "names " + term.alias + "->" + term.field + ", which is not a field of " + displayName();
+        }
+        int i = fieldIndex(term.field);
+        if (i < 0) return "names the field " + term.field + ", which " + displayName() + " does not have";
+        const Field& f = fields_[i];
+        if (f.type == 'M') return "names the memo field " + f.name + ", which cannot be part of a key";
+        if (key.terms.size() > 1 && f.type != 'C') {
+            return "joins the field " + f.name + ", which does not hold characters, to other fields; only character fields can be joined";
+        }
+        order.fields.push_back(i);
+        length += static_cast<size_t>(f.length);
+    }
+    const Field& first = fields_[order.fields.front()];
+    order.keyType = first.type == 'F' ? 'N' : first.type;
+    if (order.keyType == 'L') length = 1;
+    order.keyDecimals = order.keyType == 'N' ? static_cast<uint16_t>(first.decimals) : 0;
+    if (length > 250) return "makes keys of " + std::to_string(length) + " characters, more than the 250 an index key can hold";
+    order.keyLength = static_cast<uint16_t>(length);
+    return {};
 }
 
 bool Table::rebuild(Order& order)
@@ -641,8 +689,8 @@ bool Table::rebuild(Order& order)
         }
         order.entries.push_back({keyOf(order, rec), static_cast<uint32_t>(r)});
     }
-    std::stable_sort(order.entries.begin(), order.entries.end(),
-                     [](const ntx::Entry& a, const ntx::Entry& b) { return a.key < b.key; });
+    std::sort(order.entries.begin(), order.entries.end(),
+              [&](const ntx::Entry& a, const ntx::Entry& b) { return ntx::entryBefore(a, b, order.descending); });
     if (order.unique) {
         auto last = std::unique(order.entries.begin(), order.entries.end(),
                                 [](const ntx::Entry& a, const ntx::Entry& b) { return a.key == b.key; });
@@ -678,10 +726,11 @@ long Table::currentSlot(bool& exact)
     if (order_ == 0) return recno_ - 1;
     ensureOrder();
     if (slotValid_) return slot_;
-    const auto& entries = orders_[order_ - 1].entries;
-    ntx::Entry probe{keyOf(orders_[order_ - 1], buf_), static_cast<uint32_t>(recno_)};
-    auto it = std::lower_bound(entries.begin(), entries.end(), probe, [](const ntx::Entry& a, const ntx::Entry& b) {
-        return a.key < b.key || (a.key == b.key && a.recno < b.recno);
+    const Order& o = orders_[order_ - 1];
+    const auto& entries = o.entries;
+    ntx::Entry probe{keyOf(o, buf_), static_cast<uint32_t>(recno_)};
+    auto it = std::lower_bound(entries.begin(), entries.end(), probe, [&](const ntx::Entry& a, const ntx::Entry& b) {
+        return ntx::entryBefore(a, b, o.descending);
     });
     exact = it != entries.end() && it->recno == static_cast<uint32_t>(recno_);
     slot_ = it - entries.begin();
@@ -785,12 +834,35 @@ bool Table::locate(const DBSERVER::Condition& condition, bool fromTop)
 bool Table::seek(std::string_view key, bool softSeek)
 {
     if (order_ == 0) return error("SEEK", "The table " + displayName() + " has no controlling order to seek in.");
-    if (!flushCurrent() || !ensureOrder()) return false;
+    if (orders_[order_ - 1].keyType == 'N') {
+        return error("SEEK", "The order of " + displayName() + " is keyed on numbers; it cannot be searched for text.");
+    }
     std::string raw;
     if (!utf8ToCp1252(key, raw)) raw = std::string(key);
-    const auto& entries = orders_[order_ - 1].entries;
-    auto it = std::lower_bound(entries.begin(), entries.end(), raw,
-                               [](const ntx::Entry& e, const std::string& k) { return e.key < k; });
+    return seekRaw(raw, softSeek);
+}
+
+bool Table::seekNumber(double key, bool softSeek)
+{
+    if (order_ == 0) return error("SEEK", "The table " + displayName() + " has no controlling order to seek in.");
+    const Order& o = orders_[order_ - 1];
+    if (o.keyType != 'N') {
+        return error("SEEK", "The order of " + displayName() + " is not keyed on numbers; it cannot be searched for a number.");
+    }
+    return seekRaw(ntx::numericKey(key, o.keyLength, o.keyDecimals), softSeek);
+}
+
+bool Table::seekRaw(const std::string& raw, bool softSeek)
+{
+    if (!flushCurrent() || !ensureOrder()) return false;
+    const Order& o = orders_[order_ - 1];
+    const auto& entries = o.entries;
+    // The first entry, in index order, whose key does not come before the sought prefix.
+    auto before = [&](const ntx::Entry& e, const std::string& k) {
+        int c = e.key.compare(0, k.size(), k);
+        return o.descending ? c > 0 : c < 0;
+    };
+    auto it = std::lower_bound(entries.begin(), entries.end(), raw, before);
     for (long s = it - entries.begin(); s < static_cast<long>(entries.size()); ++s) {
         bool matches = entries[s].key.compare(0, raw.size(), raw) == 0;
         if (!matches && !softSeek) break;
@@ -1027,7 +1099,7 @@ bool Table::writeOrders()
             continue;
         }
         std::string why;
-        if (!ntx::writeIndex(o.path, o.expression, o.keyLength, o.unique, o.entries, &why)) {
+        if (!ntx::writeIndex(o.path, indexInfo(o), o.entries, &why)) {
             ok = error("index", why);  // the index code says which file and why
             continue;
         }
@@ -1319,23 +1391,10 @@ bool Table::createIndex(const std::string& path, const std::string& expression, 
     o.path = path;
     o.expression = Upper(Trim(expression));
     o.unique = unique;
-    size_t length = 0;
-    for (const std::string& name : ntx::keyFields(o.expression)) {
-        int i = fieldIndex(name);
-        if (i < 0) {
-            return error("INDEX", "The key \"" + expression + "\" names the field " + name + ", which " + displayName() +
-                                      " does not have.");
-        }
-        o.fields.push_back(i);
-        length += static_cast<size_t>(fields_[i].length);
-    }
-    if (o.fields.empty() || length > 250) {
-        return error("INDEX", "The key \"" + expression + "\" is not a usable index key for " + displayName() + ".");
-    }
-    o.keyLength = static_cast<uint16_t>(length);
+    std::string why = resolveKey(o);
+    if (!why.empty()) return error("INDEX", "The key \"" + Trim(expression) + "\" " + why + ".");
     if (!flushCurrent() || !rebuild(o)) return false;
-    std::string why;
-    if (!ntx::writeIndex(o.path, o.expression, o.keyLength, o.unique, o.entries, &why)) {
+    if (!ntx::writeIndex(o.path, indexInfo(o), o.entries, &why)) {
         return error("INDEX", why);
     }
     orders_.clear();
@@ -1350,24 +1409,27 @@ bool Table::setIndex(const std::string& path)
     std::string why;
     std::optional<ntx::Reader> reader = ntx::Reader::open(path, &why);
     if (!reader) return error("SETINDEX", why);
+    const std::string cannot = "The index " + baseName(path) + " cannot be used with " + displayName() + ": ";
+    // Our orders cover every record; one that covers some of them cannot be kept up to
+    // date without its condition, and would hide the others.
+    if (!reader->forCondition().empty()) {
+        return error("SETINDEX", cannot + "it holds only the records for which \"" + reader->forCondition() +
+                                     "\" holds, a condition this program cannot evaluate.");
+    }
+    if (reader->partial()) {
+        return error("SETINDEX", cannot + "it was made over part of the records only.");
+    }
     Order o;
     o.path = path;
     o.expression = reader->keyExpr();
     o.unique = reader->unique();
-    size_t length = 0;
-    for (const std::string& name : ntx::keyFields(o.expression)) {
-        int i = fieldIndex(name);
-        if (i < 0) {
-            return error("SETINDEX", "The index " + baseName(path) + " is keyed on the field " + name + ", which " +
-                                         displayName() + " does not have.");
-        }
-        o.fields.push_back(i);
-        length += static_cast<size_t>(fields_[i].length);
+    o.descending = reader->descending();
+    why = resolveKey(o);
+    if (!why.empty()) return error("SETINDEX", cannot + "its key \"" + o.expression + "\" " + why + ".");
+    if (o.keyLength != reader->keyLen()) {
+        return error("SETINDEX", cannot + "its keys are " + std::to_string(reader->keyLen()) + " characters long, the key \"" +
+                                     o.expression + "\" " + std::to_string(o.keyLength) + ".");
     }
-    if (o.fields.empty() || length != reader->keyLen()) {
-        return error("SETINDEX", "The index " + baseName(path) + " does not belong to " + displayName() + ".");
-    }
-    o.keyLength = reader->keyLen();
     std::vector<ntx::Entry> stored;
     if (!reader->readAll(stored, &why)) {
         return error("SETINDEX", why);

@@ -29,8 +29,11 @@ struct Order {
     std::string path;
     std::string expression;
     std::vector<int> fields;  // 0-based field indexes
+    char keyType = 'C';       // 'C' (fields joined), or the type of the one field: 'N', 'D', 'L'
     uint16_t keyLength = 0;
+    uint16_t keyDecimals = 0;
     bool unique = false;
+    bool descending = false;
     std::vector<ntx::Entry> entries;  // in key order
     bool stale = true;                // entries must be rebuilt from the records
     bool changed = false;             // the file must be rewritten
@@ -69,6 +72,7 @@ public:
     bool goTo(long recno);
     bool locate(const DBSERVER::Condition& condition, bool fromTop);
     bool seek(std::string_view key, bool softSeek);
+    bool seekNumber(double key, bool softSeek);
 
     // Values
     Value get(int index);
@@ -110,6 +114,11 @@ private:
     bool ensureOrder();
     bool rebuild(Order& order);
     std::string keyOf(const Order& order, const std::string& record) const;
+    // Fills the fields and key layout of `order` from its expression; "" or why it cannot
+    // be an order of this table.
+    std::string resolveKey(Order& order) const;
+    bool seekRaw(const std::string& key, bool softSeek);
+    ntx::IndexInfo indexInfo(const Order& order) const;
     long slotCount() const;
     long recOfSlot(long slot) const;
     long currentSlot(bool& exact);

@@ -274,6 +274,12 @@ bool DBSERVER::SEEK(std::string_view key, bool softSeek)
     return found_;
 }
 
+bool DBSERVER::SEEK(double key, bool softSeek)
+{
+    found_ = ensureOpen("SEEK") && table_->seekNumber(key, softSeek);
+    return found_;
+}
+
 bool DBSERVER::COPYTO(std::string_view file)
 {
     return ensureOpen("COPY TO") && table_->copyTo(withDefaultExtension(FILESPEC(file), ".dbf"));

@@ -164,8 +164,12 @@ public:
     bool COMMIT();
     bool CLOSE();
 
-    // Orders (NTX). Key expressions are field names joined by "+"; keys are the
-    // fields' stored bytes. A file name without extension gets ".ntx".
+    // Orders (NTX). A key expression is one field, or character fields joined by
+    // "+"; a field may be written FIELD->NAME or with the table's alias. Keys are
+    // the fields' stored bytes, except that a numeric field's key is its number in
+    // the form Clipper-compatible programs seek (see ntx.h). Indexes made by other
+    // programs keep their descending order; one with a FOR condition or over part of
+    // the records is refused. A file name without extension gets ".ntx".
     bool SETINDEX(const FILESPEC& file);
     bool SETORDER(int order);   // 0 = record order
     int ORDER() const;
@@ -174,6 +178,8 @@ public:
     // (UTF-8, converted to the table's code page); else at end of file, or with
     // softSeek on the first greater key.
     bool SEEK(std::string_view key, bool softSeek = false);
+    // The same in an order keyed on a numeric field.
+    bool SEEK(double key, bool softSeek = false);
 
     // Whole-table operations.
     bool COPYTO(std::string_view file);     // visible records, current order, with memos

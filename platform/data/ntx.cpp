@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/runtime/strings.h"
+
 namespace platform::ntx {
 
 namespace {
@@ -16,6 +18,11 @@ constexpr uint16_t kSignature = 6;
 constexpr std::size_t kExprOffset = 22;
 constexpr std::size_t kExprField = 256;
 constexpr std::size_t kUniqueOffset = 278;
+constexpr std::size_t kDescendOffset = 280;
+constexpr std::size_t kForOffset = 282;
+// Signature bits over the plain index (6): a FOR condition, made over a scope.
+constexpr uint16_t kForBit = 0x01;
+constexpr uint16_t kPartialBit = 0x08;
 
 void setError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -148,27 +155,96 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::vector<std::string> keyFields(const std::string& keyExpr) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t plus = keyExpr.find('+', start);
-    std::string part = keyExpr.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-    std::string name;
-    for (char c : part) {
-      if (c == ' ' || c == '\t') continue;
-      name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    if (name.empty()) return {};   // "A++B", a trailing '+' or nothing at all: not a field list
-    fields.push_back(std::move(name));
-    if (plus == std::string::npos) break;
-    start = plus + 1;
+namespace {
+
+bool identStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool identChar(char c) { return identStart(c) || (c >= '0' && c <= '9'); }
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return fields;
+  return out;
 }
 
-bool writeIndex(const std::string& path, const std::string& keyExpr, uint16_t keyLen, bool unique,
-                std::vector<Entry> entries, std::string* error) {
+}  // namespace
+
+KeyExpression parseKeyExpression(std::string_view text) {
+  KeyExpression out;
+  // A name followed by "(" calls a function, whatever else the expression holds.
+  for (std::size_t i = 0; i < text.size();) {
+    if (!identStart(text[i]) || (i > 0 && identChar(text[i - 1]))) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && identChar(text[end])) ++end;
+    std::size_t next = end;
+    while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+    if (next < text.size() && text[next] == '(') {
+      out.problem = "calls the function " + upper(text.substr(i, end - i)) + "(), which this program cannot evaluate";
+      return out;
+    }
+    i = end;
+  }
+  std::size_t i = 0;
+  auto blanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  };
+  auto name = [&](std::string& into) {
+    blanks();
+    if (i >= text.size() || !identStart(text[i])) return false;
+    std::size_t from = i;
+    while (i < text.size() && identChar(text[i])) ++i;
+    into = upper(text.substr(from, i - from));
+    blanks();
+    return true;
+  };
+  for (;;) {
+    KeyTerm term;
+    if (!name(term.field)) break;
+    if (text.substr(i, 2) == "->") {
+      i += 2;
+      term.alias = std::move(term.field);
+      if (!name(term.field)) break;
+    }
+    out.terms.push_back(std::move(term));
+    if (i == text.size()) return out;
+    if (text[i] != '+') break;
+    ++i;
+  }
+  out.terms.clear();
+  out.problem = "is not a list of field names joined by \"+\"";
+  return out;
+}
+
+std::string numericKey(double value, int length, int decimals) {
+  if (length <= 0) return {};
+  std::string text = Str(value, length, decimals);
+  if (text.find('*') != std::string::npos) {
+    // Too wide for the field: above every positive key, or below every negative one.
+    return value < 0 ? "," + std::string(static_cast<std::size_t>(length - 1), '#')
+                     : std::string(static_cast<std::size_t>(length), '9');
+  }
+  const bool negative = text.find('-') != std::string::npos;
+  for (char& c : text) {
+    if (c == ' ' || c == '-') c = '0';
+    if (negative && c >= '0' && c <= '9') c = static_cast<char>(',' - (c - '0'));
+  }
+  return text;
+}
+
+bool entryBefore(const Entry& a, const Entry& b, bool descending) {
+  const int c = a.key.compare(b.key);   // std::string compares bytes as unsigned char
+  if (c != 0) return descending ? c > 0 : c < 0;
+  return a.recno < b.recno;
+}
+
+bool writeIndex(const std::string& path, const IndexInfo& info, std::vector<Entry> entries, std::string* error) {
+  const std::string& keyExpr = info.keyExpr;
+  const uint16_t keyLen = info.keyLen;
+  const bool unique = info.unique;
   const std::string name = baseName(path);
   const std::string cannot = "The index file " + name + " cannot be written: ";
   const uint16_t maxItems = keyLen == 0 ? 0 : maxItemsFor(keyLen);
@@ -188,10 +264,8 @@ bool writeIndex(const std::string& path, const std::string& keyExpr, uint16_t ke
     }
     e.key.resize(keyLen, ' ');
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    const int c = a.key.compare(b.key);   // std::string compares bytes as unsigned char
-    return c != 0 ? c < 0 : a.recno < b.recno;
-  });
+  std::sort(entries.begin(), entries.end(),
+            [&](const Entry& a, const Entry& b) { return entryBefore(a, b, info.descending); });
   if (unique) {
     entries.erase(std::unique(entries.begin(), entries.end(),
                               [](const Entry& a, const Entry& b) { return a.key == b.key; }),
@@ -213,11 +287,12 @@ bool writeIndex(const std::string& path, const std::string& keyExpr, uint16_t ke
   put32(header.data() + 8, 0);          // no free pages
   put16(header.data() + 12, static_cast<uint16_t>(keyLen + 8));
   put16(header.data() + 14, keyLen);
-  put16(header.data() + 16, 0);         // key decimals: character keys
+  put16(header.data() + 16, info.keyDecimals);
   put16(header.data() + 18, maxItems);
   put16(header.data() + 20, static_cast<uint16_t>(maxItems / 2));
   std::memcpy(header.data() + kExprOffset, keyExpr.data(), keyExpr.size());
   header[kUniqueOffset] = unique ? 1 : 0;
+  header[kDescendOffset] = info.descending ? 1 : 0;
 
   // A new file beside the target, renamed over it once complete.
   static std::atomic<unsigned> counter{0};
@@ -288,7 +363,7 @@ std::optional<Reader> Reader::open(const std::string& path, std::string* error) 
   }
   const char* h = r.data_.data();
   const uint16_t signature = get16(h);
-  if (signature != 6 && signature != 7 && signature != 3) {
+  if (signature != 3 && (signature & ~(kForBit | kPartialBit)) != 6) {
     setError(error, r.damaged("it does not begin with an index header."));
     return std::nullopt;
   }
@@ -308,6 +383,14 @@ std::optional<Reader> Reader::open(const std::string& path, std::string* error) 
   const char* expr = h + kExprOffset;
   r.keyExpr_.assign(expr, strnlen(expr, kExprField));
   r.unique_ = h[kUniqueOffset] != 0;
+  r.keyDecimals_ = get16(h + 16);
+  if (signature != 3) {   // the older format leaves these bytes unused
+    r.descending_ = h[kDescendOffset] != 0;
+    const char* condition = h + kForOffset;
+    r.forCondition_.assign(condition, strnlen(condition, kExprField));
+    if ((signature & kForBit) && r.forCondition_.empty()) r.forCondition_ = "?";
+    r.partial_ = (signature & kPartialBit) != 0;
+  }
   if (std::string why; !r.checkPage(r.root_, &why)) {
     setError(error, r.damaged(why.c_str()));
     return std::nullopt;
@@ -414,10 +497,12 @@ bool Reader::readAll(std::vector<Entry>& inKeyOrder, std::string* error) const {
 
 std::optional<uint32_t> Reader::seek(std::string_view key, bool softSeek) const {
   if (key.size() > keyLen_) key = key.substr(0, keyLen_);
+  // Negative while the stored key comes before the sought one in index order.
   auto prefixCompare = [&](std::string_view stored) {
-    return stored.substr(0, key.size()).compare(key);
+    const int c = stored.substr(0, key.size()).compare(key);
+    return descending_ ? -c : c;
   };
-  std::optional<Item> best;   // the first key in order whose prefix is >= the sought key
+  std::optional<Item> best;   // the first key in index order whose prefix is not before the sought key
   std::vector<bool> seen(data_.size() / kPageSize, false);
   uint32_t offset = root_;
   while (offset != 0) {

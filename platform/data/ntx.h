@@ -13,6 +13,8 @@
 //    20  uint16  half page (minimum items in a non-root page)
 //    22  char[256] key expression, NUL terminated
 //   278  uint8   unique flag
+//   280  uint8   descending flag
+//   282  char[256] FOR condition of a conditional index, NUL terminated (signature 7)
 //   every other byte zero.
 //   B-tree pages:
 //     0  uint16  item count n
@@ -20,7 +22,10 @@
 //     items: uint32 child page offset (0 = none), uint32 record number, key bytes
 //   A page holds n keys in its first n slots; slot n carries only the child page to the right
 //   of the last key. Reading in order: for each i < n, child(i), then key(i); then child(n).
-//   Keys compare as bytes (unsigned), so blank-padded fields order field by field.
+//   Keys compare as bytes (unsigned), so blank-padded fields order field by field; a descending
+//   index holds the same keys in the opposite order. A numeric key is the number as text of
+//   the field's width with leading zeros; in a negative one every digit d is written as the
+//   character ',' - d, so that negative numbers sort below positive ones and among themselves.
 #pragma once
 
 #include <cstdint>
@@ -41,15 +46,43 @@ struct Entry {
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// Field names of a key expression such as "LODE+FOID": split at '+', blanks dropped, upper case.
-std::vector<std::string> keyFields(const std::string& keyExpr);
+// One field a key expression names, as FIELD or ALIAS->FIELD (both upper case, alias "" when
+// none is written).
+struct KeyTerm {
+  std::string alias;
+  std::string field;
+
+  friend bool operator==(const KeyTerm&, const KeyTerm&) = default;
+};
+
+// A key expression read as field names joined by '+' ("LODE+FOID", "FIELD->LAST"). When it is
+// anything else, `problem` says what it is, for a message ("calls the function UPPER(), ...").
+struct KeyExpression {
+  std::vector<KeyTerm> terms;
+  std::string problem;
+};
+KeyExpression parseKeyExpression(std::string_view text);
+
+// The key of a number in a numeric index whose field has this width and these decimals. A
+// number too wide for the field gets the highest (or, negative, the lowest) key.
+std::string numericKey(double value, int length, int decimals);
+
+// Index order: by key (reversed in a descending index), equal keys by record number.
+bool entryBefore(const Entry& a, const Entry& b, bool descending);
+
+struct IndexInfo {
+  std::string keyExpr;
+  uint16_t keyLen = 0;
+  uint16_t keyDecimals = 0;   // a numeric key's decimals, else 0
+  bool unique = false;
+  bool descending = false;
+};
 
 // Builds a complete index file at `path` (written to a temporary file beside it, then renamed
-// into place). Entries are sorted byte-wise by key, then by record number; a unique index
-// keeps only the lowest record number of each key. Keys shorter than keyLen are padded with
-// blanks, longer ones cut. Returns false with a message in *error on failure.
-bool writeIndex(const std::string& path, const std::string& keyExpr, uint16_t keyLen, bool unique,
-                std::vector<Entry> entries, std::string* error);
+// into place). Entries are sorted in index order; a unique index keeps only the lowest record
+// number of each key. Keys shorter than keyLen are padded with blanks, longer ones cut.
+// Returns false with a message in *error on failure.
+bool writeIndex(const std::string& path, const IndexInfo& info, std::vector<Entry> entries, std::string* error);
 
 // A read-only view of an index file. The whole file is read at open; every page reference is
 // checked against the file, so damaged files give an error, never a crash or an endless loop.
@@ -59,14 +92,20 @@ public:
 
   const std::string& keyExpr() const { return keyExpr_; }
   uint16_t keyLen() const { return keyLen_; }
+  uint16_t keyDecimals() const { return keyDecimals_; }
   bool unique() const { return unique_; }
+  bool descending() const { return descending_; }
+  // A conditional index holds only the records for which its FOR condition holds; a partial
+  // one (made over a scope) only some records, without saying which.
+  const std::string& forCondition() const { return forCondition_; }
+  bool partial() const { return partial_; }
 
   // All entries in key order.
   bool readAll(std::vector<Entry>& inKeyOrder, std::string* error) const;
 
   // Record number of the first entry whose key starts with `key` (a key shorter than the key
   // length matches as a prefix; a longer one is cut). With softSeek, when no key matches, the
-  // record of the first greater key. nullopt when nothing is found or the file is damaged.
+  // record of the next key in index order. nullopt when nothing is found or the file is damaged.
   std::optional<uint32_t> seek(std::string_view key, bool softSeek) const;
 
 private:
@@ -85,10 +124,14 @@ private:
   std::string data_;     // the whole file
   std::string keyExpr_;
   uint32_t root_ = 0;
+  std::string forCondition_;
   uint16_t keyLen_ = 0;
+  uint16_t keyDecimals_ = 0;
   uint16_t itemSize_ = 0;
   uint16_t maxItems_ = 0;
   bool unique_ = false;
+  bool descending_ = false;
+  bool partial_ = false;
 };
 
 }  // namespace platform::ntx

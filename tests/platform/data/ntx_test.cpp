@@ -140,7 +140,7 @@ protected:
 
   void build(const fs::path& p, const std::string& expr, uint16_t keyLen, bool unique, const std::vector<Entry>& entries) {
     std::string error;
-    ASSERT_TRUE(platform::ntx::writeIndex(p.string(), expr, keyLen, unique, entries, &error)) << error;
+    ASSERT_TRUE(platform::ntx::writeIndex(p.string(), {expr, keyLen, 0, unique}, entries, &error)) << error;
   }
 
   fs::path dir_;
@@ -148,18 +148,47 @@ protected:
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(NtxKeyFields, SplitsExpressionIntoUpperCaseFieldNames) {
-  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"LODE+FOID", {"LODE", "FOID"}},
-      {"THEATER+SECTION", {"THEATER", "SECTION"}},
-      {" theater + Section ", {"THEATER", "SECTION"}},
-      {"FOID", {"FOID"}},
-      {"", {}},
-      {"LODE++FOID", {}},
-      {"LODE+", {}},
-      {" + ", {}},
+TEST(NtxKeyExpression, ReadsFieldListsAndSaysWhatElseAnExpressionIs) {
+  using platform::ntx::KeyTerm;
+  const std::string notAList = "is not a list of field names joined by \"+\"";
+  const std::vector<std::tuple<std::string, std::vector<KeyTerm>, std::string>> cases = {
+      {"LODE+FOID", {{"", "LODE"}, {"", "FOID"}}, ""},
+      {" theater + Section ", {{"", "THEATER"}, {"", "SECTION"}}, ""},
+      {"FIELD->LAST", {{"FIELD", "LAST"}}, ""},
+      {"people -> name+FIELD->FIRST", {{"PEOPLE", "NAME"}, {"FIELD", "FIRST"}}, ""},
+      {"UPPER(NAME)", {}, "calls the function UPPER(), which this program cannot evaluate"},
+      {"NAME+dtos (BORN)", {}, "calls the function DTOS(), which this program cannot evaluate"},
+      {"STR(AGE,3)+NAME", {}, "calls the function STR(), which this program cannot evaluate"},
+      {"", {}, notAList},
+      {"LODE++FOID", {}, notAList},
+      {"LODE+", {}, notAList},
+      {"NAME-CITY", {}, notAList},
+      {"->NAME", {}, notAList},
+      {"A->B->C", {}, notAList},
+      {"\"X\"+NAME", {}, notAList},
+      {"1NAME", {}, notAList},
   };
-  for (const auto& [expr, fields] : cases) EXPECT_EQ(platform::ntx::keyFields(expr), fields) << '"' << expr << '"';
+  for (const auto& [expr, terms, problem] : cases) {
+    const auto parsed = platform::ntx::parseKeyExpression(expr);
+    EXPECT_EQ(parsed.terms, terms) << '"' << expr << '"';
+    EXPECT_EQ(parsed.problem, problem) << '"' << expr << '"';
+  }
+}
+
+// Numeric keys sort as the numbers do: leading zeros, negative numbers below positive ones.
+TEST(NtxNumericKey, SortsAsTheNumbersDo) {
+  using platform::ntx::numericKey;
+  const std::vector<std::tuple<double, int, int, std::string>> cases = {
+      {12.5, 7, 2, "0012.50"},   {0, 7, 2, "0000.00"},     {-12.5, 7, 2, ",,+*.',"},
+      {-0.01, 7, 2, ",,,,.,+"},  {-0.001, 7, 2, "0000.00"}, {1234.567, 7, 2, "1234.57"},
+      {42, 4, 0, "0042"},        {-999, 4, 0, ",###"},     {12345, 4, 0, "9999"},
+      {-12345, 4, 0, ",###"},
+  };
+  for (const auto& [value, length, decimals, key] : cases) EXPECT_EQ(numericKey(value, length, decimals), key) << value;
+  const std::vector<double> ascending = {-9999, -100, -99.99, -12.5, -1, -0.01, 0, 0.01, 1, 9.5, 10, 999.99, 9999.99};
+  for (std::size_t i = 1; i < ascending.size(); ++i) {
+    EXPECT_LT(numericKey(ascending[i - 1], 7, 2), numericKey(ascending[i], 7, 2)) << ascending[i - 1] << " < " << ascending[i];
+  }
 }
 
 struct RoundTripCase {
@@ -322,7 +351,7 @@ TEST_F(NtxTest, RefusesToWriteWhatCannotBeAnIndex) {
   const std::string before = readFile(path("a.ntx"));
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(platform::ntx::writeIndex(path(c.file).string(), c.expr, c.keyLen, false, c.entries, &error)) << c.what;
+    EXPECT_FALSE(platform::ntx::writeIndex(path(c.file).string(), {c.expr, c.keyLen}, c.entries, &error)) << c.what;
     EXPECT_NE(error.find("The index file a.ntx cannot be written"), std::string::npos) << c.what << ": " << error;
   }
   EXPECT_EQ(readFile(path("a.ntx")), before) << "a refused write leaves the old index as it was";
