@@ -64,8 +64,10 @@ const PainterSurface::FontEntry& PainterSurface::currentFont() {
 }
 
 bool PainterSurface::onPaper() const {
+  // Only an image (the raster engine, also behind widgets) can read back what it holds; the
+  // PDF engine claims raster operations but cannot combine with what it wrote.
   const QPaintEngine* engine = painter_ ? painter_->paintEngine() : nullptr;
-  return engine != nullptr && !engine->hasFeature(QPaintEngine::RasterOpModes);
+  return engine != nullptr && engine->type() != QPaintEngine::Raster;
 }
 
 void PainterSurface::textOut(int x, int y, const QString& text) {
@@ -187,9 +189,13 @@ bool PainterSurface::drawPictureOnRaster(const PictureCall& call) {
       const QRect visible = device & bounds;
       drawn = true;
       if (!visible.isEmpty()) {
-        const QImage image = sampleDib(call.picture, call.source, device.size(),
-                                       (x2 < x1) != call.mirrorSourceX, (y2 < y1) != call.mirrorSourceY,
-                                       visible.translated(-device.topLeft()));
+        const bool mirrorX = (x2 < x1) != call.mirrorSourceX, mirrorY = (y2 < y1) != call.mirrorSourceY;
+        const QImage image = call.image.isNull()
+                                 ? sampleDib(call.picture, call.source, device.size(), mirrorX, mirrorY,
+                                             visible.translated(-device.topLeft()))
+                                 : call.image.mirrored(mirrorX, mirrorY)
+                                       .scaled(device.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                       .copy(visible.translated(-device.topLeft()));
         painter_->resetTransform();
         painter_->drawImage(visible.topLeft(), image);
       }
@@ -201,8 +207,10 @@ bool PainterSurface::drawPictureOnRaster(const PictureCall& call) {
     const QRectF logical = QRectF(la, lb).normalized();
     const QSize size(std::max(1, pixel(logical.width())), std::max(1, pixel(logical.height())));
     if (size.width() * static_cast<qint64>(size.height()) <= dib::kMaxPixels) {
-      const QImage image = sampleDib(call.picture, call.source, size, (lb.x() < la.x()) != call.mirrorSourceX,
-                                     (lb.y() < la.y()) != call.mirrorSourceY, QRect(QPoint(0, 0), size));
+      const bool mirrorX = (lb.x() < la.x()) != call.mirrorSourceX, mirrorY = (lb.y() < la.y()) != call.mirrorSourceY;
+      const QImage image = call.image.isNull()
+                               ? sampleDib(call.picture, call.source, size, mirrorX, mirrorY, QRect(QPoint(0, 0), size))
+                               : call.image.mirrored(mirrorX, mirrorY);
       painter_->drawImage(logical, image);
       drawn = !image.isNull();
     }
@@ -224,10 +232,12 @@ bool PainterSurface::drawPictureOnPaper(const PictureCall& call) {
   painter_->save();
   painter_->resetTransform();
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter_->setRenderHint(QPainter::LosslessImageRendering, true);  // no JPEG in the file
   if (call.rop != SRCAND) {
     // The picture at its own resolution, scaled by the device: one copy in the document
     // however often it is drawn.
-    const QImage image = sourceImage(call.picture, call.source, mirrorX, mirrorY);
+    const QImage image = call.image.isNull() ? sourceImage(call.picture, call.source, mirrorX, mirrorY)
+                                             : call.image.mirrored(mirrorX, mirrorY);
     if (!image.isNull()) {
       painter_->drawImage(device, image);
       pagePictures_.push_back(PagePicture{device, image});
@@ -249,8 +259,12 @@ bool PainterSurface::drawPictureOnPaper(const PictureCall& call) {
     }
     compose.resetTransform();
     const QRect whole(device.topLeft().toPoint(), device.size().toSize());
-    const QImage picture = sampleDib(call.picture, call.source, whole.size(), mirrorX, mirrorY,
-                                     area.translated(-whole.topLeft()));
+    const QImage picture =
+        call.image.isNull()
+            ? sampleDib(call.picture, call.source, whole.size(), mirrorX, mirrorY, area.translated(-whole.topLeft()))
+            : call.image.mirrored(mirrorX, mirrorY)
+                  .scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                  .copy(area.translated(-whole.topLeft()));
     compose.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
     compose.drawImage(QPoint(0, 0), picture);
     compose.end();

@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/dib_sampler.h"
 #include "platform/gdi/fonts.h"
 
 namespace platform::gdi {
 
-RecordingSurface::RecordingSurface(Surface* also) : also_(also) {}
+RecordingSurface::RecordingSurface(Surface* also, bool keep) : also_(also), keep_(keep) {}
 
 Recorded& RecordingSurface::add(Recorded::Kind kind) {
+  if (!keep_) {
+    scratch_ = Recorded{};
+    scratch_.kind = kind;
+    return scratch_;
+  }
   Recorded r{};
   r.kind = kind;
   r.page = page_;
@@ -155,6 +161,7 @@ void RecordingSurface::drawImage(int x, int y, int width, int height, const QIma
   Recorded& r = add(Recorded::Kind::Image);
   r.rect = QRect(x, y, width, height);
   r.pictureSize = image.size();
+  if (keep_) r.image = image;
   if (also_) also_->drawImage(x, y, width, height, image);
 }
 
@@ -177,9 +184,71 @@ bool RecordingSurface::drawPicture(const PictureCall& call) {
   r.pictureSize = QSize(call.picture.width, call.picture.height);
   r.source = call.source;
   r.bitsPerPixel = call.picture.bitsPerPixel;
+  if (keep_ && keepPictures_) {
+    r.image = call.image.isNull() ? sourceImage(call.picture, call.source, false, false) : call.image;
+    r.mirrorX = call.mirrorSourceX;
+    r.mirrorY = call.mirrorSourceY;
+  }
   if (also_ == nullptr) return true;
   also_->setStretchBltMode(call.stretchMode);
   return forwardPicture(also_, call);
+}
+
+namespace {
+
+// A surface that draws a kept picture again through the protected picture call.
+struct PictureReplay : Surface {
+  static bool draw(Surface& to, const Recorded& r) {
+    PictureCall call;
+    call.destination = r.rect;
+    call.source = QRect(QPoint(0, 0), r.image.size());
+    call.mirrorSourceX = r.mirrorX;
+    call.mirrorSourceY = r.mirrorY;
+    call.image = r.image;
+    call.rop = r.rop;
+    call.stretchMode = r.stretchMode;
+    to.setStretchBltMode(r.stretchMode);
+    return forwardPicture(&to, call);
+  }
+};
+
+}  // namespace
+
+void RecordingSurface::replay(const std::vector<Recorded>& records, Surface& to) {
+  for (const Recorded& r : records) {
+    switch (r.kind) {
+      case Recorded::Kind::Font: to.setFont(r.font); break;
+      case Recorded::Kind::TextColour: to.setTextColor(r.colour); break;
+      case Recorded::Kind::Text:
+        to.setTextAlign(r.align);
+        to.textOut(r.point.x(), r.point.y(), r.text);
+        break;
+      case Recorded::Kind::Pen: to.setPen(r.pen); break;
+      case Recorded::Kind::Brush: to.setBrush(r.brush); break;
+      case Recorded::Kind::Line:
+        to.moveTo(r.from.x(), r.from.y());
+        to.lineTo(r.point.x(), r.point.y());
+        break;
+      case Recorded::Kind::Rectangle:
+        to.rectangle(r.rect.x(), r.rect.y() + r.rect.height(), r.rect.x() + r.rect.width(), r.rect.y());
+        break;
+      case Recorded::Kind::Picture:
+        if (!r.image.isNull()) PictureReplay::draw(to, r);
+        break;
+      case Recorded::Kind::Image:
+        to.drawImage(r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height(), r.image);
+        break;
+      case Recorded::Kind::Mapping:
+        to.setMapMode(r.mapping.mode);
+        to.setWindowOrg(r.mapping.windowOrg.x(), r.mapping.windowOrg.y());
+        to.setViewportOrg(r.mapping.viewportOrg.x(), r.mapping.viewportOrg.y());
+        to.setWindowExt(r.mapping.windowExt.width(), r.mapping.windowExt.height());
+        to.setViewportExt(r.mapping.viewportExt.width(), r.mapping.viewportExt.height());
+        break;
+      case Recorded::Kind::StartPage:
+      case Recorded::Kind::EndPage: break;
+    }
+  }
 }
 
 namespace {

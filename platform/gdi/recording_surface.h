@@ -28,6 +28,8 @@ struct Recorded {
   int stretchMode = 0;       // Picture
   QSize pictureSize;         // Picture, Image: the source picture's width and height
   QRect source;              // Picture: source rectangle
+  QImage image;              // Image; Picture when pictures are kept: the source's pixels
+  bool mirrorX = false, mirrorY = false;  // Picture: the source mirrored
   int bitsPerPixel = 0;      // Picture
   int page = 0;              // page number the operation fell on (1-based; 0 before any page)
 };
@@ -36,8 +38,16 @@ class RecordingSurface : public Surface {
  public:
   // `also`, when given, draws every operation too (and answers textExtent() and the device
   // capabilities). Without it the capabilities are setCaps()'s and extents are measured with the
-  // fonts at their pixel sizes.
-  explicit RecordingSurface(Surface* also = nullptr);
+  // fonts at their pixel sizes. With `keep` FALSE nothing is logged: the surface only passes
+  // the drawing on.
+  explicit RecordingSurface(Surface* also = nullptr, bool keep = true);
+
+  // Passes the drawing to another surface from now on (nullptr: to none).
+  void setTarget(Surface* also) { also_ = also; }
+  // Logs pictures with their pixels, so that replay() can draw them again.
+  void setKeepPictures(bool on) { keepPictures_ = on; }
+  // Draws logged operations again on a surface (pages are not started or ended).
+  static void replay(const std::vector<Recorded>& records, Surface& to);
 
   const std::vector<Recorded>& records() const { return records_; }
   std::vector<Recorded> recordsOf(Recorded::Kind kind) const;
@@ -76,7 +86,10 @@ class RecordingSurface : public Surface {
   void recordMapping();
 
   Surface* also_;
+  bool keep_;
+  bool keepPictures_ = false;
   std::vector<Recorded> records_;
+  Recorded scratch_;
   int page_ = 0;
 };
 

@@ -189,6 +189,7 @@ struct PictureCall {
   bool mirrorSourceX = false;
   bool mirrorSourceY = false;
   dib::Layout picture;  // header, colour table, rows
+  QImage image;         // when set, the source rectangle's pixels in place of `picture` (a replay)
   std::uint32_t rop = SRCCOPY;
   int stretchMode = COLORONCOLOR;
 };

@@ -216,7 +216,7 @@ bool fontDialog(Window* owner, FontChoice& choice) {
 }
 
 bool printerSetupDialog(Window* owner, QPrinter& printer) {
-  if (auto answer = test::takePrinterAnswer()) return *answer;
+  if (auto answer = test::takePrinterAnswer(&printer)) return *answer;
   QPrintDialog dialog(&printer, parentOf(owner));
   dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   return dialog.exec() == QDialog::Accepted;

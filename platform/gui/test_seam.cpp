@@ -1,5 +1,7 @@
 #include "platform/gui/test_seam.h"
 
+#include <QPrinter>
+
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@ struct FileEntry {
 };
 struct PrinterEntry {
   bool accept;
+  std::function<bool(QPrinter&)> driver;
 };
 struct FontEntry {
   std::function<bool(FontChoice&)> driver;
@@ -90,7 +93,10 @@ void answerFileDialog(std::optional<std::string> path, bool readOnly) {
   state().script.push_back(FileEntry{FileAnswer{std::move(path), readOnly}});
 }
 
-void answerPrinterSetup(bool accept) { state().script.push_back(PrinterEntry{accept}); }
+void answerPrinterSetup(bool accept) { state().script.push_back(PrinterEntry{accept, {}}); }
+void answerPrinterSetup(std::function<bool(QPrinter&)> driver) {
+  state().script.push_back(PrinterEntry{true, std::move(driver)});
+}
 
 void answerFontDialog(std::function<bool(FontChoice&)> driver) {
   state().script.push_back(FontEntry{std::move(driver)});
@@ -167,7 +173,7 @@ std::optional<FileAnswer> takeFileAnswer(const char* kind) {
   return std::get<FileEntry>(entry).answer;
 }
 
-std::optional<bool> takePrinterAnswer() {
+std::optional<bool> takePrinterAnswer(QPrinter* printer) {
   State& s = state();
   const std::string shown = "the printer setup dialog";
   if (s.script.empty()) {
@@ -178,7 +184,9 @@ std::optional<bool> takePrinterAnswer() {
   if (!std::holds_alternative<PrinterEntry>(entry)) mismatch(entry, shown);
   s.script.pop_front();
   s.dialogs.push_back("printer setup");
-  return std::get<PrinterEntry>(entry).accept;
+  const PrinterEntry& answer = std::get<PrinterEntry>(entry);
+  if (answer.driver && printer) return answer.driver(*printer);
+  return answer.accept;
 }
 
 std::optional<bool> takeFontAnswer(FontChoice& choice) {

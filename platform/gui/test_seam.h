@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
+
 namespace platform::gui {
 class DIALOGWINDOW;
 struct FontChoice;
@@ -47,6 +49,9 @@ void driveDialog(std::function<void(DIALOGWINDOW&)> driver, std::string resource
 void answerFileDialog(std::optional<std::string> path, bool readOnly = false);
 // The next printer setup dialog is confirmed (true) or cancelled.
 void answerPrinterSetup(bool accept);
+// The next printer setup dialog runs the driver on the printer settings it shows; the driver
+// changes them as the user would and returns TRUE for OK, FALSE for Cancel.
+void answerPrinterSetup(std::function<bool(QPrinter&)> driver);
 // The next font dialog runs the driver with the choice it was seeded with; the driver changes
 // it as the user would and returns TRUE for OK, FALSE for Cancel (the choice is then restored).
 void answerFontDialog(std::function<bool(FontChoice&)> driver);
@@ -89,7 +94,7 @@ struct FileAnswer {
   bool readOnly = false;
 };
 std::optional<FileAnswer> takeFileAnswer(const char* kind);
-std::optional<bool> takePrinterAnswer();
+std::optional<bool> takePrinterAnswer(QPrinter* printer = nullptr);
 std::optional<bool> takeFontAnswer(FontChoice& choice);
 // For a popup: records it; returns the id to choose (0 for none) when recorded, nullopt when
 // the popup should be shown for real.

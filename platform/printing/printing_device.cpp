@@ -1,0 +1,366 @@
+#include "platform/printing/printing_device.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/painter_surface.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/standard_dialogs.h"
+
+namespace platform::printing {
+namespace {
+
+constexpr int kPdfResolution = 600;
+
+// Paper in tenths of a millimetre, as a device mode gives it, and back.
+QPageSize pageSizeFromTenths(int width, int length) {
+  return QPageSize(QSizeF(width / 10.0, length / 10.0), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+bool sameSize(const QSizeF& a, const QSizeF& b) {
+  auto near = [](const QSizeF& x, const QSizeF& y) {
+    return std::abs(x.width() - y.width()) <= 1.0 && std::abs(x.height() - y.height()) <= 1.0;
+  };
+  return near(a, b) || near(a, b.transposed());
+}
+
+// The y-up page surface of a painter on a paged device laid out by `layout`.
+std::unique_ptr<gdi::PainterSurface> pageSurface(QPainter& painter, const QPageLayout& layout, int dpi) {
+  auto surface = std::make_unique<gdi::PainterSurface>(&painter);
+  const QRect paper = layout.fullRectPixels(dpi);
+  const QRect printable = layout.paintRectPixels(dpi);
+  gdi::DeviceCaps caps;
+  caps.dpiX = caps.dpiY = dpi;
+  caps.width = printable.width();
+  caps.height = printable.height();
+  caps.offsetX = printable.x() - paper.x();
+  caps.offsetY = printable.y() - paper.y();
+  caps.physicalWidth = paper.width();
+  caps.physicalHeight = paper.height();
+  surface->setCaps(caps);
+  surface->setYAxisUp(printable.height());
+  return surface;
+}
+
+}  // namespace
+
+DeviceJob::~DeviceJob() = default;
+
+// --- the PDF file of a run ------------------------------------------------------------------------
+
+class PRINTINGDEVICE::PdfDocument {
+ public:
+  explicit PdfDocument(const std::string& path) : path_(path), writer_(QString::fromStdString(path)) {}
+  ~PdfDocument() { finish(); }
+
+  gdi::Surface* beginJob(const QPageLayout& layout, const std::string& title, std::string* error) {
+    if (!painter_.isActive()) {
+      if (started_) {  // written and closed already: a second document would overwrite it
+        *error = "The PDF file is already complete.";
+        return nullptr;
+      }
+      writer_.setResolution(kPdfResolution);
+      writer_.setPageLayout(layout);
+      writer_.setTitle(QString::fromStdString(title));
+      writer_.setCreator(QStringLiteral("Admitron"));
+      started_ = true;
+      if (!painter_.begin(&writer_)) {
+        *error = "The PDF file " + path_ + " cannot be written.";
+        return nullptr;
+      }
+    } else {
+      writer_.setPageLayout(layout);
+      if (!writer_.newPage()) {
+        *error = "The PDF file cannot take another page.";
+        return nullptr;
+      }
+    }
+    layout_ = layout;
+    surface_ = pageSurface(painter_, layout, kPdfResolution);
+    return surface_.get();
+  }
+  bool newPage() {
+    return painter_.isActive() && writer_.newPage();
+  }
+  void finish() {
+    surface_.reset();
+    if (painter_.isActive()) painter_.end();
+  }
+
+ private:
+  std::string path_;
+  QPdfWriter writer_;
+  QPainter painter_;
+  QPageLayout layout_;
+  std::unique_ptr<gdi::PainterSurface> surface_;
+  bool started_ = false;
+};
+
+class PdfJob : public DeviceJob {
+ public:
+  PdfJob(PRINTINGDEVICE& device, std::string title) : device_(device), title_(std::move(title)) {}
+  gdi::Surface* begin() override {
+    if (!device_.pdf_) device_.pdf_ = std::make_unique<PRINTINGDEVICE::PdfDocument>(device_.outputFile_);
+    return device_.pdf_->beginJob(device_.pageLayout(), title_, &error_);
+  }
+  bool newPage() override { return device_.pdf_ && device_.pdf_->newPage(); }
+  bool end() override { return device_.pdf_ != nullptr; }
+  void abort() override {}  // the pages already in the file stay there
+
+ private:
+  PRINTINGDEVICE& device_;
+  std::string title_;
+};
+
+// --- a CUPS queue ------------------------------------------------------------------------------------
+
+// Draws the job into a PDF file of its own at the printer's resolution and hands it to the queue
+// when the job ends, titled with the job's name; a queue that refuses it makes the job fail.
+class CupsJob : public DeviceJob {
+ public:
+  CupsJob(std::string queue, std::string title, QPageLayout layout, int dpi, int copies)
+      : queue_(std::move(queue)), title_(std::move(title)), layout_(layout), dpi_(dpi), copies_(copies),
+        file_(QDir::tempPath() + QStringLiteral("/admitron-job-XXXXXX.pdf")) {}
+  gdi::Surface* begin() override {
+    if (!file_.open()) {
+      error_ = "No room for the print job in " + QDir::tempPath().toStdString() + ".";
+      return nullptr;
+    }
+    file_.close();
+    writer_ = std::make_unique<QPdfWriter>(file_.fileName());
+    writer_->setResolution(dpi_);
+    writer_->setPageLayout(layout_);
+    writer_->setTitle(QString::fromStdString(title_));
+    writer_->setCreator(QStringLiteral("Admitron"));
+    if (!painter_.begin(writer_.get())) {
+      error_ = "The print job could not be prepared.";
+      return nullptr;
+    }
+    surface_ = pageSurface(painter_, layout_, dpi_);
+    return surface_.get();
+  }
+  bool newPage() override {
+    return painter_.isActive() && writer_->newPage();
+  }
+  bool end() override {
+    surface_.reset();
+    if (!painter_.isActive() || !painter_.end()) {
+      error_ = "The print job could not be prepared.";
+      return false;
+    }
+    cups_option_t* options = nullptr;
+    int count = 0;
+    if (copies_ > 1) count = cupsAddOption("copies", std::to_string(copies_).c_str(), count, &options);
+    const QSizeF mm = layout_.pageSize().size(QPageSize::Millimeter);
+    const std::string media = "Custom." + std::to_string(std::lround(mm.width())) + "x" +
+                              std::to_string(std::lround(mm.height())) + "mm";
+    if (layout_.pageSize().id() == QPageSize::Custom) count = cupsAddOption("media", media.c_str(), count, &options);
+    const int id = cupsPrintFile(queue_.c_str(), file_.fileName().toLocal8Bit().constData(), title_.c_str(), count, options);
+    cupsFreeOptions(count, options);
+    if (id <= 0) {
+      error_ = "The printer " + queue_ + " refused the print job: " + cupsLastErrorString();
+      return false;
+    }
+    return true;
+  }
+  void abort() override {
+    surface_.reset();
+    if (painter_.isActive()) painter_.end();  // nothing is sent to the queue
+  }
+
+ private:
+  std::string queue_, title_;
+  QPageLayout layout_;
+  int dpi_, copies_;
+  QTemporaryFile file_;
+  std::unique_ptr<QPdfWriter> writer_;
+  QPainter painter_;
+  std::unique_ptr<gdi::PainterSurface> surface_;
+};
+
+// --- PRINTINGDEVICE -------------------------------------------------------------------------------------
+
+PRINTINGDEVICE::PRINTINGDEVICE(NoPrinter) : settings_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+  settings_->setPageSize(QPageSize(QPageSize::Letter));
+  settings_->setPageOrientation(QPageLayout::Portrait);
+}
+
+PRINTINGDEVICE::PRINTINGDEVICE() : PRINTINGDEVICE(NoPrinter{}) {
+  QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) {
+    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+    if (!all.isEmpty()) info = all.front();
+  }
+  if (!info.isNull()) {
+    printerName_ = info.printerName().toStdString();
+    settings_->setPrinterName(info.printerName());
+    settings_->setPageOrientation(QPageLayout::Portrait);
+  }
+}
+
+PRINTINGDEVICE::PRINTINGDEVICE(const std::string& printerName) : PRINTINGDEVICE(NoPrinter{}) {
+  const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName));
+  if (!info.isNull()) {
+    printerName_ = printerName;
+    settings_->setPrinterName(info.printerName());
+    settings_->setPageOrientation(QPageLayout::Portrait);
+  }
+}
+
+PRINTINGDEVICE::~PRINTINGDEVICE() { DESTROY(); }
+
+std::string PRINTINGDEVICE::PRINTERNAME() const { return printerName_; }
+
+void PRINTINGDEVICE::OUTPUTFILE(const std::string& path) {
+  if (pdf_) return;  // a run already writing keeps its file
+  outputFile_ = path;
+}
+
+bool PRINTINGDEVICE::ISVALID() const { return !outputFile_.empty() || !printerName_.empty(); }
+
+int PRINTINGDEVICE::ORIENTATION() const {
+  return settings_->pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+}
+
+void PRINTINGDEVICE::ORIENTATION(int orientation) {
+  if (orientation != DMORIENT_PORTRAIT && orientation != DMORIENT_LANDSCAPE) return;
+  settings_->setPageOrientation(orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int PRINTINGDEVICE::COPIES() const { return copies_; }
+void PRINTINGDEVICE::COPIES(int copies) { copies_ = std::clamp(copies, 1, 9999); }
+
+int PRINTINGDEVICE::DEVICECAPABILITIES(int capability) const {
+  return capability == DC_ORIENTATION ? 90 : -1;
+}
+
+QPageSize PRINTINGDEVICE::paperSize() const {
+  return customPaper_ ? *customPaper_ : settings_->pageLayout().pageSize();
+}
+
+DEVMODE PRINTINGDEVICE::GETDEVMODE() const {
+  DEVMODE mode;
+  mode.dmDeviceName = printerName_;
+  mode.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES;
+  mode.dmOrientation = ORIENTATION();
+  const QPageSize size = paperSize();
+  switch (size.id()) {
+    case QPageSize::Letter: mode.dmPaperSize = DMPAPER_LETTER; break;
+    case QPageSize::Legal: mode.dmPaperSize = DMPAPER_LEGAL; break;
+    case QPageSize::A4: mode.dmPaperSize = DMPAPER_A4; break;
+    default: mode.dmPaperSize = DMPAPER_USER; break;
+  }
+  const QSizeF mm = size.size(QPageSize::Millimeter);
+  mode.dmPaperWidth = static_cast<int>(std::lround(mm.width() * 10));
+  mode.dmPaperLength = static_cast<int>(std::lround(mm.height() * 10));
+  mode.dmCopies = copies_;
+  return mode;
+}
+
+void PRINTINGDEVICE::UPDATEDEVMODE(const DEVMODE& mode) {
+  if (mode.dmFields & DM_ORIENTATION) ORIENTATION(mode.dmOrientation);
+  if (mode.dmFields & DM_COPIES) COPIES(mode.dmCopies);
+  if (mode.dmFields & DM_PAPERSIZE) {
+    if (mode.dmPaperSize == DMPAPER_USER) {
+      if ((mode.dmFields & DM_PAPERLENGTH) && (mode.dmFields & DM_PAPERWIDTH) && mode.dmPaperLength > 0 &&
+          mode.dmPaperWidth > 0) {
+        customPaper_ = pageSizeFromTenths(mode.dmPaperWidth, mode.dmPaperLength);
+      }
+    } else {
+      customPaper_.reset();
+      const QPageSize::PageSizeId id = mode.dmPaperSize == DMPAPER_LEGAL ? QPageSize::Legal
+                                       : mode.dmPaperSize == DMPAPER_A4  ? QPageSize::A4
+                                                                         : QPageSize::Letter;
+      settings_->setPageSize(QPageSize(id));
+    }
+  }
+  refusalReported_ = false;
+}
+
+QPageLayout PRINTINGDEVICE::pageLayout() const {
+  const QPageLayout::Orientation orientation =
+      ORIENTATION() == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
+  QMarginsF margins;
+  if (outputFile_.empty() && !printerName_.empty()) {
+    // The printer's unprintable edges, as its driver reports them.
+    margins = settings_->pageLayout().margins(QPageLayout::Millimeter);
+  }
+  return QPageLayout(paperSize(), orientation, margins, QPageLayout::Millimeter);
+}
+
+int PRINTINGDEVICE::resolution() const {
+  if (!outputFile_.empty() || printerName_.empty()) return kPdfResolution;
+  const int dpi = settings_->resolution();
+  return dpi >= 72 ? dpi : kPdfResolution;
+}
+
+std::string PRINTINGDEVICE::refusal() const {
+  if (!ISVALID()) return "No printer is installed. Choose a printer or a PDF file in the printer setup.";
+  if (!outputFile_.empty() || !customPaper_) return {};
+  const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName_));
+  if (info.isNull()) return "The printer " + printerName_ + " is not available.";
+  const QSizeF wanted = customPaper_->size(QPageSize::Millimeter);
+  const QList<QPageSize> sizes = info.supportedPageSizes();
+  for (const QPageSize& s : sizes)
+    if (sameSize(s.size(QPageSize::Millimeter), wanted)) return {};
+  if (info.supportsCustomPageSizes()) {
+    const QSizeF low = info.minimumPhysicalPageSize().size(QPageSize::Millimeter);
+    const QSizeF high = info.maximumPhysicalPageSize().size(QPageSize::Millimeter);
+    const bool fits = (high.isEmpty() || (wanted.width() <= high.width() + 1 && wanted.height() <= high.height() + 1)) &&
+                      wanted.width() + 1 >= low.width() && wanted.height() + 1 >= low.height();
+    if (fits) return {};
+  } else if (sizes.isEmpty()) {
+    return {};  // a queue that names no sizes takes what it is sent
+  }
+  const QSizeF inches = customPaper_->size(QPageSize::Inch);
+  return "The printer " + printerName_ + " cannot take paper of " + QString::number(inches.width(), 'f', 2).toStdString() +
+         " x " + QString::number(inches.height(), 'f', 2).toStdString() +
+         " inches. Choose another printer or paper in the printer setup.";
+}
+
+void PRINTINGDEVICE::reportRefusal(gui::Window* owner) {
+  const std::string why = refusal();
+  if (why.empty() || refusalReported_) return;
+  refusalReported_ = true;
+  gui::WARNINGBOX(owner, "Printer", why).SHOW();
+}
+
+std::unique_ptr<DeviceJob> PRINTINGDEVICE::makeJob(const std::string& title) {
+  if (!outputFile_.empty()) return std::make_unique<PdfJob>(*this, title);
+  return std::make_unique<CupsJob>(printerName_, title, pageLayout(), resolution(), copies_);
+}
+
+bool PRINTINGDEVICE::makesCopies() const { return outputFile_.empty(); }
+
+bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
+  if (pdf_) return false;  // the run's file is being written
+  if (!outputFile_.empty()) {
+    settings_->setOutputFormat(QPrinter::PdfFormat);
+    settings_->setOutputFileName(QString::fromStdString(outputFile_));
+  }
+  settings_->setCopyCount(copies_);
+  if (customPaper_) settings_->setPageSize(*customPaper_);
+  if (!gui::printerSetupDialog(owner, *settings_)) return false;
+  customPaper_.reset();
+  copies_ = std::max(1, settings_->copyCount());
+  if (settings_->outputFormat() == QPrinter::PdfFormat && !settings_->outputFileName().isEmpty()) {
+    outputFile_ = settings_->outputFileName().toStdString();
+  } else {
+    outputFile_.clear();
+    printerName_ = settings_->printerName().toStdString();
+  }
+  refusalReported_ = false;
+  return true;
+}
+
+void PRINTINGDEVICE::DESTROY() { pdf_.reset(); }
+
+}  // namespace platform::printing

@@ -1,0 +1,145 @@
+#pragma once
+// The printing device: which printer a run prints on (a CUPS queue, or a PDF file), its
+// orientation, paper and copies, the setup dialog, and the driver's answers. Printer jobs
+// (printer.h) print on it.
+//
+// A run printed to a PDF file is one file holding every page of the run in order, however many
+// jobs the run makes: the device keeps the document open from its first job until DESTROY (or
+// its destruction), and each later job goes on on a new page. A run on a CUPS queue sends one
+// CUPS job per printer job, titled with the job's name.
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/surface.h"
+
+namespace platform::gui {
+class Window;
+}
+
+namespace platform::printing {
+
+// Orientations of ORIENTATION and DEVMODE.
+inline constexpr int DMORIENT_PORTRAIT = 1;
+inline constexpr int DMORIENT_LANDSCAPE = 2;
+// DEVMODE field flags.
+inline constexpr std::uint32_t DM_ORIENTATION = 0x00000001;
+inline constexpr std::uint32_t DM_PAPERSIZE = 0x00000002;
+inline constexpr std::uint32_t DM_PAPERLENGTH = 0x00000004;
+inline constexpr std::uint32_t DM_PAPERWIDTH = 0x00000008;
+inline constexpr std::uint32_t DM_COPIES = 0x00000100;
+// Predefined paper sizes (0: the size given by length and width).
+inline constexpr int DMPAPER_USER = 0;
+inline constexpr int DMPAPER_LETTER = 1;
+inline constexpr int DMPAPER_LEGAL = 5;
+inline constexpr int DMPAPER_A4 = 9;
+// DEVICECAPABILITIES index: the angle by which the driver turns a landscape page.
+inline constexpr int DC_ORIENTATION = 17;
+
+// The driver's settings as a device mode: paper length and width are in tenths of a millimetre,
+// portrait (as the paper is fed), whatever the orientation.
+struct DEVMODE {
+  std::string dmDeviceName;
+  std::uint32_t dmFields = 0;
+  int dmOrientation = DMORIENT_PORTRAIT;
+  int dmPaperSize = DMPAPER_LETTER;
+  int dmPaperLength = 2794;
+  int dmPaperWidth = 2159;
+  int dmCopies = 1;
+};
+
+// One job as the device runs it; made by the device for each printer job.
+class DeviceJob {
+ public:
+  virtual ~DeviceJob();
+  // The first page's surface, y-up in printer pixels from the bottom-left corner of the
+  // printable area; nullptr when the job could not start (error() says why).
+  virtual gdi::Surface* begin() = 0;
+  // Ends the page and starts the next; FALSE when the device failed.
+  virtual bool newPage() = 0;
+  // Ends the job: the pages go to the printer or the file. FALSE when they could not.
+  virtual bool end() = 0;
+  // Abandons the job: what was not yet sent is discarded.
+  virtual void abort() = 0;
+  const std::string& error() const { return error_; }
+
+ protected:
+  std::string error_;
+};
+
+class PRINTINGDEVICE {
+ public:
+  // The default CUPS printer; with no printer at all, the device is not valid until the setup
+  // dialog chooses a printer or a PDF file.
+  PRINTINGDEVICE();
+  // A named CUPS queue.
+  explicit PRINTINGDEVICE(const std::string& printerName);
+  virtual ~PRINTINGDEVICE();
+  PRINTINGDEVICE(const PRINTINGDEVICE&) = delete;
+  PRINTINGDEVICE& operator=(const PRINTINGDEVICE&) = delete;
+
+  // The printer's name ("" for none); a PDF file run names its file in OUTPUTFILE.
+  std::string PRINTERNAME() const;
+  std::string OUTPUTFILE() const { return outputFile_; }
+  // Prints to this PDF file instead of a printer ("" goes back to the printer).
+  void OUTPUTFILE(const std::string& path);
+  // A printer or a PDF file is chosen.
+  virtual bool ISVALID() const;
+
+  int ORIENTATION() const;
+  void ORIENTATION(int orientation);
+  int COPIES() const;
+  void COPIES(int copies);
+  // The driver's answer to a capability query; DC_ORIENTATION gives 90 (a landscape page is the
+  // portrait page turned by 90 degrees). -1 for capabilities the device does not know.
+  int DEVICECAPABILITIES(int capability) const;
+  DEVMODE GETDEVMODE() const;
+  // Applies the fields dmFields names. A paper size the printer cannot take is refused with a
+  // message to the user when a job is set up (jobs on the device are then not valid).
+  void UPDATEDEVMODE(const DEVMODE& mode);
+  // The printer setup dialog: printer, paper, orientation, copies, or printing to a PDF file.
+  // TRUE when confirmed; the choices are then the device's.
+  bool SETUP(gui::Window* owner = nullptr);
+  // Ends the run: a PDF file being written is completed and closed.
+  void DESTROY();
+
+  // --- for printer jobs ----------------------------------------------------------------------
+  // Makes the device job for a printer job titled `title`.
+  virtual std::unique_ptr<DeviceJob> makeJob(const std::string& title);
+  // Whether the device prints COPIES itself; when not, each job repeats its pages.
+  virtual bool makesCopies() const;
+  // Why jobs cannot run ("" when they can): no printer, or a paper size the printer refuses.
+  virtual std::string refusal() const;
+  // Tells the user once why jobs cannot run (a message box owned by `owner`).
+  void reportRefusal(gui::Window* owner);
+  // The page as laid out for the next job (paper, orientation, margins of the printable area).
+  QPageLayout pageLayout() const;
+  // Printer pixels per inch of the next job.
+  virtual int resolution() const;
+
+ protected:
+  // For devices of tests (recording); no printer is looked up.
+  struct NoPrinter {};
+  explicit PRINTINGDEVICE(NoPrinter);
+
+ private:
+  class PdfDocument;
+  friend class PdfJob;
+  QPageSize paperSize() const;
+
+  std::unique_ptr<QPrinter> settings_;
+  std::string printerName_;
+  std::string outputFile_;
+  int copies_ = 1;
+  std::optional<QPageSize> customPaper_;
+  bool refusalReported_ = false;
+  std::unique_ptr<PdfDocument> pdf_;
+};
+
+}  // namespace platform::printing

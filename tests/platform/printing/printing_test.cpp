@@ -1,0 +1,373 @@
+// The printer job on the recording device (pages, copies, titles, aborting, failures) and on a
+// PDF file end to end: text where it was drawn (pdftotext -bbox), pictures combined by AND and
+// rotated text as it reads (pdftoppm), one file for a run of several jobs.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "platform/gdi/picture_draw.h"
+#include "platform/gdi/surface.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/metrics.h"
+#include "platform/imaging/packed_dib.h"
+#include "platform/printing/printer.h"
+#include "platform/printing/recording_device.h"
+#include "tests/platform/gui/gui_fixture.h"
+
+using namespace platform;
+using namespace platform::printing;
+using platform::gdi::Recorded;
+namespace seam = platform::gui::test;
+
+namespace {
+
+// A job whose pages are drawn by a function; it asks for `pages` pages.
+class Job : public PRINTER {
+ public:
+  Job(const std::string& name, PRINTINGDEVICE* device, int pages, std::function<void(PRINTER&, int)> draw)
+      : PRINTER(name, device), pages_(pages), draw_(std::move(draw)) {}
+  bool PRINTEREXPOSE(PrinterExposeEvent& event) override {
+    seen.push_back(event.PAGENUMBER());
+    if (draw_) draw_(*this, event.PAGENUMBER());
+    return event.PAGENUMBER() < pages_;
+  }
+  std::vector<int> seen;
+
+ private:
+  int pages_;
+  std::function<void(PRINTER&, int)> draw_;
+};
+
+QFont points(const char* face, double size) {
+  QFont f(face);
+  f.setPointSizeF(size);
+  return f;
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+struct Word {
+  std::string text;
+  double xMin, yMin, xMax, yMax;
+};
+
+std::vector<Word> bboxWords(const std::string& pdf) {
+  std::vector<Word> words;
+  const std::string html = run("pdftotext -bbox '" + pdf + "' -");
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    words.push_back(Word{m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return words;
+}
+
+std::string pdfInfo(const std::string& pdf, const std::string& key) {
+  std::istringstream lines(run("pdfinfo '" + pdf + "'"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key + ":", 0) == 0) {
+      std::string value = line.substr(key.size() + 1);
+      value.erase(0, value.find_first_not_of(' '));
+      return value;
+    }
+  }
+  return {};
+}
+
+// A 24-bit packed picture of one colour per quadrant (top-left, top-right, bottom-left, bottom-right).
+dib::PackedDib quadrants(QRgb tl, QRgb tr, QRgb bl, QRgb br) {
+  dib::PackedDib d = dib::PackedDib::create(2, 2, 24);
+  const QRgb c[2][2] = {{tl, tr}, {bl, br}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      std::uint8_t* p = d.row(y) + 3 * x;
+      p[0] = qBlue(c[y][x]), p[1] = qGreen(c[y][x]), p[2] = qRed(c[y][x]);
+    }
+  return d;
+}
+
+int drawPicture(gdi::Surface* dc, const dib::PackedDib& d, int x, int top, int w, int h, std::uint32_t rop) {
+  gdi::SetStretchBltMode(dc, COLORONCOLOR);
+  return gdi::drawPackedByPaletteRule(dc, x, top, w, h, reinterpret_cast<const BITMAPINFOHEADER*>(d.data()), rop);
+}
+
+class PrintingTest : public guitest::GuiTest {
+ protected:
+  std::string path(const std::string& name) const { return (dir_.path() + "/" + QString::fromStdString(name)).toStdString(); }
+  QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST_F(PrintingTest, AJobDrawsItsPagesOnAYUpPageOfPrinterPixels) {
+  RecordingPrintingDevice device;
+  Job job("Print Tickets", &device, 3, [](PRINTER& p, int page) {
+    gdi::Surface* dc = p.HANDLE();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_TRUE(dc->yAxisUp());
+    EXPECT_EQ(gdi::GetDeviceCaps(dc, LOGPIXELSY), 600);
+    EXPECT_EQ(gdi::GetDeviceCaps(dc, VERTRES), 6300);
+    p.DRAW(gui::TEXTOBJECT(gui::Point{300, 600}, "Page " + std::to_string(page), points("Arial", 10)));
+  });
+  ASSERT_TRUE(job.ISVALID());
+  EXPECT_EQ(job.HANDLE(), nullptr);
+  EXPECT_TRUE(job.START());
+  EXPECT_EQ(job.HANDLE(), nullptr);
+  EXPECT_EQ(job.seen, (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(device.jobs().size(), 1u);
+  const auto& recorded = device.jobs()[0];
+  EXPECT_EQ(recorded.title, "Print Tickets");
+  EXPECT_EQ(recorded.pages, 3);
+  EXPECT_TRUE(recorded.ended);
+  std::vector<std::string> texts;
+  for (const Recorded& r : recorded.records) {
+    if (r.kind != Recorded::Kind::Text) continue;
+    texts.push_back(r.text.toStdString() + " on " + std::to_string(r.page));
+    EXPECT_EQ(r.point, QPoint(300, 600));
+    EXPECT_EQ(r.align, TA_LEFT | TA_BOTTOM);
+    EXPECT_EQ(r.font.height, -83);  // 10 points at 600 dpi
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Page 1 on 1", "Page 2 on 2", "Page 3 on 3"}));
+  // Text is measured at the printer's resolution: 600 / 96 times its size on the screen.
+  job.FONT(points("Arial", 10));
+  const gui::Dimension printed = job.SIZETEXT("No. 000042");
+  gui::Window window;
+  window.FONT(points("Arial", 10));
+  const gui::Dimension screen = window.SIZETEXT("No. 000042");
+  EXPECT_NEAR(double(printed.width) / screen.width, 600.0 / 96, 0.4);
+}
+
+TEST_F(PrintingTest, CopiesAreTheDevicesOrTheJobRepeatsItsPages) {
+  for (bool byDevice : {true, false}) {
+    SCOPED_TRACE(byDevice ? "the device makes copies" : "the job repeats its pages");
+    RecordingPrintingDevice device(gdi::DeviceCaps{300, 300, 2400, 3000}, byDevice);
+    device.COPIES(3);
+    Job job("Print Auction sheets", &device, 2, [](PRINTER& p, int page) {
+      gdi::TextOutA(p.HANDLE(), 10, 20, "Sheet " + std::to_string(page));
+    });
+    ASSERT_TRUE(job.START());
+    ASSERT_EQ(device.jobs().size(), 1u);
+    EXPECT_EQ(device.jobs()[0].copies, 3);
+    EXPECT_EQ(job.seen, (std::vector<int>{1, 2}));  // the callback runs once per page all the same
+    std::vector<std::string> sheets;
+    for (const Recorded& r : device.jobs()[0].records)
+      if (r.kind == Recorded::Kind::Text) sheets.push_back(r.text.toStdString());
+    if (byDevice) {
+      EXPECT_EQ(device.jobs()[0].pages, 2);
+      EXPECT_EQ(sheets, (std::vector<std::string>{"Sheet 1", "Sheet 2"}));
+    } else {
+      EXPECT_EQ(device.jobs()[0].pages, 6);
+      EXPECT_EQ(sheets, (std::vector<std::string>{"Sheet 1", "Sheet 2", "Sheet 1", "Sheet 2", "Sheet 1", "Sheet 2"}));
+    }
+  }
+}
+
+TEST_F(PrintingTest, AbortFromAnEventBetweenPagesEndsTheJob) {
+  RecordingPrintingDevice device;
+  int drawnAfterAbort = 0;
+  Job* running = nullptr;
+  Job job("Print Tickets", &device, 1000, [&](PRINTER& p, int page) {
+    if (p.ISABORTED()) ++drawnAfterAbort;
+    gdi::TextOutA(p.HANDLE(), 10, 10, "x");
+    // An abort box's Cancel, clicked while page 2 prints: dispatched at the next page break.
+    if (page == 2) QTimer::singleShot(0, [&] { running->ABORT(); });
+  });
+  running = &job;
+  EXPECT_FALSE(job.START());
+  EXPECT_TRUE(job.ISABORTED());
+  EXPECT_EQ(job.seen, (std::vector<int>{1, 2}));
+  ASSERT_EQ(device.jobs().size(), 1u);
+  EXPECT_TRUE(device.jobs()[0].aborted);
+  EXPECT_FALSE(device.jobs()[0].ended);
+  EXPECT_EQ(drawnAfterAbort, 0);
+  EXPECT_FALSE(job.NEWPAGE());  // outside START there is no page to end
+}
+
+TEST_F(PrintingTest, AJobThatCannotStartSaysSoInsteadOfPrinting) {
+  // A queue that takes no job: START fails at once, with the reason.
+  RecordingPrintingDevice refusing;
+  refusing.refuseJobs("The printer refused the print job: stopped");
+  Job refused("Print Tickets", &refusing, 1, nullptr);
+  ASSERT_TRUE(refused.ISVALID());
+  EXPECT_FALSE(refused.START());
+  EXPECT_EQ(refused.error(), "The printer refused the print job: stopped");
+  EXPECT_TRUE(refused.seen.empty());
+
+  // A PDF file that cannot be written.
+  PRINTINGDEVICE toFile("no such printer");
+  toFile.OUTPUTFILE(path("missing-folder/run.pdf"));
+  Job unwritable("Print Tickets", &toFile, 1, nullptr);
+  ASSERT_TRUE(unwritable.ISVALID());
+  EXPECT_FALSE(unwritable.START());
+  EXPECT_NE(unwritable.error().find("cannot be written"), std::string::npos);
+
+  // No printer and no file: the job is not valid, and the user is told once.
+  PRINTINGDEVICE none("no such printer");
+  EXPECT_FALSE(none.ISVALID());
+  seam::answerBox(gui::BOXREPLYOK);
+  Job first("Print Tickets", &none, 1, nullptr);
+  Job second("Print Tickets", &none, 1, nullptr);
+  EXPECT_FALSE(first.ISVALID());
+  EXPECT_FALSE(second.ISVALID());
+  EXPECT_FALSE(first.START());
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Printer");
+  EXPECT_EQ(seam::boxes()[0].text, "No printer is installed. Choose a printer or a PDF file in the printer setup.");
+}
+
+TEST_F(PrintingTest, TheDeviceModeCarriesOrientationPaperAndCopies) {
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(path("mode.pdf"));
+  EXPECT_EQ(device.ORIENTATION(), DMORIENT_PORTRAIT);
+  EXPECT_EQ(device.DEVICECAPABILITIES(DC_ORIENTATION), 90);
+  EXPECT_EQ(device.DEVICECAPABILITIES(3), -1);
+  DEVMODE mode = device.GETDEVMODE();
+  EXPECT_EQ(mode.dmPaperSize, DMPAPER_LETTER);
+  EXPECT_EQ(mode.dmPaperLength, 2794);
+  EXPECT_EQ(mode.dmPaperWidth, 2159);
+  // A user-defined paper of 8.5 x 5.5 inches, landscape, two copies.
+  mode.dmFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_ORIENTATION | DM_COPIES;
+  mode.dmPaperSize = DMPAPER_USER;
+  mode.dmPaperLength = 1397;
+  mode.dmPaperWidth = 2159;
+  mode.dmOrientation = DMORIENT_LANDSCAPE;
+  mode.dmCopies = 2;
+  device.UPDATEDEVMODE(mode);
+  const DEVMODE back = device.GETDEVMODE();
+  EXPECT_EQ(back.dmPaperSize, DMPAPER_USER);
+  EXPECT_EQ(back.dmPaperLength, 1397);
+  EXPECT_EQ(back.dmPaperWidth, 2159);
+  EXPECT_EQ(device.ORIENTATION(), DMORIENT_LANDSCAPE);
+  EXPECT_EQ(device.COPIES(), 2);
+  // The page a job gets: 8.5 inches wide and 5.5 high turned to landscape, at 600 dpi.
+  Job job("Print Tickets", &device, 1, [](PRINTER& p, int) {
+    EXPECT_EQ(gdi::GetDeviceCaps(p.HANDLE(), HORZRES), 3300);
+    EXPECT_EQ(gdi::GetDeviceCaps(p.HANDLE(), VERTRES), 5100);
+  });
+  EXPECT_TRUE(job.START());
+  device.DESTROY();
+  EXPECT_EQ(pdfInfo(path("mode.pdf"), "Pages"), "2");  // the file cannot copy: the job repeated its page
+  EXPECT_NE(pdfInfo(path("mode.pdf"), "Page size").find("396 x 612 pts"), std::string::npos);
+}
+
+TEST_F(PrintingTest, SetupChoosesAPdfFileAndOrientationAndTheDeviceReadsThemBack) {
+  PRINTINGDEVICE device("no such printer");
+  seam::answerPrinterSetup([&](QPrinter& settings) {
+    settings.setOutputFormat(QPrinter::PdfFormat);
+    settings.setOutputFileName(QString::fromStdString(path("chosen.pdf")));
+    settings.setPageOrientation(QPageLayout::Landscape);
+    settings.setCopyCount(4);
+    return true;
+  });
+  EXPECT_TRUE(device.SETUP());
+  EXPECT_TRUE(device.ISVALID());
+  EXPECT_EQ(device.OUTPUTFILE(), path("chosen.pdf"));
+  EXPECT_EQ(device.ORIENTATION(), DMORIENT_LANDSCAPE);
+  EXPECT_EQ(device.COPIES(), 4);
+  seam::answerPrinterSetup(false);
+  device.ORIENTATION(DMORIENT_PORTRAIT);
+  EXPECT_FALSE(device.SETUP());
+  EXPECT_EQ(device.ORIENTATION(), DMORIENT_PORTRAIT);
+}
+
+// Two jobs of one run (one job per sheet) go into one PDF file, each text where it was drawn:
+// a point (x, y) of the y-up page is x * 72 / 600 points from the left edge and y * 72 / 600
+// points above the bottom edge.
+TEST_F(PrintingTest, ARunOfSeveralJobsIsOnePdfWithTheTextWhereItWasDrawn) {
+  const std::string pdf = path("run.pdf");
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(pdf);
+  struct Placed { std::string text; int x, y; };
+  const std::vector<Placed> sheet1 = {{"Alpha", 600, 6000}, {"Bravo", 3000, 600}};
+  const std::vector<Placed> sheet2 = {{"Charlie", 1200, 3000}};
+  for (const auto* sheet : {&sheet1, &sheet2}) {
+    Job job("Print Tickets", &device, 1, [&](PRINTER& p, int) {
+      for (const Placed& t : *sheet) p.DRAW(gui::TEXTOBJECT(gui::Point{t.x, t.y}, t.text, points("Arial", 12)));
+    });
+    ASSERT_TRUE(job.START());
+    job.DESTROY();
+  }
+  device.DESTROY();
+  EXPECT_EQ(pdfInfo(pdf, "Pages"), "2");
+  EXPECT_EQ(pdfInfo(pdf, "Title"), "Print Tickets");
+  const double pageHeight = 792;  // letter, points
+  std::vector<Word> words = bboxWords(pdf);
+  ASSERT_EQ(words.size(), 3u);
+  for (const Placed& t : {sheet1[0], sheet1[1], sheet2[0]}) {
+    const auto w = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == t.text; });
+    ASSERT_NE(w, words.end()) << t.text;
+    EXPECT_NEAR(w->xMin, t.x * 72.0 / 600, 1.0) << t.text;
+    EXPECT_NEAR(pageHeight - w->yMax, t.y * 72.0 / 600, 1.5) << t.text;  // the cell's bottom on the point
+  }
+}
+
+// Pictures on paper: a background picture (SRCAND) keeps the picture beneath where it is white
+// and combines with it by AND elsewhere; text rotated 2700 reads upward, as on the canvas.
+TEST_F(PrintingTest, PdfPagesCombinePicturesByAndAndTurnTextAsTheCanvasDoes) {
+  const std::string pdf = path("layers.pdf");
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(pdf);
+  constexpr QRgb red = 0xFFFF0000, white = 0xFFFFFFFF, cyan = 0xFF00FFFF, yellow = 0xFFFFFF00;
+  const dib::PackedDib beneath = quadrants(red, red, white, white);     // red over white
+  const dib::PackedDib background = quadrants(white, cyan, white, yellow);  // white | cyan / white | yellow
+  Job job("Print Tickets", &device, 1, [&](PRINTER& p, int) {
+    gdi::Surface* dc = p.HANDLE();
+    // A 2 x 2 inch square, its top edge 6 inches up: y-up, so the top edge and a negative height.
+    EXPECT_GT(drawPicture(dc, beneath, 600, 3600, 1200, -1200, SRCCOPY), 0);
+    EXPECT_GT(drawPicture(dc, background, 600, 3600, 1200, -1200, SRCAND), 0);
+    gdi::LogFont font;
+    font.faceName = "Arial";
+    font.height = -200;
+    font.escapement = font.orientation = 2700;
+    gdi::SelectObject(dc, font);
+    gdi::SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+    gdi::TextOutA(dc, 3600, 1200, "M.....");
+  });
+  ASSERT_TRUE(job.START());
+  device.DESTROY();
+  ASSERT_EQ(std::system(("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + path("layers") + "'").c_str()), 0);
+  const QImage page(QString::fromStdString(path("layers.png")));
+  ASSERT_EQ(page.size(), QSize(510, 660));  // letter at 60 dpi: ten page pixels to one raster pixel
+  // Raster pixel of a y-up printer point (the rasteriser's scaling may be one step off).
+  auto at = [&](int x, int y) { return page.pixelColor(x / 10, 660 - 1 - y / 10); };
+  auto near = [](QColor a, QRgb b) {
+    return std::abs(a.red() - qRed(b)) <= 3 && std::abs(a.green() - qGreen(b)) <= 3 && std::abs(a.blue() - qBlue(b)) <= 3;
+  };
+  EXPECT_TRUE(near(at(900, 3300), red));          // red AND white: red
+  EXPECT_TRUE(near(at(1500, 3300), 0xFF000000));  // red AND cyan: black
+  EXPECT_TRUE(near(at(900, 2700), white));        // white AND white: white paper
+  EXPECT_TRUE(near(at(1500, 2700), yellow));      // white AND yellow: yellow
+  // The rotated text: to the left of its point (the bottoms of its letters face right) and
+  // above it, the heavy "M" at the bottom.
+  int inkLow = 0, inkHigh = 0, outside = 0;
+  for (int y = 0; y < 660; ++y)
+    for (int x = 0; x < 510; ++x) {
+      if (qGray(page.pixel(x, y)) >= 100) continue;
+      const int px = x * 10, py = (660 - 1 - y) * 10;
+      if (px < 2000) continue;  // the pictures
+      if (px > 3600 + 10 || px < 3600 - 260 || py < 1200 - 10) ++outside;
+      (py < 1200 + 300 ? inkLow : inkHigh) += 1;
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inkLow, 0);
+  EXPECT_GT(inkLow, inkHigh);
+}
