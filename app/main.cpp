@@ -1,11 +1,13 @@
 // Admitron: the start-up chain. The program's classes and resources are registered, the
 // picture library is bound by name, then the application object runs the program's start-up
 // and its message loop.
+#include "designer/window/tickets.h"
 #include "shell/app.h"
 #include "shell/vistrel.h"
 
 int main(int argc, char** argv) {
   REGISTERCLASSES();
+  REGISTERTICKETS();
   INITVISTREL();
   APP app(argc, argv);
   return app.START();

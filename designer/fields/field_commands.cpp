@@ -2,4 +2,8 @@
 // run them on the designer that owns them.
 #include "designer/window/tickets.h"
 
-void REGISTERTICKETFIELDCOMMANDS() {}
+void REGISTERTICKETFIELDCOMMANDS() {
+  TICKETS::REGISTERCOMMAND("LEFT", [](TICKETS& t) { t.LEFT(); });
+  TICKETS::REGISTERCOMMAND("CENTER", [](TICKETS& t) { t.CENTER(); });
+  TICKETS::REGISTERCOMMAND("RIGHT", [](TICKETS& t) { t.RIGHT(); });
+}

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "platform/runtime/codepage.h"
 #include "platform/runtime/strings.h"
 
 using platform::asString;
@@ -162,8 +163,43 @@ bool loadLayout(LayoutDesigner designer, std::string_view formatId, std::string_
   return true;
 }
 
-bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, LayoutSlots& alayout,
-                LayoutElements& elements, std::string_view stubSide) {
+std::string unstorableCharacter(std::string_view text) {
+  std::string converted, bad;
+  if (platform::utf8ToCp1252(text, converted, &bad)) return {};
+  return bad.empty() ? std::string("?") : bad;
+}
+
+namespace {
+
+std::string elementName(int slot) {
+  if (isTextBlock(slot)) return "text block " + std::to_string(slot);
+  if (slot >= 21 && slot <= 23) return "picture " + std::to_string(slot - 20);
+  if (isDescription(slot)) return "description " + std::to_string(slot - 31);
+  if (slot >= 26 && slot <= 31) return "seat field " + std::to_string(slot - 25);
+  return "number field " + std::to_string(slot == 42 ? 3 : slot - 23);
+}
+
+}  // namespace
+
+UnstorableText unstorableLayoutText(LayoutDesigner designer, std::string_view name, const LayoutSlots& alayout,
+                                    const LayoutElements& elements) {
+  if (std::string c = unstorableCharacter(name); !c.empty()) return {c, "name"};
+  for (const SlotField& f : saveOrder(designer)) {
+    if (!alayout.has(f.slot)) continue;
+    const bool present = elements.elementPresent(f.slot);
+    const std::string spec = present ? elements.storedSpec(f.slot) : alayout[f.slot];
+    if (std::string c = unstorableCharacter(spec); !c.empty()) return {c, elementName(f.slot)};
+    if (present && !memoField(f.slot).empty())
+      if (std::string c = unstorableCharacter(elements.elementText(f.slot)); !c.empty())
+        return {c, elementName(f.slot)};
+  }
+  return {};
+}
+
+bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, const LayoutSlots& alayout,
+                const LayoutElements& elements, std::string_view stubSide) {
+  if (layoutName(name).empty()) return false;
+  if (!unstorableLayoutText(designer, name, alayout, elements).character.empty()) return false;
   LAYOUTS server;
   if (!server.isOpen()) return false;
   if (!LOCATELAYOUT(server, formatId, name)) {
@@ -175,20 +211,19 @@ bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_
     server.CLOSE();
     return false;
   }
-  const auto order = saveOrder(designer);
-  for (const SlotField& f : order) {
-    if (!alayout.has(f.slot) || !elements.elementPresent(f.slot)) continue;
-    elements.storeElementGeometry(f.slot);
-    const std::string memo = memoField(f.slot);
-    if (!memo.empty()) server.FIELDPUT(memo, platform::Value(elements.elementText(f.slot)));
-  }
-  for (const SlotField& f : order) {
+  for (const SlotField& f : saveOrder(designer)) {
     if (!alayout.has(f.slot)) continue;
-    server.FIELDPUT(f.field, platform::Value(alayout[f.slot]));
+    if (elements.elementPresent(f.slot)) {
+      server.FIELDPUT(f.field, platform::Value(elements.storedSpec(f.slot)));
+      const std::string memo = memoField(f.slot);
+      if (!memo.empty()) server.FIELDPUT(memo, platform::Value(elements.elementText(f.slot)));
+    } else {
+      server.FIELDPUT(f.field, platform::Value(alayout[f.slot]));
+    }
   }
   server.XTRA(std::string(stubSide));
-  server.CLOSE();
-  return true;
+  const bool written = server.COMMIT();
+  return server.CLOSE() && written;
 }
 
 LayoutListUpdate renameLayout(std::string_view formatId, std::string_view name, std::string_view newName) {
@@ -196,7 +231,8 @@ LayoutListUpdate renameLayout(std::string_view formatId, std::string_view name, 
   LAYOUTS server;
   if (!server.isOpen()) return update;
   filterFormat(server, formatId);
-  if (LOCATELAYOUT(server, formatId, name)) {
+  const bool storable = !layoutName(newName).empty() && unstorableCharacter(newName).empty();
+  if (storable && LOCATELAYOUT(server, formatId, name)) {
     server.LODE(layoutName(newName));
     update.changed = true;
   }

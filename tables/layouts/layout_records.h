@@ -38,8 +38,9 @@ public:
 
   // Saving: whether the slot's element control exists.
   virtual bool elementPresent(int slot) const = 0;
-  // Saving: rewrite the geometry in ALAYOUT[slot] from the control, in the stored form.
-  virtual void storeElementGeometry(int slot) = 0;
+  // Saving: the element's spec in the stored form, its geometry taken from the control. ALAYOUT
+  // itself keeps the designer's working form.
+  virtual std::string storedSpec(int slot) const = 0;
   // Saving: the control's text (text blocks and description fields).
   virtual std::string elementText(int slot) const = 0;
 };
@@ -66,11 +67,27 @@ std::vector<std::string> layoutNames(std::string_view formatId);
 bool loadLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, LayoutSlots& alayout,
                 LayoutElements& elements, std::string& stubSide);
 
-// Writes ALAYOUT and the present elements' texts to the record of that format id and name,
-// appending one when there is none; XTRA gets the stub side. Fields the designer does not use are
-// left as they were. Returns FALSE when no record could be written.
-bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, LayoutSlots& alayout,
-                LayoutElements& elements, std::string_view stubSide);
+// The first character of a text that the tables' code page (Windows-1252) cannot hold, as UTF-8
+// (the offending bytes for text that is not UTF-8); empty when the whole text can be stored.
+std::string unstorableCharacter(std::string_view text);
+
+// What a save would write that the table cannot take: the first unstorable character of the
+// name, of a present element's stored spec or text, or of an absent element's slot, with what
+// holds it ("name", "text block 3", ...). Empty when everything can be stored.
+struct UnstorableText {
+  std::string character;  // as UTF-8; empty when none
+  std::string where;
+};
+UnstorableText unstorableLayoutText(LayoutDesigner designer, std::string_view name, const LayoutSlots& alayout,
+                                    const LayoutElements& elements);
+
+// Writes the present elements (stored specs from the controls, and their texts) and the slots of
+// absent ones to the record of that format id and name, appending one when there is none; XTRA
+// gets the stub side. Fields the designer does not use are left as they were; ALAYOUT is not
+// changed. Returns FALSE, writing nothing, for an empty name or text the table cannot hold, and
+// FALSE when no record could be written.
+bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, const LayoutSlots& alayout,
+                const LayoutElements& elements, std::string_view stubSide);
 
 // The stub side a designer takes from a stored XTRA.
 std::string ticketStubSide(std::string_view xtra);   // "B", "R", anything else "L"
@@ -82,7 +99,8 @@ struct LayoutListUpdate {
   std::vector<std::string> names;   // the format's names afterwards, as stored
 };
 
-// Gives the first composition of the format with that name the new name (blanks removed).
+// Gives the first composition of the format with that name the new name (blanks removed). A new
+// name that is empty or holds a character the table cannot store renames nothing.
 LayoutListUpdate renameLayout(std::string_view formatId, std::string_view name, std::string_view newName);
 
 // Deletes the first composition of the format with that name and packs the table at once.

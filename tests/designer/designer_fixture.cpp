@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QProcess>
 
 #include "designer/window/tickets.h"
 #include "platform/data/workarea.h"
 #include "platform/gui/application.h"
 #include "platform/gui/test_seam.h"
+#include "platform/imaging/vistrel.h"
 #include "platform/runtime/files.h"
 #include "shell/app.h"
+#include "shell/shell_extensions.h"
+#include "shell/standardshellwindow.h"
 
 namespace designertest {
 
@@ -23,6 +27,7 @@ void ensureApplication() {
   if (!QApplication::instance()) new QApplication(argc, argv);
   platform::gui::applyFixedMetrics();
   platform::gui::test::setTestMode(true);
+  platform::imaging::loadVistrel();
   REGISTERCLASSES();
   REGISTERTICKETS();
 }
@@ -43,6 +48,8 @@ void FolderTest::SetUp() {
   std::filesystem::copy_file(shipped / "xformats.dbf", path("TFORMATS.DBF"));
   std::filesystem::copy_file(shipped / "xlayouts.dbf", path("TLAYOUTS.DBF"));
   std::filesystem::copy_file(shipped / "xlayouts.dbt", path("TLAYOUTS.DBT"));
+  for (const char* picture : {"raffle.bmp", "stage.bmp", "paper.bmp"})
+    std::filesystem::copy_file(shipped / picture, path(picture));
 }
 
 void FolderTest::TearDown() {
@@ -56,6 +63,67 @@ void FolderTest::TearDown() {
 
 std::filesystem::path FolderTest::path(const std::string& name) const {
   return std::filesystem::path(dir_.path().toStdString()) / name;
+}
+
+void DesignerTest::SetUp() {
+  FolderTest::SetUp();
+  TICKETFORMATID().clear();
+  TICKETLAYOUTNAME().clear();
+  shell = new STANDARDSHELLWINDOW(nullptr);
+  shell->SHOW();
+  shellArea(1200, 900);
+}
+
+void DesignerTest::TearDown() {
+  if (shell) {
+    shell->LQUITING = true;
+    for (platform::gui::Window* child : shell->children())
+      if (child && !child->isDestroyed()) child->DESTROY();
+    shell->DESTROY();
+  }
+  flushEvents();
+  FolderTest::TearDown();
+}
+
+void DesignerTest::shellArea(int width, int height) {
+  for (int i = 0; i < 3; ++i) {
+    const auto area = shell->CANVASAREA().size;
+    const auto outer = shell->SIZE();
+    shell->SIZE(platform::gui::Dimension{outer.width + width - area.width, outer.height + height - area.height});
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(shell->CANVASAREA().size, (platform::gui::Dimension{width, height}));
+}
+
+TICKETS* DesignerTest::open(const std::string& formatArg, std::function<void(platform::gui::DIALOGWINDOW&)> select) {
+  platform::gui::test::driveDialog(std::move(select), "DlgSelectLayout");
+  return TICKETS::OPEN(*shell, formatArg);
+}
+
+void DesignerTest::answerSave(const std::string& name) {
+  platform::gui::test::driveDialog(
+      [name](platform::gui::DIALOGWINDOW& d) {
+        d.setText(100, name);
+        d.clickButton(102);
+      },
+      "DlgSaveLayout");
+}
+
+std::string readWithPythonDbf(const std::filesystem::path& table, int record, const std::string& fields) {
+  const std::string script =
+      "import sys, dbf\n"
+      "t = dbf.Table(sys.argv[1], codepage='cp1252'); t.open(dbf.READ_ONLY)\n"
+      "r = t[int(sys.argv[2])]\n"
+      "for f in sys.argv[3].split(','):\n"
+      "    v = r[f]\n"
+      "    v = v if isinstance(v, str) else ('' if v is None else str(v))\n"
+      "    sys.stdout.write(f + '=' + v.replace('\\r\\n', '|') + '\\n')\n";
+  QProcess p;
+  p.start("/usr/bin/python3", {"-c", QString::fromStdString(script), QString::fromStdString(table.string()),
+                               QString::number(record), QString::fromStdString(fields)});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    return "python3-dbf failed: " + p.readAllStandardError().toStdString();
+  return p.readAllStandardOutput().toStdString();
 }
 
 }  // namespace designertest

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "platform/gui/dialog_window.h"
+
+class STANDARDSHELLWINDOW;
+class TICKETS;
 
 namespace designertest {
 
@@ -25,5 +32,27 @@ class FolderTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::filesystem::path previous_;
 };
+
+// A shown shell whose canvas area is the given size, and designers opened in it.
+class DesignerTest : public FolderTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Resizes the shell so that its area for child windows is width x height.
+  void shellArea(int width, int height);
+  // Opens a designer through the layout selection, which the driver answers (New by default).
+  TICKETS* open(const std::string& formatArg,
+                std::function<void(platform::gui::DIALOGWINDOW&)> select = clickNew);
+  static void clickNew(platform::gui::DIALOGWINDOW& d) { d.clickButton(107); }
+  static void clickOpen(platform::gui::DIALOGWINDOW& d) { d.clickButton(100); }
+  static void clickCancel(platform::gui::DIALOGWINDOW& d) { d.clickButton(105); }
+  // Answers the next save dialog with the name.
+  static void answerSave(const std::string& name);
+
+  QPointer<STANDARDSHELLWINDOW> shell;
+};
+
+// The values of one record of a table as python3-dbf reads them: field=value lines.
+std::string readWithPythonDbf(const std::filesystem::path& table, int record, const std::string& fields);
 
 }  // namespace designertest

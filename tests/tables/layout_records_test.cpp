@@ -21,7 +21,7 @@ public:
   std::vector<int> built;                 // slots, in build order
   std::map<int, std::string> texts;       // texts given on load / held for save
   std::set<int> present;                  // controls that exist when saving
-  std::map<int, std::string> geometry;    // stored form written into the slot on save
+  std::map<int, std::string> geometry;    // stored form the controls give on save
 
   LayoutSlots* alayout = nullptr;
 
@@ -31,8 +31,9 @@ public:
   }
   void setElementText(int slot, const std::string& text) override { texts[slot] = text; }
   bool elementPresent(int slot) const override { return present.count(slot) > 0; }
-  void storeElementGeometry(int slot) override {
-    if (alayout && geometry.count(slot)) (*alayout)[slot] = geometry[slot];
+  std::string storedSpec(int slot) const override {
+    if (auto it = geometry.find(slot); it != geometry.end()) return it->second;
+    return alayout ? (*alayout)[slot] : std::string();
   }
   std::string elementText(int slot) const override {
     auto it = texts.find(slot);
@@ -159,6 +160,7 @@ TEST_F(LayoutRecordsTest, DeletedTextBlockBlanksItsFieldButKeepsItsMemo) {
     FakeElements elements;
     std::string stub;
     ASSERT_TRUE(loadLayout(LayoutDesigner::Ticket, "T301", "Show", alayout, elements, stub));
+    elements.alayout = &alayout;
     // The designer deletes text block 2: its control goes and its slot empties.
     alayout[2] = "";
     elements.present = {1};
@@ -277,6 +279,45 @@ TEST_F(LayoutRecordsTest, ListRenameAndDeleteWorkOnOneFormat) {
   EXPECT_TRUE(last.names.empty());
   EXPECT_EQ(count(), 1);
   EXPECT_EQ(dbfreadRecords(path("TLAYOUTS.DBF"), "FOID,LODE"), "T302|Raffle\n");
+}
+
+TEST_F(LayoutRecordsTest, SaveWritesStoredSpecsAndLeavesTheSlotsAsTheyWere) {
+  LayoutSlots alayout(kTicketLayoutSlots);
+  FakeElements elements;
+  elements.alayout = &alayout;
+  alayout[1] = spec("working");
+  alayout[24] = spec("number", 74);
+  elements.present = {1};
+  elements.geometry[1] = spec("stored");
+  ASSERT_TRUE(saveLayout(LayoutDesigner::Ticket, "T301", "Show", alayout, elements, "L"));
+  EXPECT_EQ(field(1, "TO1"), spec("stored"));
+  EXPECT_EQ(field(1, "TN1"), spec("number", 74));  // absent: the slot as it is
+  EXPECT_EQ(alayout[1], spec("working"));
+}
+
+// Text the table's code page cannot hold, and an empty name, are refused before anything is
+// written; a rename to such a name changes nothing.
+TEST_F(LayoutRecordsTest, UnstorableTextAndEmptyNamesWriteNothing) {
+  add("T301", "Gala", {{"TO1", spec("gala")}});
+  LayoutSlots alayout(kTicketLayoutSlots);
+  FakeElements elements;
+  elements.alayout = &alayout;
+  alayout[1] = spec("one");
+
+  EXPECT_EQ(unstorableCharacter("Caf\u00e9 \u20ac"), "");
+  EXPECT_EQ(unstorableCharacter("Concert \u266B"), "\u266B");
+
+  EXPECT_FALSE(saveLayout(LayoutDesigner::Ticket, "T301", "Concert \u266B", alayout, elements, "L"));
+  EXPECT_FALSE(saveLayout(LayoutDesigner::Ticket, "T301", "   ", alayout, elements, "L"));
+  elements.present = {1};
+  elements.texts[1] = "Win a prize \U0001F600";
+  EXPECT_EQ(unstorableLayoutText(LayoutDesigner::Ticket, "Show", alayout, elements).where, "text block 1");
+  EXPECT_FALSE(saveLayout(LayoutDesigner::Ticket, "T301", "Show", alayout, elements, "L"));
+  EXPECT_EQ(count(), 1);
+
+  EXPECT_FALSE(renameLayout("T301", "Gala", "Concert \u266B").changed);
+  EXPECT_FALSE(renameLayout("T301", "Gala", "  ").changed);
+  EXPECT_EQ(field(1, "LODE"), platform::PadR("Gala", 40));
 }
 
 TEST_F(LayoutRecordsTest, LongNameIsCutToWhatTheFieldHolds) {

@@ -1,0 +1,82 @@
+// Pictures of the designer for a person to look at: each mode on the sample compositions and
+// each dialog, written as PNG files to $ADMITRON_SHOTS. Not run by default:
+//   xvfb-run -a ./test_designer --gtest_also_run_disabled_tests --gtest_filter='Screens.*'
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdlib>
+
+#include "designer/window/layout_dialogs.h"
+#include "designer/window/tickets.h"
+#include "designer_fixture.h"
+#include "platform/gui/test_seam.h"
+#include "shell/standardshellwindow.h"
+
+using namespace platform::gui;
+
+namespace {
+
+std::string shotFolder() {
+  const char* folder = std::getenv("ADMITRON_SHOTS");
+  return folder ? folder : "/tmp";
+}
+
+void shoot(QWidget* widget, const std::string& name) {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  widget->grab().save(QString::fromStdString(shotFolder() + "/" + name + ".png"));
+}
+
+class Screens : public designertest::DesignerTest {
+ protected:
+  void modes(const std::string& arg, const std::string& layout, const std::string& tag) {
+    TICKETLAYOUTNAME() = layout;
+    TICKETS* w = open(arg, clickOpen);
+    ASSERT_NE(w, nullptr);
+    shoot(shell->widget(), tag + "_preview");
+    w->EDITLAYOUT();
+    shoot(shell->widget(), tag + "_select");
+    w->EDITFORM();
+    shoot(shell->widget(), tag + "_text");
+    if (w->ISBACKGROUND()) {
+      w->EDITBACK();
+      shoot(shell->widget(), tag + "_background");
+    }
+    w->DESTROY();
+  }
+};
+
+}  // namespace
+
+TEST_F(Screens, DISABLED_ModesOfTheSamples) {
+  modes("T3012", "Spring Raffle", "raffle");
+  modes("T6012", "Evening Performance", "theater");
+  modes("C9012", "Gala Dinner", "custom");
+}
+
+TEST_F(Screens, DISABLED_Dialogs) {
+  test::driveDialog([](DIALOGWINDOW& d) {
+    shoot(d.widget(), "dialog_select_layout");
+    d.clickButton(105);
+  }, "DlgSelectLayout");
+  SELECTLAYOUT select(shell, "T601", "Select a Ticket layout", "T60", "Evening Performance");
+  select.SHOW();
+  select.DESTROY();
+
+  test::driveDialog([](DIALOGWINDOW& d) {
+    shoot(d.widget(), "dialog_save_layout");
+    d.clickButton(103);
+  }, "DlgSaveLayout");
+  SAVELAYOUT save(shell, "Save this Ticket layout", "Spring Raffle", "T301");
+  save.SHOW();
+  save.DESTROY();
+
+  test::driveDialog([](DIALOGWINDOW& d) {
+    shoot(d.widget(), "dialog_edit_desc");
+    d.clickButton(103);
+  }, "EditDesc");
+  EDITDESC desc(shell, "  ADMIT ONE  ");
+  desc.SHOW();
+  desc.DESTROY();
+}
