@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QPixmap>
+#include <QLayout>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -61,14 +62,31 @@ bool TOOLBAR::ISENABLED(int commandId) const {
   return false;
 }
 
+namespace {
+
+// The owner's area for child windows takes its new size at once, as a window system's client
+// area does when a toolbar appears or goes, so that a child placed next sees the right size.
+void relayoutOwner(QToolBar* bar) {
+  if (QWidget* parent = bar ? bar->parentWidget() : nullptr)
+    if (QLayout* layout = parent->layout()) layout->activate();
+}
+
+}  // namespace
+
 void TOOLBAR::SHOW() {
   visible_ = true;
-  if (bar_ && bar_->parentWidget()) bar_->setVisible(true);
+  if (bar_ && bar_->parentWidget()) {
+    bar_->setVisible(true);
+    relayoutOwner(bar_);
+  }
 }
 
 void TOOLBAR::HIDE() {
   visible_ = false;
-  if (bar_) bar_->setVisible(false);
+  if (bar_) {
+    bar_->setVisible(false);
+    relayoutOwner(bar_);
+  }
 }
 
 void TOOLBAR::FLAT(bool on) {
