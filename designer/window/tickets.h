@@ -45,6 +45,7 @@
 
 #include "designer/window/element_controls.h"
 #include "designer/window/element_spec.h"
+#include "designer/window/popup_menus.h"
 #include "platform/gui/data_window.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/geometry.h"
@@ -56,7 +57,6 @@
 namespace platform::gdi {
 class Surface;
 }
-class IMENU;
 class STANDARDSHELLWINDOW;
 
 // The current ticket format id and layout name, shared by every ticket designer window: the

@@ -13,6 +13,7 @@
 #include "platform/runtime/files.h"
 #include "shell/app.h"
 #include "shell/shell_extensions.h"
+#include "platform/gui/toolbar.h"
 #include "shell/standardshellwindow.h"
 
 namespace designertest {
@@ -86,6 +87,9 @@ void DesignerTest::TearDown() {
 }
 
 void DesignerTest::shellArea(int width, int height) {
+  // The size the area has while a designer shows the toolbar.
+  const bool toolbar = shell->TOOLBAR()->ISVISIBLE();
+  shell->TOOLBAR()->SHOW();
   for (int i = 0; i < 3; ++i) {
     const auto area = shell->CANVASAREA().size;
     const auto outer = shell->SIZE();
@@ -93,6 +97,7 @@ void DesignerTest::shellArea(int width, int height) {
     QCoreApplication::processEvents();
   }
   ASSERT_EQ(shell->CANVASAREA().size, (platform::gui::Dimension{width, height}));
+  if (!toolbar) shell->TOOLBAR()->HIDE();
 }
 
 TICKETS* DesignerTest::open(const std::string& formatArg, std::function<void(platform::gui::DIALOGWINDOW&)> select) {

@@ -38,7 +38,8 @@ class DesignerTest : public FolderTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Resizes the shell so that its area for child windows is width x height.
+  // Resizes the shell so that its area for child windows is width x height while the designer
+  // toolbar shows.
   void shellArea(int width, int height);
   // Opens a designer through the layout selection, which the driver answers (New by default).
   TICKETS* open(const std::string& formatArg,
