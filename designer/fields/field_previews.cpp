@@ -15,10 +15,11 @@ void drawFieldPreview(platform::gdi::Surface& surface, const std::string& elemen
   const char align = spec.alignment();
   const std::string font = spec.fontPart();
   surface.setTextColor(FontSpec::parse(font).colour());
-  surface.setFont(ROTFONT(font, rotation == 'L' ? 900 : rotation == 'R' ? 2700 : 0));
+  // On the y-up canvas 900 reads downward and 2700 upward (platform/gdi/surface.h).
+  surface.setFont(ROTFONT(font, rotation == 'R' ? 900 : rotation == 'L' ? 2700 : 0));
   const int w = GETTXLEN(&surface, text);
   const int X = box.left(), Y = box.bottom(), W = box.size.width, H = box.size.height;
-  // The point is the top-left corner of the text as it reads.
+  // The point is where the text starts, on the side of its character tops.
   int x = 0, y = 0;
   if (rotation == 'R') {
     x = X + W - 3;

@@ -1,43 +1,12 @@
 // The designer's paint handler: picture layers, field previews, the selection frame, and the
 // outline and stub guides, drawn on a y-up surface of the canvas.
-#include <QPainter>
-
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/tickets.h"
-#include "platform/gdi/painter_surface.h"
 #include "platform/runtime/files.h"
 
 using namespace platform::gui;
 
-namespace {
-
-// A drawing object on the surface with the pen given.
-void drawRectangle(platform::gdi::Surface& s, const RECTANGLEOBJECT& r, const platform::gdi::Pen& pen) {
-  s.setPen(pen);
-  const platform::gui::BRUSH brush = r.BRUSH();
-  s.setBrush(platform::gdi::Brush{brush.colour, brush.style == BRUSHHOLLOW});
-  const BoundingBox b = r.BOUNDINGBOX();
-  s.rectangle(b.left(), b.top(), b.right(), b.bottom());
-}
-
-void drawLine(platform::gdi::Surface& s, const LINEOBJECT& l, const platform::gdi::Pen& pen) {
-  s.setPen(pen);
-  s.moveTo(l.from().x, l.from().y);
-  s.lineTo(l.to().x, l.to().y);
-}
-
-platform::gdi::Pen penOf(const DrawingObject& o, const platform::gui::PEN& windowPen) {
-  const platform::gui::PEN p = o.ownPen() ? *o.ownPen() : windowPen;
-  return platform::gdi::Pen{p.colour, p.width, p.lineStyle != LINENULL};
-}
-
-}  // namespace
-
-void TICKETS::EXPOSE(ExposeEvent& event) {
-  platform::gdi::PainterSurface surface(&event.painter());
-  surface.setYAxisUp(event.canvasHeight());
-  PAINT(surface);
-}
+void TICKETS::EXPOSE(ExposeEvent& event) { PAINT(*event.SURFACE()); }
 
 void TICKETS::PAINT(platform::gdi::Surface& surface) {
   platform::gdi::Surface* previous = paintSurface_;
@@ -76,18 +45,18 @@ void TICKETS::PAINT(platform::gdi::Surface& surface) {
 
   // 3. The selection frame, in select and background mode.
   if (LEDLAY && ORECT) {
-    drawRectangle(surface, *ORECT, penOf(*ORECT, PEN()));
+    ORECT->draw(surface, PEN());
     if (ORECTT && ORECTR) {
-      drawRectangle(surface, *ORECTT, penOf(*ORECTT, PEN()));
-      drawRectangle(surface, *ORECTR, penOf(*ORECTR, PEN()));
+      ORECTT->draw(surface, PEN());
+      ORECTR->draw(surface, PEN());
     }
   }
 
-  // 4. Outline and guides, dotted, in every mode.
-  const platform::gdi::Pen dotted{QColor(0, 0, 0), 1, true};
-  if (OOUTLINE) drawRectangle(surface, *OOUTLINE, dotted);
-  if (OLO) drawLine(surface, *OLO, dotted);
-  if (OLO1) drawLine(surface, *OLO1, dotted);
+  // 4. Outline and guides in every mode, with a dotted pen in place of the window's.
+  const platform::gui::PEN dotted{QColor(0, 0, 0), LINEDOT, 1};
+  if (OOUTLINE) OOUTLINE->draw(surface, dotted);
+  if (OLO) OLO->draw(surface, dotted);
+  if (OLO1) OLO1->draw(surface, dotted);
 
   paintSurface_ = previous;
 }
