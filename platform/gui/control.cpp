@@ -23,6 +23,10 @@
 #include <QTreeWidget>
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMimeData>
 #include <algorithm>
 
 #include "platform/gui/dispatch.h"
@@ -470,6 +474,8 @@ void MULTILINEEDIT::CAPTION(const std::string& text) {
   QTextBlockFormat f;
   f.setAlignment(align);
   c.mergeBlockFormat(f);
+  // Text the program sets is no change the user could undo.
+  e->document()->clearUndoRedoStacks();
   e->document()->setModified(false);
 }
 
@@ -894,19 +900,21 @@ void FIXEDICON::IMAGE(const QImage& image) {
   if (!image.isNull()) l->resize(image.size());
 }
 
-UPDOWN::UPDOWN(Window* owner, int id, Point origin, Dimension size)
-    : Control(owner, id, ControlKind::UpDown, new QWidget(canvasOf(owner)), origin, size) {
-  auto* box = new QVBoxLayout(widget());
+UPDOWN::UPDOWN(Window* owner, int id, Point origin, Dimension size, bool horizontal)
+    : Control(owner, id, ControlKind::UpDown, new QWidget(canvasOf(owner)), origin, size), horizontal_(horizontal) {
+  QBoxLayout* box = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(widget()))
+                               : static_cast<QBoxLayout*>(new QVBoxLayout(widget()));
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
   auto* up = new QToolButton(widget());
   auto* down = new QToolButton(widget());
-  up->setArrowType(Qt::UpArrow);
-  down->setArrowType(Qt::DownArrow);
+  up->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
+  down->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
   up->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   down->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  box->addWidget(up);
-  box->addWidget(down);
+  // Left (lower) before right, top (higher) above bottom.
+  box->addWidget(horizontal ? down : up);
+  box->addWidget(horizontal ? up : down);
   QObject::connect(up, &QToolButton::clicked, this, [this] { SPINUP(); });
   QObject::connect(down, &QToolButton::clicked, this, [this] { SPINDOWN(); });
 }
@@ -932,13 +940,22 @@ void UPDOWN::BUDDY(SINGLELINEEDIT* edit) {
 void UPDOWN::SPINUP() {
   if (buddy_) value_ = std::clamp(std::atoi(buddy_->CAPTION().c_str()), low_, high_);
   VALUE(value_ + 1);
-  if (OWNER() && !OWNER()->isDestroyed()) OWNER()->VERTICALSPIN(ControlEvent{this});
+  spun();
 }
 
 void UPDOWN::SPINDOWN() {
   if (buddy_) value_ = std::clamp(std::atoi(buddy_->CAPTION().c_str()), low_, high_);
   VALUE(value_ - 1);
-  if (OWNER() && !OWNER()->isDestroyed()) OWNER()->VERTICALSPIN(ControlEvent{this});
+  spun();
+}
+
+void UPDOWN::spun() {
+  Window* owner = OWNER();
+  if (!owner || owner->isDestroyed()) return;
+  if (horizontal_)
+    owner->HORIZONTALSPIN(ControlEvent{this});
+  else
+    owner->VERTICALSPIN(ControlEvent{this});
 }
 
 CUSTOMCONTROL::CUSTOMCONTROL(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
@@ -954,6 +971,40 @@ void Control::MOUSETHROUGHWHENDISABLED(bool on) {
 
 void CUSTOMCONTROL::REPAINT() {
   if (widget()) widget()->update();
+}
+
+}  // namespace platform::gui
+
+namespace platform::gui {
+
+std::string SINGLELINEEDIT::SELECTEDTEXT() const {
+  auto* e = qobject_cast<QLineEdit*>(widget());
+  return e ? e->selectedText().toStdString() : std::string();
+}
+
+bool SINGLELINEEDIT::CANUNDO() const {
+  auto* e = qobject_cast<QLineEdit*>(widget());
+  return e && e->isUndoAvailable();
+}
+
+std::string MULTILINEEDIT::SELECTEDTEXT() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e) return {};
+  // Qt marks line breaks in a selection with the paragraph separator; the program's texts
+  // separate lines by CR LF, as CAPTION gives them.
+  QString text = e->textCursor().selectedText();
+  text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  return text.toStdString();
+}
+
+bool MULTILINEEDIT::CANUNDO() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  return e && e->document()->isUndoAvailable();
+}
+
+bool CLIPBOARD::ISTEXTAVAILABLE() const {
+  const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
+  return data != nullptr && data->hasText() && !data->text().isEmpty();
 }
 
 }  // namespace platform::gui

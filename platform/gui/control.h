@@ -144,6 +144,10 @@ class SINGLELINEEDIT : public Control {
   void PASTE();
   void UNDO();
   void CLEAR();
+  // The selected text ("" when nothing is selected), and whether UNDO can undo a change.
+  std::string SELECTEDTEXT() const;
+  bool ISSELECTIONEMPTY() const { return SELECTEDTEXT().empty(); }
+  bool CANUNDO() const;
 };
 
 class MULTILINEEDIT : public Control {
@@ -163,6 +167,18 @@ class MULTILINEEDIT : public Control {
   void UNDO();
   void CLEAR();
   void READONLY(bool on);
+  // The selected text, lines separated by CR LF as in CAPTION ("" when nothing is selected), and
+  // whether UNDO can undo a change of the user's (text set by CAPTION is none).
+  std::string SELECTEDTEXT() const;
+  bool ISSELECTIONEMPTY() const { return SELECTEDTEXT().empty(); }
+  bool CANUNDO() const;
+};
+
+// The clipboard as the edit commands see it; made for a test and dropped.
+class CLIPBOARD {
+ public:
+  // TRUE when the clipboard holds text PASTE would insert.
+  bool ISTEXTAVAILABLE() const;
 };
 
 // Common item list of list and combo boxes: 1-based positions, each item with a text and a
@@ -246,10 +262,13 @@ class FIXEDICON : public Control {
   void IMAGE(const QImage& image);
 };
 
-// Up-down control with a range; its buddy edit (when given) shows the value.
+// Up-down control with a range; its buddy edit (when given) shows the value. A vertical one has
+// up and down arrows and reports its spins to the window's VERTICALSPIN, a horizontal one left
+// and right arrows (left lowers the value) and HORIZONTALSPIN.
 class UPDOWN : public Control {
  public:
-  UPDOWN(Window* owner, int id, Point origin, Dimension size);
+  UPDOWN(Window* owner, int id, Point origin, Dimension size, bool horizontal = false);
+  bool ISHORIZONTAL() const { return horizontal_; }
   void RANGE(int low, int high);
   int VALUE() const;
   void VALUE(int value);
@@ -258,7 +277,9 @@ class UPDOWN : public Control {
   void SPINDOWN();
 
  private:
+  void spun();
   int low_ = 0, high_ = 100, value_ = 0;
+  bool horizontal_ = false;
   QPointer<SINGLELINEEDIT> buddy_;
 };
 

@@ -141,7 +141,12 @@ void buildTemplateControls(Window* window, const DialogTemplate& resource, const
         c = i;
         break;
       }
-      case ControlKind::UpDown: c = new UPDOWN(self, t.id, box.origin, box.size); break;
+      case ControlKind::UpDown: {
+        // The form names a horizontal one after its kind, or its template says so.
+        const bool horizontal = (t.styles & style::Horizontal) != 0 || t.name.starts_with("HORIZONTALSPINNER");
+        c = new UPDOWN(self, t.id, box.origin, box.size, horizontal);
+        break;
+      }
       case ControlKind::ListView: c = new LISTVIEW(self, t.id, box.origin, box.size, t.styles); break;
       case ControlKind::Custom:
         // The window class creates its own control on this place.

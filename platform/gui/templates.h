@@ -47,6 +47,7 @@ constexpr std::uint32_t Hidden = 0x0100;
 constexpr std::uint32_t ReadOnly = 0x0200;
 constexpr std::uint32_t Number = 0x0400;      // edits accept digits only
 constexpr std::uint32_t MultiSelect = 0x0800; // list boxes and list views
+constexpr std::uint32_t Horizontal = 0x1000;  // up-down controls: left and right arrows
 }  // namespace style
 
 struct ControlTemplate {

@@ -142,6 +142,7 @@ class Window : public QObject, public Dispatcher {
   virtual void COMBOBOXDROPDOWN(const ControlEvent& event) {}
   virtual void COMBOBOXCLOSEUP(const ControlEvent& event) {}
   virtual void VERTICALSPIN(const ControlEvent& event) {}
+  virtual void HORIZONTALSPIN(const ControlEvent& event) {}
   virtual void LISTVIEWSELECT(const ControlEvent& event) {}
   virtual void MENUSELECT(const MenuSelectEvent& event) {}
   virtual void TIMER() {}
