@@ -185,9 +185,9 @@ void STANDARDSHELLWINDOW::HELPUSINGHELP() {
   if (auto* help = HELPDISPLAY()) help->SHOW("HelpOnHelp");
 }
 
-void STANDARDSHELLWINDOW::WEBHOME() { openUrl(kWebHome); }
-void STANDARDSHELLWINDOW::WEBUPDATEAM() { openUrl(kWebUpdate); }
-void STANDARDSHELLWINDOW::WEBSPECIALS() { openUrl(kWebSpecials); }
+void STANDARDSHELLWINDOW::WEBHOME() { openUrl(this, kWebHome); }
+void STANDARDSHELLWINDOW::WEBUPDATEAM() { openUrl(this, kWebUpdate); }
+void STANDARDSHELLWINDOW::WEBSPECIALS() { openUrl(this, kWebSpecials); }
 
 // --- exit --------------------------------------------------------------------------------------
 

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -14,6 +16,7 @@
 #include <QPrinter>
 #include <QUrl>
 
+#include "platform/gui/message_box.h"
 #include "platform/gui/metrics.h"
 #include "platform/gui/test_seam.h"
 #include "platform/gui/widgets_p.h"
@@ -222,12 +225,57 @@ bool printerSetupDialog(Window* owner, QPrinter& printer) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool openUrl(const std::string& url) {
+namespace {
+
+void pageNotOpened(const QPointer<Window>& owner, const std::string& url, const std::string& reason) {
+  messageBox(owner.data(), "Online", "The page " + url + " could not be opened in a web browser.\n\n" + reason,
+             BOXOK + BOXICONEXCLAMATION);
+}
+
+// The last line a program wrote to its error output, trimmed.
+std::string lastLine(const QByteArray& output) {
+  const QList<QByteArray> lines = output.trimmed().split('\n');
+  return lines.isEmpty() ? std::string() : QString::fromLocal8Bit(lines.back().trimmed()).toStdString();
+}
+
+}  // namespace
+
+bool openUrl(Window* owner, const std::string& url) {
+  std::string launcher = "xdg-open";
   if (test::testMode()) {
     test::recordUrl(url);
-    return true;
+    launcher = test::urlLauncher();
+    if (launcher.empty()) return true;
   }
-  return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+  const QPointer<Window> guard(owner);
+  const QString program = QStandardPaths::findExecutable(QString::fromStdString(launcher));
+  if (program.isEmpty()) {
+    pageNotOpened(guard, url, "No program to open web pages (" + launcher + ") was found.");
+    return false;
+  }
+  // The handler may run as long as the browser it started; it belongs to the application, so
+  // it is let go when the program ends (the browser stays open).
+  auto* process = new QProcess(QCoreApplication::instance());
+  process->setProgram(program);
+  process->setArguments({QString::fromStdString(url)});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process, [process, guard, url](int code, QProcess::ExitStatus status) {
+    if (QCoreApplication::closingDown()) return;  // the program ends: nothing to tell
+    if (status != QProcess::NormalExit || code != 0) {
+      std::string reason = lastLine(process->readAllStandardError());
+      if (reason.empty()) reason = "The web page handler ended with code " + std::to_string(code) + ".";
+      pageNotOpened(guard, url, reason);
+    }
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, guard, url, launcher](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    pageNotOpened(guard, url, "The program " + launcher + " could not be started.");
+    process->deleteLater();
+  });
+  process->start();
+  return true;
 }
 
 }  // namespace platform::gui

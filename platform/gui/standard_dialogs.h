@@ -79,7 +79,9 @@ bool fontDialog(Window* owner, FontChoice& choice);
 // The printer setup dialog on a printer; TRUE when the user confirmed it.
 bool printerSetupDialog(Window* owner, QPrinter& printer);
 
-// Opens a web address with the desktop's handler; the result is not checked by callers.
-bool openUrl(const std::string& url);
+// Opens a web address with the desktop's handler (xdg-open). When no handler can be started,
+// or it reports that it could not open the page, the user is told in a message box, at once or
+// when the handler ends; FALSE when nothing could be started.
+bool openUrl(Window* owner, const std::string& url);
 
 }  // namespace platform::gui

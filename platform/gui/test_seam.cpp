@@ -42,6 +42,7 @@ struct State {
   std::vector<std::string> dialogs;
   std::vector<PopupRecord> popups;
   std::vector<std::string> urls;
+  std::string urlLauncher;
   int mode = -1;  // -1: not yet read from the environment
 };
 
@@ -217,5 +218,7 @@ std::optional<int> recordPopup(PopupRecord record) {
 }
 
 void recordUrl(const std::string& url) { state().urls.push_back(url); }
+void useUrlLauncher(const std::string& program) { state().urlLauncher = program; }
+std::string urlLauncher() { return state().urlLauncher; }
 
 }  // namespace platform::gui::test

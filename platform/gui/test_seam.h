@@ -82,6 +82,10 @@ void choosePopupItem(int id);
 const std::vector<PopupRecord>& popups();
 
 const std::vector<std::string>& openedUrls();
+// Web addresses are only recorded in test mode; with a launcher program set (until reset) they
+// are also handed to that program instead of the desktop's, so a test sees what a user sees
+// when opening a page fails.
+void useUrlLauncher(const std::string& program);
 
 // --- used by the layer -----------------------------------------------------------------------
 struct Answer;
@@ -100,5 +104,7 @@ std::optional<bool> takeFontAnswer(FontChoice& choice);
 // the popup should be shown for real.
 std::optional<int> recordPopup(PopupRecord record);
 void recordUrl(const std::string& url);
+// The launcher a test set, or "" when web addresses are only recorded.
+std::string urlLauncher();
 
 }  // namespace platform::gui::test

@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QAction>
 #include <QPalette>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <map>
+#include <set>
 #include <QWidget>
 #include <cstdlib>
 #include <fstream>
@@ -337,12 +346,125 @@ TEST_F(ShellWindowTest, HelpCommandsShowTheirTopics) {
     EXPECT_NE(text.find(std::string("name=\"") + topic + "\""), std::string::npos) << topic;
 }
 
+// The help window as a reader uses it: every index entry reaches a topic of its own, Back (the
+// button or Alt+Left) returns to the index, Escape closes the window.
+TEST_F(ShellWindowTest, HelpIndexLinksReachTheirTopicsAndBackReturns) {
+  std::filesystem::copy_file(std::string(ADMITRON_SOURCE_DIR) + "/resources/help/tickets.hlp", path("tickets.hlp"));
+  makeShell();
+  HELPDISPLAY* help = shell->HELPDISPLAY();
+  shell->MENUCOMMAND(22260);
+  QWidget* window = help->window();
+  ASSERT_NE(window, nullptr);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTextBrowser* viewer = help->viewer();
+  viewer->setFocus();
+  QScrollBar* scroll = viewer->verticalScrollBar();
+
+  struct Link {
+    QString text, target;
+    int position;
+  };
+  std::vector<Link> links;
+  std::map<QString, QTextBlock> headings;
+  for (QTextBlock b = viewer->document()->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      if (f.isAnchor() && f.anchorHref().startsWith('#'))
+        links.push_back({it.fragment().text(), f.anchorHref().mid(1), it.fragment().position()});
+      for (const QString& name : f.anchorNames()) headings[name] = b;
+    }
+  ASSERT_GE(links.size(), 10u);
+  std::set<QString> targets;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const Link& link = links[i];
+    SCOPED_TRACE(link.text.toStdString());
+    ASSERT_EQ(help->currentTopic(), "HelpIndex");
+    const int indexScroll = scroll->value();
+    QTextCursor at(viewer->document());
+    at.setPosition(link.position + 1);
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, viewer->cursorRect(at).center());
+    EXPECT_EQ(help->currentTopic(), link.target.toStdString());
+    ASSERT_TRUE(headings.count(link.target)) << "no topic of that name";
+    // The topic's heading stands at the top of the view, or in sight when the view is at its end.
+    const QRect heading = viewer->cursorRect(QTextCursor(headings[link.target]));
+    if (scroll->value() < scroll->maximum())
+      EXPECT_LE(std::abs(heading.top()), 12) << heading.top();
+    else
+      EXPECT_TRUE(viewer->viewport()->rect().contains(heading.topLeft()));
+    targets.insert(link.target);
+    EXPECT_TRUE(help->backButton()->isEnabled());
+    if (i % 2)
+      QTest::mouseClick(help->backButton(), Qt::LeftButton);
+    else
+      QTest::keyClick(viewer, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(scroll->value(), indexScroll);
+    EXPECT_FALSE(help->backButton()->isEnabled());
+  }
+  EXPECT_EQ(targets.size(), links.size());
+  EXPECT_FALSE(help->BACK());
+  // The Help menu's commands are jumps as well: Back returns from the manual to the index.
+  shell->MENUCOMMAND(22259);
+  EXPECT_EQ(help->currentTopic(), "Introduction");
+  EXPECT_LE(scroll->value(), 12);  // the top of the manual
+  EXPECT_TRUE(help->BACK());
+  EXPECT_EQ(help->currentTopic(), "HelpIndex");
+  QTest::keyClick(viewer, Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(ShellWindowTest, OnlineCommandsOpenTheirPages) {
   makeShell();
   for (int id : {22265, 22266, 22267}) shell->MENUCOMMAND(id);
   EXPECT_EQ(seam::openedUrls(),
             (std::vector<std::string>{"https://admitron.example/", "https://admitron.example/update",
                                       "https://admitron.example/specials"}));
+}
+
+// When no browser can be started the user is told, with the reason the page handler gave; a
+// handler that opens the page says nothing.
+TEST_F(ShellWindowTest, OnlinePageThatCannotBeOpenedIsReported) {
+  makeShell();
+  const auto handler = [this](const char* name, const char* body) {
+    const std::string file = path(name).string();
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    return file;
+  };
+  struct Case {
+    std::string launcher;
+    int command;
+    const char* reason;  // nullptr: no box
+  };
+  const Case cases[] = {
+      {handler("no-browser", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3"), 22266,
+       "xdg-open: no method available for opening 'https://admitron.example/update'"},
+      {handler("silent-failure", "exit 4"), 22267, "The web page handler ended with code 4."},
+      {path("not-installed").string(), 22265, nullptr},
+      {handler("opens", "exit 0"), 22265, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.launcher);
+    seam::reset();
+    seam::useUrlLauncher(c.launcher);
+    const bool missing = c.launcher.find("not-installed") != std::string::npos;
+    if (c.reason || missing) seam::answerBox(BOXREPLYOK);
+    shell->MENUCOMMAND(c.command);
+    QElapsedTimer clock;
+    clock.start();
+    while (seam::pending() > 0 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!c.reason && !missing) QTest::qWait(300);  // time enough for a box that should not come
+    ASSERT_EQ(seam::boxes().size(), c.reason || missing ? 1u : 0u);
+    if (seam::boxes().empty()) continue;
+    const auto& box = seam::boxes()[0];
+    EXPECT_EQ(box.title, "Online");
+    EXPECT_EQ(box.style, BOXOK + BOXICONEXCLAMATION);
+    EXPECT_NE(box.text.find("could not be opened in a web browser"), std::string::npos) << box.text;
+    if (c.reason) EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+    if (missing) EXPECT_NE(box.text.find("No program to open web pages"), std::string::npos) << box.text;
+  }
+  seam::reset();
 }
 
 TEST_F(ShellWindowTest, ResizeRunsTheActiveDesignersUpdate) {

@@ -259,7 +259,7 @@ TEST_F(SeamTest, RuntimeErrorsAndHelpProblemsReachTheUserInBoxes) {
   EXPECT_TRUE(help.viewer()->toPlainText().contains(QStringLiteral("Index")));
   QDir::setCurrent(old);
 
-  EXPECT_TRUE(openUrl("https://admitron.example/"));
+  EXPECT_TRUE(openUrl(nullptr, "https://admitron.example/"));
   EXPECT_EQ(test::openedUrls(), std::vector<std::string>{"https://admitron.example/"});
 }
 
