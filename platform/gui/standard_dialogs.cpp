@@ -92,21 +92,34 @@ void SAVEASDIALOG::SETFILTER(std::vector<std::string> patterns, std::vector<std:
   descriptions_ = std::move(descriptions);
 }
 
+namespace {
+// The name with the extension when its last component has none ("scan1", "scan1.").
+std::string withExtension(std::string name, const std::string& extension) {
+  if (extension.empty() || name.empty() || name.back() == '/' || name.back() == '\\') return name;
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < name.size()) return name;
+  if (name.back() != '.') name += '.';
+  return name + extension;
+}
+}  // namespace
+
 bool SAVEASDIALOG::SHOW() {
   result_.clear();
   if (auto answer = test::takeFileAnswer("save as")) {
     if (!answer->path) return false;
-    result_ = *answer->path;
+    result_ = withExtension(*answer->path, extension_);
     return true;
   }
   QFileDialog dialog(parentOf(owner_), QString::fromStdString(caption_), QString::fromStdString(folder_));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  if (!extension_.empty()) dialog.setDefaultSuffix(QString::fromStdString(extension_));
   const QString filter = filterText(patterns_, descriptions_);
   if (!filter.isEmpty()) dialog.setNameFilter(filter);
   if (!initial_.empty() && initial_.find('*') == std::string::npos)
     dialog.selectFile(QString::fromStdString(initial_));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  result_ = dialog.selectedFiles().front().toStdString();
+  result_ = withExtension(dialog.selectedFiles().front().toStdString(), extension_);
   return true;
 }
 

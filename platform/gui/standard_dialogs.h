@@ -49,12 +49,15 @@ class SAVEASDIALOG {
   void CAPTION(std::string caption) { caption_ = std::move(caption); }
   void SETFILTER(std::vector<std::string> patterns, std::vector<std::string> descriptions);
   void INITIALDIRECTORY(std::string folder) { folder_ = std::move(folder); }
+  // The extension ("bmp") a name typed without one gets; the question about replacing a file
+  // concerns the name with it.
+  void DEFAULTEXTENSION(std::string extension) { extension_ = std::move(extension); }
   bool SHOW();
   std::string FILENAME() const { return result_; }
 
  private:
   Window* owner_;
-  std::string initial_, caption_, folder_, result_;
+  std::string initial_, caption_, folder_, result_, extension_;
   std::vector<std::string> patterns_, descriptions_;
 };
 

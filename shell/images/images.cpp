@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/gdi/painter_surface.h"
@@ -206,7 +208,18 @@ void IMAGES::BUTTONCLICK(const ControlEvent& event) {
                                  "The selected image file will be permanently deleted.",
                                  BOXOKCANCEL + BOXICONQUESTION);
     bool deleted = false;
-    if (reply == BOXREPLYOK) deleted = platform::eraseFile(entry) && !platform::fileExists(entry);
+    if (reply == BOXREPLYOK) {
+      errno = 0;
+      const bool erased = platform::eraseFile(entry);
+      const int error = errno;
+      deleted = erased && !platform::fileExists(entry);
+      if (!deleted) {
+        WARNINGBOX box(this, "Warning",
+                       "The image file " + entry + " could not be deleted" +
+                           (error ? std::string(": ") + std::strerror(error) : std::string()) + ".");
+        box.SHOW();
+      }
+    }
     // The last entry gives way to the one before it only when it is really gone; otherwise the
     // selection stays where it was.
     const int n = (last && deleted) ? position - 1 : position;
@@ -226,7 +239,9 @@ void IMAGES::BUTTONCLICK(const ControlEvent& event) {
       REPAINT();
     }
   } else if (name.rfind("CHECKBOX", 0) == 0) {
+    // The list starts again at its first entry, and the preview shows what is highlighted.
     GETFILES();
+    previewSelected();
   }
 }
 
@@ -234,6 +249,7 @@ void IMAGES::SCANSAVE() {
   if (!scannerShown() || OSCANNER->IMAGEGET(1) == nullptr) return;
   SAVEASDIALOG dialog(this, "*.BMP");
   dialog.CAPTION("Save scanned image as .BMP file");
+  dialog.DEFAULTEXTENSION("bmp");  // a name typed without an extension still lists as a picture
   dialog.SETFILTER({"*.BMP"}, {"*.BMP"});
   dialog.INITIALDIRECTORY(platform::defaultFolder());
   if (dialog.SHOW() && !dialog.FILENAME().empty()) {

@@ -44,13 +44,13 @@ DLGTHEATER::~DLGTHEATER() {
 
 void DLGTHEATER::POSTINIT() {
   setOwnerStatus(OWNER(), "Use arrows, Tab, PgDn, and PgUp to navigate this screen");
-  if (!data_) return;
+  // A table that did not open has been reported; the snapshots of an earlier opening, perhaps
+  // the last good copies of it, stay as they are.
+  if (!data_ || !data_->isOpen()) return;
   data_->SNAPSHOT(kOpeningSnapshot);
   data_->SNAPSHOT(kSavedSnapshot);
-  if (data_->isOpen()) {
-    data_->SERVER()->GOTOP();
-    data_->BROWSER()->REFRESH();
-  }
+  data_->SERVER()->GOTOP();
+  data_->BROWSER()->REFRESH();
   if (QTableView* grid = data_->BROWSER()->widget()) grid->setFocus();
 }
 

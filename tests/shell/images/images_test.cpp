@@ -98,7 +98,9 @@ class ImagesDialog : public ::testing::Test {
 };
 
 TEST_F(ImagesDialog, ListsThePictureFilesOfTheCheckedTypes) {
-  for (const char* name : {"b.bmp", "A.JPG", "c.pcx", "d.tif"}) picture(name);
+  // Each picture a width of its own, so the preview tells which one it shows.
+  int width = 2;
+  for (const char* name : {"b.bmp", "A.JPG", "c.pcx", "d.tif"}) picture(name, 0xFF0000, width++, 2);
   fixtures::writeFile(path("e.png"), {1, 2, 3});
   fixtures::writeFile(path("notes.txt"), {1});
   fs::create_directory(path("sub"));
@@ -109,14 +111,22 @@ TEST_F(ImagesDialog, ListsThePictureFilesOfTheCheckedTypes) {
   EXPECT_EQ(selected(dialog), "A.JPG");
   EXPECT_FALSE(dialog.CONTROL(kSelect)->ISENABLED());  // opened for viewing
 
-  // Unchecking all four empties the list; checking one lists only that type.
+  // Unchecking all four empties the list and the preview; checking one lists only that type and
+  // previews its first entry.
+  const auto previewWidth = [&dialog] {
+    const platform::BITMAPINFOHEADER* info = platform::DIBGetInfo(dialog.PPREVIEW);
+    return info ? int(info->biWidth) : 0;
+  };
   for (int n = 1; n <= 4; ++n) dialog.clickButton(104 + n);
   EXPECT_TRUE(entries(dialog).empty());
+  EXPECT_EQ(dialog.PPREVIEW, 0u);
   const std::vector<std::string> alone = {"b.bmp", "A.JPG", "c.pcx", "d.tif"};
   for (int n = 1; n <= 4; ++n) {
     dialog.clickButton(104 + n);
     EXPECT_EQ(entries(dialog), std::vector<std::string>{alone[n - 1]});
     EXPECT_EQ(selected(dialog), alone[n - 1]);
+    EXPECT_EQ(previewWidth(), n + 1) << alone[n - 1];
+    EXPECT_EQ(dialog.previewControl()->PBITMAP, dialog.PPREVIEW);
     dialog.clickButton(104 + n);
   }
 }
@@ -210,6 +220,53 @@ TEST_F(ImagesDialog, DeletingAsksAndKeepsTheSelectionWhenCancelled) {
   EXPECT_TRUE(entries(dialog).empty());
   EXPECT_NE(dialog.PPREVIEW, 0u);  // the deleted picture stays in the preview
   EXPECT_EQ(gui::test::pending(), 0u);
+}
+
+// A file that cannot be deleted is reported; the list keeps it.
+TEST_F(ImagesDialog, APictureThatCannotBeDeletedIsReported) {
+  picture("a.bmp");
+  picture("b.bmp");
+  // Root may delete from a read-only folder; an immutable file stops it.
+  const std::string file = path("b.bmp").string();
+  const bool root = ::geteuid() == 0;
+  const std::string lock = root ? "chattr +i '" + file + "' 2>/dev/null" : "chmod a-w '" + path("").string() + "'";
+  const std::string unlock = root ? "chattr -i '" + file + "' 2>/dev/null" : "chmod u+w '" + path("").string() + "'";
+  if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "no way to make a file undeletable here";
+  struct Unlock {
+    std::string command;
+    ~Unlock() { EXPECT_EQ(std::system(command.c_str()), 0); }
+  } unlockAtEnd{unlock};
+  {
+    IMAGES dialog(nullptr, "b.bmp");
+    gui::test::answerBox(gui::BOXREPLYOK);
+    gui::test::answerBox(gui::BOXREPLYOK);
+    dialog.clickButton(kDelete);
+    const auto& boxes = gui::test::boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].title, "Warning");
+    EXPECT_EQ(boxes[1].text, "The image file b.bmp could not be deleted: Operation not permitted.");
+    EXPECT_EQ(boxes[1].style, gui::BOXOK + gui::BOXICONEXCLAMATION);
+    EXPECT_EQ(entries(dialog), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(selected(dialog), "b.bmp");
+  }
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// A scan saved under a name without an extension is written as a BMP file with ".bmp", so it is
+// listed and chosen like any other picture.
+TEST_F(ImagesDialog, AScanNamedWithoutExtensionGetsBmp) {
+  for (const auto& [typed, saved] : {std::pair{"scan1", "scan1.bmp"}, std::pair{"scan2.", "scan2.bmp"}}) {
+    SCOPED_TRACE(typed);
+    IMAGES dialog(nullptr, "");
+    dialog.clickButton(kScan);
+    ASSERT_NE(dialog.OSCANNER->IMAGEGET(1), nullptr);
+    gui::test::answerFileDialog(path(typed).string());
+    dialog.clickButton(kSelect);
+    EXPECT_EQ(dialog.CFILE, saved);
+    EXPECT_FALSE(fs::exists(path(typed)));
+    EXPECT_EQ(QImage(QString::fromStdString(path(saved).string()), "BMP").size(), QSize(157, 196));
+    EXPECT_EQ(selected(dialog), saved);
+  }
 }
 
 TEST_F(ImagesDialog, SelectEndsWithTheSelectedEntryAndCancelWithZero) {

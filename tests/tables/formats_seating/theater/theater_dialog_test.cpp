@@ -536,38 +536,39 @@ TEST_F(TheaterDialogTest, GridShowsTheSetupCaptionsAndNote) {
   });
 }
 
-// A seating table that cannot be opened is reported; the dialog still opens, shows nothing and
-// leaves the file as it was.
+// A seating table that cannot be opened is reported, and no empty window follows; the table and
+// the snapshots of an earlier opening are left as they were.
 TEST_F(TheaterDialogTest, UnusableSeatingTableIsReportedAndLeftAlone) {
   struct Case {
     const char* name;
     const char* contents;  // nullptr: no file
   };
+  makeSeating(kTwoTheaters);
+  ASSERT_TRUE(platform::copyFile("SEATING.DBF", "seatsave.dbf"));
+  ASSERT_TRUE(platform::copyFile("SEATING.DBF", "seathold.dbf"));
+  SHELLWINDOW shell;
   for (const Case& c : {Case{"missing", nullptr}, Case{"damaged", "\x03garbage that is no table"}}) {
     SCOPED_TRACE(c.name);
     seam::reset();
     errors.clear();
     std::filesystem::remove(path("SEATING.DBF"));
     if (c.contents) std::ofstream(path("SEATING.DBF"), std::ios::binary) << c.contents;
-    run([](DLGTHEATER& d) {
-      EXPECT_EQ(grid(d).ROWCOUNT(), 0);
-      d.clickButton(101);
-      EXPECT_EQ(grid(d).ROWCOUNT(), 0);
-      EXPECT_FALSE(d.LCHANGE);
-      d.clickButton(103);
-      EXPECT_EQ(grid(d).EDITOR(), nullptr);
-      d.clickButton(105);
-    });
+    EXPECT_EQ(THEATERSETUP_OPEN(&shell), 0);
     EXPECT_FALSE(errors.empty());
+    EXPECT_TRUE(seam::dialogs().empty());
     EXPECT_TRUE(seam::boxes().empty());
+    EXPECT_EQ(shell.STATUSBAR()->PERMANENTTEXT(), " ");  // no navigation hint left behind
     if (c.contents) {
       std::ifstream in(path("SEATING.DBF"), std::ios::binary);
       EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), c.contents);
     } else {
       EXPECT_FALSE(std::filesystem::exists(path("SEATING.DBF")));
     }
+    EXPECT_EQ(blocks("seatsave.dbf"), kOpening);
+    EXPECT_EQ(blocks("seathold.dbf"), kOpening);
   }
   errors.clear();
+  shell.DESTROY();
 }
 
 TEST_F(TheaterDialogTest, StatusTextNamesTheModeWhoseButtonIsDisabled) {
