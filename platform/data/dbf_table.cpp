@@ -633,6 +633,8 @@ std::string Table::keyOf(const Order& order, const std::string& record) const
     }
     case 'L':
         return std::string_view("TtYy").find(key[0]) != std::string_view::npos ? "T" : "F";
+    case 'D':
+        return blankDate(key) ? std::string(8, ' ') : key;  // an empty date keys as blanks
     default:
         return key;
     }

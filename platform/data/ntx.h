@@ -2,7 +2,8 @@
 //
 // Layout (all numbers little-endian, 1024-byte pages):
 //   page 0, the header:
-//     0  uint16  signature: we write 6; 3, 6 and 7 are read
+//     0  uint16  signature: we write 6; 3 and 6 are read, and 6 with the bits 1 (a FOR condition)
+//                or 8 (made over part of the records), which the table engine refuses to use
 //     2  uint16  indexing version
 //     4  uint32  file offset of the root page
 //     8  uint32  file offset of the first free page (0 = none)

@@ -52,7 +52,7 @@ const Case kCases[] = {
     {"no descriptor terminator", [](std::string& f, std::string&) { f[kHeader - 1] = 'X'; }, false, "descriptors"},
     {"record length disagrees", [](std::string& f, std::string&) { setLe16(f, 10, 40); }, false, "record length"},
     {"zero record length", [](std::string& f, std::string&) { setLe16(f, 10, 0); }, false, "record length"},
-    {"not a dBASE III table", [](std::string& f, std::string&) { f[0] = 0x30; }, false, "dBASE III"},
+    {"not a dBASE III table", [](std::string& f, std::string&) { f[0] = 0x45; }, false, "damaged"},
     {"field of width 0", [](std::string& f, std::string&) { f[32 + 16] = 0; }, false, "descriptor"},
     // Widths moved between fields keep the record length: a date written whole into 3 bytes
     // would run into the next field.

@@ -212,6 +212,38 @@ TEST_F(ForeignIndex, NumericIndexWeWriteIsFoundByPerlAfterEveryKindOfChange)
               "-100=-100:6\n-50=-50:1\n-12.5=-12.5:2\n-0.01=-0.01:4\n0=0:3\n3=3:5\n7.25=7.25:7\n5=7.25:7\n");
 }
 
+// Date and logical keys are what the fields read as: an empty date (blank, zeros or NUL
+// bytes) keys as blanks, a blank logical as "F".
+TEST_F(ForeignIndex, DateAndLogicalKeysAreWhatTheFieldsReadAs)
+{
+    ASSERT_TRUE(DBCREATE("days.dbf", {{"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0}}));
+    {
+        DBSERVER db("days.dbf", false, false);
+        for (int i = 0; i < 4; ++i) db.APPEND();
+    }
+    // Records of 10 bytes after a header of 32 + 2 * 32 + 1: flag, DAY, OK.
+    std::string bytes = readBytes("days.dbf");
+    const std::vector<std::string> records = {" 20240301T", " 00000000 ", std::string(" ") + std::string(9, '\0'), "         F"};
+    for (size_t r = 0; r < records.size(); ++r) bytes.replace(97 + 10 * r, 10, records[r]);
+    writeBytes("days.dbf", bytes);
+    {
+        DBSERVER db("days.dbf", false, false);
+        ASSERT_TRUE(db.CREATEINDEX("day", "DAY"));
+        ASSERT_TRUE(db.CREATEINDEX("ok", "OK"));
+    }
+    auto keys = [](const char* file) {
+        std::string why, out;
+        auto reader = ntx::Reader::open(file, &why);
+        std::vector<ntx::Entry> entries;
+        if (!reader || !reader->readAll(entries, &why)) return why;
+        for (const auto& e : entries) out += "[" + e.key + "]" + std::to_string(e.recno) + " ";
+        return out;
+    };
+    EXPECT_EQ(keys("day.ntx"), "[        ]2 [        ]3 [        ]4 [20240301]1 ");
+    EXPECT_EQ(keys("ok.ntx"), "[F]2 [F]3 [F]4 [T]1 ");
+    EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+}
+
 // ------------------------------------------------------------------ other programs' indexes
 
 TEST_F(ForeignIndex, NumericAndDescendingIndexesOfAnotherProgramAreUsedAndKept)

@@ -323,6 +323,34 @@ TEST_F(NtxTest, SeekFindsEveryKeyAndSoftSeekTheNextOne) {
   for (const auto& [key, soft, want] : cases) EXPECT_EQ(reader->seek(key, soft), want) << key << (soft ? " soft" : "");
 }
 
+TEST_F(NtxTest, DescendingIndexHoldsAndSeeksItsKeysInReverse) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 300; ++i) {   // keys K000..K598, even numbers, each twice: several levels
+    char key[8];
+    std::snprintf(key, sizeof key, "K%03d", 2 * i);
+    entries.push_back(Entry{key, static_cast<uint32_t>(2 * i + 2)});
+    entries.push_back(Entry{key, static_cast<uint32_t>(2 * i + 1)});
+  }
+  std::string error;
+  ASSERT_TRUE(platform::ntx::writeIndex(path("d.ntx").string(), {"NAME", 4, 0, false, true}, entries, &error)) << error;
+  EXPECT_EQ(readFile(path("d.ntx"))[280], 1);
+  auto reader = Reader::open(path("d.ntx").string(), &error);
+  ASSERT_TRUE(reader) << error;
+  EXPECT_TRUE(reader->descending());
+  std::vector<Entry> got;
+  ASSERT_TRUE(reader->readAll(got, &error)) << error;
+  ASSERT_EQ(got.size(), 600u);
+  EXPECT_EQ(got.front(), (Entry{"K598", 599}));   // highest key first, equal keys by record
+  EXPECT_EQ(got[1], (Entry{"K598", 600}));
+  EXPECT_EQ(got.back(), (Entry{"K000", 2}));
+  const std::vector<std::tuple<std::string, bool, std::optional<uint32_t>>> cases = {
+      {"K598", false, 599}, {"K000", false, 1}, {"K3", false, 399},   // K398 comes first of the keys that begin "K3"
+      {"K301", false, std::nullopt}, {"K301", true, 301},   // the next key in this order is K300
+      {"Z", true, 599}, {"A", true, std::nullopt}, {"", false, 599},
+  };
+  for (const auto& [key, soft, want] : cases) EXPECT_EQ(reader->seek(key, soft), want) << key << (soft ? " soft" : "");
+}
+
 TEST_F(NtxTest, ReplacesAnExistingIndexAndLeavesNoScratchFile) {
   build(path("tseat.ntx"), "THEATER", 8, false, {{"OLD", 1}});
   build(path("tseat.ntx"), "THEATER", 8, false, {{"NEW", 4}, {"ALSO", 2}});
