@@ -70,6 +70,12 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
+// Puts `value` into `bytes` bytes of `s` at `at`, least significant first, as the file formats store numbers.
+inline void putLe(std::string& s, size_t at, unsigned value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 // Runs a script with the system's interpreter; returns its standard output, or
 // "ERROR ..." on failure.
 inline std::string runScript(const std::string& command, const std::string& file, const std::string& script,

@@ -12,17 +12,13 @@
 
 using namespace platform;
 using testutil::ErrorCapture;
+using testutil::putLe;
 using testutil::readBytes;
 using testutil::runPerl;
 using testutil::runPython;
 using testutil::writeBytes;
 
 namespace {
-
-void putLe(std::string& s, size_t at, unsigned value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 struct NtxItem {
     unsigned child;  // page number of the page left of the key, 0 for none

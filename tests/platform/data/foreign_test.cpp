@@ -13,6 +13,7 @@
 
 using namespace platform;
 using testutil::ErrorCapture;
+using testutil::putLe;
 using testutil::readBytes;
 using testutil::runPython;
 using testutil::writeBytes;
@@ -25,11 +26,6 @@ struct Desc {
     int length;
     int decimals = 0;
 };
-
-void putLe(std::string& s, size_t at, unsigned value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 // A table file byte by byte:
 //   header (32 bytes): 0 version, 1-3 date (YY MM DD), 4-7 record count, 8-9 header length,
