@@ -312,8 +312,19 @@ TEST_F(Foreign, ShapelibTableReadsAsDbfreadReadsIt)
         db.SKIP();
         EXPECT_EQ(asNumber(db.FIELDGET("AREA")), 0);
         EXPECT_TRUE(asDate(db.FIELDGET("DAY")).isEmpty());
+        // Replace, append, delete and pack: what we do not write stays as shapelib wrote it.
+        db.GOTO(1);
+        db.FIELDPUT("NAME", std::string("Anne"));
+        db.APPEND();
+        db.FIELDPUT("NAME", std::string("Cid"));
+        db.FIELDPUT("AREA", 2.5);
+        db.GOTO(2);
+        db.DELETE();
+        ASSERT_TRUE(db.PACK());
     }
     EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+    EXPECT_EQ(runPython("import dbfread\nprint([tuple(r.values()) for r in dbfread.DBF('shapes.dbf')])\n"),
+              "[('Anne', 0.1111049, datetime.date(2024, 3, 1)), ('Cid', 2.5, None)]\n");
 }
 
 }  // namespace
