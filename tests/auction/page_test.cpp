@@ -1,0 +1,109 @@
+// Where an auction card's parts land on a printed sheet: card origins, the number grid, the
+// number and field text boxes, text block lines and the numbers' texts.
+#include <gtest/gtest.h>
+
+#include "auction/fields_printing/auction_page.h"
+
+using namespace auction;
+using platform::gui::BoundingBox;
+
+namespace {
+
+// The shipped auction format: two cards side by side, design scale 1.8.
+FormatSlots auctionFormat() {
+  FormatSlots aprints(kFormatSlots);
+  for (int slot = 1; slot <= kFormatSlots; ++slot) aprints[slot] = platform::Value(0.0);
+  aprints[3] = platform::Value(5.5);
+  aprints[26] = platform::Value(2.0);
+  aprints[27] = platform::Value(1.8);
+  return aprints;
+}
+
+}  // namespace
+
+TEST(AuctionPage, CardOriginsPutTheCanvasPoint27By22OnTheCardsCorner) {
+  const FormatSlots aprints = auctionFormat();
+  const PrintUnits at600(600, 1.8, 1.0);  // f = 3.6: 27 -> 97, 22 -> 79
+  EXPECT_EQ(cardOrigin(aprints, 1, at600, RunGeometry{}), (SheetPoint{-97, -79}));
+  EXPECT_EQ(cardOrigin(aprints, 2, at600, RunGeometry{}), (SheetPoint{3203, -79}));
+  // Offsets of 1/32 inch right and 2/32 down: whole pixels, truncated toward zero.
+  EXPECT_EQ(cardOrigin(aprints, 2, at600, RunGeometry{1.0, 0.03125, -0.0625}), (SheetPoint{3221, -116}));
+  const PrintUnits at300(300, 0, 1.1);  // SCAL 0 counts as 1.8; f = 1.98
+  EXPECT_EQ(cardOrigin(aprints, 2, at300, RunGeometry{}), (SheetPoint{1650 - 53, -43}));
+}
+
+TEST(AuctionPage, NumberGridIsFiveByFiveFixedBoxesUnderTheTopBand) {
+  const PrintUnits at600(600, 1.8, 1.0);
+  const auto boxes = numberGrid(SheetPoint{-97, -79}, 1461, at600);
+  ASSERT_EQ(boxes.size(), 25u);
+  EXPECT_EQ(boxes[0], (PageBox{3, 3452, 510, 780}));      // 28 and 981 design pixels in, 0.85 x 1.3 in
+  EXPECT_EQ(boxes[4], (PageBox{3 + 4 * 510, 3452, 510, 780}));
+  EXPECT_EQ(boxes[24], (PageBox{2043, 332, 510, 780}));   // 0.55 in above the card's bottom edge
+  // The scale adjustment moves the grid but does not change its boxes.
+  const auto scaled = numberGrid(SheetPoint{0, 0}, 1461, PrintUnits(600, 1.8, 1.2));
+  EXPECT_EQ(scaled[0].width, 510);
+  EXPECT_EQ(scaled[0].height, 780);
+}
+
+TEST(AuctionPage, NumberBoxTextIsCentredVerticallyAndLeftOfCentre) {
+  const PrintUnits at600(600, 1.8, 1.0);
+  const PageBox box{3, 3452, 510, 780};
+  EXPECT_EQ(numberBoxText(box, 300, 90, true, at600), (PageBox{123, 3692, 90, 300}));
+  EXPECT_EQ(numberBoxText(box, 300, 90, false, at600), (PageBox{63, 3692, 90, 300}));
+}
+
+TEST(AuctionPage, FieldTextBoxesByRotationAndAlignment) {
+  const PrintUnits at600(600, 1.8, 1.0);
+  const BoundingBox field{{100, 200}, {140, 50}};
+  struct Case {
+    char rotation, alignment;
+    PageBox box;
+  };
+  const Case cases[] = {
+      {'C', 'L', {370, 825, 300, 60}}, {'C', 'R', {553, 825, 300, 60}}, {'C', 'C', {462, 825, 300, 60}},
+      {'R', 'L', {793, 589, 60, 300}}, {'R', 'R', {793, 730, 60, 300}}, {'R', 'C', {793, 660, 60, 300}},
+      {'L', 'L', {370, 730, 60, 300}}, {'L', 'R', {370, 589, 60, 300}}, {'L', 'C', {370, 660, 60, 300}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fieldText(SheetPoint{0, 0}, field, c.rotation, c.alignment, 300, 60, at600), c.box)
+        << c.rotation << c.alignment;
+  // The card origin moves every box.
+  EXPECT_EQ(fieldText(SheetPoint{1000, -50}, field, ' ', 'L', 300, 60, at600), (PageBox{1370, 775, 300, 60}));
+}
+
+TEST(AuctionPage, TextBlockLinesStopAboveTheBlocksBottom) {
+  const PrintUnits at600(600, 1.8, 1.0);
+  const BoundingBox block{{100, 200}, {140, 50}};
+  const SheetPoint card{0, 0};
+  const LinePlace first = blockLine(card, block, 'L', 16, 1, 200, at600);
+  EXPECT_TRUE(first.drawn);
+  EXPECT_EQ(first.x, 370);
+  EXPECT_EQ(first.y, 828);
+  EXPECT_TRUE(blockLine(card, block, 'L', 16, 2, 200, at600).drawn);
+  EXPECT_FALSE(blockLine(card, block, 'L', 16, 3, 200, at600).drawn);  // a third line does not fit
+  EXPECT_EQ(blockLine(card, block, 'C', 16, 1, 101, at600).x, 562);
+  EXPECT_EQ(blockLine(card, block, 'C', 16, 1, 1, at600).x, 612);  // a line 1 pixel wide is not shifted
+  EXPECT_EQ(blockLine(card, block, 'R', 16, 1, 200, at600).x, 653);
+}
+
+TEST(AuctionPage, ReferencePointsForTheThreeWritingDirections) {
+  const PageBox box{10, 20, 30, 40};
+  EXPECT_EQ(textReference(box, 0), (TextPoint{10, 60}));
+  EXPECT_EQ(textReference(box, 2700), (TextPoint{10, 20}));
+  EXPECT_EQ(textReference(box, 900), (TextPoint{40, 60}));
+}
+
+TEST(AuctionPage, NumberTexts) {
+  struct Case {
+    const char* start;
+    long n;
+    bool roman, noPrefix;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"001", 1, false, false, "No. 001"}, {"001", 3, false, false, "No. 003"}, {"5", 7, true, true, "VII"},
+      {"0", 1, false, true, "000001"},     {" 012", 13, false, true, "013"},  {"12", 12, false, true, "12"},
+      {"1", 3999, true, false, "No. "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberText(c.start, c.n, c.roman, c.noPrefix), c.text) << c.start << " " << c.n;
+}
