@@ -33,10 +33,10 @@ PageBox numberBoxText(const PageBox& box, long tl, long th, bool readsUpward, co
 }
 
 PageBox fieldText(const SheetPoint& card, const platform::gui::BoundingBox& field, char rotation, char alignment,
-                  long tw, long th, const PrintUnits& units) {
+                  long tw, long th, double factor) {
   const long X = card.x, Y = card.y;
   const int ox = field.left(), oy = field.bottom(), ow = field.size.width, oh = field.size.height;
-  auto d = [&units](int designPixels) { return units.designToPixels(designPixels); };
+  auto d = [factor](int designPixels) { return PrintUnits::truncate(designPixels * factor); };
   if (rotation == 'R') {
     // Reads downward along the right side; the box is th wide and tw high.
     const long left = X + d(ox + ow - 3) - th;
@@ -61,7 +61,7 @@ PageBox fieldText(const SheetPoint& card, const platform::gui::BoundingBox& fiel
 }
 
 LinePlace blockLine(const SheetPoint& card, const platform::gui::BoundingBox& block, char alignment, int lh, int i,
-                    long w, const PrintUnits& units) {
+                    long w, double factor) {
   const int ox = block.left(), oy = block.bottom(), ow = block.size.width, oh = block.size.height;
   const int y = oy + oh - 4 - lh * i;
   if (y < oy + 2) return {};
@@ -74,7 +74,7 @@ LinePlace blockLine(const SheetPoint& card, const platform::gui::BoundingBox& bl
     x = ox + ow - 3;
     shift = w;
   }
-  return LinePlace{true, card.x + units.designToPixels(x) - shift, card.y + units.designToPixels(y)};
+  return LinePlace{true, card.x + PrintUnits::truncate(x * factor) - shift, card.y + PrintUnits::truncate(y * factor)};
 }
 
 TextPoint textReference(const PageBox& box, int escapement) {

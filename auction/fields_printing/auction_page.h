@@ -47,11 +47,11 @@ std::vector<PageBox> numberGrid(const SheetPoint& card, int cardHeight, const Pr
 PageBox numberBoxText(const PageBox& box, long tl, long th, bool readsUpward, const PrintUnits& units);
 
 // The box of a number or description field's text for a field control at (ox, oy) of size
-// (ow, oh) in design pixels on a card at `card`: tw and th the text's width and height in the
+// (ow, oh) in design pixels on a card at `card`, design pixels printing `factor` printer pixels: tw and th the text's width and height in the
 // measuring font. rotation "R" reads downward along the right side, "L" upward along the left
 // side, anything else is upright; alignment "L", "R" or anything else centred.
 PageBox fieldText(const SheetPoint& card, const platform::gui::BoundingBox& field, char rotation, char alignment,
-                  long tw, long th, const PrintUnits& units);
+                  long tw, long th, double factor);
 
 // Where a line of a text block is drawn: the lower-left corner of line i's text (i from 1), or
 // nothing when the line falls below the block. lh is the line height in design pixels, w the
@@ -61,7 +61,7 @@ struct LinePlace {
   long x = 0, y = 0;
 };
 LinePlace blockLine(const SheetPoint& card, const platform::gui::BoundingBox& block, char alignment, int lh, int i,
-                    long w, const PrintUnits& units);
+                    long w, double factor);
 
 // The reference point of TextOut for a text box on a y-up page with the text aligned
 // TA_LEFT | TA_TOP: the start of the text on the side of its character tops.

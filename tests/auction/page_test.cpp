@@ -65,25 +65,25 @@ TEST(AuctionPage, FieldTextBoxesByRotationAndAlignment) {
       {'L', 'L', {370, 730, 60, 300}}, {'L', 'R', {370, 589, 60, 300}}, {'L', 'C', {370, 660, 60, 300}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(fieldText(SheetPoint{0, 0}, field, c.rotation, c.alignment, 300, 60, at600), c.box)
+    EXPECT_EQ(fieldText(SheetPoint{0, 0}, field, c.rotation, c.alignment, 300, 60, at600.factor()), c.box)
         << c.rotation << c.alignment;
   // The card origin moves every box.
-  EXPECT_EQ(fieldText(SheetPoint{1000, -50}, field, ' ', 'L', 300, 60, at600), (PageBox{1370, 775, 300, 60}));
+  EXPECT_EQ(fieldText(SheetPoint{1000, -50}, field, ' ', 'L', 300, 60, at600.factor()), (PageBox{1370, 775, 300, 60}));
 }
 
 TEST(AuctionPage, TextBlockLinesStopAboveTheBlocksBottom) {
   const PrintUnits at600(600, 1.8, 1.0);
   const BoundingBox block{{100, 200}, {140, 50}};
   const SheetPoint card{0, 0};
-  const LinePlace first = blockLine(card, block, 'L', 16, 1, 200, at600);
+  const LinePlace first = blockLine(card, block, 'L', 16, 1, 200, at600.factor());
   EXPECT_TRUE(first.drawn);
   EXPECT_EQ(first.x, 370);
   EXPECT_EQ(first.y, 828);
-  EXPECT_TRUE(blockLine(card, block, 'L', 16, 2, 200, at600).drawn);
-  EXPECT_FALSE(blockLine(card, block, 'L', 16, 3, 200, at600).drawn);  // a third line does not fit
-  EXPECT_EQ(blockLine(card, block, 'C', 16, 1, 101, at600).x, 562);
-  EXPECT_EQ(blockLine(card, block, 'C', 16, 1, 1, at600).x, 612);  // a line 1 pixel wide is not shifted
-  EXPECT_EQ(blockLine(card, block, 'R', 16, 1, 200, at600).x, 653);
+  EXPECT_TRUE(blockLine(card, block, 'L', 16, 2, 200, at600.factor()).drawn);
+  EXPECT_FALSE(blockLine(card, block, 'L', 16, 3, 200, at600.factor()).drawn);  // a third line does not fit
+  EXPECT_EQ(blockLine(card, block, 'C', 16, 1, 101, at600.factor()).x, 562);
+  EXPECT_EQ(blockLine(card, block, 'C', 16, 1, 1, at600.factor()).x, 612);  // a line 1 pixel wide is not shifted
+  EXPECT_EQ(blockLine(card, block, 'R', 16, 1, 200, at600.factor()).x, 653);
 }
 
 TEST(AuctionPage, ReferencePointsForTheThreeWritingDirections) {
