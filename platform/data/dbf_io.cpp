@@ -3,36 +3,18 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 
+#include "platform/runtime/file_ops.h"
+
 namespace platform::detail {
 
-namespace {
-std::atomic<long long> gWriteBudget{-1};
-std::atomic<unsigned> gScratchCounter{0};
-
-bool takeBudget(size_t size)
+bool readAt(int fd, void* data, size_t size, off_t offset)
 {
-    long long budget = gWriteBudget.load();
-    if (budget < 0) return true;
-    if (static_cast<long long>(size) > budget) {
-        gWriteBudget = 0;
-        errno = ENOSPC;
-        return false;
-    }
-    gWriteBudget = budget - static_cast<long long>(size);
-    return true;
-}
-
-// Repeats a positioned read or write (`io` is pread or pwrite) until all `size`
-// bytes are through; false on an error, or when the file ends first.
-template <class Byte, class Io>
-bool wholeAt(Io io, int fd, Byte* p, size_t size, off_t offset)
-{
+    char* p = static_cast<char*>(data);
     while (size > 0) {
-        ssize_t n = io(fd, p, size, offset);
+        ssize_t n = ::pread(fd, p, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -41,22 +23,15 @@ bool wholeAt(Io io, int fd, Byte* p, size_t size, off_t offset)
     }
     return true;
 }
-} // namespace
-
-bool readAt(int fd, void* data, size_t size, off_t offset)
-{
-    return wholeAt(::pread, fd, static_cast<char*>(data), size, offset);
-}
 
 bool writeAt(int fd, const void* data, size_t size, off_t offset)
 {
-    if (!takeBudget(size)) return false;
-    return wholeAt(::pwrite, fd, static_cast<const char*>(data), size, offset);
+    return fileops::writeAt(fd, data, size, offset);
 }
 
 bool writeAt(int fd, std::string_view data, off_t offset)
 {
-    return writeAt(fd, data.data(), data.size(), offset);
+    return fileops::writeAt(fd, data, offset);
 }
 
 bool lockFile(int fd, bool exclusive)
@@ -69,12 +44,12 @@ bool lockFile(int fd, bool exclusive)
 
 void failWritesAfter(long long bytes)
 {
-    gWriteBudget = bytes;
+    faults::failWritesAfter(bytes);
 }
 
 std::string scratchNameBeside(const std::string& path)
 {
-    return path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++gScratchCounter);
+    return fileops::scratchNameBeside(path);
 }
 
 void headerDate(unsigned char out[3])

@@ -1,6 +1,7 @@
 #pragma once
 // Low-level file access shared by the table, memo and copy code: whole reads and
-// writes at an offset, advisory locks, and a write-failure seam for tests.
+// writes at an offset and advisory locks. Writes go through the runtime's file
+// calls (platform/runtime/file_ops.h), where the fault seam of the tests sits.
 
 #include <sys/types.h>
 
@@ -16,11 +17,11 @@ bool writeAt(int fd, std::string_view data, off_t offset);
 // flock() without waiting; false when another holder is in the way.
 bool lockFile(int fd, bool exclusive);
 
-// Testing seam: after `bytes` more bytes have been written through writeAt(),
-// every further write fails (as on a full disk). Negative: never fail.
+// Testing seam: after `bytes` more bytes have been written, every further write
+// fails (as on a full disk). Negative: never fail.
 void failWritesAfter(long long bytes);
 
-// A file name beside `path` for building a replacement ("x.dbf" -> "x.dbf.new-123").
+// A file name beside `path` for building a replacement ("x.dbf" -> "x.dbf.new-123-1").
 std::string scratchNameBeside(const std::string& path);
 
 // Today's date as the three header bytes (year - 1900, month, day).

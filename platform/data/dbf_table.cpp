@@ -12,6 +12,8 @@
 #include <functional>
 
 #include "platform/data/dbf_io.h"
+#include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/files.h"
@@ -188,6 +190,13 @@ std::string describeFieldType(char type)
     return meaning ? shown + " (" + meaning + ")" : shown;
 }
 
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa, sb;
@@ -289,20 +298,37 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
     path_ = path;
     shared_ = shared;
     readOnly_ = readOnly;
-    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        if (err == ENOENT) return error("open", "The table " + displayName() + " does not exist.", err);
-        return error("open", "The table " + displayName() + " cannot be opened: " + std::strerror(err) + ".", err);
-    }
-    fd_ = fd;
-    if (!lockFile(fd_, !shared)) {
-        ::close(fd_);
-        fd_ = -1;
-        return error("open", "The table " + displayName() +
-                                 (shared ? " is in exclusive use elsewhere and cannot be opened."
-                                         : " is in use elsewhere and cannot be opened for exclusive use."),
-                     EWOULDBLOCK);
+    // A replacement of this table and its memo file that a killed program left half done is
+    // completed first, so the pair read below is one state.
+    finishReplacements(folderOf(path));
+    for (int attempt = 0;; ++attempt) {
+        int fd = readOnly ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : fileops::openFile(path, O_RDWR);
+        if (fd < 0) {
+            int err = errno;
+            if (err == ENOENT) return error("open", "The table " + displayName() + " does not exist.", err);
+            return error("open", "The table " + displayName() + " cannot be opened: " + std::strerror(err) + ".", err);
+        }
+        if (!lockFile(fd, !shared)) {
+            ::close(fd);
+            return error("open", "The table " + displayName() +
+                                     (shared ? " is in exclusive use elsewhere and cannot be opened."
+                                             : " is in use elsewhere and cannot be opened for exclusive use."),
+                         EWOULDBLOCK);
+        }
+        // Between the open and the lock another program may have put a new file under the name
+        // (a pack, a zap, a restore); the file opened is then a discarded one, and what was
+        // written to it would be lost. Open the name again.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            break;
+        }
+        ::close(fd);
+        if (attempt == 50) {
+            return error("open", "The table " + displayName() + " is being replaced elsewhere and cannot be opened.",
+                         EAGAIN);
+        }
     }
     auto fail = [&](const std::string& what) {
         damaged(what);
@@ -383,11 +409,13 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
     byName_.clear();
     for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(fields_[i].name, static_cast<int>(i));
     garbageReported_.assign(fields_.size(), false);
+    forgetFresh();
 
     hasMemo_ = std::any_of(fields_.begin(), fields_.end(), [](const Field& f) { return f.type == 'M'; });
     if (hasMemo_) {
         std::string memoPath = memoNameFor(path_);
         std::string why;
+        memo_.setShared(shared);
         if (!memo_.open(memoPath, readOnly, why)) {
             int err = errno;
             if (!fileExists(memoPath)) {
@@ -421,6 +449,8 @@ bool Table::commit()
 {
     if (fd_ < 0) return false;
     if (readOnly_) return true;
+    const bool abandoned = abandoned_;
+    abandoned_ = false;
     bool ok = flushCurrent() && flushPending();
     if (ok && modified_) {
         ok = writeHeaderCount();
@@ -430,7 +460,14 @@ bool Table::commit()
             modified_ = false;
         }
     }
-    if (!writeOrders()) ok = false;
+    if (!writeOrders(ok)) ok = false;
+    if (abandoned) {
+        // The change that failed was reported when it failed; the commit does not save it.
+        owner_.hasError_ = true;
+        owner_.lastError_ = ErrorInfo{"Table error", "A change to " + displayName() + " failed and was not saved.",
+                                      "COMMIT", path_, 0};
+        ok = false;
+    }
     return ok;
 }
 
@@ -495,7 +532,17 @@ bool Table::flushCurrent()
 {
     if (!dirty_) return true;
     dirty_ = false;
-    return writeRaw(recno_, buf_);
+    if (recno_ <= diskCount_) syncMemo();  // the memo text is on disk before the record that points at it
+    bool ok = writeRaw(recno_, buf_);
+    forgetFresh();
+    return ok;
+}
+
+void Table::syncMemo()
+{
+    if (!memoUnsynced_) return;
+    memo_.sync();
+    memoUnsynced_ = false;
 }
 
 long Table::recordsUpToEndMark(long long holds)
@@ -562,6 +609,7 @@ bool Table::flushPending()
         appendLock.l_type = F_UNLCK;
         ::fcntl(fd_, F_SETLK, &appendLock);
     };
+    syncMemo();
     // The records (with the end-of-file mark) go first, the count in the header after them.
     std::string data = pending_ + '\x1A';
     off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(diskCount_) * recLen_;
@@ -601,6 +649,7 @@ void Table::load(long recno)
     }
     recno_ = recno;
     eof_ = false;
+    forgetFresh();
 }
 
 void Table::toEof()
@@ -608,6 +657,7 @@ void Table::toEof()
     recno_ = count() + 1;
     eof_ = true;
     dirty_ = false;
+    forgetFresh();
     buf_.assign(static_cast<size_t>(recLen_), ' ');
     slotValid_ = false;
 }
@@ -750,6 +800,7 @@ bool Table::moveSlot(long slot)
 
 bool Table::goEnd(bool top)
 {
+    abandoned_ = false;
     catchUp();
     if (!flushCurrent() || !ensureOrder()) return false;
     long n = slotCount();
@@ -777,6 +828,7 @@ bool Table::goBottom()
 
 bool Table::skip(long n)
 {
+    abandoned_ = false;
     if (!flushCurrent() || !ensureOrder()) return false;
     bof_ = false;
     if (n == 0) {
@@ -811,6 +863,7 @@ bool Table::skip(long n)
 
 bool Table::goTo(long recno)
 {
+    abandoned_ = false;
     catchUp();
     if (!flushCurrent()) return false;
     bof_ = false;
@@ -957,10 +1010,40 @@ Value Table::get(int index)
     }
 }
 
+void Table::abandonRecord(const char* operation, const std::string& text, int osCode)
+{
+    error(operation, text + " The record is left as it was.", osCode);
+    // None of the record's unsaved changes may be saved later by a move or a close: the record
+    // goes back to what is stored, and a new record that was never saved is dropped.
+    dirty_ = false;
+    forgetFresh();
+    abandoned_ = true;
+    if (recno_ > diskCount_ && static_cast<size_t>(recno_ - diskCount_) * recLen_ == pending_.size()) {
+        pending_.resize(pending_.size() - static_cast<size_t>(recLen_));
+        markOrders(-1);
+        toEof();
+        return;
+    }
+    if (!readRaw(recno_, buf_)) toEof();
+}
+
+void Table::forgetFresh()
+{
+    fresh_.assign(fields_.size(), FreshMemo{});
+}
+
 Value Table::put(int index, const Value& value)
 {
     const Field& f = fields_[index];
     const char* op = "FIELDPUT";
+    if (abandoned_) {
+        // The record was left as it was after a failed write; the rest of that change is not
+        // made either, and the user has been told once.
+        owner_.hasError_ = true;
+        owner_.lastError_ = ErrorInfo{"Table error", "The record of " + displayName() +
+                                          " was left as it was after a failed write.", op, path_, 0};
+        return {};
+    }
     if (readOnly_) {
         error(op, "The table " + displayName() + " is open read-only; the field " + f.name + " cannot be changed.");
         return {};
@@ -989,18 +1072,27 @@ Value Table::put(int index, const Value& value)
             stored = raw;
             break;
         }
-        uint32_t oldBlock = 0;
-        if (!memoBlock(buf_, f, oldBlock)) oldBlock = 0;
         if (raw.empty()) {
             stored.assign(static_cast<size_t>(f.length), ' ');
             break;
         }
+        // The saved record keeps pointing at its old memo until the record itself is saved:
+        // a changed memo goes to new blocks, or over blocks that only this unsaved change uses.
+        uint32_t current = 0;
+        if (!memoBlock(buf_, f, current)) current = 0;
+        FreshMemo& fresh = fresh_[static_cast<size_t>(index)];
         uint32_t block = 0;
         std::string why;
-        if (!memo_.write(oldBlock, raw, block, why)) {
-            error(op, "The memo " + f.name + " of " + displayName() + " cannot be written: " + why + ".", errno);
+        if (fresh.block != 0 && fresh.block == current && memo_.rewrite(fresh.block, fresh.capacity, raw, why)) {
+            block = fresh.block;
+        } else if (!why.empty() || !memo_.append(raw, block, why)) {
+            int err = errno;
+            abandonRecord(op, "The memo " + f.name + " of " + displayName() + " cannot be written: " + why + ".", err);
             return {};
+        } else {
+            fresh = {block, DbtFile::capacityFor(raw.size())};
         }
+        memoUnsynced_ = true;
         stored = PadL(std::to_string(block), f.length);
         if (static_cast<int>(stored.size()) != f.length) return mismatch();
         break;
@@ -1064,6 +1156,7 @@ void Table::markOrders(int fieldIndex)
 bool Table::append()
 {
     if (readOnly_) return error("APPEND", "The table " + displayName() + " is open read-only; no record can be added.");
+    abandoned_ = false;
     if (!flushCurrent()) return false;
     if (pending_.size() >= kPendingLimit && !flushPending()) return false;
     if (count() >= 0x7FFFFFFFL / 2) return error("APPEND", "The table " + displayName() + " is full.");
@@ -1090,7 +1183,7 @@ bool Table::setDeleted(bool deleted)
     return true;
 }
 
-bool Table::writeOrders()
+bool Table::writeOrders(bool saved)
 {
     bool ok = true;
     if (readOnly_) return ok;
@@ -1102,7 +1195,13 @@ bool Table::writeOrders()
         }
         std::string why;
         if (!ntx::writeIndex(o.path, indexInfo(o), o.entries, &why)) {
-            ok = error("index", why);  // the index code says which file and why
+            // The index code says which file and why.
+            if (saved && !why.empty()) {
+                why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+                why = "The changes to " + displayName() + " were saved, but " + why +
+                      " The index will be rebuilt when the table is next opened with it.";
+            }
+            ok = error("index", why);
             continue;
         }
         o.changed = false;
@@ -1116,10 +1215,10 @@ bool Table::buildReplacement(const std::string& header, const std::function<bool
                              std::string& tmpPath)
 {
     tmpPath = scratchNameBeside(path_);
-    newFd = ::open(tmpPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    newFd = fileops::createNew(tmpPath);
     if (newFd < 0) return false;
     off_t at = static_cast<off_t>(header.size());
-    bool ok = writeAt(newFd, header, 0) && body(newFd, at) && writeAt(newFd, "\x1A", 1, at) && ::fsync(newFd) == 0;
+    bool ok = writeAt(newFd, header, 0) && body(newFd, at) && writeAt(newFd, "\x1A", 1, at) && fileops::syncFile(newFd);
     if (!ok) {
         int err = errno;
         ::close(newFd);
@@ -1164,7 +1263,7 @@ bool Table::pack()
     int newFd = -1;
     std::string tmp;
     bool built = buildReplacement(header, body, newFd, tmp);
-    if (!built || !lockFile(newFd, !shared_) || ::rename(tmp.c_str(), path_.c_str()) != 0) {
+    if (!built || !lockFile(newFd, !shared_) || !fileops::renameOver(tmp, path_)) {
         int err = errno;
         if (newFd >= 0) {
             ::close(newFd);
@@ -1174,6 +1273,7 @@ bool Table::pack()
         return error(op, "The table " + displayName() + " could not be packed (" + std::strerror(err) +
                              "); it is unchanged.", err);
     }
+    fileops::syncFolderOf(path_);
     ::close(fd_);
     fd_ = newFd;
     readAt(fd_, header_.data(), header_.size(), 0);
@@ -1201,14 +1301,34 @@ bool Table::zap()
     bool ok = buildReplacement(header, [](int, off_t&) { return true; }, newFd, tmp);
     if (ok && hasMemo_) {
         memoTmp = scratchNameBeside(memo_.path());
-        memoFd = ::open(memoTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        ok = memoFd >= 0 && DbtFile::writeEmpty(memoFd) && ::fsync(memoFd) == 0;
+        memoFd = fileops::createNew(memoTmp);
+        ok = memoFd >= 0 && DbtFile::writeEmpty(memoFd) && fileops::syncFile(memoFd);
     }
     ok = ok && lockFile(newFd, !shared_);
-    // The empty table goes first: an empty table beside the old memo file is consistent.
-    ok = ok && ::rename(tmp.c_str(), path_.c_str()) == 0;
+    // The empty table and its empty memo file take the old ones' places as one change.
+    ReplaceResult replaced;
+    if (ok) {
+        std::vector<FileMove> moves;
+        if (hasMemo_) moves.push_back({memoTmp, memo_.path()});
+        moves.push_back({tmp, path_});
+        replaced = replaceTogether(moves, /*lockTargets=*/false);  // we hold the table ourselves
+        if (!replaced.ok && !replaced.unchanged) {
+            finishReplacements(folderOf(path_));  // try the rest once more
+            replaced.ok = !fileExists(tmp);
+            if (!replaced.ok) {
+                // Half done and stuck: the journal completes it when the table is next opened.
+                ::close(newFd);
+                ::close(memoFd);
+                if (shared_) lockFile(fd_, false);
+                return error(op, "The table " + displayName() +
+                                     " could not be emptied completely; that is completed when it is next opened.",
+                             replaced.osCode);
+            }
+        }
+        ok = replaced.ok;
+    }
     if (!ok) {
-        int err = errno;
+        int err = replaced.osCode ? replaced.osCode : errno;
         if (newFd >= 0) ::close(newFd);
         if (memoFd >= 0) ::close(memoFd);
         if (!tmp.empty()) ::unlink(tmp.c_str());
@@ -1224,13 +1344,8 @@ bool Table::zap()
     modified_ = false;
     if (hasMemo_) {
         std::string why;
-        std::string memoPath = memo_.path();
-        bool renamed = ::rename(memoTmp.c_str(), memoPath.c_str()) == 0;
-        if (!renamed || !memo_.adopt(memoFd, memoPath, why)) {  // a failed adopt closes the descriptor
-            int err = errno;
-            if (!renamed) ::close(memoFd);
-            ::unlink(memoTmp.c_str());
-            error(op, "The memo file of " + displayName() + " could not be emptied; its old contents stay unused.", err);
+        if (!memo_.adopt(memoFd, memo_.path(), why)) {  // a failed adopt closes the descriptor
+            error(op, "The memo file of " + displayName() + " could not be reopened: " + why + ".");
         }
     }
     markOrders(-1);
@@ -1255,7 +1370,7 @@ bool Table::copyTo(const std::string& target)
     }
     std::string memoTarget = memoNameFor(target);
     std::string tmp = scratchNameBeside(target), memoTmp;
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = fileops::createNew(tmp);
     if (fd < 0) {
         return error(op, "The table " + baseName(target) + " cannot be created: " + std::strerror(errno) + ".", errno);
     }
@@ -1264,7 +1379,7 @@ bool Table::copyTo(const std::string& target)
     std::string why;
     if (hasMemo_) {
         memoTmp = scratchNameBeside(memoTarget);
-        int mfd = ::open(memoTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int mfd = fileops::createNew(memoTmp);
         ok = mfd >= 0 && DbtFile::writeEmpty(mfd) && memoOut.adopt(mfd, memoTmp, why);
         if (!ok && mfd >= 0 && !memoOut.isOpen()) ::close(mfd);
     }
@@ -1306,7 +1421,7 @@ bool Table::copyTo(const std::string& target)
         std::string h = header_;
         stampHeader(h, static_cast<uint32_t>(written));
         chunk += '\x1A';
-        ok = writeAt(fd, chunk, at) && writeAt(fd, h, 0) && ::fsync(fd) == 0 && memoOut.sync();
+        ok = writeAt(fd, chunk, at) && writeAt(fd, h, 0) && fileops::syncFile(fd) && memoOut.sync();
     }
     int err = errno;
     ::close(fd);
@@ -1318,11 +1433,26 @@ bool Table::copyTo(const std::string& target)
         goTo(savedRec);
     }
     if (ok) {
-        // No moment with a new table beside an old memo file: the old table goes first.
-        ::unlink(target.c_str());
-        if (hasMemo_ && ::rename(memoTmp.c_str(), memoTarget.c_str()) != 0) ok = false;
-        if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-        err = errno;
+        // The new table and memo file take the old ones' places as one change; the target
+        // is never missing, and never a table of one copy beside the memo file of another.
+        std::vector<FileMove> moves;
+        if (hasMemo_) moves.push_back({memoTmp, memoTarget});
+        moves.push_back({tmp, target});
+        ReplaceResult replaced = replaceTogether(moves);
+        if (!replaced.ok && !replaced.unchanged) {
+            finishReplacements(folderOf(target));
+            if (!fileExists(tmp)) return true;
+            return error(op, "The table " + baseName(target) +
+                                 " could not be replaced completely; that is completed when it is next opened.",
+                         replaced.osCode);
+        }
+        if (!replaced.busy.empty()) {
+            ::unlink(tmp.c_str());
+            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+            return error(op, "The table " + baseName(replaced.busy) + " is in use and cannot be replaced.", EWOULDBLOCK);
+        }
+        ok = replaced.ok;
+        err = replaced.osCode;
     }
     if (!ok) {
         ::unlink(tmp.c_str());
@@ -1437,9 +1567,17 @@ bool Table::setIndex(const std::string& path)
         return error("SETINDEX", why);
     }
     // The order in memory is built from the records, so an index file that has
-    // fallen behind the table still orders correctly; the file itself is
-    // rewritten once a change to the table touches its keys.
+    // fallen behind the table (a program killed before it rewrote it) still
+    // orders correctly; such a file is rewritten at the next commit or close.
     if (!flushCurrent() || !rebuild(o)) return false;
+    auto byKey = [](const ntx::Entry& a, const ntx::Entry& b) {
+        return a.key < b.key || (a.key == b.key && a.recno < b.recno);
+    };
+    std::sort(stored.begin(), stored.end(), byKey);
+    std::vector<ntx::Entry> built = o.entries;
+    std::sort(built.begin(), built.end(), byKey);
+    auto same = [](const ntx::Entry& a, const ntx::Entry& b) { return a.key == b.key && a.recno == b.recno; };
+    if (!std::equal(stored.begin(), stored.end(), built.begin(), built.end(), same)) o.changed = true;
     orders_.push_back(std::move(o));
     if (order_ == 0) order_ = static_cast<int>(orders_.size());
     slotValid_ = false;

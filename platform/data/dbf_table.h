@@ -98,6 +98,7 @@ private:
     bool readRaw(long recno, std::string& out);
     bool writeRaw(long recno, const std::string& record);
     bool flushCurrent();
+    void syncMemo();
     bool flushPending();
     long countOnDisk();  // the header's count, bounded by the file size
     // The records from diskCount_ on up to the first whose flag byte is the end-of-file
@@ -106,7 +107,9 @@ private:
     void catchUp();      // shared opens: take in records other holders appended
     bool writeHeaderCount();
     void markOrders(int fieldIndex);  // -1: every order
-    bool writeOrders();
+    // Rewrites the index files the changes touched; `saved` says the records were saved, so
+    // that a failure tells the user the changes are in the table but not in the index.
+    bool writeOrders(bool saved = false);
 
     void load(long recno);
     void toEof();
@@ -126,6 +129,11 @@ private:
     // The first visible record from the top or the bottom of the order; at end of
     // file, with BOF set as well, when none is visible.
     bool goEnd(bool top);
+
+    // A failed write: reported, and the record's unsaved changes dropped (a new record that
+    // was never saved goes), so a later move or close cannot save half of them.
+    void abandonRecord(const char* operation, const std::string& text, int osCode);
+    void forgetFresh();
 
     bool memoBlock(const std::string& record, const Field& f, uint32_t& block);
     bool readMemoRaw(const std::string& record, const Field& f, std::string& out);
@@ -164,6 +172,15 @@ private:
     int order_ = 0;
     bool modified_ = false;
     std::vector<bool> garbageReported_;
+    // Memo blocks written for the current record since it was last saved, per field: no saved
+    // record refers to them, so a further change of that memo may overwrite them.
+    struct FreshMemo {
+        uint32_t block = 0;
+        uint64_t capacity = 0;
+    };
+    std::vector<FreshMemo> fresh_;
+    bool memoUnsynced_ = false;  // memo blocks written since the memo file was last synced
+    bool abandoned_ = false;     // the current record's change failed and was dropped
     bool memoErrorReported_ = false;
 };
 

@@ -38,11 +38,23 @@
 // - LOCATE searches from the top in the controlling order; CONTINUE goes on
 //   from the record after the current one.
 // - Changes are buffered per record and written on a move, COMMIT or CLOSE;
-//   new records are written in batches, always before the header count.
+//   new records are written in batches, always before the header count. A
+//   changed memo goes to new blocks (the saved record keeps its old text until
+//   the record is saved). A write that fails (a full disk) is reported once and
+//   leaves the record as it was: the rest of that change is refused, a new
+//   record is dropped, and COMMIT says it failed.
+// - Shared opens: new records and new memo blocks are placed under a lock, from
+//   the files' real ends, so two programs appending at once never collide. An
+//   open checks, once it holds its lock, that the name still names the file it
+//   opened (another program may have packed or replaced it meanwhile).
 // - PACK rewrites the table beside the old one and renames it into place; the
 //   memo file keeps its blocks (the records keep their references). ZAP, COPY
-//   TO and DBCREATE write new files and rename them into place, the table first
-//   removed or replaced before a new memo file appears beside it.
+//   TO and DBCREATE write new files beside the old ones and replace table and
+//   memo file as one change (platform/runtime/file_replace.h): a program killed
+//   at any point leaves the old pair or the new one, never none and never a
+//   mix; a half-done replacement is completed by the next open.
+// - An index file that disagrees with the table when it is set (left behind by
+//   a crash) is rewritten at the next commit or close.
 
 #include <functional>
 #include <memory>

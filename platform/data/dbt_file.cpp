@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/data/dbf_io.h"
+#include "platform/runtime/file_ops.h"
 
 namespace platform::detail {
 
@@ -30,7 +31,7 @@ DbtFile::~DbtFile()
 bool DbtFile::open(const std::string& path, bool readOnly, std::string& why)
 {
     close();
-    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    int fd = readOnly ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : fileops::openFile(path, O_RDWR);
     if (fd < 0) {
         why = std::string("cannot open the memo file: ") + std::strerror(errno);
         return false;
@@ -113,11 +114,30 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
 
 bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why)
 {
+    // Shared: under a lock on a byte far past any memo, the file's real end is the
+    // place for the new blocks (another holder may have added some since we looked).
+    struct flock lock {};
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(1) << 40;
+    lock.l_len = 1;
+    if (shared_) {
+        lock.l_type = F_WRLCK;
+        while (::fcntl(fd_, F_SETLKW, &lock) != 0 && errno == EINTR) {
+        }
+        struct stat st;
+        if (::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+    }
+    auto unlock = [&] {
+        if (!shared_) return;
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd_, F_SETLK, &lock);
+    };
     // New memos go after the last block of the file. The header's next-free
     // number is not trusted for this: a damaged one could point far past the end.
     uint64_t block = std::max<uint64_t>((size_ + kBlock - 1) / kBlock, 1);
-    uint64_t blocks = (text.size() + 2 + kBlock - 1) / kBlock;
+    uint64_t blocks = capacityFor(text.size()) / kBlock;
     if (block + blocks > 0xFFFFFFFFull) {
+        unlock();
         why = "the memo file is full";
         return false;
     }
@@ -126,6 +146,7 @@ bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why
     data.resize(blocks * kBlock, '\0');
     if (!writeAt(fd_, data, static_cast<off_t>(block * kBlock))) {
         why = std::string("cannot write the memo file: ") + std::strerror(errno);
+        unlock();
         return false;
     }
     size_ = std::max<uint64_t>(size_, (block + blocks) * kBlock);
@@ -133,34 +154,25 @@ bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why
     putLe32(head, static_cast<uint32_t>(block + blocks));
     if (!writeAt(fd_, head, 4, 0)) {
         why = std::string("cannot write the memo file: ") + std::strerror(errno);
+        unlock();
         return false;
     }
+    unlock();
     newBlock = static_cast<uint32_t>(block);
     return true;
 }
 
-bool DbtFile::write(uint32_t oldBlock, std::string_view text, uint32_t& newBlock, std::string& why)
+bool DbtFile::rewrite(uint32_t block, uint64_t capacity, std::string_view text, std::string& why)
 {
-    if (oldBlock != 0) {
-        std::string old, ignored;
-        if (read(oldBlock, old, ignored)) {
-            // The old memo owns its blocks up to and including its terminator.
-            uint64_t capacity = (old.size() + 1 + kBlock - 1) / kBlock * kBlock;
-            uint64_t begin = static_cast<uint64_t>(oldBlock) * kBlock;
-            if (text.size() + 2 <= capacity && begin + capacity <= (size_ + kBlock - 1) / kBlock * kBlock) {
-                std::string data(text);
-                data += "\x1A\x1A";
-                if (!writeAt(fd_, data, static_cast<off_t>(begin))) {
-                    why = std::string("cannot write the memo file: ") + std::strerror(errno);
-                    return false;
-                }
-                size_ = std::max<uint64_t>(size_, begin + data.size());
-                newBlock = oldBlock;
-                return true;
-            }
-        }
+    why.clear();
+    if (block == 0 || text.size() + 2 > capacity) return false;
+    std::string data(text);
+    data += "\x1A\x1A";
+    if (!writeAt(fd_, data, static_cast<off_t>(static_cast<uint64_t>(block) * kBlock))) {
+        why = std::string("cannot write the memo file: ") + std::strerror(errno);
+        return false;
     }
-    return append(text, newBlock, why);
+    return true;
 }
 
 bool DbtFile::sync()

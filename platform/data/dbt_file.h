@@ -30,11 +30,18 @@ public:
 
     // Raw (code page) text of the memo at `block`; block 0 is the empty memo.
     bool read(uint32_t block, std::string& out, std::string& why) const;
-    // Stores `text` (raw code page bytes), in place of the memo at `oldBlock`
-    // when it fits there, else in new blocks at the end; gives its block.
-    bool write(uint32_t oldBlock, std::string_view text, uint32_t& newBlock, std::string& why);
-    // Appends a memo at the end (used when building a new memo file).
+    // Stores `text` (raw code page bytes) in new blocks after the end of the file
+    // and gives the first; nothing already stored is touched. Opened shared, the
+    // blocks are taken under a lock on the memo file, from its real end, so that
+    // two programs adding memos at once never take the same blocks.
     bool append(std::string_view text, uint32_t& newBlock, std::string& why);
+    // Overwrites the memo at `block`, which owns `capacity` bytes, when `text`
+    // fits there; false (nothing written, `why` empty) when it does not fit.
+    // Only for blocks that no saved record refers to yet.
+    bool rewrite(uint32_t block, uint64_t capacity, std::string_view text, std::string& why);
+    // The bytes the blocks of a memo of `size` characters own.
+    static uint64_t capacityFor(size_t size) { return (size + 2 + kBlock - 1) / kBlock * kBlock; }
+    void setShared(bool shared) { shared_ = shared; }
     bool sync();
 
 private:
@@ -42,6 +49,7 @@ private:
     int fd_ = -1;
     std::string path_;
     uint64_t size_ = 0;
+    bool shared_ = false;
 };
 
 } // namespace platform::detail

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/strings.h"
 
 namespace platform::ntx {
@@ -139,19 +140,6 @@ private:
   uint16_t maxItems_;
   std::vector<std::string> pages_;
 };
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -295,28 +283,27 @@ bool writeIndex(const std::string& path, const IndexInfo& info, std::vector<Entr
   header[kDescendOffset] = info.descending ? 1 : 0;
 
   // A new file beside the target, renamed over it once complete.
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const std::string temp = platform::fileops::scratchNameBeside(path);
+  const int fd = platform::fileops::createNew(temp);
   if (fd < 0) {
     setError(error, cannot + std::strerror(errno) + ".");
     return false;
   }
   int err = 0;
-  bool ok = writeAll(fd, header.data(), header.size());
-  for (std::size_t i = 0; ok && i < pages.size(); ++i) ok = writeAll(fd, pages[i].data(), pages[i].size());
-  if (ok) ok = ::fsync(fd) == 0;
+  off_t at = 0;
+  bool ok = platform::fileops::writeAt(fd, header, at);
+  at += static_cast<off_t>(header.size());
+  for (std::size_t i = 0; ok && i < pages.size(); ++i) {
+    ok = platform::fileops::writeAt(fd, pages[i], at);
+    at += static_cast<off_t>(pages[i].size());
+  }
+  if (ok) ok = platform::fileops::syncFile(fd);
   if (!ok) err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && !platform::fileops::renameOver(temp, path)) {
     ok = false;
     err = errno;
   }

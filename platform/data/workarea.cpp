@@ -12,6 +12,8 @@
 #include "platform/data/dbf_io.h"
 #include "platform/data/dbf_table.h"
 #include "platform/data/dbt_file.h"
+#include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 
@@ -163,8 +165,8 @@ bool DBCREATE(std::string_view file, const DbStruct& structure, std::string_view
     std::string tmp = detail::scratchNameBeside(path);
     std::string memoPath, memoTmp;
     bool ok = true;
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    ok = fd >= 0 && detail::writeAt(fd, header, 0) && ::fsync(fd) == 0;
+    int fd = fileops::createNew(tmp);
+    ok = fd >= 0 && fileops::writeAt(fd, header, 0) && fileops::syncFile(fd);
     if (fd >= 0) ::close(fd);
     if (ok && memo) {
         FILESPEC m{path};
@@ -172,21 +174,34 @@ bool DBCREATE(std::string_view file, const DbStruct& structure, std::string_view
         m.EXTENSION(upperExt ? ".DBT" : ".dbt");
         memoPath = m.resolved();
         memoTmp = detail::scratchNameBeside(memoPath);
-        int mfd = ::open(memoTmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        ok = mfd >= 0 && detail::DbtFile::writeEmpty(mfd) && ::fsync(mfd) == 0;
+        int mfd = fileops::createNew(memoTmp);
+        ok = mfd >= 0 && detail::DbtFile::writeEmpty(mfd) && fileops::syncFile(mfd);
         if (mfd >= 0) ::close(mfd);
     }
     int err = errno;
+    ReplaceResult replaced;
     if (ok) {
-        // The old table goes first, so no new memo file ever stands beside an old table.
-        ::unlink(path.c_str());
-        ok = (!memo || ::rename(memoTmp.c_str(), memoPath.c_str()) == 0) && ::rename(tmp.c_str(), path.c_str()) == 0;
-        err = errno;
+        // The new table (with its memo file) takes the old one's place as one change: a
+        // program killed meanwhile leaves the old table or the new one, never none.
+        std::vector<FileMove> moves;
+        if (memo) moves.push_back({memoTmp, memoPath});
+        moves.push_back({tmp, path});
+        replaced = replaceTogether(moves);
+        if (!replaced.ok && !replaced.unchanged) {
+            finishReplacements(FILESPEC(path).DRIVE() + FILESPEC(path).PATH());
+            if (!fileExists(tmp)) return true;
+        }
+        ok = replaced.ok;
+        err = replaced.osCode;
     }
     if (!ok) {
         ::unlink(tmp.c_str());
         if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
-        reportError({"Table error", "The table " + display + " cannot be created: " + std::strerror(err) + ".", op, path, err});
+        if (!replaced.busy.empty()) {
+            reportError({"Table error", "The table " + display + " is in use and cannot be replaced.", op, path, 0});
+        } else {
+            reportError({"Table error", "The table " + display + " cannot be created: " + std::strerror(err) + ".", op, path, err});
+        }
     }
     return ok;
 }

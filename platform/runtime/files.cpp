@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <random>
 
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/strings.h"
 
 namespace platform {
@@ -42,20 +42,6 @@ bool wildMatch(std::string_view pattern, std::string_view name)
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
-}
-
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -173,15 +159,15 @@ bool copyFile(std::string_view from, std::string_view to)
         ::close(in);
         return false;
     }
-    std::random_device rd;
-    std::string tmp = folderOf(dst) + "/." + baseOf(dst) + ".copy" + std::to_string(rd() % 1000000);
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::string tmp = fileops::scratchNameBeside(dst);
+    int out = fileops::createNew(tmp);
     if (out < 0) {
         ::close(in);
         return false;
     }
     bool ok = true;
     char buf[65536];
+    off_t at = 0;
     for (;;) {
         ssize_t n = ::read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
@@ -190,21 +176,17 @@ bool copyFile(std::string_view from, std::string_view to)
             break;
         }
         if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
+        if (!fileops::writeAt(out, buf, static_cast<size_t>(n), at)) {
+            ok = false;
+            break;
         }
-        if (!ok) break;
+        at += n;
     }
     ::close(in);
-    if (ok && ::fsync(out) != 0) ok = false;
+    if (ok && !fileops::syncFile(out)) ok = false;
     if (::close(out) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), dst.c_str()) != 0) ok = false;
+    if (ok && !fileops::renameOver(tmp, dst)) ok = false;
+    if (ok) fileops::syncFolderOf(dst);
     if (!ok) ::unlink(tmp.c_str());
     return ok;
 }
@@ -216,7 +198,9 @@ bool renameFile(std::string_view from, std::string_view to)
     struct stat a, b;
     if (!statOf(src, a)) return false;
     if (statOf(dst, b) && !(a.st_dev == b.st_dev && a.st_ino == b.st_ino)) return false;
-    return ::rename(src.c_str(), dst.c_str()) == 0;
+    if (!fileops::renameOver(src, dst)) return false;
+    fileops::syncFolderOf(dst);
+    return true;
 }
 
 bool eraseFile(std::string_view name)
@@ -224,14 +208,14 @@ bool eraseFile(std::string_view name)
     std::string path = resolvePath(name);
     struct stat st;
     if (!statOf(path, st) || S_ISDIR(st.st_mode)) return false;
-    return ::unlink(path.c_str()) == 0;
+    return fileops::removeFile(path);
 }
 
 bool makeFolder(std::string_view name)
 {
     std::string path = resolvePath(name);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return ::mkdir(path.c_str(), 0755) == 0;
+    return fileops::makeDir(path, 0755);
 }
 
 std::optional<FileTime> fileDateTime(std::string_view name)

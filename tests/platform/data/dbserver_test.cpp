@@ -272,7 +272,10 @@ TEST_F(Tables, EmptyTableAndGotoOutOfRange)
     EXPECT_DOUBLE_EQ(asNumber(db.FIELDGET("AGE")), 0);
 }
 
-TEST_F(Tables, MemoRewriteInPlaceOrAtTheEnd)
+// A changed memo never overwrites the text the saved record points at: it goes to new blocks,
+// and the record points at them once it is saved. Further changes before the save reuse those
+// new blocks while the text fits.
+TEST_F(Tables, ChangedMemoGoesToNewBlocksUntilTheRecordIsSaved)
 {
     makePeople({"Ann", "Bob"});
     std::string big(1500, 'x');
@@ -284,12 +287,19 @@ TEST_F(Tables, MemoRewriteInPlaceOrAtTheEnd)
     }
     auto dbtBlocks = [] { return readBytes("PEOPLE.DBT").size() / 512; };
     EXPECT_EQ(dbtBlocks(), 3u);
+    const std::string savedMemos = readBytes("PEOPLE.DBT").substr(512);
+    const std::string savedTable = readBytes("PEOPLE.DBF");
     {
         DBSERVER db("PEOPLE.DBF", false, false);
-        db.FIELDPUT("NOTE", std::string("shorter still fits"));  // same block
-        EXPECT_EQ(dbtBlocks(), 3u);
-        db.FIELDPUT("NOTE", big);  // no longer fits: new blocks at the end
-        EXPECT_EQ(dbtBlocks(), 3u + 3u);
+        db.FIELDPUT("NOTE", std::string("shorter still fits"));
+        EXPECT_EQ(dbtBlocks(), 4u);
+        db.FIELDPUT("NOTE", std::string("again"));  // the unsaved change's own block
+        EXPECT_EQ(dbtBlocks(), 4u);
+        db.FIELDPUT("NOTE", big);  // does not fit there: new blocks at the end
+        EXPECT_EQ(dbtBlocks(), 4u + 3u);
+        // Nothing saved has changed yet: the record and its old text are as they were.
+        EXPECT_EQ(readBytes("PEOPLE.DBT").substr(512, savedMemos.size()), savedMemos);
+        EXPECT_EQ(readBytes("PEOPLE.DBF"), savedTable);
         db.SKIP();
         db.FIELDPUT("NOTE", std::string(""));
     }
@@ -298,7 +308,7 @@ TEST_F(Tables, MemoRewriteInPlaceOrAtTheEnd)
     db.SKIP();
     EXPECT_EQ(asString(db.FIELDGET("NOTE")), "");
     std::string dbt = readBytes("PEOPLE.DBT");
-    EXPECT_EQ(static_cast<unsigned char>(dbt[0]), 6);  // next free block
+    EXPECT_EQ(static_cast<unsigned char>(dbt[0]), 7);  // next free block
 }
 
 TEST_F(Tables, DamagedNextFreeBlockDoesNotGrowTheMemoFile)
@@ -437,6 +447,87 @@ TEST_F(Tables, FailedAppendLeavesTheTableAsItWas)
     EXPECT_EQ(readBytes("PEOPLE.DBF"), before);
 }
 
+// A memo that cannot be written (the disk is full) leaves its record as it was: the fields set
+// before it are not saved by a later commit or close either, and a new record is dropped. The
+// user is told once; the rest of that change is refused quietly.
+TEST_F(Tables, FailedMemoWriteLeavesTheRecordAsItWas)
+{
+    for (bool newRecord : {false, true}) {
+        SCOPED_TRACE(newRecord ? "new record" : "existing record");
+        makePeople({"Ann"});
+        const std::string dbf = readBytes("PEOPLE.DBF"), dbt = readBytes("PEOPLE.DBT");
+        ErrorCapture errors;
+        {
+            DBSERVER db("PEOPLE.DBF", false, false);
+            if (newRecord) db.APPEND();
+            db.FIELDPUT("NAME", std::string("Changed"));
+            detail::failWritesAfter(0);
+            EXPECT_TRUE(isNil(db.FIELDPUT("NOTE", std::string("a new memo"))));
+            detail::failWritesAfter(-1);
+            EXPECT_TRUE(isNil(db.FIELDPUT("AGE", 99.0)));
+            EXPECT_FALSE(db.COMMIT());
+            EXPECT_TRUE(db.hasError());
+            EXPECT_EQ(db.RECCOUNT(), 1);
+        }
+        ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
+        EXPECT_NE(errors.errors[0].text.find("left as it was"), std::string::npos) << errors.texts();
+        EXPECT_EQ(readBytes("PEOPLE.DBF"), dbf);
+        EXPECT_EQ(readBytes("PEOPLE.DBT").substr(512), dbt.substr(512));
+        // The next change to the record goes through.
+        DBSERVER db("PEOPLE.DBF", false, false);
+        db.FIELDPUT("NAME", std::string("Later"));
+        EXPECT_TRUE(db.COMMIT());
+        EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Later"}));
+    }
+}
+
+// An index file that cannot be rewritten after the records were saved: the message says the
+// changes are saved; the index, left behind the table, is brought up to date at the next open.
+TEST_F(Tables, IndexLeftBehindIsReportedAndRebuiltAtTheNextOpen)
+{
+    makePeople({"Cid", "Bob"});
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        ASSERT_TRUE(db.CREATEINDEX("names", "NAME", false));
+    }
+    ErrorCapture errors;
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        ASSERT_TRUE(db.SETINDEX("names.ntx"));
+        db.APPEND();
+        db.FIELDPUT("NAME", std::string("Abe"));
+        // A folder now stands where the index file was: it cannot be replaced.
+        ASSERT_TRUE(renameFile("names.ntx", "kept.ntx"));
+        ASSERT_TRUE(makeFolder("names.ntx"));
+        testutil::writeBytes("names.ntx/x", "x");
+        EXPECT_FALSE(db.COMMIT());
+    }
+    ASSERT_FALSE(errors.errors.empty());
+    EXPECT_NE(errors.errors[0].text.find("The changes to PEOPLE.DBF were saved, but the index file names.ntx"),
+              std::string::npos)
+        << errors.texts();
+    ::unlink("names.ntx/x");
+    ::rmdir("names.ntx");
+    ASSERT_TRUE(renameFile("kept.ntx", "names.ntx"));  // two keys for three records
+
+    auto recnos = [] {
+        std::string why;
+        auto reader = ntx::Reader::open("names.ntx", &why);
+        std::vector<ntx::Entry> entries;
+        std::vector<uint32_t> out;
+        if (reader && reader->readAll(entries, &why))
+            for (const auto& e : entries) out.push_back(e.recno);
+        return out;
+    };
+    EXPECT_EQ(recnos(), (std::vector<uint32_t>{2, 1}));
+    {
+        DBSERVER db("PEOPLE.DBF", false, false);
+        ASSERT_TRUE(db.SETINDEX("names.ntx"));
+        EXPECT_EQ(namesInOrder(db), (std::vector<std::string>{"Abe", "Bob", "Cid"}));
+    }
+    EXPECT_EQ(recnos(), (std::vector<uint32_t>{3, 2, 1}));
+}
+
 TEST_F(Tables, FailedRebuildLeavesTheOldFiles)
 {
     makePeople({"Ann", "Bob", "Cid"});
@@ -464,7 +555,7 @@ TEST_F(Tables, FailedRebuildLeavesTheOldFiles)
     }
 }
 
-TEST_F(Tables, ZapWhoseMemoFileCannotBeReplacedEmptiesTheTableAndKeepsNoDescriptor)
+TEST_F(Tables, ZapWhoseMemoFileCannotBeReplacedLeavesThePairAndKeepsNoDescriptor)
 {
     makePeople({"Ann"});
     auto openFiles = [] { return listFiles("/proc/self/fd/*").size(); };
@@ -477,11 +568,11 @@ TEST_F(Tables, ZapWhoseMemoFileCannotBeReplacedEmptiesTheTableAndKeepsNoDescript
     ASSERT_TRUE(makeFolder("PEOPLE.DBT"));
     testutil::writeBytes("PEOPLE.DBT/x", "x");
     size_t before = openFiles();
-    EXPECT_TRUE(db.ZAP());
+    EXPECT_FALSE(db.ZAP());
     EXPECT_EQ(openFiles(), before);
-    EXPECT_EQ(db.RECCOUNT(), 0);
+    EXPECT_EQ(db.RECCOUNT(), 1);
     ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
-    EXPECT_NE(errors.errors[0].text.find("memo file"), std::string::npos);
+    EXPECT_NE(errors.errors[0].text.find("unchanged"), std::string::npos);
     EXPECT_EQ(listFiles("*").size(), 2u);  // PEOPLE.DBF and OLD.DBT: no scratch file left
 }
 

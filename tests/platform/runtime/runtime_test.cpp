@@ -1,8 +1,14 @@
 // Runtime helpers: strings, dates, code page, files and the error handler.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +17,8 @@
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 
@@ -169,3 +177,98 @@ TEST_F(Folder, ErrorsGoToTheHookAndTheLog)
 }
 
 }  // namespace
+
+// A full disk refuses new space only: a file is still overwritten within its size, renamed
+// and removed. The seam counts every file-changing call from when it is armed.
+TEST_F(Folder, DiskFullSeamRefusesOnlyNewSpace)
+{
+    spit("a.dbf", "0123456789");
+    int fd = fileops::openFile("a.dbf", O_RDWR);
+    ASSERT_GE(fd, 0);
+    faults::diskFullFrom(1);
+    EXPECT_TRUE(fileops::writeAt(fd, "ab", 0));
+    EXPECT_FALSE(fileops::writeAt(fd, "past the end", 5));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(fileops::createNew("b.dbf"), -1);
+    EXPECT_TRUE(fileops::renameOver("a.dbf", "c.dbf"));
+    EXPECT_EQ(faults::calls(), 4);
+    faults::clear();
+    ::close(fd);
+    EXPECT_EQ(slurp("c.dbf"), "ab23456789");
+    EXPECT_TRUE(fileops::removeFile("c.dbf"));
+}
+
+// A group of renames left half done (here: the second rename failed) is completed by the
+// next look at the folder, so the files are all new; a whole group leaves no journal.
+TEST_F(Folder, HalfDoneReplacementIsCompletedLater)
+{
+    spit("t.dbf", "old table");
+    spit("t.dbt", "old memo");
+    spit("t.dbf.new-1-1", "new table");
+    spit("t.dbt.new-1-2", "new memo");
+    faults::failAt(5, EIO);  // the journal: create, write, rename; then the two renames
+    ReplaceResult r = replaceTogether({{"t.dbt.new-1-2", "t.dbt"}, {"t.dbf.new-1-1", "t.dbf"}});
+    faults::clear();
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.unchanged);
+    EXPECT_EQ(slurp("t.dbt"), "new memo");
+    EXPECT_EQ(slurp("t.dbf"), "old table");
+    finishReplacements(defaultFolder());
+    EXPECT_EQ(slurp("t.dbt"), "new memo");
+    EXPECT_EQ(slurp("t.dbf"), "new table");
+    EXPECT_EQ(listFiles("*"), (std::vector<std::string>{"t.dbf", "t.dbt"}));
+    EXPECT_FALSE(fileExists(".admitron-replace"));
+
+    // The first rename failing: nothing moved, no journal, the new files stay for the caller.
+    spit("t.dbf.new-1-3", "newer table");
+    spit("t.dbt.new-1-4", "newer memo");
+    faults::failAt(4, EIO);
+    r = replaceTogether({{"t.dbt.new-1-4", "t.dbt"}, {"t.dbf.new-1-3", "t.dbf"}});
+    faults::clear();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.unchanged);
+    finishReplacements(defaultFolder());
+    EXPECT_EQ(slurp("t.dbf"), "new table");
+    EXPECT_EQ(slurp("t.dbt"), "new memo");
+}
+
+// A target another holder has open (a lock on it) refuses the whole group before anything moves.
+TEST_F(Folder, ReplacementRefusesATargetInUse)
+{
+    spit("t.dbf", "old table");
+    spit("t.dbt", "old memo");
+    spit("t.dbf.new-1-1", "new table");
+    spit("t.dbt.new-1-2", "new memo");
+    int holder = ::open("t.dbf", O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    EXPECT_TRUE(heldElsewhere("T.DBF"));
+    ReplaceResult r = replaceTogether({{"t.dbt.new-1-2", "t.dbt"}, {"t.dbf.new-1-1", "t.dbf"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.busy, "t.dbf");
+    EXPECT_EQ(slurp("t.dbt"), "old memo");
+    ::close(holder);
+    EXPECT_FALSE(heldElsewhere("t.dbf"));
+    EXPECT_TRUE(replaceTogether({{"t.dbt.new-1-2", "t.dbt"}, {"t.dbf.new-1-1", "t.dbf"}}).ok);
+    EXPECT_EQ(slurp("t.dbf"), "new table");
+}
+
+// Scratch files of runs that ended are removed; those of a running process, the program's
+// fixed scratch names that someone holds, and the user's own files stay.
+TEST_F(Folder, StaleScratchFilesAreRemoved)
+{
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string deadName = "x.dbf.new-" + std::to_string(gone) + "-1";
+    const std::string liveName = "y.dbf.new-" + std::to_string(::getppid()) + "-2";
+    for (const std::string& n : {deadName, liveName, std::string("NUSTRU.DBF"), std::string("temp.dbf"),
+                                 std::string("notes.new-abc"), std::string("tlayouts.dbf")})
+        spit(n, "x");
+    int holder = ::open("temp.dbf", O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    auto removed = removeStaleScratch(defaultFolder(), {"nustru.dbf", "temp.dbf", "lname.ntx"});
+    ::close(holder);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"NUSTRU.DBF", deadName}));
+    EXPECT_EQ(listFiles("*"), (std::vector<std::string>{"notes.new-abc", "temp.dbf", "tlayouts.dbf", liveName}));
+}

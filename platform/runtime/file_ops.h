@@ -1,0 +1,54 @@
+#pragma once
+// The calls that change files. Every write to a table, memo, index, settings or
+// scratch file goes through these (open for writing, write, rename, remove,
+// truncate, make a folder), so that the fault seam below can fail any one of them
+// or stop the process just before it, and a test can prove that no such point
+// leaves a half-done change behind.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace platform::fileops {
+
+// open(2); counted when it can change the file (O_WRONLY, O_RDWR, O_CREAT or O_TRUNC).
+int openFile(const std::string& path, int flags, mode_t mode = 0644);
+// A new file that did not exist (O_CREAT | O_EXCL), open for reading and writing.
+int createNew(const std::string& path);
+// Whole positioned write; false on an error (errno set) or a short write.
+bool writeAt(int fd, const void* data, size_t size, off_t offset);
+bool writeAt(int fd, std::string_view data, off_t offset);
+bool truncateFile(int fd, off_t size);
+// rename(2): replaces `to` in one step when it exists.
+bool renameOver(const std::string& from, const std::string& to);
+bool removeFile(const std::string& path);
+bool makeDir(const std::string& path, mode_t mode = 0755);
+
+// fsync(2) of a file, and of the folder that holds `path` (so that a rename survives a crash).
+bool syncFile(int fd);
+void syncFolderOf(const std::string& path);
+
+// A file name beside `path` for building a replacement ("x.dbf" -> "x.dbf.new-<pid>-<n>").
+// Names of this form whose process has ended are stale and removed at start-up.
+std::string scratchNameBeside(const std::string& path);
+// The process id a scratch name carries; 0 when `name` is not a scratch name.
+long scratchOwner(std::string_view name);
+
+}  // namespace platform::fileops
+
+// Testing seam: counts the file-changing calls above and can, at the n-th call
+// from when it is armed (1-based), stop the process with SIGKILL before the call,
+// fail that one call, or fail every writing call from then on as a full disk does.
+namespace platform::faults {
+
+void stopAt(long n);
+void failAt(long n, int error);
+void diskFullFrom(long n);
+// After `bytes` more bytes have been written, every further write fails with
+// ENOSPC; negative: no limit.
+void failWritesAfter(long long bytes);
+void clear();           // disarms everything and restarts the count
+long calls();           // file-changing calls since the last clear() or arming
+
+}  // namespace platform::faults
