@@ -5,6 +5,7 @@
 
 #include <clocale>
 
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/dispatch.h"
@@ -40,6 +41,17 @@ void REGISTERCLASSES() {
   REGISTERSHELLCOMMAND("THEATERBLOCKS", [](STANDARDSHELLWINDOW& shell) { THEATERSETUP_OPEN(&shell); });
 }
 
+void TIDYDATAFOLDER() {
+  // A replacement of files that a killed run left half done is completed, then the scratch files
+  // of runs that ended without cleaning up go: the engine's "*.new-<process>-<n>" files of
+  // processes that are gone, and the fixed scratch tables of the merge and the theater put-back
+  // when nobody holds them.
+  const std::string folder = platform::defaultFolder();
+  platform::finishReplacements(folder);
+  platform::removeStaleScratch(folder,
+                               {"nustru.dbf", "nustru.dbt", "temp.dbf", "temp.dbt", "lname.ntx", "seatrest.dbf"});
+}
+
 void APPLYCONVENTIONS() {
   // The C library formats numbers and times the C way; Qt follows a locale that writes a
   // decimal point and a thousands comma. Dates are written by the runtime as MM/DD/YY.
@@ -62,6 +74,7 @@ int APP::START() {
   INITIALIZE();
   APPLYCONVENTIONS();
   platform::setDefaultFolder(QDir::currentPath().toStdString());
+  TIDYDATAFOLDER();
   if (platform::fileExists("tformats.dbf")) CUSTOMFORMATS = customFormatsExist();
 
   shell_ = new STANDARDSHELLWINDOW(this);

@@ -24,6 +24,10 @@ void REGISTERCLASSES();
 // "MM/DD/YY", decimal point ".", thousands separator ",", 24-hour time.
 void APPLYCONVENTIONS();
 
+// Start-up housekeeping of the default folder: completes a replacement of files that a killed
+// run left half done and removes the scratch files of runs that ended without cleaning up.
+void TIDYDATAFOLDER();
+
 class APP : public platform::gui::APPLICATION {
  public:
   using platform::gui::APPLICATION::APPLICATION;

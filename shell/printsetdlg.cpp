@@ -1,3 +1,4 @@
+#include "platform/gui/message_box.h"
 #include "resources/templates.h"
 #include "shell/settings.h"
 
@@ -41,7 +42,12 @@ void PRINTSETDLG::BUTTONCLICK(const ControlEvent& event) {
     LPJSPOOL = control<CHECKBOX>(108)->CHECKED();
     LPFROT = control<CHECKBOX>(109)->CHECKED();
     LPSETSIZ = control<CHECKBOX>(110)->CHECKED();
-    SAVEPRINTEROPTIONS();
+    if (SAVEPRINTEROPTIONS() == SettingsSaved::Repaired) {
+      WARNINGBOX box(this, "Printer Setup",
+                     std::string("The settings table sysset.dbf was damaged. It has been kept as ") + kDamagedSettings +
+                         ", and a new sysset.dbf now holds your printer settings.");
+      box.SHOW();
+    }
     ENDDIALOG(1);
   } else if (name == "PUSHBUTTON2") {
     ENDDIALOG(0);

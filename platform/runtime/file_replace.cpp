@@ -170,6 +170,13 @@ ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTarge
             result.osCode = EXDEV;
             return result;
         }
+        // A name both moved away and moved onto would make completing the journal ambiguous.
+        for (const FileMove& other : moves) {
+            if (baseOf(m.from) == baseOf(other.to)) {
+                result.osCode = EINVAL;
+                return result;
+            }
+        }
     }
     FolderLock folderLock(folder);
     if (!folderLock.locked()) {
@@ -177,6 +184,14 @@ ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTarge
         return result;
     }
     rollForward(folder);
+    // A rename onto a folder in the way would fail half way.
+    for (const FileMove& m : moves) {
+        struct stat st;
+        if (::lstat(m.to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            result.osCode = EISDIR;
+            return result;
+        }
+    }
 
     // Targets in use elsewhere refuse the change; the ones we lock stay locked until the
     // renames are done, so no other process opens one half way.

@@ -4,6 +4,7 @@
 
 #include "platform/data/dbserver.h"
 #include "platform/data/workarea.h"
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "shell/maintenance/file_group.h"
@@ -56,6 +57,40 @@ std::string defaultFolderWithSeparator()
     return f;
 }
 
+// Why a table cannot be taken as it is (it does not open, with its memo file), or "" when it
+// opens. The reason is the engine's own message; nothing is shown here.
+std::string unusable(const std::string& table)
+{
+    std::string why;
+    platform::ErrorHook previous =
+        platform::setErrorHook([&](const platform::ErrorInfo& e) { if (why.empty()) why = e.text; });
+    {
+        platform::DBSERVER t(platform::FILESPEC(table), true, true);
+        if (!t.isOpen() && why.empty()) why = "It cannot be opened.";
+        if (t.isOpen()) why.clear();
+    }
+    platform::setErrorHook(previous);
+    return why;
+}
+
+// The tables of the backup set, each with the files that go with it.
+struct SetTable {
+    std::string table;
+    std::vector<std::string> files;
+};
+const std::vector<SetTable> kSetTables = {
+    {"tformats.dbf", {"tformats.dbf"}},
+    {"tlayouts.dbf", {"tlayouts.dbf", "tlayouts.dbt"}},
+    {"seating.dbf", {"seating.dbf"}},
+};
+
+std::string inUse(const std::string& file, const std::string& what)
+{
+    const size_t slash = file.find_last_of('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    return name + " is in use by another program, so " + what + ". Close it there, then try again.";
+}
+
 // The chosen folder is the default folder or lies beneath it (letter case ignored).
 bool sameAsDefault(const std::string& folder)
 {
@@ -92,10 +127,26 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
             return true;
         }
     }
-    bool failed = false;
-    for (const auto& name : kBackupSet)
-        if (!platform::copyFile(name, *folder + name)) failed = true;
-    if (failed) tell(ui, kWarning, "An error has occurred, backup is unusable and will be terminated.");
+    // A backup that a killed run left half written there is completed first.
+    platform::finishReplacements(*folder);
+    // A table that cannot be opened never replaces the copy in the backup folder: it is left out
+    // and named. The rest is written beside the previous backup and replaces it as one change, so
+    // a failure or a full disk leaves the previous backup whole.
+    std::vector<std::pair<std::string, std::string>> copies;
+    std::string leftOut;
+    for (const auto& t : kSetTables) {
+        const std::string why = unusable(t.table);
+        if (why.empty()) {
+            for (const auto& f : t.files) copies.emplace_back(f, *folder + f);
+            continue;
+        }
+        leftOut += (leftOut.empty() ? "" : " ") + why + " " + t.table + " was not backed up; " +
+                   (platform::fileExists(*folder + t.table) ? "the copy already in the backup folder was kept."
+                                                            : "the backup folder has no copy of it.");
+    }
+    const GroupResult copied = copyTogether(copies);
+    if (!copied.ok) tell(ui, kWarning, "An error has occurred, backup is unusable and will be terminated.");
+    else if (!leftOut.empty()) tell(ui, kWarning, "Backup is not complete. " + leftOut + " The other data files have been copied.");
     else tell(ui, "Backup is complete", "Data files have been copied.");
     return true;
 }
@@ -110,11 +161,19 @@ bool GETDATAFILES(MaintenanceUi& ui)
              "Restore FAILED! Destination folder can not be the same as the source folder. Choose another source.");
         return false;
     }
+    // A backup that a killed run left half written there is completed first.
+    platform::finishReplacements(*folder);
     for (const auto& name : kBackupSet) {
         if (!platform::fileExists(*folder + name)) {
             tell(ui, kWarning, "Data file missing, restore can not continue.");
             return true;
         }
+    }
+    // A table another program holds would lose that program's next save.
+    const std::string held = firstHeld(kBackupSet);
+    if (!held.empty()) {
+        tell(ui, kWarning, inUse(held, "nothing was restored"));
+        return true;
     }
     for (const auto& name : kBackupSet) {
         if (NEWERDATE(name, *folder + name)) {
@@ -126,31 +185,44 @@ bool GETDATAFILES(MaintenanceUi& ui)
         }
     }
 
-    bool failed = false;
-    bool formatsRestored = false;
-    {
-        // The formats table is taken only when its backup copy opens and carries FVER.
-        platform::DBSERVER copy(platform::FILESPEC(*folder + "tformats.dbf"), true, true);
-        if (!copy.isOpen()) {
-            tell(ui, kWarning, "TFORMATS file could not be verified, and was not restored.");
-        } else if (copy.FieldPos("FVER") == 0) {
-            tell(ui, kWarning, "Incompatible TFORMATS.DBF will not be restored.");
-        } else if (platform::copyFile(*folder + "tformats.dbf", "tformats.dbf")) {
-            formatsRestored = true;
-        } else {
-            failed = true;
+    // Each backup table is taken only when it opens (the formats table also needs FVER); the
+    // ones taken replace the local files as one change.
+    std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<std::string> refused;
+    for (const auto& t : kSetTables) {
+        const std::string copy = *folder + t.table;
+        bool take = unusable(copy).empty();
+        if (t.table == "tformats.dbf") {
+            if (!take) {
+                tell(ui, kWarning, "TFORMATS file could not be verified, and was not restored.");
+            } else {
+                platform::DBSERVER formats(platform::FILESPEC(copy), true, true);
+                take = formats.FieldPos("FVER") != 0;
+                if (!take) tell(ui, kWarning, "Incompatible TFORMATS.DBF will not be restored.");
+            }
+        } else if (!take) {
+            tell(ui, kWarning, platform::Upper(t.table.substr(0, t.table.find('.'))) +
+                                   " file could not be verified, and was not restored.");
         }
+        if (!take) {
+            refused.push_back(platform::Upper(t.table));
+            continue;
+        }
+        for (const auto& f : t.files) copies.emplace_back(*folder + f, f);
     }
-    // The compositions and their memo file arrive together or not at all.
-    if (!copyTogether({{*folder + "tlayouts.dbf", "tlayouts.dbf"}, {*folder + "tlayouts.dbt", "tlayouts.dbt"}}))
-        failed = true;
-    if (!platform::copyFile(*folder + "seating.dbf", "seating.dbf")) failed = true;
-
-    if (failed) tell(ui, kWarning, "An error has occurred, restore could not be completed.");
-    else if (formatsRestored) tell(ui, "Restore is complete", "Data files have been restored.");
-    else
+    const GroupResult copied = copyTogether(copies);
+    if (!copied.busy.empty()) {
+        tell(ui, kWarning, inUse(copied.busy, "nothing was restored"));
+    } else if (!copied.ok) {
+        tell(ui, kWarning, "An error has occurred, restore could not be completed.");
+    } else if (refused.empty()) {
+        tell(ui, "Restore is complete", "Data files have been restored.");
+    } else {
+        std::string names;
+        for (const auto& r : refused) names += (names.empty() ? "" : ", ") + r;
         tell(ui, "Restore is not complete",
-             "Compositions and theater seating have been restored. The sheet formats (TFORMATS.DBF) were not restored.");
+             "These data files were not restored: " + names + ". The other data files have been restored.");
+    }
     return true;
 }
 
@@ -170,10 +242,10 @@ bool exportFiles(MaintenanceUi& ui, int mode, const std::string& caption, const 
             return true;
         }
     }
-    bool failed = false;
-    for (const auto& f : files)
-        if (!platform::copyFile(f.first, target + f.second)) failed = true;
-    if (failed) tell(ui, kWarning, "An error has occurred, 'export' is unusable and will be terminated.");
+    // The files of an export (a table and its memo file) replace the previous export together.
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (const auto& f : files) copies.emplace_back(f.first, target + f.second);
+    if (!copyTogether(copies).ok) tell(ui, kWarning, "An error has occurred, 'export' is unusable and will be terminated.");
     else tell(ui, "Export is complete", done);
     return true;
 }
@@ -195,7 +267,7 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
     }
     std::vector<std::pair<std::string, std::string>> copies;
     for (const auto& f : files) copies.emplace_back(source + f, f);
-    if (!copyTogether(copies)) {
+    if (!copyTogether(copies).ok) {
         for (const auto& f : files) eraseIfPresent(f);
         tell(ui, kWarning, cannot);
         return true;
@@ -206,9 +278,14 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
             return true;
         }
     }
-    const bool merged = uniqueKeyMerge(merge);
+    // A table another program holds would lose that program's next save.
+    std::string held = firstHeld(userTables);
+    std::string busy;
+    const bool merged = held.empty() && uniqueKeyMerge(merge, &busy);
     platform::DbCloseAll();
+    if (held.empty()) held = busy;
     if (merged) tell(ui, "Import is complete", "Imported data has been added.");
+    else if (!held.empty()) tell(ui, kWarning, inUse(held, "nothing was imported"));
     else tell(ui, kWarning, cannot);
     return true;
 }

@@ -1,81 +1,67 @@
 #include "shell/maintenance/file_group.h"
 
-#include <filesystem>
-#include <system_error>
+#include <unistd.h>
 
+#include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 
 namespace maintenance {
 
-namespace fs = std::filesystem;
+namespace {
 
-bool replaceByRename(const std::string& from, const std::string& to)
+std::string folderOf(const std::string& path)
 {
-    const std::string src = platform::resolvePath(from);
-    const std::string dst = platform::resolvePath(to);
-    if (!platform::fileExists(src)) return false;
-    std::error_code ec;
-    fs::rename(src, dst, ec);
-    return !ec;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool copyTogether(const std::vector<std::pair<std::string, std::string>>& copies)
+// Carries out the moves; a change left half done (a rename refused part way) is completed now
+// or at the next start, and counts as made once it is complete.
+GroupResult replace(const std::vector<platform::FileMove>& moves)
 {
-    struct Staged {
-        std::string scratch, target, previous;
-        bool hadTarget = false;
-    };
-    std::vector<Staged> staged;
-    bool ok = true;
+    GroupResult result;
+    const platform::ReplaceResult r = platform::replaceTogether(moves);
+    result.busy = r.busy;
+    result.ok = r.ok;
+    result.unchanged = r.unchanged;
+    if (!r.ok && !r.unchanged) {
+        platform::finishReplacements(folderOf(moves.front().to));
+        result.ok = true;
+        for (const auto& m : moves) result.ok = result.ok && !platform::fileExists(m.from);
+    }
+    return result;
+}
+
+}  // namespace
+
+GroupResult copyTogether(const std::vector<std::pair<std::string, std::string>>& copies)
+{
+    std::vector<platform::FileMove> moves;
+    bool copied = true;
     for (const auto& [from, to] : copies) {
         const std::string target = platform::resolvePath(to);
-        const fs::path t(target);
-        const std::string scratch = (t.parent_path() / ("." + t.filename().string() + ".incoming")).string();
-        const std::string previous = (t.parent_path() / ("." + t.filename().string() + ".previous")).string();
+        const std::string scratch = platform::fileops::scratchNameBeside(target);
+        moves.push_back({scratch, target});
         if (!platform::copyFile(from, scratch)) {
-            ok = false;
+            copied = false;
             break;
         }
-        staged.push_back({scratch, target, previous, false});
     }
-    // What each target held, kept under a second name until every rename has gone through, so
-    // that a rename that fails can put back the targets already replaced.
-    for (auto& s : staged) {
-        if (!ok) break;
-        std::error_code ec;
-        if (!fs::is_regular_file(s.target, ec)) continue;
-        fs::remove(s.previous, ec);
-        fs::create_hard_link(s.target, s.previous, ec);
-        if (ec && !platform::copyFile(s.target, s.previous)) ok = false;
-        s.hadTarget = ok;
+    GroupResult result;
+    result.ok = copied && moves.empty();
+    if (copied && !moves.empty()) result = replace(moves);
+    if (!result.ok && result.unchanged) {
+        for (const auto& m : moves) ::unlink(m.from.c_str());
     }
-    if (ok) {
-        // Every file is whole beside its target; the renames replace the targets in one step
-        // each, in reverse order, so the first one listed (the table) arrives last.
-        std::vector<const Staged*> replaced;
-        for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
-            std::error_code ec;
-            fs::rename(it->scratch, it->target, ec);
-            if (ec) {
-                ok = false;
-                break;
-            }
-            replaced.push_back(&*it);
-        }
-        if (!ok) {
-            for (const Staged* s : replaced) {
-                std::error_code ec;
-                if (s->hadTarget) fs::rename(s->previous, s->target, ec);
-                else fs::remove(s->target, ec);
-            }
-        }
-    }
-    for (const auto& s : staged) {
-        std::error_code ec;
-        fs::remove(s.scratch, ec);
-        fs::remove(s.previous, ec);
-    }
-    return ok;
+    return result;
+}
+
+GroupResult renameTogether(const std::vector<std::pair<std::string, std::string>>& renames)
+{
+    std::vector<platform::FileMove> moves;
+    for (const auto& [from, to] : renames) moves.push_back({platform::resolvePath(from), platform::resolvePath(to)});
+    return replace(moves);
 }
 
 bool eraseIfPresent(const std::string& name)
@@ -90,6 +76,13 @@ std::string memoOf(const std::string& table)
     const auto slash = table.find_last_of("/\\");
     const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExt ? table.substr(0, dot) : table) + ".dbt";
+}
+
+std::string firstHeld(const std::vector<std::string>& tables)
+{
+    for (const auto& t : tables)
+        if (platform::fileExists(t) && platform::heldElsewhere(t)) return t;
+    return {};
 }
 
 }  // namespace maintenance

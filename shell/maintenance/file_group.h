@@ -1,6 +1,8 @@
-// Whole-file steps of data maintenance that keep the user's files whole: a copy or a rename
-// that fails never leaves a partly written file in place of the one that was there, and files
-// that belong together (a table and its memo file) arrive together or not at all.
+// Whole-file steps of data maintenance that keep the user's files whole: files that belong
+// together (a table and its memo file, a backup set) are written beside their targets first
+// and then take their places as one change (platform/runtime/file_replace.h), so that a copy
+// that fails, a full disk or a program killed half way leaves all the old files or all the
+// new ones.
 #pragma once
 
 #include <string>
@@ -9,19 +11,27 @@
 
 namespace maintenance {
 
-// Moves `from` onto `to`, replacing a file of that name in one step. Names are resolved the
-// way the runtime resolves them (default folder, letter case ignored).
-bool replaceByRename(const std::string& from, const std::string& to);
+struct GroupResult {
+    bool ok = false;
+    std::string busy;       // a target another program has open: nothing was changed
+    bool unchanged = true;  // on failure: nothing was changed (else the rest comes at the next start)
+};
 
-// Copies every (source, target) pair; each target is written beside itself under a scratch
-// name first and renamed into place only when every copy succeeded. When a copy or a rename
-// fails the scratch files are removed and every target keeps what it held.
-bool copyTogether(const std::vector<std::pair<std::string, std::string>>& copies);
+// Copies every (source, target) pair as one change. Names are resolved the way the runtime
+// resolves them (default folder, letter case ignored); the targets lie in one folder.
+GroupResult copyTogether(const std::vector<std::pair<std::string, std::string>>& copies);
+
+// Renames every (from, to) pair in the default folder as one change, replacing what the
+// targets held.
+GroupResult renameTogether(const std::vector<std::pair<std::string, std::string>>& renames);
 
 // Erases the file when it exists; TRUE when it is gone afterwards.
 bool eraseIfPresent(const std::string& name);
 
 // The table's memo file: the same name with the extension ".dbt".
 std::string memoOf(const std::string& table);
+
+// The first of `tables` that another program has open, or "" when none is.
+std::string firstHeld(const std::vector<std::string>& tables);
 
 }  // namespace maintenance

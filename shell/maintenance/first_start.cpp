@@ -81,10 +81,9 @@ bool FIRSTSTART(const FirstStartQuestions& ask)
         uniqueKeyMerge(kMergeShippedLayouts);
         platform::DbCloseAll();
     } else if (has("xlayouts.dbf") && has("xlayouts.dbt")) {
-        // Memo file first: a table never stands under the user's name without its memo file.
-        eraseIfPresent("tlayouts.dbt");
-        if (platform::renameFile("xlayouts.dbt", "tlayouts.dbt") && !platform::renameFile("xlayouts.dbf", "tlayouts.dbf"))
-            platform::renameFile("tlayouts.dbt", "xlayouts.dbt");
+        // The pair takes the user's names as one change (a memo file left without its table
+        // is replaced): a start killed half way is completed by the next one.
+        renameTogether({{"xlayouts.dbt", "tlayouts.dbt"}, {"xlayouts.dbf", "tlayouts.dbf"}});
     }
     // 4. Sheet formats.
     if (has("xformats.dbf") && has("tformats.dbf")) {

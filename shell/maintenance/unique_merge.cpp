@@ -1,6 +1,9 @@
 #include "shell/maintenance/unique_merge.h"
 
+#include <unistd.h>
+
 #include "platform/data/workarea.h"
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/file_group.h"
 
@@ -54,26 +57,31 @@ bool buildResult(const MergeParams& p)
     return true;
 }
 
-// Keeps the target's files as ".olf"/".olt" and puts the result in place: the memo file and
-// the table are replaced as a pair, so no failure leaves one state's table beside the other
-// state's memo file.
-bool replaceTarget(const MergeParams& p)
+// Keeps the target's files as ".olf"/".olt" and puts the result in place. The kept copies, the
+// table and its memo file all change as one: whatever stops the merge, the target is the
+// previous pair or the merged pair, and the kept copies belong to the previous one.
+bool replaceTarget(const MergeParams& p, std::string* busy)
 {
     const std::string table = p.target + ".dbf";
     const std::string memo = p.target + ".dbt";
-    if (!platform::copyFile(table, p.target + ".olf")) return false;
-    const bool hadMemo = p.memo && platform::fileExists(memo);
-    if (hadMemo && !platform::copyFile(memo, p.target + ".olt")) return false;
-
-    if (p.memo) {
-        if (!replaceByRename(memoOf(kResult), memo)) return false;
-        if (!replaceByRename(kResult, table)) {
-            // Put the previous memo file back beside the previous table.
-            if (hadMemo) platform::copyFile(p.target + ".olt", memo);
-            else eraseIfPresent(memo);
-            return false;
-        }
-    } else if (!replaceByRename(kResult, table)) {
+    std::vector<std::pair<std::string, std::string>> renames;
+    std::vector<std::string> scratch;
+    auto keep = [&](const std::string& file, const std::string& copy) {
+        const std::string staged = platform::fileops::scratchNameBeside(platform::resolvePath(copy));
+        scratch.push_back(staged);
+        renames.push_back({staged, copy});
+        return platform::copyFile(file, staged);
+    };
+    bool ok = keep(table, p.target + ".olf");
+    if (ok && p.memo && platform::fileExists(memo)) ok = keep(memo, p.target + ".olt");
+    if (p.memo) renames.push_back({memoOf(kResult), memo});
+    renames.push_back({kResult, table});
+    GroupResult r;
+    if (ok) r = renameTogether(renames);
+    if (!r.ok) {
+        if (busy) *busy = r.busy;
+        if (r.unchanged)
+            for (const auto& f : scratch) ::unlink(f.c_str());
         return false;
     }
     eraseIfPresent(p.incomingTable);
@@ -83,14 +91,14 @@ bool replaceTarget(const MergeParams& p)
 
 }  // namespace
 
-bool uniqueKeyMerge(const MergeParams& params)
+bool uniqueKeyMerge(const MergeParams& params, std::string* busy)
 {
     // Rows marked deleted are never carried over, whoever runs the merge.
     const bool hidDeleted = platform::SetDeleted(true);
     bool ok = buildResult(params);
     platform::SetDeleted(hidDeleted);
     platform::DbCloseAll();
-    if (ok) ok = replaceTarget(params);
+    if (ok) ok = replaceTarget(params, busy);
     removeScratch();
     return ok;
 }

@@ -28,7 +28,9 @@ extern const MergeParams kMergeImportedSeating;
 
 // Runs the merge in the default folder. TRUE when the target holds the merged rows. On FALSE
 // the target is whole: its table and memo file are both the previous ones, and the incoming
-// table is still there. Ends with all work areas closed and the scratch files gone.
-bool uniqueKeyMerge(const MergeParams& params);
+// table is still there; `busy` names the target file when another program held it. Ends with
+// all work areas closed and the scratch files gone. A program killed at any point leaves the
+// previous pair or the merged one (the next start completes a replacement left half done).
+bool uniqueKeyMerge(const MergeParams& params, std::string* busy = nullptr);
 
 }  // namespace maintenance

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/file_ops.h"
 #include "platform/runtime/files.h"
@@ -84,13 +87,16 @@ inline long everyPoint(Fault fault, const std::function<void()>& prepare, const 
     return limit;
 }
 
-// A fresh folder under the test's temporary root, removed with it.
+// A fresh folder for the runs, removed with it: in memory (/dev/shm) where there is one, since
+// the runs sync every file they write and there are hundreds of runs.
 class FaultRoot {
 public:
     FaultRoot()
     {
-        char tmpl[] = "/tmp/admitron-faults-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
+        std::error_code ec;
+        const bool shm = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0;
+        std::string tmpl = shm ? "/dev/shm/admitron-faults-XXXXXX" : "/tmp/admitron-faults-XXXXXX";
+        path_ = ::mkdtemp(tmpl.data());
     }
     ~FaultRoot()
     {
@@ -103,5 +109,55 @@ public:
 private:
     std::string path_;
 };
+
+// Reads tables with dbfread, all in one run: for each (table path, fields) the table's records,
+// one line each, the named fields joined by "|" (text without trailing blanks, numbers as %g,
+// logicals as T or F, an empty value as ""). A table dbfread cannot read gives "ERROR ...".
+inline std::map<std::string, std::string> readWithDbfread(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& tables, const std::string& scratchFolder)
+{
+    const std::string script = scratchFolder + "/read_with_dbfread.py";
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        std::fputs(
+            "import dbfread, sys\n"
+            "def text(v):\n"
+            "    if v is None: return ''\n"
+            "    if isinstance(v, bool): return 'T' if v else 'F'\n"
+            "    if isinstance(v, (int, float)): return '%g' % v\n"
+            "    return str(v).rstrip(' ')\n"
+            "for arg in sys.argv[1:]:\n"
+            "    path, fields = arg.rsplit('::', 1)\n"
+            "    print('== ' + path)\n"
+            "    try:\n"
+            "        for r in dbfread.DBF(path, encoding='cp1252'):\n"
+            "            print('|'.join(text(r.get(f)) for f in fields.split(',')))\n"
+            "    except Exception as e:\n"
+            "        print('ERROR %s' % e)\n",
+            f);
+        std::fclose(f);
+    }
+    std::string command = "/usr/bin/python3 '" + script + "'";
+    for (const auto& [path, fields] : tables) {
+        std::string list;
+        for (const auto& f : fields) list += (list.empty() ? "" : ",") + f;
+        command += " '" + path + "::" + list + "'";
+    }
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    std::map<std::string, std::string> read;
+    std::string* current = nullptr;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("== ", 0) == 0) current = &read[line.substr(3)];
+        else if (current) *current += line + "\n";
+    }
+    return read;
+}
 
 }  // namespace faulttest

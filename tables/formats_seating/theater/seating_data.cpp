@@ -1,10 +1,9 @@
 #include "tables/formats_seating/theater/seating_data.h"
 
 #include <QTableView>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/data/workarea.h"
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/files.h"
 #include "tables/formats_seating/theater/dlg_theater.h"
 #include "tables/formats_seating/theater/theater_templates.h"
@@ -106,9 +105,8 @@ bool SEATINGDATA::PUTBACK(const std::string& file) {
   const std::string table = server_->fileName();
   browser_->USE(nullptr);
   server_->CLOSE();
-  std::error_code error;
-  std::filesystem::rename(platform::resolvePath(kRestoreFile), table, error);
-  if (error) platform::eraseFile(kRestoreFile);
+  const bool moved = platform::fileops::renameOver(platform::resolvePath(kRestoreFile), table);
+  if (!moved) platform::eraseFile(kRestoreFile);
 
   if (ownServer_) {
     ownServer_.reset();
@@ -120,7 +118,7 @@ bool SEATINGDATA::PUTBACK(const std::string& file) {
   openOrder();
   browser_->USE(isOpen() ? server_ : nullptr);
   setColumns();
-  return !error && isOpen();
+  return moved && isOpen();
 }
 
 void SEATINGDATA::CLOSESERVER() {

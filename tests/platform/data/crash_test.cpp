@@ -42,7 +42,7 @@ void makePeople(const char* file, const std::vector<std::string>& names, bool de
     }
 }
 
-// The table as a restart reads it: "NAME AGE NOTE" per record, "*" before a deleted one;
+// The table as a restart reads it: "NAME|AGE|NOTE" per record, "*" before a deleted one;
 // "missing" or "unreadable" when it cannot be opened.
 std::string dump(const char* file, bool liveOnly = false)
 {
@@ -53,8 +53,8 @@ std::string dump(const char* file, bool liveOnly = false)
     std::ostringstream out;
     for (db.GOTO(1); !db.Eof(); db.SKIP()) {
         if (liveOnly && db.DELETED()) continue;
-        out << (db.DELETED() ? "*" : "") << Trim(asString(db.FIELDGET("NAME"))) << " " << asNumber(db.FIELDGET("AGE"))
-            << " " << asString(db.FIELDGET("NOTE")) << "\n";
+        out << (db.DELETED() ? "*" : "") << Trim(asString(db.FIELDGET("NAME"))) << "|" << asNumber(db.FIELDGET("AGE"))
+            << "|" << asString(db.FIELDGET("NOTE")) << "\n";
     }
     if (!quiet.errors.empty()) return "damaged: " + quiet.texts();
     return out.str();
@@ -123,6 +123,7 @@ protected:
 TEST_P(Crash, EveryPointLeavesTheOldOrTheNewTableWhole)
 {
     const Fault fault = GetParam();
+    testutil::ErrorCapture quiet;  // the children's reports too
     faulttest::FaultRoot root;
     // Each stop point's table -> the live records of the old and the new state.
     std::map<std::string, std::pair<std::string, std::string>> states;
@@ -166,32 +167,14 @@ TEST_P(Crash, EveryPointLeavesTheOldOrTheNewTableWhole)
     // dbfread finds the old or the new live records, each with its own memo, at every point. (It
     // reads up to the end-of-file mark, so a record written but not yet counted in the header
     // is one it already sees.)
-    const std::string script =
-        "import dbfread, sys\n"
-        "for table in sys.argv[1:]:\n"
-        "    print('== ' + table)\n"
-        "    for r in dbfread.DBF(table, encoding='cp1252'):\n"
-        "        print('%s %g %s' % (r['NAME'].rstrip(), r['AGE'] or 0, r['NOTE'] or ''))\n";
-    testutil::writeBytes(root.sub("read.py"), script);
-    std::string args;
-    for (const auto& [table, expected] : states) args += " '" + table + "'";
+    std::vector<std::pair<std::string, std::vector<std::string>>> tables;
+    for (const auto& [table, expected] : states) tables.push_back({table, {"NAME", "AGE", "NOTE"}});
+    const auto theirs = faulttest::readWithDbfread(tables, root.path());
     std::string out;
-    if (FILE* p = ::popen(("/usr/bin/python3 '" + root.sub("read.py") + "'" + args + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        EXPECT_EQ(::pclose(p), 0) << out;
-    }
-    std::map<std::string, std::string> theirs;
-    std::string* current = nullptr;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("== ", 0) == 0) current = &theirs[line.substr(3)];
-        else if (current) *current += line + "\n";
-    }
+    for (const auto& [table, read] : theirs) out += "== " + table + "\n" + read;
     EXPECT_EQ(theirs.size(), states.size()) << out;
     for (const auto& [table, expected] : states) {
-        const std::string& read = theirs[table];
+        const std::string read = theirs.count(table) ? theirs.at(table) : "not read";
         EXPECT_TRUE(read == expected.first || read == expected.second) << table << " as dbfread reads it:\n" << read;
     }
 }

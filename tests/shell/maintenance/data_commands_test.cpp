@@ -199,8 +199,8 @@ TEST_F(DataCommandsTest, RestoreKeepsTheLocalFormatsWhenTheBackupCopyIsRefused)
     platform::setErrorHook(previous);
 }
 
-// The compositions and their memo file are restored as a pair: when the memo file cannot be
-// copied, the table stays as it was too, and the failure is reported.
+// The compositions and their memo file are restored as a pair: when the backup's memo file
+// cannot be read, the table stays as it was too, and the closing box says so.
 TEST_F(DataCommandsTest, RestoreReplacesCompositionsOnlyTogetherWithTheirMemoFile)
 {
     userData("Saved");
@@ -216,8 +216,13 @@ TEST_F(DataCommandsTest, RestoreReplacesCompositionsOnlyTogetherWithTheirMemoFil
 
     ScriptedUi restore;
     restore.folder = backup;
+    auto quiet = platform::setErrorHook([](const platform::ErrorInfo&) {});
     EXPECT_TRUE(GETDATAFILES(restore));
-    EXPECT_EQ(restore.lastBox(), "WARNING!!! / An error has occurred, restore could not be completed.");
+    platform::setErrorHook(quiet);
+    EXPECT_EQ(restore.boxes(),
+              (std::vector<std::string>{"WARNING!!! / TLAYOUTS file could not be verified, and was not restored.",
+                                        "Restore is not complete / These data files were not restored: TLAYOUTS.DBF. "
+                                        "The other data files have been restored."}));
     EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
     EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
     EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
