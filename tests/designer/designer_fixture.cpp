@@ -120,7 +120,7 @@ std::string readWithPythonDbf(const std::filesystem::path& table, int record, co
       "t = dbf.Table(sys.argv[1], codepage='cp1252'); t.open(dbf.READ_ONLY)\n"
       "r = t[int(sys.argv[2])]\n"
       "for f in sys.argv[3].split(','):\n"
-      "    v = r[f]\n"
+      "    v = r[f.lower()]\n"
       "    v = v if isinstance(v, str) else ('' if v is None else str(v))\n"
       "    sys.stdout.write(f + '=' + v.replace('\\r\\n', '|') + '\\n')\n";
   QProcess p;

@@ -1,0 +1,207 @@
+// Loading a composition into the designer and saving it back through a real table, read back
+// by python3-dbf; the faults the save must not have.
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "designer/window/element_spec.h"
+#include "designer/window/tickets.h"
+#include "designer_fixture.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_seam.h"
+#include "platform/runtime/strings.h"
+#include "tables/layouts/layouts.h"
+
+using namespace platform::gui;
+namespace seam = platform::gui::test;
+
+namespace {
+
+const std::string kFont = "12-1670000Arial                         255  0  0";
+
+class CompositionIo : public designertest::DesignerTest {
+ protected:
+  // Puts an element into a slot in working form and builds its control, as an adder does.
+  template <class Build>
+  auto add(TICKETS* w, int slot, const std::string& spec, Build build) {
+    w->ALAYOUT[slot] = spec;
+    auto* control = (w->*build)(spec, slot, false);
+    control->SHOW();
+    if constexpr (std::is_same_v<decltype(control), MULTILINE*>) w->OEDIT[slot] = control;
+    if constexpr (std::is_same_v<decltype(control), ICONTROL*>) w->OOLEO[slot - 20] = control;
+    if constexpr (std::is_same_v<decltype(control), TNCONTROL*>) w->OTN[slot == 42 ? 3 : slot - 23] = control;
+    if constexpr (std::is_same_v<decltype(control), TSCONTROL*>) w->OTS[slot - 25] = control;
+    if constexpr (std::is_same_v<decltype(control), DECONTROL*>) w->ODE[slot - 31] = control;
+    return control;
+  }
+  int records() {
+    LAYOUTS server;
+    const int n = static_cast<int>(server.RECCOUNT());
+    server.CLOSE();
+    return n;
+  }
+};
+
+std::string spec(const std::string& head, int x, int y, int w, int h, const std::string& tail) {
+  return ElementSpec::compose(head, x, y, w, h, tail, Padding::Zeros).text();
+}
+
+}  // namespace
+
+// Every element kind goes into the record in stored form (control position less 20, and less
+// 17 more while the bottom scroll bar shows), with its text; loading it again in a window with
+// the same scroll bars puts every control back where it was. python3-dbf reads what we wrote.
+TEST_F(CompositionIo, RoundTripOfEveryElementKind) {
+  shellArea(800, 900);  // the 3-up canvas is wider: bottom scroll bar
+  TICKETS* w = open("T3012");
+  ASSERT_TRUE(w->LBSBAR);
+  w->CSTUB = "R";
+  // Working form: the controls sit 17 higher than the slots say.
+  MULTILINE* block = add(w, 3, spec(kFont, 120, 200, 300, 60, "R"), &TICKETS::BLOCKLOAD);
+  block->CAPTION("First line\r\nSecond line");
+  add(w, 22, spec("raffle.bmp", 500, 100, 230, 150, "U"), &TICKETS::IMAGELOAD);
+  add(w, 42, spec(kFont, 600, 40, 120, 30, "LCR"), &TICKETS::NUMBERLOAD);
+  add(w, 27, spec(kFont, 40, 40, 40, 200, "CLA"), &TICKETS::SEATLOAD);
+  DECONTROL* desc = add(w, 33, spec(kFont, 100, 300, 200, 30, "CRD"), &TICKETS::DESCLOAD);
+  desc->CTEXT = "  Admit one  ";
+  const std::string workingBlock = w->ALAYOUT[3];
+
+  answerSave("Round Trip");
+  ASSERT_TRUE(w->SAVE());
+  EXPECT_FALSE(w->LCHANGE);
+  EXPECT_EQ(w->ALAYOUT[3], workingBlock);  // the slot keeps its working form
+  EXPECT_EQ(w->CAPTION(), "Ticket 3 up, 8.5 x 3.667 in, 2.5 in stub left/right  -  Round Trip");
+
+  const std::string read = designertest::readWithPythonDbf(path("TLAYOUTS.DBF"), records() - 1,
+                                                           "LODE,FOID,XTRA,TO3,TT3,IM2,TN3,TS2,DE2,DT2,TO1,TN1");
+  const std::string font51 = platform::PadR(kFont, 51);
+  EXPECT_EQ(read, "LODE=" + platform::PadR("Round Trip", 40) + "\nFOID=T301\nXTRA=R\n" +
+                      "TO3=" + font51 + "  100  180  300   60R\nTT3=First line|Second line\n" +
+                      "IM2=" + platform::PadR("raffle.bmp", 51) + "  480   80  230  150U\n" +
+                      "TN3=" + font51 + "  580   20  120   30LCR\nTS2=" + font51 + "   20   20   40  200CLA\n" +
+                      "DE2=" + font51 + "   80  280  200   30CRD\nDT2=  Admit one  \n" +
+                      "TO1=" + std::string(72, ' ') + "\nTN1=" + std::string(74, ' ') + "\n");
+
+  // Loading it again.
+  const BoundingBox blockBox = block->BOUNDINGBOX();
+  EXPECT_EQ(blockBox, (BoundingBox{{120, 217}, {300, 60}}));
+  w->DESTROY();
+  designertest::flushEvents();
+  TICKETLAYOUTNAME() = "Round Trip";
+  TICKETS* again = open("T3012", clickOpen);
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(again->OEDIT[3] && again->OOLEO[2] && again->OTN[3] && again->OTS[2] && again->ODE[2]);
+  EXPECT_EQ(again->OEDIT[3]->BOUNDINGBOX(), blockBox);
+  EXPECT_EQ(again->OEDIT[3]->CAPTION(), "First line\r\nSecond line");
+  EXPECT_EQ(again->OEDIT[3]->CONTROLID(), 6003);
+  EXPECT_EQ(again->OTN[3]->CONTROLID(), 5042);
+  EXPECT_EQ(again->OTN[3]->BOUNDINGBOX(), (BoundingBox{{600, 57}, {120, 30}}));
+  EXPECT_TRUE(again->OTN[3]->LROMAN);
+  EXPECT_EQ(again->OTN[3]->CALIGN, "L");
+  EXPECT_EQ(again->OTS[2]->CROT, "L");
+  EXPECT_TRUE(again->OTS[2]->LROW);
+  EXPECT_EQ(again->ODE[2]->CTEXT, "  Admit one  ");
+  EXPECT_EQ(again->ODE[2]->CROT, "R");
+  EXPECT_EQ(again->OOLEO[2]->BOUNDINGBOX(), (BoundingBox{{500, 117}, {230, 150}}));
+  EXPECT_NE(again->OOLEO[2]->PBITMAP, 0);
+  // A text block's slot is rewritten in working form, blank-padded; the others stay as stored.
+  EXPECT_EQ(again->ALAYOUT[3], font51 + "  120  200  300   60R");
+  EXPECT_EQ(again->ALAYOUT[42], font51 + "  580   20  120   30LCR");
+  EXPECT_EQ(again->CSTUB, "R");
+  EXPECT_FALSE(again->LCHANGE);
+  EXPECT_FALSE(again->LEDLAY || again->LTEDIT);  // preview mode
+}
+
+// After a save, changing a text block's alignment rebuilds it from its slot: it must stay put.
+TEST_F(CompositionIo, AlignmentAfterASaveKeepsTheBlockWhereItWas) {
+  shellArea(800, 900);
+  TICKETS* w = open("T3012");
+  MULTILINE* block = add(w, 1, spec(kFont, 120, 200, 300, 60, "C"), &TICKETS::BLOCKLOAD);
+  block->CAPTION("Stays");
+  const BoundingBox before = block->BOUNDINGBOX();
+  answerSave("Aligned");
+  ASSERT_TRUE(w->SAVE());
+  w->EDITFORM();
+  w->OSELEDIT = w->OEDIT[1];
+  w->RIGHT();
+  ASSERT_TRUE(w->OEDIT[1]);
+  EXPECT_EQ(w->OEDIT[1]->BOUNDINGBOX(), before);
+  EXPECT_EQ(w->OEDIT[1]->CAPTION(), "Stays");
+  EXPECT_EQ(specChar(w->ALAYOUT[1], 72), 'R');
+  EXPECT_TRUE(w->LCHANGE);
+}
+
+// Text the tables' code page cannot hold is refused with a message before anything is written,
+// in a name as in an element.
+TEST_F(CompositionIo, UnstorableTextIsRefusedBeforeWriting) {
+  TICKETS* w = open("T3012");
+  MULTILINE* block = add(w, 1, spec(kFont, 120, 200, 300, 60, "C"), &TICKETS::BLOCKLOAD);
+  block->CAPTION("Win a prize \U0001F600");
+  const int before = records();
+  seam::answerBox(BOXREPLYOK);
+  EXPECT_FALSE(w->SAVE());
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Composition not saved.");
+  EXPECT_NE(seam::boxes()[0].text.find("text block 1"), std::string::npos);
+  EXPECT_TRUE(seam::dialogs().empty() || seam::dialogs().back() == "DlgSelectLayout");
+
+  block->CAPTION("Win a prize");
+  // The name: the dialog refuses it and stays open; then the user cancels.
+  seam::driveDialog([](DIALOGWINDOW& d) {
+    seam::answerBox(BOXREPLYOK);
+    d.setText(100, "Concert \u266B");
+    d.clickButton(102);
+    EXPECT_FALSE(d.isEnded());
+    d.clickButton(103);
+  }, "DlgSaveLayout");
+  EXPECT_FALSE(w->SAVE());
+  EXPECT_EQ(seam::boxes().back().title, "Invalid layout name.");
+  EXPECT_EQ(records(), before);
+  EXPECT_TRUE(w->LCHANGE);
+}
+
+// A save that cannot write says so and returns FALSE; the composition stays unsaved.
+TEST_F(CompositionIo, FailedWriteIsReported) {
+  TICKETS* w = open("T3012");
+  w->LCHANGE = true;
+  seam::driveDialog([this](DIALOGWINDOW& d) {
+    d.setText(100, "Lost");
+    d.clickButton(102);
+    // The table goes away between the name check and the write.
+    std::filesystem::remove(path("TLAYOUTS.DBF"));
+  }, "DlgSaveLayout");
+  seam::answerBox(BOXREPLYOK);
+  EXPECT_FALSE(w->SAVE());
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().title, "Composition not saved.");
+  EXPECT_TRUE(w->LCHANGE);
+  EXPECT_EQ(w->layoutName(), "");
+}
+
+TEST_F(CompositionIo, LoadCases) {
+  TICKETS* w = open("T3012");
+  w->CSTUB = "R";
+  // An unknown format loads nothing and changes no mode.
+  w->EDITFORM();
+  EXPECT_EQ(_LOADFORM2(*w, "T999", "Spring Raffle"), "");
+  EXPECT_TRUE(w->LTEDIT);
+  // A known format and an empty name: select mode, no elements, the format copied.
+  EXPECT_EQ(_LOADFORM2(*w, "T301", ""), "T301");
+  EXPECT_TRUE(w->LEDLAY);
+  EXPECT_EQ(platform::Trim(platform::asString(w->APRINTS[31])), "3 up, 8.5 x 3.667 in, 2.5 in stub left/right");
+  // A name no record carries: preview mode, nothing loaded, the stub side as it was.
+  EXPECT_EQ(_LOADFORM2(*w, "T301 ", "Nothing"), "T301 ");
+  EXPECT_FALSE(w->LEDLAY || w->LTEDIT);
+  EXPECT_EQ(w->CSTUB, "R");
+  // The name with a trailing blank finds the record; another case does not.
+  EXPECT_EQ(_LOADFORM2(*w, "T301", "Spring Raffle "), "T301");
+  QPointer<MULTILINE> first = w->OEDIT[1];
+  EXPECT_TRUE(first);
+  EXPECT_EQ(w->CSTUB, "L");
+  w->OSELEDIT = w->OEDIT[1];
+  _LOADFORM2(*w, "T301", "spring raffle");
+  designertest::flushEvents();
+  EXPECT_FALSE(first);          // the first composition's controls are gone
+  EXPECT_FALSE(w->OSELEDIT);    // and nothing names them
+  for (int slot = 1; slot <= 42; ++slot) EXPECT_EQ(w->ALAYOUT[slot], "") << slot;
+}
