@@ -211,10 +211,82 @@ class TICKETS : public platform::gui::OLEDATAWINDOW {
   void LEFT();
   void CENTER();
   void RIGHT();
-  // (The add, delete, duplicate and change commands of the element kinds go here.)
+  // Adders (the select-mode popup): a new element at the insertion point OADPOINT, placed by
+  // the placement rule, in the first free slot of its kind, shown and disabled. Nothing happens
+  // when the kind has no free slot. The seat commands and ADDDESC* pass their flags
+  // (characters 72-74) to ADDSEATFIELD and ADDDESCFIELD; the rotated flag is not used.
+  void ADDTEXTFIELD();
+  bool ADDIMAGE();
+  void ADDNUMBERFIELD();
+  void ADDNUMBERFIELD90();
+  void ADDNUMBERFIELD270();
+  void ADDSEATFIELD(const std::string& flags, bool rotated = false);
+  void ADDSECTION();
+  void ADDSECTION90();
+  void ADDSECTION270();
+  void ADDALPHAROW();
+  void ADDALPHAROW90();
+  void ADDALPHAROW270();
+  void ADDNUMERICSEAT();
+  void ADDNUMERICSEAT90();
+  void ADDNUMERICSEAT270();
+  void ADDNUMERICROW();
+  void ADDNUMERICROW90();
+  void ADDNUMERICROW270();
+  void ADDDESCFIELD(const std::string& flags, bool rotated = false);
+  void ADDDESC();
+  void ADDDESC90();
+  void ADDDESC270();
+  // What the select-mode popup may not offer: a number field (all three exist, or a seat field
+  // does), a seat field (all six exist, or a number field does), a description (all ten exist).
+  bool NOTICNO() const;
+  bool NOSEATNO() const;
+  bool NODESC() const;
+  // Text blocks: delete the selected one; clear or select its selected text (text mode).
+  void DELETEBLOCK();
+  void CLEAR();
+  void ALLSELECT();
+  // Duplicating the selected text block: SELECTCOPY turns the frame into a duplicate frame
+  // without handles; COPYTEXTFIELD (called by the mouse release) makes the copy where it was
+  // dropped.
+  void SELECTCOPY();
+  void COPYTEXTFIELD();
+  // Pictures (OSELIMAGE): choose its file, delete it, put it over or beneath the background.
+  void SELECTIMAGE();
+  void DELETEIMAGE();
+  void SETOVER();
+  void SETUNDER();
+  // Number, seat and description fields (OSELEDIT): delete, font, alignment; the Arabic/Roman
+  // toggle of number fields; the text of description fields.
+  void DELETENUM();
+  void NUMFONT();
+  void NUMBERLEFT();
+  void NUMBERRIGHT();
+  void NUMBERCENTER();
+  void NUMCHANGE();
+  void DESCEDIT();
+  // Moves the stub to the other side and rebuilds the guide lines.
+  void REVERSESTUB();
+  // The control of a slot's member (nullptr when the slot holds no element), and the slot whose
+  // member holds a control (0 for none: each control sits in one member only).
+  platform::gui::Control* elementControl(int slot) const;
+  int slotOfControl(const platform::gui::Control* control) const;
+  // Builds the control of a slot from the slot's spec with the load method of its kind and
+  // keeps it in the slot's member (unshown); nullptr for an empty slot.
+  platform::gui::Control* loadElement(int slot);
 
   // ==== designer/mouse: mouse editing =========================================================
-  // (MOUSEBUTTONDOWN, MOUSEBUTTONUP, MOUSEBUTTONDOUBLECLICK, MOUSEDRAG, MOUSEMOVE overrides go here.)
+  // Select and background mode: a double-click selects the element under the press point; a
+  // press on the selection starts a move or a stretch, which the drag carries out and the
+  // release applies; a right press opens the popup of the white space or of the selection. The
+  // pointer shows the size cursors over the handles.
+  void MOUSEBUTTONDOWN(const platform::gui::MouseEvent& event) override;
+  void MOUSEBUTTONUP(const platform::gui::MouseEvent& event) override;
+  void MOUSEBUTTONDOUBLECLICK(const platform::gui::MouseEvent& event) override;
+  void MOUSEDRAG(const platform::gui::MouseEvent& event) override;
+  void MOUSEMOVE(const platform::gui::MouseEvent& event) override;
+  // The position-and-size text of the selection frame in the shell's status bar.
+  void showFramePosition();
 
   // ==== printing: the print command ===========================================================
   // (PRINTIT, UPFORMAT go here.)

@@ -1,0 +1,93 @@
+// Picture commands: choose a picture's file, delete a picture, put it over or beneath the
+// background; the open-file dialog for pictures.
+#include "designer/fields/pictures.h"
+
+#include "designer/fields/element_commands.h"
+#include "designer/mouse/mouse_editing.h"
+#include "designer/window/tickets.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/standard_dialogs.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
+#include "shell/images/images.h"
+
+namespace {
+
+// The rank (1 .. 3) of the picture the image popup refers to, 0 for none.
+int selectedPicture(const TICKETS& w) {
+  if (!w.OSELIMAGE) return 0;
+  for (int n = 1; n <= 3; ++n)
+    if (w.OOLEO[n] == w.OSELIMAGE) return n;
+  return 0;
+}
+
+void repaintControl(TICKETS& w, platform::gui::CUSTOMCONTROL* c) {
+  w.REPAINTBOUNDINGBOX(c->BOUNDINGBOX());
+  c->REPAINT();
+}
+
+void setLayer(TICKETS& w, char flag) {
+  const int n = selectedPicture(w);
+  if (!n) return;
+  std::string& slot = w.ALAYOUT[20 + n];
+  slot = platform::PadR(slot, kShortSpecLength - 1) + flag;
+  w.LCHANGE = true;
+  repaintControl(w, w.OOLEO[n]);
+}
+
+}  // namespace
+
+void TICKETS::SELECTIMAGE() {
+  int n = selectedPicture(*this);
+  const std::string current = n ? platform::Trim(specPart(ALAYOUT[20 + n], 1, kFontSpecLength)) : std::string();
+  std::string name;
+  {
+    IMAGES dialog(this, current);
+    if (dialog.SHOW() == 1) name = dialog.CFILE;
+  }
+  if (name.empty() || !platform::fileExists(name)) return;
+  if (platform::Len(name) > kFontSpecLength) {
+    // The slot keeps 51 characters: a longer name would name a file that does not exist.
+    platform::gui::WARNINGBOX(this, "Warning",
+                              "The picture file name \"" + name + "\" is longer than " +
+                                  std::to_string(kFontSpecLength) +
+                                  " characters, more than a ticket layout can keep.\n"
+                                  "Please rename the file or choose another one.")
+        .SHOW();
+    return;
+  }
+  n = selectedPicture(*this);
+  if (!n) return;
+  std::string& slot = ALAYOUT[20 + n];
+  slot = platform::PadR(name, kFontSpecLength) + specPart(slot, 52, kShortSpecLength - kFontSpecLength);
+  // The control takes the new picture before the old one is released.
+  const platform::DIBHANDLE picture = platform::DIBCreateFromFile(name);
+  OOLEO[n]->PBITMAP = picture;
+  PBMAP[n] = picture;
+  LCHANGE = true;
+  repaintControl(*this, OOLEO[n]);
+}
+
+void TICKETS::DELETEIMAGE() {
+  if (const int n = selectedPicture(*this)) {
+    const bool background = specChar(ALAYOUT[20 + n], 72) == 'B';
+    OOLEO[n]->PBITMAP = 0;
+    removeElement(*this, 20 + n);
+    OSELIMAGE = nullptr;
+    PBMAP[n].reset();
+    if (background) FORMVIEW();
+  }
+  mouseediting::dropFrame(*this);
+}
+
+void TICKETS::SETOVER() { setLayer(*this, 'O'); }
+void TICKETS::SETUNDER() { setLayer(*this, 'U'); }
+
+std::string GETIMAGEFILE(platform::gui::Window* owner) {
+  platform::gui::OPENDIALOG dialog(owner, "*.bmp;*.jpg;*.pcx;*.tif");
+  dialog.SETFILTER({"*.bmp;*.jpg;*.pcx;*.tif", "*.*", "*.bmp", "*.jpg", "*.pcx", "*.tif"},
+                   {"All Pictures", "All files", "BMP - OS/2 or Windows Bitmap", "JPG - JPEG - JFIF Compliant",
+                    "PCX - Zsoft Paintbrush", "TIF - Tagged Image File Format"});
+  dialog.SHOW();
+  return dialog.FILENAME();
+}
