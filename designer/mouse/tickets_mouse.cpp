@@ -7,6 +7,7 @@
 #include "designer/window/popup_menus.h"
 #include "designer/window/tickets.h"
 #include "platform/gui/toolbar.h"
+#include "resources/cursors.h"
 #include "shell/standardshellwindow.h"
 
 using platform::gui::BoundingBox;
@@ -226,5 +227,5 @@ void TICKETS::MOUSEBUTTONUP(const MouseEvent& event) {
 
 void TICKETS::MOUSEMOVE(const MouseEvent& event) {
   platform::gui::OLEDATAWINDOW::MOUSEMOVE(event);
-  mouseediting::pointerOverHandles(*this, event, QCursor(Qt::SizeVerCursor), QCursor(Qt::SizeHorCursor));
+  mouseediting::pointerOverHandles(*this, event, resources::cursor("IDC_SIZET"), resources::cursor("IDC_SIZER"));
 }

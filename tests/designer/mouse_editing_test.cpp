@@ -9,6 +9,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/toolbar.h"
+#include "resources/cursors.h"
 #include "shell/standardshellwindow.h"
 
 using namespace platform::gui;
@@ -265,13 +266,21 @@ TEST_F(MouseEditing, PopupsByTargetAndMode) {
 TEST_F(MouseEditing, SizeCursorsOverTheHandles) {
   addAt("ADDTEXTFIELD", {100, 100});
   doubleClick({120, 120});
+  const QPoint sizeT = resources::cursorHotSpot("IDC_SIZET"), sizeR = resources::cursorHotSpot("IDC_SIZER");
+  ASSERT_NE(sizeT, sizeR);
   struct Case {
     Point at;
-    Qt::CursorShape shape;
-  } cases[] = {{{126, 151}, Qt::SizeVerCursor}, {{151, 126}, Qt::SizeHorCursor}, {{120, 120}, Qt::ArrowCursor}};
+    std::optional<QPoint> hotSpot;  // a size cursor, or the arrow
+  } cases[] = {{{126, 151}, sizeT}, {{151, 126}, sizeR}, {{120, 120}, std::nullopt}, {{126, 151}, sizeT}};
   for (const Case& c : cases) {
     w->MOUSEMOVE(mouse(c.at, 0, 0));
-    EXPECT_EQ(cursor(), c.shape) << c.at.x;
+    const QCursor shown = w->canvas()->cursor();
+    if (c.hotSpot) {
+      EXPECT_EQ(shown.shape(), Qt::BitmapCursor) << c.at.x;
+      EXPECT_EQ(shown.hotSpot(), *c.hotSpot) << c.at.x;
+    } else {
+      EXPECT_EQ(shown.shape(), Qt::ArrowCursor) << c.at.x;
+    }
   }
   // While a duplicate is pending there are no handles.
   w->SELECTCOPY();
