@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 
+#include "platform/gui/menu.h"
 #include "platform/gui/metrics.h"
 #include "platform/gui/shell_window.h"
 #include "platform/gui/widgets_p.h"
@@ -42,6 +43,23 @@ DATAWINDOW::DATAWINDOW(Window* owner, const DialogTemplate* form) : Window(owner
 }
 
 DATAWINDOW::~DATAWINDOW() = default;
+
+void DATAWINDOW::setOwnMenu(gui::MENU* menu) {
+  if (menu_ && menu_ != menu) menu_->deleteLater();
+  menu_ = menu;
+  if (menu) {
+    menu->setParent(this);
+    menu->OWNER(this);
+  }
+  if (auto* shell = dynamic_cast<SHELLWINDOW*>(OWNER())) shell->showActiveMenu();
+}
+
+gui::MENU* DATAWINDOW::ownMenu() const { return menu_.data(); }
+
+void DATAWINDOW::onDestroy() {
+  Window::onDestroy();
+  if (auto* shell = dynamic_cast<SHELLWINDOW*>(OWNER()); shell && mdi_) shell->showActiveMenu(this);
+}
 
 int DATAWINDOW::SHOW(int showState) {
   Window::SHOW(showState);

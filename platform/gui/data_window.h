@@ -3,12 +3,16 @@
 // coordinates (origin bottom left, y up). A child window deletes itself after DESTROY.
 #pragma once
 
+#include <QPointer>
+
 #include "platform/gui/templates.h"
 #include "platform/gui/window.h"
 
 class QColor;
 
 namespace platform::gui {
+
+class MENU;
 
 class DATAWINDOW : public Window {
  public:
@@ -36,10 +40,21 @@ class DATAWINDOW : public Window {
   // Hook of the shell's size handling; nothing by default.
   virtual void UPDATEACTIVEOBJECT() {}
 
+  // The window's own main menu (the window takes ownership; nullptr for none). While the window
+  // is its shell's active child the shell's menu bar and accelerators are this menu's, and the
+  // shell's own menu comes back when another child or none is active. A command of the menu
+  // runs the window's method of its name, else the shell's.
+  void setOwnMenu(gui::MENU* menu);
+  gui::MENU* ownMenu() const;
+
   bool isMdiChild() const { return mdi_; }
+
+ protected:
+  void onDestroy() override;
 
  private:
   bool mdi_ = false;
+  QPointer<gui::MENU> menu_;
 };
 
 // The designers' base: a data window (in-place objects are not supported on this platform).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/gui/data_window.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/shell_window.h"
 #include "platform/gui/window.h"
@@ -58,6 +59,11 @@ RouteResult routeCommand(Window* owner, std::string_view name) {
     if (Window* child = shell->GETACTIVECHILD(); child && child->HASMETHOD(name)) {
       child->CALLMETHOD(name);
       return RouteResult::ActiveChild;
+    }
+  } else if (dynamic_cast<DATAWINDOW*>(owner) && !owner->isDestroyed()) {
+    if (auto* shell = dynamic_cast<SHELLWINDOW*>(owner->OWNER()); shell && !shell->isDestroyed() && shell->HASMETHOD(name)) {
+      shell->CALLMETHOD(name);
+      return RouteResult::Shell;
     }
   }
   auto it = dialogClasses().find(upperName(name));

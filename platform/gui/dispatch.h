@@ -45,12 +45,14 @@ enum class RouteResult {
   None,         // nobody has a method or class of that name: nothing happened
   Owner,        // the owner window's method ran
   ActiveChild,  // the owner's active child window's method ran
+  Shell,        // the owner is a child window with a menu of its own; its shell's method ran
   Dialog,       // a dialog class of that name was created, shown modally and destroyed
 };
 
 // Routes a command name: the owner's method of that name, else the active child window's
-// (when the owner is a shell window with a child), else a registered dialog class of that name
-// created with the owner and shown modally. An empty or unknown name does nothing.
+// (when the owner is a shell window with a child), else the shell's (when the owner is a child
+// window of a shell), else a registered dialog class of that name created with the owner and
+// shown modally. An empty or unknown name does nothing.
 RouteResult routeCommand(Window* owner, std::string_view name);
 
 }  // namespace platform::gui

@@ -199,6 +199,7 @@ gui::TOOLBAR* MENU::TOOLBAR() const { return toolbar_.data(); }
 
 void MENU::attachTo(QMenuBar* bar) {
   bar->clear();
+  QObject::disconnect(bar, &QMenuBar::hovered, nullptr, nullptr);  // the menu shown before
   for (QAction* a : root_->actions()) bar->addAction(a);
   QObject::connect(bar, &QMenuBar::hovered, this, [this](QAction* a) { highlight(a); });
 }

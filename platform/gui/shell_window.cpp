@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "platform/gui/application.h"
+#include "platform/gui/data_window.h"
 #include "platform/gui/help_display.h"
 #include "platform/gui/widgets_p.h"
 
@@ -53,6 +54,7 @@ SHELLWINDOW::SHELLWINDOW(Window* owner) : Window(owner), statusBar_(std::make_un
       if (w->widget()) w->widget()->update();  // caption colours follow the active child
     auto* child = dynamic_cast<ChildHost*>(sub);
     if (child && child->window && !child->window->isDestroyed()) child->window->ACTIVATE();
+    if (sub) showActiveMenu();
   });
   if (auto* app = dynamic_cast<APPLICATION*>(owner); app && !app->mainShell()) app->mainShell(this);
 }
@@ -66,19 +68,34 @@ void SHELLWINDOW::MENU(gui::MENU* menu) {
   if (!menu || !frame) return;
   menu->setParent(this);
   menu->OWNER(this);
-  menu->attachTo(frame->menuBar());
-  installAccelerators();
+  shown_ = nullptr;
+  showActiveMenu();
   if (menu->TOOLBAR()) TOOLBAR(menu->TOOLBAR());
 }
 
 gui::MENU* SHELLWINDOW::MENU() const { return menu_.data(); }
 
+gui::MENU* SHELLWINDOW::SHOWNMENU() const { return shown_ ? shown_.data() : menu_.data(); }
+
+void SHELLWINDOW::showActiveMenu(const Window* leaving) {
+  auto* frame = mainWindow();
+  if (!frame || isDestroyed()) return;
+  gui::MENU* want = menu_.data();
+  if (auto* child = dynamic_cast<DATAWINDOW*>(GETACTIVECHILD()); child && child != leaving && child->ownMenu())
+    want = child->ownMenu();
+  if (!want || want == shown_) return;
+  shown_ = want;
+  want->attachTo(frame->menuBar());
+  installAccelerators();
+}
+
 void SHELLWINDOW::installAccelerators() {
   auto* frame = mainWindow();
   if (!frame) return;
   for (QShortcut* old : frame->findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly)) delete old;
-  if (!menu_ || !menu_->ACCELERATOR()) return;
-  for (const auto& entry : menu_->ACCELERATOR()->entries()) {
+  gui::MENU* shown = SHOWNMENU();
+  if (!shown || !shown->ACCELERATOR()) return;
+  for (const auto& entry : shown->ACCELERATOR()->entries()) {
     auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(entry.keys)), frame);
     shortcut->setContext(Qt::WindowShortcut);
     const int id = entry.id;
@@ -158,7 +175,13 @@ void SHELLWINDOW::ARRANGECHILDREN(int arrangement) {
 }
 
 void SHELLWINDOW::MENUCOMMAND(int id) {
-  if (menu_) menu_->trigger(id);
+  // The menu shown runs its own commands; ids only the shell registers (its toolbar's) are the
+  // shell's.
+  gui::MENU* shown = SHOWNMENU();
+  if (shown && !shown->NAMEOF(id).empty())
+    shown->trigger(id);
+  else if (menu_)
+    menu_->trigger(id);
 }
 
 void SHELLWINDOW::MENUSELECT(const MenuSelectEvent& event) {

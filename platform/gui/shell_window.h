@@ -34,6 +34,8 @@ class SHELLWINDOW : public Window {
   // The shell takes ownership of the menu, the toolbar and the help display it is given.
   void MENU(gui::MENU* menu);
   gui::MENU* MENU() const;
+  // The menu the menu bar shows: the active child's own menu, else the shell's.
+  gui::MENU* SHOWNMENU() const;
   void TOOLBAR(gui::TOOLBAR* toolbar);
   gui::TOOLBAR* TOOLBAR() const;
   gui::STATUSBAR* STATUSBAR() const;  // exists from construction; hidden until enabled
@@ -60,6 +62,9 @@ class SHELLWINDOW : public Window {
   QMdiArea* mdiArea() const;
   QMainWindow* mainWindow() const;
   void addChild(Window* child);
+  // Puts the active child's own menu (else the shell's) in the menu bar; a child that is going
+  // away is passed so that its menu is not chosen.
+  void showActiveMenu(const Window* leaving = nullptr);
 
  protected:
   void onDestroy() override;
@@ -67,6 +72,7 @@ class SHELLWINDOW : public Window {
  private:
   void installAccelerators();
   QPointer<gui::MENU> menu_;
+  QPointer<gui::MENU> shown_;
   QPointer<gui::TOOLBAR> toolbar_;
   std::unique_ptr<gui::STATUSBAR> statusBar_;
   QPointer<gui::HELPDISPLAY> help_;

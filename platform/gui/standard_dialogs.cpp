@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
@@ -80,8 +81,16 @@ bool OPENDIALOG::SHOW() {
   QString filter = filterText(patterns_, descriptions_);
   if (filter.isEmpty() && !initial_.empty()) filter = QString::fromStdString(initial_);
   if (!filter.isEmpty()) dialog.setNameFilter(filter);
+  // The open dialog offers to open the file read-only, below its file type choice.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  auto* readOnly = new QCheckBox(QStringLiteral("Open as &read-only"), &dialog);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+    grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
+  else if (dialog.layout())
+    dialog.layout()->addWidget(readOnly);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   result_ = dialog.selectedFiles().front().toStdString();
+  readOnly_ = readOnly->isChecked();
   return true;
 }
 

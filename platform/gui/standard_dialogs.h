@@ -34,6 +34,7 @@ class OPENDIALOG {
   void INITIALDIRECTORY(std::string folder) { folder_ = std::move(folder); }
   bool SHOW();
   std::string FILENAME() const { return result_; }
+  // The dialog's "Open as read-only" choice.
   bool READONLY() const { return readOnly_; }
 
  private:

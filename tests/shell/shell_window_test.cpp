@@ -5,6 +5,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTimer>
 #include <QPalette>
 #include <QPrinter>
 #include <QPushButton>
@@ -20,6 +27,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "platform/gdi/recording_surface.h"
 #include "platform/gui/application.h"
 #include "platform/gui/data_window.h"
 #include "platform/gui/help_display.h"
@@ -536,6 +544,118 @@ TEST_F(ShellWindowTest, OpeningATableForBrowsingChecksItsName) {
   browse->FILECLOSE();
   QCoreApplication::processEvents();
   EXPECT_TRUE(shell->children().empty());
+}
+
+// The texts a window's view draws, top to bottom.
+std::vector<std::string> drawnTexts(Window& window) {
+  platform::gdi::RecordingSurface surface;
+  surface.setCaps(platform::gdi::DeviceCaps{96, 96, window.CANVASAREA().size.width, window.CANVASAREA().size.height});
+  window.paintOn(surface);
+  std::vector<std::string> out;
+  for (const auto& r : surface.recordsOf(platform::gdi::Recorded::Kind::Text)) out.push_back(r.text.toStdString());
+  return out;
+}
+
+// The browse window brings its own main menu, which the shell shows while the window is active;
+// its commands run the shell's methods. Keys move between records in the form view, a click
+// picks a record in the table view.
+TEST_F(ShellWindowTest, BrowseWindowHasItsOwnMenuAndMovesBetweenRecords) {
+  makeShell();
+  shell->SHOW();
+  shelltest::makeTable("people.dbf", {platform::DbFieldInfo{"NAME", 'C', 10, 0}},
+                       {{std::string("Ann")}, {std::string("Bob")}, {std::string("Cy")}});
+  MENU* own = shell->MENU();
+  auto barCaptions = [this] {
+    std::vector<std::string> out;
+    for (QAction* a : shell->mainWindow()->menuBar()->actions()) out.push_back(a->text().toStdString());
+    return out;
+  };
+  const auto shellBar = barCaptions();
+  shell->DOOPENFILE("people.dbf", false);
+  ASSERT_EQ(shell->children().size(), 1u);
+  auto* browse = static_cast<STDDATAWINDOW*>(shell->children()[0]);
+  QCoreApplication::processEvents();
+  ASSERT_NE(browse->ownMenu(), nullptr);
+  EXPECT_EQ(shell->SHOWNMENU(), browse->ownMenu());
+  EXPECT_EQ(browse->ownMenu()->OWNER(), browse);
+  EXPECT_EQ(barCaptions(), shellBar);  // a menu of the same resource, but the window's own
+  EXPECT_EQ(shell->mainWindow()->menuBar()->actions().front(), browse->ownMenu()->action(22234));
+
+  // Its commands reach the shell's methods and the dialog classes.
+  seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(104); }, "PrintSetDlg");
+  shell->MENUCOMMAND(22247);
+  seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(100); }, "HelpAbout");
+  shell->MENUCOMMAND(22262);
+  EXPECT_EQ(seam::dialogs(), (std::vector<std::string>{"PrintSetDlg", "HelpAbout"}));
+
+  // Another child without a menu of its own brings the shell's menu back, and going back to
+  // the browse window brings its menu again.
+  auto* other = new FakeDesigner(shell);
+  other->SHOW();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shell->SHOWNMENU(), own);
+  browse->SHOW();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shell->SHOWNMENU(), browse->ownMenu());
+
+  // The form view moves through the records with the keys.
+  QWidget* canvas = browse->canvas();
+  EXPECT_EQ(drawnTexts(*browse), (std::vector<std::string>{"Record 1 of 3", "NAME", "Ann"}));
+  struct Step {
+    Qt::Key key;
+    const char* shown;
+  };
+  for (const Step& step : {Step{Qt::Key_PageDown, "Bob"}, Step{Qt::Key_Down, "Cy"}, Step{Qt::Key_PageDown, "Cy"},
+                           Step{Qt::Key_Home, "Ann"}, Step{Qt::Key_PageUp, "Ann"}, Step{Qt::Key_End, "Cy"},
+                           Step{Qt::Key_Up, "Bob"}}) {
+    QTest::keyClick(canvas, step.key);
+    EXPECT_EQ(drawnTexts(*browse).back(), step.shown) << QKeySequence(step.key).toString().toStdString();
+  }
+  EXPECT_EQ(drawnTexts(*browse).front(), "Record 2 of 3");
+
+  // The table view shows every record; a click on a row makes it current for the form view.
+  browse->VIEWAS(STDDATAWINDOW::TABLEVIEW);
+  EXPECT_FALSE(browse->isFormView());
+  EXPECT_EQ(drawnTexts(*browse), (std::vector<std::string>{"NAME", "Ann", "Bob", "Cy"}));
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(20, 8 + 18 * 3 + 9));  // the third row
+  browse->VIEWAS(STDDATAWINDOW::FORMVIEW);
+  EXPECT_EQ(drawnTexts(*browse), (std::vector<std::string>{"Record 3 of 3", "NAME", "Cy"}));
+
+  // When the window goes, the shell's menu comes back.
+  browse->FILECLOSE();
+  other->DESTROY();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shell->SHOWNMENU(), own);
+  EXPECT_EQ(shell->mainWindow()->menuBar()->actions().front(), own->action(22234));
+}
+
+// The open dialog's read-only choice reaches the browse window's table.
+TEST_F(ShellWindowTest, FileOpenPassesTheReadOnlyChoice) {
+  makeShell();
+  shelltest::makeTable("people.dbf", {platform::DbFieldInfo{"NAME", 'C', 10, 0}}, {{std::string("Ann")}});
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly);
+    // The real dialog: the user ticks "Open as read-only" (or not) and picks the table.
+    QTimer::singleShot(0, [this, readOnly] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* box = dialog->findChild<QCheckBox*>();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text(), "Open as &read-only");
+      box->setChecked(readOnly);
+      dialog->selectFile(QString::fromStdString(path("people.dbf").string()));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    seam::setTestMode(false);
+    shell->FILEOPEN();
+    seam::setTestMode(true);
+    ASSERT_EQ(shell->children().size(), 1u);
+    auto* browse = static_cast<STDDATAWINDOW*>(shell->children()[0]);
+    ASSERT_TRUE(browse->server()->isOpen());
+    EXPECT_EQ(browse->server()->isReadOnly(), readOnly);
+    browse->FILECLOSE();
+    QCoreApplication::processEvents();
+  }
 }
 
 // The spare menu: its commands, accelerator and two-button toolbar. Send names the mail dialog
