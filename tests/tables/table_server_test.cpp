@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "tables/formats_seating/formats.h"
@@ -22,43 +24,55 @@ class TableServerTest : public TableTest {};
 
 TEST_F(TableServerTest, ClassDefaultsAndFieldLists) {
   struct Case {
+    std::function<std::unique_ptr<TableServer>()> make;
     std::string cname;
-    Value sharedDefault;
+    bool sharedWithoutExclusive;  // the open mode when the runtime's exclusive setting is off
     std::string symbol, caption;
     size_t fields;
     int recordLength;
-    std::vector<FieldDescRow> desc;
   };
-  // Field lists do not need an open table; a server over a missing file still has them.
+  // Field lists, names and labels do not need an open table; a server over a missing file still
+  // has them.
   const Case cases[] = {
-      {"TLAYOUTS.DBF", Value{}, "LAYOUTS", "Layouts", 77, recordLength<LAYOUTS>(), LAYOUTS().FIELDDESC()},
-      {"tformats.dbf", Value{}, "FORMATS", "Formats", 36, recordLength<FORMATS>(), FORMATS().FIELDDESC()},
-      {"SEATING.DBF", Value{false}, "SEATING", "Seating", 8, recordLength<SEATING>(), SEATING().FIELDDESC()},
-      {"SEATLIST.DBF", Value{false}, "SEATLIST", "SEATLIST", 3, recordLength<SEATLIST>(), SEATLIST().FIELDDESC()},
+      {[] { return std::make_unique<LAYOUTS>(); }, "TLAYOUTS.DBF", true, "LAYOUTS", "Layouts", 77, recordLength<LAYOUTS>()},
+      {[] { return std::make_unique<FORMATS>(); }, "tformats.dbf", true, "FORMATS", "Formats", 36, recordLength<FORMATS>()},
+      {[] { return std::make_unique<SEATING>(); }, "SEATING.DBF", false, "SEATING", "Seating", 8, recordLength<SEATING>()},
+      {[] { return std::make_unique<SEATLIST>(); }, "SEATLIST.DBF", false, "SEATLIST", "SEATLIST", 3, recordLength<SEATLIST>()},
   };
   EXPECT_EQ(cases[0].recordLength, 3418);
   EXPECT_EQ(cases[1].recordLength, 230);
   EXPECT_EQ(cases[2].recordLength, 67);
   EXPECT_EQ(cases[3].recordLength, 33);
+  // The composition and format servers follow the runtime's exclusive setting; the seating and
+  // seat-list servers keep their own default of an exclusive open.
+  platform::SetExclusive(false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.symbol);
-    EXPECT_EQ(c.desc.size(), c.fields);
-    for (const auto& row : c.desc) {
+    const std::unique_ptr<TableServer> server = c.make();
+    EXPECT_EQ(server->CNAME, c.cname);
+    EXPECT_EQ(server->CDBFPATH, "");
+    EXPECT_EQ(server->LSHAREDMODE, Value{c.sharedWithoutExclusive});
+    EXPECT_EQ(server->hyperLabel().symbol, c.symbol);
+    EXPECT_EQ(server->hyperLabel().caption, c.caption);
+    EXPECT_EQ(server->hyperLabel().helpContext, c.caption);
+    const std::vector<FieldDescRow> desc = server->FIELDDESC();
+    EXPECT_EQ(desc.size(), c.fields);
+    for (const auto& row : desc) {
       EXPECT_EQ(row.symbol, row.name);
       EXPECT_EQ(row.fieldSpec->hyperLabel().symbol, row.name);
       EXPECT_EQ(row.fieldSpec->hyperLabel().helpContext, c.caption + "_" + row.name);
       EXPECT_EQ(row.fieldSpec->hyperLabel().description, "");
     }
   }
+  platform::SetExclusive(true);
+  errors.clear();  // every table was missing
   LAYOUTS layouts;
-  EXPECT_EQ(layouts.CNAME, "TLAYOUTS.DBF");
-  EXPECT_EQ(layouts.CDBFPATH, "");
   EXPECT_EQ(platform::asString(layouts.XDRIVER), "DBFNTX");
   EXPECT_FALSE(layouts.LREADONLYMODE);
   EXPECT_EQ(layouts.NORDER, 0);
   EXPECT_TRUE(layouts.INDEXLIST().empty());
-  EXPECT_EQ(layouts.hyperLabel().caption, "Layouts");
-  EXPECT_EQ(layouts.hyperLabel().helpContext, "Layouts");
+  EXPECT_EQ(layouts.LSHAREDMODE, Value{false});
+  errors.clear();
 }
 
 TEST_F(TableServerTest, FieldSpecClassesCarryCaptionTypeAndWidth) {
