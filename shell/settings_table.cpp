@@ -1,5 +1,6 @@
 #include "shell/settings_table.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -38,9 +39,17 @@ bool hasField(const DbStruct& s, std::string_view name) {
   return false;
 }
 
-// The default folder lets the settings table be rewritten.
+// The default folder lets the settings table be rewritten: the folder takes new files and the
+// table opens for writing.
 bool folderWritable() {
-  return ::access(".", W_OK) == 0 && (!fileExists(kSettings) || ::access(resolvePath(kSettings).c_str(), W_OK) == 0);
+  if (::access(".", W_OK) != 0) return false;
+  if (!fileExists(kSettings)) return true;
+  const int fd = fileops::openFile(resolvePath(kSettings), O_RDWR);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno != EACCES && errno != EROFS && errno != EPERM;
 }
 
 // Opens a table quietly: TRUE when it opens and holds a record.

@@ -308,6 +308,7 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
             if (err == ENOENT) return error("open", "The table " + displayName() + " does not exist.", err);
             return error("open", "The table " + displayName() + " cannot be opened: " + std::strerror(err) + ".", err);
         }
+        faults::beforeLock();
         if (!lockFile(fd, !shared)) {
             ::close(fd);
             return error("open", "The table " + displayName() +
@@ -358,6 +359,10 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
     if (headerLen > size) return fail("the header is longer than the file");
     header_.assign(static_cast<size_t>(headerLen), '\0');
     if (!readAt(fd_, header_.data(), header_.size(), 0)) return fail("the header cannot be read");
+    // A program appending meanwhile writes its records before it counts them in the header: the
+    // size taken after reading the count covers every record counted.
+    recCount = le32(header_, 4);
+    if (::fstat(fd_, &st) == 0) size = st.st_size;
 
     fields_.clear();
     long offset = 1;

@@ -12,13 +12,14 @@
 namespace platform::faults {
 namespace {
 
-enum class Mode { None, Stop, Fail, Full };
+enum class Mode { None, Stop, Fail, FailFrom, Full };
 
 std::atomic<Mode> gMode{Mode::None};
 std::atomic<long> gAt{0};
 std::atomic<int> gError{0};
 std::atomic<long> gCalls{0};
 std::atomic<long long> gBudget{-1};
+std::atomic<long> gLockDelay{0};
 
 void arm(Mode mode, long n, int error)
 {
@@ -32,6 +33,7 @@ void arm(Mode mode, long n, int error)
 
 void stopAt(long n) { arm(Mode::Stop, n, 0); }
 void failAt(long n, int error) { arm(Mode::Fail, n, error); }
+void failFrom(long n, int error) { arm(Mode::FailFrom, n, error); }
 void diskFullFrom(long n) { arm(Mode::Full, n, ENOSPC); }
 void failWritesAfter(long long bytes) { gBudget = bytes; }
 void clear()
@@ -40,6 +42,11 @@ void clear()
     gBudget = -1;
 }
 long calls() { return gCalls.load(); }
+void delayBeforeLock(long microseconds) { gLockDelay = microseconds; }
+void beforeLock()
+{
+    if (const long us = gLockDelay.load(); us > 0) ::usleep(static_cast<useconds_t>(us));
+}
 
 // Called before every file-changing call; false (errno set) when the call must fail. `grows`:
 // the call needs new space on the disk (a write past the end of the file, a new file or
@@ -53,6 +60,12 @@ bool allow(bool grows, size_t bytes = 0)
         break;
     case Mode::Fail:
         if (n == gAt) {
+            errno = gError;
+            return false;
+        }
+        break;
+    case Mode::FailFrom:
+        if (n >= gAt) {
             errno = gError;
             return false;
         }

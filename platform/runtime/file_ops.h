@@ -44,11 +44,16 @@ namespace platform::faults {
 
 void stopAt(long n);
 void failAt(long n, int error);
+void failFrom(long n, int error);  // every call from the n-th on (EROFS: a read-only folder)
 void diskFullFrom(long n);
 // After `bytes` more bytes have been written, every further write fails with
 // ENOSPC; negative: no limit.
 void failWritesAfter(long long bytes);
 void clear();           // disarms everything and restarts the count
+// Widens the moment between a table's open and its lock by `microseconds` (0: none), so a test
+// can make another program's replacement of the file land in it.
+void delayBeforeLock(long microseconds);
+void beforeLock();      // the table engine calls it there
 long calls();           // file-changing calls since the last clear() or arming
 
 }  // namespace platform::faults

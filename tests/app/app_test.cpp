@@ -14,7 +14,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/runtime/dates.h"
+#include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "shell/app.h"
@@ -113,6 +118,39 @@ TEST_F(StartTest, ClosingAFirstRunDialogEndsWithoutTheMessageLoop) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(!app.shell() || app.shell()->isDestroyed());
   EXPECT_TRUE(exists("sysset.dbf"));  // the settings step had already run
+}
+
+// What a killed run left in the data folder is dealt with before anything reads it: a table and
+// memo file replaced half way are completed, and its scratch files go (the user's own stay).
+TEST_F(StartTest, StartCompletesWhatAKilledRunLeftAndRemovesItsScratchFiles) {
+  auto spit = [this](const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  };
+  spit("tlayouts.dbf", "old table");
+  spit("tlayouts.dbt", "old memo");
+  spit("tlayouts.dbf.new-1-1", "new table");
+  spit("tlayouts.dbt.new-1-2", "new memo");
+  platform::faults::failAt(5, EIO);  // the second rename of the pair: the run stopped there
+  EXPECT_FALSE(platform::replaceTogether({{"tlayouts.dbt.new-1-2", "tlayouts.dbt"},
+                                          {"tlayouts.dbf.new-1-1", "tlayouts.dbf"}})
+                   .unchanged);
+  platform::faults::clear();
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string stale = "seating.dbf.new-" + std::to_string(gone) + "-3";
+  for (const char* name : {"nustru.dbf", "temp.dbt", "seatrest.dbf", "notes.txt"}) spit(name, "x");
+  spit(stale, "x");
+
+  TestApp app;
+  app.firstStartResult = false;
+  EXPECT_EQ(app.START(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shelltest::fileBytes(path("tlayouts.dbf")), "new table");
+  EXPECT_EQ(shelltest::fileBytes(path("tlayouts.dbt")), "new memo");
+  for (const std::string name : {"nustru.dbf", "temp.dbt", "seatrest.dbf", stale.c_str(), "tlayouts.dbf.new-1-1"})
+    EXPECT_FALSE(exists(name)) << name;
+  EXPECT_TRUE(exists("notes.txt"));
 }
 
 TEST_F(StartTest, CustomFormatsFlagFollowsTheFormatTable) {

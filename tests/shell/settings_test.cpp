@@ -5,8 +5,10 @@
 #include <fstream>
 
 #include "platform/data/workarea.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
 #include "shell/settings.h"
 #include "shell_test_support.h"
 
@@ -242,4 +244,54 @@ TEST_F(SettingsTest, PrinterSetupUpdateWithoutATableKeepsTheValuesInMemory) {
   platform::setErrorHook(previous);
   EXPECT_TRUE(LPFROT);
   EXPECT_FALSE(exists("sysset.dbf"));
+}
+
+// A damaged settings table cannot take the user's choices: "&Update" keeps it under another
+// name, writes a new table with the choices, and says so; the next start reads them.
+TEST_F(SettingsTest, PrinterSetupUpdateReplacesADamagedTableAndKeepsIt) {
+  {
+    std::ofstream bad(path("sysset.dbf"), std::ios::binary);
+    bad << "this is not a table";
+  }
+  auto previous = platform::setErrorHook([](const platform::ErrorInfo&) {});
+  PREPARESETTINGS();
+  seam::reset();
+  seam::driveDialog([](platform::gui::DIALOGWINDOW& d) {
+    d.clickButton(102);  // Centered
+    d.clickButton(107);  // Left edge exits first
+    d.clickButton(108);  // spooled
+    d.clickButton(103);  // Update
+  });
+  seam::answerBox(platform::gui::BOXREPLYOK);
+  PRINTSETDLG dialog(nullptr);
+  EXPECT_EQ(dialog.SHOW(), 1);
+  platform::setErrorHook(previous);
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Printer Setup");
+  EXPECT_EQ(seam::boxes()[0].text,
+            "The settings table sysset.dbf was damaged. It has been kept as sysset.bad, and a new sysset.dbf now "
+            "holds your printer settings.");
+  EXPECT_EQ(shelltest::fileBytes(path("sysset.bad")), "this is not a table");
+  const Options chosen{false, false, true, false, false};
+  EXPECT_EQ(storedOptions(), chosen);
+  setCurrent({true, true, false, false, false});
+  PREPARESETTINGS();
+  EXPECT_EQ(current(), chosen);
+}
+
+// In a folder the program may not write to, the settings are still read (and nothing is
+// upgraded or written).
+TEST_F(SettingsTest, ReadOnlyFolderStillReadsTheSettings) {
+  shelltest::makeTable("sysset.dbf", {logical("LPMFEDGE"), logical("LRITEDGE"), logical("LPJSPOOL")},
+                       {{false, false, true}});
+  const std::string before = shelltest::fileBytes(path("sysset.dbf"));
+  int reported = 0;
+  auto previous = platform::setErrorHook([&](const platform::ErrorInfo&) { ++reported; });
+  platform::faults::failFrom(1, EROFS);  // every change to a file is refused, as on a read-only folder
+  PREPARESETTINGS();
+  platform::faults::clear();
+  platform::setErrorHook(previous);
+  EXPECT_EQ(current(), (Options{false, false, true, false, false}));
+  EXPECT_EQ(reported, 0);
+  EXPECT_EQ(shelltest::fileBytes(path("sysset.dbf")), before);
 }

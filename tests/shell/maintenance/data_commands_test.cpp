@@ -9,6 +9,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/data_commands.h"
+#include "support/peer_process.h"
 
 namespace maintenance_test {
 namespace {
@@ -242,6 +243,84 @@ TEST_F(DataCommandsTest, RestoreReplacesCompositionsOnlyTogetherWithTheirMemoFil
     EXPECT_EQ(blocked.lastBox(), "WARNING!!! / An error has occurred, restore could not be completed.");
     EXPECT_TRUE(fileBytes("tlayouts.dbt") == localMemo) << "the memo file was replaced without its table";
     EXPECT_FALSE(exists(".tlayouts.dbt.previous") || exists(".tlayouts.dbt.incoming"));
+}
+
+// A table that cannot be opened never replaces its copy in the backup folder: the box names it
+// and says whether an earlier copy was kept, and every other file of the set is backed up.
+TEST_F(DataCommandsTest, BackupLeavesOutATableThatCannotBeOpened)
+{
+    auto quiet = platform::setErrorHook([](const platform::ErrorInfo&) {});
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "a good backup is there" : "no backup yet");
+        const std::string backup = sibling(earlier ? "kept" : "fresh");
+        userData("Good");
+        ScriptedUi first;
+        first.folder = backup;
+        if (earlier) ASSERT_TRUE(SAVEDATAFILES(first));
+        const std::string goodCopy = earlier ? fileBytes(backup + "/seating.dbf") : std::string();
+        userData("Newer");
+        writeBytes("seating.dbf", fileBytes("seating.dbf").substr(0, 50));  // cut short
+        ScriptedUi ui;
+        ui.folder = backup;
+        EXPECT_TRUE(SAVEDATAFILES(ui));
+        const std::string box = ui.lastBox();
+        EXPECT_EQ(box.find("Backup is complete"), std::string::npos) << box;
+        EXPECT_EQ(box.rfind("WARNING!!! / Backup is not complete. seating.dbf is damaged", 0), 0u) << box;
+        EXPECT_NE(box.find(earlier ? "the copy already in the backup folder was kept"
+                                   : "the backup folder has no copy of it"),
+                  std::string::npos)
+            << box;
+        if (earlier) EXPECT_EQ(fileBytes(backup + "/seating.dbf"), goodCopy);
+        else EXPECT_FALSE(exists(backup + "/seating.dbf"));
+        EXPECT_EQ(fileBytes(backup + "/tlayouts.dbf"), fileBytes("tlayouts.dbf"));
+        EXPECT_EQ(fileBytes(backup + "/tlayouts.dbt"), fileBytes("tlayouts.dbt"));
+        EXPECT_EQ(fileBytes(backup + "/tformats.dbf"), fileBytes("tformats.dbf"));
+    }
+    platform::setErrorHook(quiet);
+}
+
+// A table another program holds open is never replaced under it: restore and import refuse,
+// naming the table, and change nothing; that program's next save still lands.
+TEST_F(DataCommandsTest, RestoreAndImportRefuseATableAnotherProgramHolds)
+{
+    userData("Saved");
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    userData("Local");
+    struct Case {
+        const char* table;
+        const char* mode;
+        bool (*command)(MaintenanceUi&);
+        std::string folder;
+        const char* box;
+    };
+    std::filesystem::create_directories(root_ + "/share/tsexport");
+    writeTable(root_ + "/share/tsexport/seating.dxf", seatingStructure(), {{{"THEATER", "Opera"}, {"SECTION", "Pit"}}});
+    const Case cases[] = {
+        {"tlayouts.dbf", "shared", &GETDATAFILES, backup,
+         "WARNING!!! / tlayouts.dbf is in use by another program, so nothing was restored. Close it there, then try again."},
+        {"seating.dbf", "exclusive", &IMSEATDATA, root_ + "/share",
+         "WARNING!!! / seating.dbf is in use by another program, so nothing was imported. Close it there, then try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const auto before = readTable(c.table);
+        const std::string formats = fileBytes("tformats.dbf");
+        peertest::Peer holder({TABLE_PEER, "hold", c.table, c.mode});
+        ASSERT_EQ(holder.readLine(), "ready");
+        ScriptedUi command;
+        command.folder = c.folder;
+        EXPECT_TRUE(c.command(command));
+        EXPECT_EQ(command.lastBox(), c.box);
+        EXPECT_EQ(fileBytes("tformats.dbf"), formats);
+        holder.writeLine("save");
+        EXPECT_EQ(holder.committed(), 1);
+        EXPECT_EQ(holder.wait(), 0);
+        EXPECT_EQ(readTable(c.table).size(), before.size() + 1);  // the holder's record is there
+        EXPECT_EQ(readTable(c.table).front(), before.front());
+    }
 }
 
 TEST_F(DataCommandsTest, BackupAndRestoreRefuseTheDefaultFolderAndBelowIt)

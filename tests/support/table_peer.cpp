@@ -1,0 +1,96 @@
+// Another program using the same tables, for the tests that need two real processes: it
+// appends, packs or holds a table in the folder it is started in, and says what it did on its
+// standard output.
+//
+//   table_peer append-shared <table> <tag> <count>  opened shared, <count> records with memos
+//   table_peer append-reopen <table> <tag> <count>  each record in its own exclusive open, with a
+//                                                     pause between each open and its lock
+//   table_peer pack-loop <table>                     opens exclusively and packs, again and again,
+//                                                     until a line comes on its input
+//   table_peer hold <table> shared|exclusive         holds it open until a line comes on its input,
+//                                                     then appends a blank record and commits
+//
+// Every command ends by printing "committed <n>": the records it saved and was told were saved.
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "platform/data/dbserver.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
+
+using namespace platform;
+
+namespace {
+
+std::string noteOf(const std::string& name) { return "note of " + name; }
+
+bool addRecord(DBSERVER& db, const std::string& name)
+{
+    return db.APPEND() && !isNil(db.FIELDPUT("NAME", name)) && !isNil(db.FIELDPUT("NOTE", noteOf(name))) &&
+           db.COMMIT();
+}
+
+// Opens the table for exclusive use, trying again while another holder has it.
+bool openExclusive(DBSERVER& db, const std::string& table)
+{
+    for (int tries = 0; tries < 20000; ++tries) {
+        if (db.open(FILESPEC(table), false, false)) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("TABLE_PEER_VERBOSE")) setErrorHook([](const ErrorInfo&) {});  // refusals while the other holds the table are expected
+    if (argc < 3) return 2;
+    const std::string command = argv[1], table = argv[2];
+    long committed = 0;
+    if (command == "append-shared" && argc == 5) {
+        DBSERVER db(FILESPEC(table), true, false);
+        if (!db.isOpen()) return 1;
+        for (long i = 0; i < std::stol(argv[4]); ++i)
+            if (addRecord(db, std::string(argv[3]) + std::to_string(i))) ++committed;
+    } else if (command == "append-reopen" && argc == 5) {
+        faults::delayBeforeLock(300);
+        for (long i = 0; i < std::stol(argv[4]); ++i) {
+            DBSERVER db;
+            if (!openExclusive(db, table)) return 1;
+            if (addRecord(db, std::string(argv[3]) + std::to_string(i)) && db.CLOSE()) ++committed;
+        }
+    } else if (command == "pack-loop" && argc == 3) {
+        std::atomic<bool> stop{false};
+        std::thread waiter([&] {
+            std::string line;
+            std::getline(std::cin, line);
+            stop = true;
+        });
+        while (!stop) {
+            DBSERVER db;
+            if (!openExclusive(db, table)) break;
+            db.PACK();
+            db.CLOSE();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));  // the other program's turn
+        }
+        waiter.join();
+    } else if (command == "hold" && argc == 4) {
+        DBSERVER db(FILESPEC(table), std::string(argv[3]) == "shared", false);
+        if (!db.isOpen()) return 1;
+        std::cout << "ready" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        if (db.APPEND() && db.COMMIT() && db.CLOSE()) ++committed;
+    } else {
+        return 2;
+    }
+    std::cout << "committed " << committed << std::endl;
+    return 0;
+}
