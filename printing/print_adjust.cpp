@@ -86,17 +86,13 @@ void PRINTADJUST::makeScaledRectangle(int scalePercent) {
   scaled_->PEN(platform::gui::PEN{Qt::red, LINESOLID, 1});
 }
 
-void PRINTADJUST::HORIZONTALSPIN(const ControlEvent&) {
+void PRINTADJUST::HORIZONTALSPIN(const ControlEvent& event) {
+  PRINTADJUSTDLG::HORIZONTALSPIN(event);
   setText(kHorizontalText, horizontalWords(control<UPDOWN>(kHorizontal)->VALUE()));
 }
 
 void PRINTADJUST::VERTICALSPIN(const ControlEvent& event) {
   PRINTADJUSTDLG::VERTICALSPIN(event);
-  // The window layer reports every up-down control's spin here.
-  if (event.NAME() == "HORIZONTALSPINNER1") {
-    HORIZONTALSPIN(event);
-    return;
-  }
   setText(kVerticalText, verticalWords(control<UPDOWN>(kVertical)->VALUE()));
   const int scale = control<UPDOWN>(kScale)->VALUE();
   setText(kScaleText, scaleWords(scale));

@@ -35,7 +35,7 @@ class PRINTADJUST : public PRINTADJUSTDLG {
 
   void BUTTONCLICK(const platform::gui::ControlEvent& event) override;
   void EXPOSE(platform::gui::ExposeEvent& event) override;
-  void HORIZONTALSPIN(const platform::gui::ControlEvent& event);
+  void HORIZONTALSPIN(const platform::gui::ControlEvent& event) override;
   void VERTICALSPIN(const platform::gui::ControlEvent& event) override;
 
   // What the dialog shows for a position of each up-down control.

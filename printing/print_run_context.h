@@ -33,7 +33,7 @@ class PrintRunContext {
   // The theater dialog: rebuilds the seat list from the chosen blocks; the seat count.
   virtual long SEATLIST(const std::vector<SeatBlock>& blocks) { return 0; }
 
-  // The abort box's Cancel: no tickets are left (NLEFT := 0), the job is aborted and forgotten
-  // (OPRNTR := none).
+  // The abort box's Cancel: no tickets are left (NLEFT := 0). The job stays the designer's
+  // OPRNTR until the print command has destroyed it, so the designer cannot close under it.
   virtual void cancelRun() = 0;
 };

@@ -1,10 +1,16 @@
-// The raffle and theater print dialogs and the adjustments dialog, driven as the user would.
+// The raffle and theater print dialogs, the adjustments dialog and the abort box, driven as the
+// user would.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <QWidget>
 #include <fstream>
 
 #include "platform/gui/message_box.h"
 #include "print_fixture.h"
+#include "platform/printing/printer.h"
+#include "platform/printing/recording_device.h"
+#include "printing/print_abort.h"
 #include "printing/print_adjust.h"
 #include "printing/tk_print_dlg.h"
 #include "printing/tt_print_dlg.h"
@@ -359,6 +365,75 @@ TEST_F(TheaterPrintDialog, ModesAndTheSeatCountOfNoSeats) {
   d.clickButton(kTPrint);
   EXPECT_EQ(d.RESULT(), 1);
   EXPECT_EQ(d.NCARDS, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::printing::PRINTER;
+using platform::printing::PrinterExposeEvent;
+using platform::printing::RecordingPrintingDevice;
+
+// A job that prints a page per ticket while the run has tickets left, as a spooled run does.
+class TicketPages : public PRINTER {
+ public:
+  TicketPages(RecordingPrintingDevice* device, long& left) : PRINTER("Print Tickets", device), left_(left) {}
+  bool PRINTEREXPOSE(PrinterExposeEvent&) override {
+    while (left_ > 0) {
+      platform::gdi::TextOutA(HANDLE(), 100, 100, "ticket " + std::to_string(left_));
+      if (--left_ > 0 && !NEWPAGE()) break;
+    }
+    return false;
+  }
+
+ private:
+  long& left_;
+};
+
+class StoppingRun : public RecordingRun {
+ public:
+  void cancelRun() override {
+    RecordingRun::cancelRun();
+    left = 0;
+  }
+  long left = 5;
+};
+
+using AbortBox = PrintDialogTest;
+
+TEST_F(AbortBox, CancelStopsARunBetweenPagesAndAbandonsTheJob) {
+  RecordingPrintingDevice device;
+  StoppingRun stopping;
+  TicketPages job(&device, stopping.left);
+  auto* box = new PRINTABORT(stopping, &job);
+  EXPECT_EQ(box->CAPTION(), "Printing . . .");
+  EXPECT_EQ(text(*box, 100), "Print job in progress . .");
+  EXPECT_TRUE(box->widget()->isModal());  // nothing else takes input while it stands
+  box->SHOW();
+  // The click comes in while the first page is drawn and is dispatched before the second.
+  QTimer::singleShot(0, box, [box] { box->clickButton(101); });
+  EXPECT_FALSE(job.START());
+  EXPECT_EQ(stopping.cancels, 1);
+  EXPECT_EQ(stopping.left, 0);
+  EXPECT_TRUE(job.ISABORTED());
+  EXPECT_TRUE(box->isEnded());
+  ASSERT_EQ(device.jobs().size(), 1u);
+  EXPECT_FALSE(device.jobs()[0].ended);
+  EXPECT_LE(device.jobs()[0].pages, 2);
+  box->DESTROY();
+}
+
+TEST_F(AbortBox, EscapeIsCancel) {
+  RecordingPrintingDevice device;
+  StoppingRun stopping;
+  TicketPages job(&device, stopping.left);
+  auto* box = new PRINTABORT(stopping, &job);
+  box->SHOW();
+  box->closeBoxPressed();
+  EXPECT_EQ(stopping.left, 0);
+  EXPECT_TRUE(box->isEnded());
+  box->DESTROY();
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// The abort box "Printing . . .", standing while one printer job of a run prints. Its Cancel
+// ends the whole run: the run has no tickets left, so the printers stop at their next count and
+// the print command starts no further job, and the job is abandoned. While it stands the user
+// can reach nothing but the box, so the designer that prints is neither edited nor closed
+// during the run. The auction card print command uses it as well.
+
+#include "platform/gui/dialog_window.h"
+#include "printing/print_run_context.h"
+
+namespace platform::printing {
+class PRINTER;
+}
+
+// The form: "PrintAbortDlg", modeless, owned by the designer.
+class PRINTABORTDLG : public platform::gui::DIALOGWINDOW {
+ public:
+  explicit PRINTABORTDLG(platform::gui::Window* owner);
+};
+
+class PRINTABORT : public PRINTABORTDLG {
+ public:
+  PRINTABORT(PrintRunContext& run, platform::printing::PRINTER* job);
+
+  void BUTTONCLICK(const platform::gui::ControlEvent& event) override;
+  // The box has no close box of its own; a close request (Escape) is taken as Cancel.
+  void closeBoxPressed() override;
+  // Cancel: no tickets left, the job abandoned, the box closed.
+  void CANCEL();
+
+ private:
+  PrintRunContext& run_;
+  platform::printing::PRINTER* job_;
+};

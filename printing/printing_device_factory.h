@@ -1,0 +1,18 @@
+#pragma once
+// The printing device a print command makes for its run: the default printer, unless something
+// else was put in its place (a test's recording device, which the test keeps to look at afterwards).
+// The ticket and the auction card print commands both take their device from here.
+
+#include <functional>
+#include <memory>
+
+namespace platform::printing {
+class PRINTINGDEVICE;
+}
+
+using PrintingDeviceFactory = std::function<std::shared_ptr<platform::printing::PRINTINGDEVICE>()>;
+
+// Makes the next run's device (a new PRINTINGDEVICE on the default printer when no factory is set).
+std::shared_ptr<platform::printing::PRINTINGDEVICE> makePrintingDevice();
+// Puts a factory in place (an empty one goes back to the default); returns the one it replaces.
+PrintingDeviceFactory setPrintingDeviceFactory(PrintingDeviceFactory factory);
