@@ -2,12 +2,14 @@
 // picture library is bound by name, then the application object runs the program's start-up
 // and its message loop.
 #include "designer/window/tickets.h"
+#include "printing/registration.h"
 #include "shell/app.h"
 #include "shell/vistrel.h"
 
 int main(int argc, char** argv) {
   REGISTERCLASSES();
   REGISTERTICKETS();
+  REGISTERTICKETPRINTING();
   INITVISTREL();
   APP app(argc, argv);
   return app.START();

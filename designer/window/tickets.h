@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "designer/window/element_controls.h"
 #include "designer/window/element_spec.h"
@@ -51,6 +52,7 @@
 #include "platform/gui/geometry.h"
 #include "platform/imaging/vistrel.h"
 #include "tables/formats_seating/format_records.h"
+#include "tables/formats_seating/seat_list.h"
 #include "tables/layouts/layout_records.h"
 #include "tables/one_based_array.h"
 
@@ -289,10 +291,16 @@ class TICKETS : public platform::gui::OLEDATAWINDOW {
   void showFramePosition();
 
   // ==== printing: the print command ===========================================================
-  // (PRINTIT, UPFORMAT go here.)
+  // Defined in printing. One whole print run: the raffle or (with a seat field) the theater print
+  // dialog, then printer jobs until no ticket is left or the abort box cancels the run.
+  void PRINTIT();
+  // Stores APRINTS slots 28-30 (the saved adjustments) in this window's format record; tells the
+  // user when the record is gone.
+  void UPFORMAT();
 
   // ==== seat list: theater runs ================================================================
-  // (SEATLIST goes here.)
+  // Rebuilds SEATLIST.DBF from the chosen seating blocks; the number of seats.
+  long SEATLIST(const std::vector<SeatBlock>& blocks);
 
  private:
   void applyFormatArg(const std::string& formatArg);

@@ -1,0 +1,296 @@
+#include "printing/ticket_printer.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+#include "designer/window/drawing_helpers.h"
+#include "designer/window/element_spec.h"
+#include "designer/window/tickets.h"
+#include "platform/gdi/painter_surface.h"
+#include "platform/gui/drawing.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
+#include "shell/settings.h"
+
+using namespace platform::gui;
+namespace gdi = platform::gdi;
+
+namespace {
+
+constexpr int kPictureSlots[] = {21, 22, 23};
+// The layers in the order they are laid down, and whether each is combined by AND.
+struct Layer {
+  char flag;
+  bool combined;
+};
+constexpr Layer kLayers[] = {{'U', false}, {'B', true}, {'O', false}, {' ', false}};
+
+// At most this many pixels are composed at once; larger pictures go to the page one by one.
+constexpr qint64 kMaxComposedPixels = 64LL * 1024 * 1024;
+// How often a running sheet lets the abort box's Cancel through.
+constexpr qint64 kPollMilliseconds = 100;
+
+long whole(double value) { return PrintUnits::truncate(value); }
+
+// Escapement of a field's drawing font for its rotation letter: "L" reads upward, "R" downward,
+// anything else is horizontal; the printer option exchanges the two turned values.
+int escapementFor(char rotation) {
+  if (rotation == 'L') return LPFROT ? 900 : 2700;
+  if (rotation == 'R') return LPFROT ? 2700 : 900;
+  return 0;
+}
+
+}  // namespace
+
+TICKETPRINTER::TICKETPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device,
+                             TICKETS* owner, double scale, long ticketsPerSheetArgument, double horizontalOffset,
+                             double verticalOffset)
+    : PRINTER(jobName, device),
+      owner_(owner),
+      units_(device ? device->resolution() : 300, owner ? designScale(owner->APRINTS) : 0, scale),
+      run_{scale, horizontalOffset, verticalOffset},
+      ticketsPerSheetArgument_(ticketsPerSheetArgument) {}
+
+int TICKETPRINTER::positions() const { return owner_ ? ticketsPerSheet(owner_->APRINTS) : 1; }
+
+SheetPoint TICKETPRINTER::position(int i) const {
+  return owner_ ? sheetPosition(owner_->APRINTS, i, units_, run_) : SheetPoint{};
+}
+
+BoundingBox TICKETPRINTER::elementBox(const Control* control) const {
+  if (control == nullptr) return {};
+  const BoundingBox box = control->BOUNDINGBOX();
+  return BoundingBox{fromControlPosition(box.origin, CoordForm::Working, owner_ && owner_->LBSBAR), box.size};
+}
+
+void TICKETPRINTER::setUpPageFrame() {
+  gdi::Surface* dc = HANDLE();
+  if (dc == nullptr) return;
+  const int width = gdi::GetDeviceCaps(dc, platform::HORZRES);
+  const int height = gdi::GetDeviceCaps(dc, platform::VERTRES);
+  gdi::SetMapMode(dc, platform::MM_ANISOTROPIC);
+  gdi::SetWindowOrgEx(dc, 0, 0);
+  gdi::SetViewportOrgEx(dc, 0, 0);
+  gdi::SetWindowExtEx(dc, width, height);
+  gdi::SetViewportExtEx(dc, width, height);
+}
+
+TICKETPRINTER::Layers TICKETPRINTER::composeLayers() const {
+  Layers layers;
+  struct Picture {
+    std::string file;
+    char flag;
+    long left, bottom, width, height;
+  };
+  std::vector<Picture> pictures;
+  long minLeft = 0, minBottom = 0, maxRight = 0, maxTop = 0;
+  for (int k = 1; k <= 3; ++k) {
+    const ICONTROL* control = owner_->OOLEO[k].data();
+    const int slot = kPictureSlots[k - 1];
+    if (control == nullptr) continue;
+    const ElementSpec spec(owner_->ALAYOUT[slot]);
+    const std::string file = spec.fileName();
+    const char flag = spec.alignment() == '\0' ? ' ' : spec.alignment();
+    if (file.empty() || !platform::fileExists(file)) continue;
+    if (std::none_of(std::begin(kLayers), std::end(kLayers), [flag](const Layer& l) { return l.flag == flag; }))
+      continue;
+    const BoundingBox box = elementBox(control);
+    Picture p{file, flag, whole(box.origin.x * units_.factor()), whole(box.origin.y * units_.factor()),
+              whole(box.size.width * units_.factor()), whole(box.size.height * units_.factor())};
+    if (p.width <= 0 || p.height <= 0) continue;
+    if (pictures.empty()) {
+      minLeft = p.left, minBottom = p.bottom, maxRight = p.left + p.width, maxTop = p.bottom + p.height;
+    } else {
+      minLeft = std::min(minLeft, p.left), minBottom = std::min(minBottom, p.bottom);
+      maxRight = std::max(maxRight, p.left + p.width), maxTop = std::max(maxTop, p.bottom + p.height);
+    }
+    pictures.push_back(p);
+  }
+  if (pictures.empty()) return layers;
+  const QSize size(static_cast<int>(maxRight - minLeft), static_cast<int>(maxTop - minBottom));
+  if (static_cast<qint64>(size.width()) * size.height() > kMaxComposedPixels) {
+    layers.direct = true;
+    return layers;
+  }
+  // The pictures on white, as they would lie on paper, and beside them where any was drawn.
+  gdi::ImageSurface canvas(size, Qt::white, units_.resolution());
+  gdi::SetStretchBltMode(&canvas, platform::COLORONCOLOR);
+  QImage covered(size, QImage::Format_Alpha8);
+  covered.fill(0);
+  QPainter cover(&covered);
+  for (const Layer& layer : kLayers) {
+    for (const Picture& p : pictures) {
+      if (p.flag != layer.flag) continue;
+      const int x = static_cast<int>(p.left - minLeft);
+      const int y = static_cast<int>(maxTop - p.bottom - p.height);  // the image is y-down
+      const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+      const bool drawn = layer.combined ? _STRETCHDIBA(&canvas, x, y, w, h, p.file) : _STRETCHDIB(&canvas, x, y, w, h, p.file);
+      if (drawn) cover.fillRect(x, y, w, h, Qt::black);
+    }
+  }
+  cover.end();
+  QImage composed = canvas.image().copy();
+  bool opaque = true;
+  for (int row = 0; row < covered.height() && opaque; ++row) {
+    const uchar* line = covered.constScanLine(row);
+    opaque = std::all_of(line, line + covered.width(), [](uchar a) { return a == 255; });
+  }
+  if (!opaque) {
+    composed = composed.convertToFormat(QImage::Format_ARGB32);
+    composed.setAlphaChannel(covered);
+  }
+  layers.image = composed;
+  layers.left = minLeft;
+  layers.bottom = minBottom;
+  return layers;
+}
+
+void TICKETPRINTER::drawPicturesDirect(const SheetPoint& at) {
+  gdi::Surface* dc = HANDLE();
+  for (const Layer& layer : kLayers) {
+    for (int k = 1; k <= 3; ++k) {
+      const ICONTROL* control = owner_->OOLEO[k].data();
+      if (control == nullptr) continue;
+      const ElementSpec spec(owner_->ALAYOUT[kPictureSlots[k - 1]]);
+      const char flag = spec.alignment() == '\0' ? ' ' : spec.alignment();
+      const std::string file = spec.fileName();
+      if (flag != layer.flag || file.empty() || !platform::fileExists(file)) continue;
+      const BoundingBox box = elementBox(control);
+      const long width = whole(box.size.width * units_.factor());
+      const long height = whole(box.size.height * units_.factor());
+      const long left = at.x + whole(box.origin.x * units_.factor());
+      const long bottom = at.y + whole(box.origin.y * units_.factor());
+      gdi::SetStretchBltMode(dc, platform::COLORONCOLOR);
+      // Upright on the y-up page: the top edge and a negative height.
+      if (layer.combined)
+        _STRETCHDIBA(dc, static_cast<int>(left), static_cast<int>(bottom + height), static_cast<int>(width),
+                     -static_cast<int>(height), file);
+      else
+        _STRETCHDIB(dc, static_cast<int>(left), static_cast<int>(bottom + height), static_cast<int>(width),
+                    -static_cast<int>(height), file);
+    }
+  }
+}
+
+void TICKETPRINTER::drawPictures(const SheetPoint& at) {
+  if (!owner_) return;
+  if (!layers_) layers_ = composeLayers();
+  if (layers_->direct) {
+    drawPicturesDirect(at);
+    return;
+  }
+  gdi::Surface* dc = HANDLE();
+  if (dc == nullptr || layers_->image.isNull()) return;
+  const QImage& image = layers_->image;
+  // Upright on the y-up page, and the one image every time, so a PDF holds it once.
+  dc->drawImage(static_cast<int>(at.x + layers_->left), static_cast<int>(at.y + layers_->bottom + image.height()),
+                image.width(), -image.height(), image);
+}
+
+void TICKETPRINTER::drawField(const Control* control, int slot, double factor, long x0, long y0,
+                              const std::string& text) {
+  gdi::Surface* dc = HANDLE();
+  if (!owner_ || dc == nullptr || !owner_->ALAYOUT.has(slot)) return;
+  const ElementSpec spec(owner_->ALAYOUT[slot]);
+  const std::string fontSpec = spec.fontPart();
+  const char alignment = spec.alignment();
+  const char rotation = spec.rotation();
+  const double scale = units_.scale();
+
+  const QFont keptFont = FONT();
+  FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale).screenFont());
+  gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
+  const gdi::LogFont keptDeviceFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapementFor(rotation), factor * scale));
+  const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_BOTTOM);
+
+  const Dimension extent = SIZETEXT(text);
+  const long w = extent.width, h = extent.height;
+  const BoundingBox box = elementBox(control);
+  const double X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
+  auto at = [factor](double design) { return whole(design * factor); };
+  const long halfW = static_cast<long>(W) / 2, halfH = static_cast<long>(H) / 2;
+  long x = 0, y = 0;
+  if (rotation == 'L') {  // reads upward along the left edge
+    x = x0 + at(X + 3) + h;
+    y = alignment == 'L'   ? y0 + at(Y + 3)
+        : alignment == 'R' ? y0 + at(Y + H - 3) - w
+                           : y0 + at(Y + halfH) - w / 2;
+  } else if (rotation == 'R') {  // reads downward along the right edge
+    x = x0 + at(X + W - 3) - h;
+    y = alignment == 'L'   ? y0 + at(Y + H - 3)
+        : alignment == 'R' ? y0 + at(Y + 3) + w
+                           : y0 + at(Y + halfH) + w / 2;
+  } else {
+    x = alignment == 'L'   ? x0 + at(X + 3)
+        : alignment == 'R' ? x0 + at(X + W - 3) - w
+                           : x0 + at(X + halfW) - w / 2;
+    y = y0 + at(Y + H - 4) - h;
+  }
+  gdi::TextOutA(dc, static_cast<int>(x), static_cast<int>(y), text);
+
+  FONT(keptFont);
+  gdi::SelectObject(dc, keptDeviceFont);
+  gdi::SetTextAlign(dc, keptAlign);
+  gdi::SetTextColor(dc, Qt::black);
+}
+
+void TICKETPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, long y) {
+  auto* description = dynamic_cast<DECONTROL*>(control);
+  if (description == nullptr) return;
+  drawField(description, slot, factor, x, y, description->CTEXT);
+}
+
+void TICKETPRINTER::BLOCKSHOW(Control* control, int slot, double factor, long x0, long y0) {
+  auto* block = dynamic_cast<MULTILINE*>(control);
+  if (block == nullptr || !owner_ || !owner_->ALAYOUT.has(slot)) return;
+  const ElementSpec spec(owner_->ALAYOUT[slot]);
+  const std::string fontSpec = spec.fontPart();
+  const QColor colour = FontSpec::parse(fontSpec).colour();
+  // The line height is the block's screen font's, in design pixels, as the designer spaces it.
+  const long lineHeight = QFontMetrics(block->FONT()).height();
+  const QFont keptFont = FONT();
+  const QFont blockFont = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).screenFont();
+  FONT(blockFont);
+  const BoundingBox box = elementBox(block);
+  const long X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
+  const char alignment = spec.alignment();
+  const int lines = block->LINECOUNT();
+  for (int i = 1; i <= lines; ++i) {
+    std::string text = block->GETLINE(i);
+    if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
+    const long w = SIZETEXT(text).width;
+    const long py = Y + H - 4 - lineHeight * i;
+    if (py < Y + 2) break;
+    long px = X + 3, shift = 0;
+    if (alignment == 'C') {
+      px = X + W / 2;
+      shift = w / 2;
+    } else if (alignment == 'R') {
+      px = X + W - 3;
+      shift = w;
+    }
+    const long x = x0 + whole(px * factor) - shift;
+    const long y = y0 + whole(py * factor);
+    DRAW(TEXTOBJECT(Point{static_cast<int>(x), static_cast<int>(y)}, text, blockFont, colour));
+  }
+  FONT(keptFont);
+  if (gdi::Surface* dc = HANDLE()) gdi::SetTextColor(dc, Qt::black);
+}
+
+void TICKETPRINTER::drawTexts(const SheetPoint& at) {
+  const double f = printFactor();
+  for (int k = 1; k <= 10; ++k)
+    if (owner_ && owner_->ODE[k]) DESCSHOW(owner_->ODE[k].data(), 31 + k, f, at.x, at.y);
+  for (int k = 1; k <= 20; ++k)
+    if (owner_ && owner_->OEDIT[k]) BLOCKSHOW(owner_->OEDIT[k].data(), k, f, at.x, at.y);
+}
+
+void TICKETPRINTER::keepResponsive() {
+  // The first ticket of a job lets events through at once (the box shows, a click made while
+  // the previous job ended arrives), later ones now and then.
+  if (sincePoll_.isValid() && sincePoll_.elapsed() < kPollMilliseconds) return;
+  QCoreApplication::processEvents();
+  sincePoll_.restart();
+}

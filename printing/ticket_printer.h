@@ -1,0 +1,91 @@
+#pragma once
+// What the raffle printer (TKPRINTER) and the theater printer (TTPRINTER) share: the print
+// factor, the page frame, the sheet positions of the tickets, the picture layers of a ticket
+// position, and the drawing of one-line fields, descriptions and text blocks.
+//
+// Geometry. Every element prints from the designer's working geometry: the origin and size of
+// its control, with the control's y taken back by the 17 pixels a bottom scroll bar of the
+// designer window adds, so what prints never depends on the window. A design point (X, Y) of
+// the ticket at sheet position (x0, y0) prints at (x0 + trunc(X f), y0 + trunc(Y f)) in the page
+// frame: printer pixels from the bottom-left corner of the printable area, y up.
+//
+// Pictures. The four layers of a position (beneath "U", background "B" combined by AND, on top
+// "O", no layer " ") are the same on every ticket of a run, so the job composes them once, at
+// the printer's resolution, into one image with the AND done on it, and lays that image on each
+// position; what lies where no picture is stays untouched.
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <optional>
+#include <string>
+
+#include "platform/gui/control.h"
+#include "platform/printing/printer.h"
+#include "printing/print_units.h"
+#include "printing/sheet_layout.h"
+
+class TICKETS;
+
+class TICKETPRINTER : public platform::printing::PRINTER {
+ public:
+  // The print mode of the job: 1 standard, 2 text and pictures only, 3 number or seat fields only.
+  long NMODE = 1;
+
+  // Draws one description field (slots 32-41) of the ticket at (x, y) like a number field, with
+  // the control's text; nothing for a missing control or one of another class.
+  void DESCSHOW(platform::gui::Control* control, int slot, double factor, long x = 0, long y = 0);
+  // Draws one text block (slots 1-20) line by line as the control breaks it, each line aligned by
+  // its own width, while it stays 2 design pixels above the block's bottom.
+  void BLOCKSHOW(platform::gui::Control* control, int slot, double factor, long x = 0, long y = 0);
+
+  double printFactor() const { return units_.factor(); }
+  const PrintUnits& units() const { return units_; }
+  const RunGeometry& runGeometry() const { return run_; }
+
+  // The working-form box of an element's control (design pixels, y up): its origin and size, the
+  // y without the bottom scroll bar's offset.
+  platform::gui::BoundingBox elementBox(const platform::gui::Control* control) const;
+
+ protected:
+  // INIT: the job on the device; the print factor from the scale, the device's resolution and
+  // the format's SCAL (APRINTS slot 27).
+  TICKETPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner,
+                double scale, long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset);
+
+  TICKETS* owner() const { return owner_.data(); }
+  // Tickets per sheet by the owner's APRINTS (1 outside 1..10).
+  int positions() const;
+  // The origin of ticket position i in the page frame.
+  SheetPoint position(int i) const;
+  // The page frame of a new sheet: one logical unit is one printer pixel.
+  void setUpPageFrame();
+  // The picture layers of one ticket position, at (x0, y0).
+  void drawPictures(const SheetPoint& at);
+  // One one-line field (number, seat, description) of the ticket at (x0, y0): its slot's font,
+  // colour, alignment and rotation, the text measured in the measuring font and drawn in the
+  // rotated drawing font.
+  void drawField(const platform::gui::Control* control, int slot, double factor, long x0, long y0,
+                 const std::string& text);
+  // Descriptions, then text blocks, of the ticket at (x0, y0).
+  void drawTexts(const SheetPoint& at);
+  // Lets the abort box's Cancel through now and then while a sheet is drawn.
+  void keepResponsive();
+
+ private:
+  struct Layers {
+    QImage image;         // the composed pictures; transparent where none lies
+    long left = 0;        // its lower-left corner relative to a position's origin
+    long bottom = 0;
+    bool direct = false;  // too large to compose: each position draws its pictures itself
+  };
+  Layers composeLayers() const;
+  void drawPicturesDirect(const SheetPoint& at);
+
+  QPointer<TICKETS> owner_;
+  PrintUnits units_;
+  RunGeometry run_;
+  long ticketsPerSheetArgument_ = 0;
+  std::optional<Layers> layers_;
+  QElapsedTimer sincePoll_;
+};

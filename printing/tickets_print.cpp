@@ -1,0 +1,168 @@
+// The ticket designer's print command and what a print run asks of the designer: the saving of
+// adjustments with the format and the seat list of a theater run.
+#include <cmath>
+#include <memory>
+
+#include "designer/window/tickets.h"
+#include "platform/gui/message_box.h"
+#include "platform/printing/printing_device.h"
+#include "platform/runtime/strings.h"
+#include "printing/paper_size.h"
+#include "printing/print_abort.h"
+#include "printing/print_adjust.h"
+#include "printing/printing_device_factory.h"
+#include "printing/registration.h"
+#include "printing/sheet_layout.h"
+#include "printing/tk_print_dlg.h"
+#include "printing/tk_printer.h"
+#include "printing/tt_print_dlg.h"
+#include "printing/tt_printer.h"
+#include "shell/settings.h"
+
+using platform::printing::PRINTINGDEVICE;
+
+namespace {
+
+// A ticket designer's print run as the dialogs and the abort box see it.
+class TicketPrintRun : public PrintRunContext {
+ public:
+  TicketPrintRun(TICKETS& designer, PRINTINGDEVICE& device) : designer_(designer), device_(device) {}
+
+  platform::gui::Window* designer() override { return &designer_; }
+  FormatSlots& APRINTS() override { return designer_.APRINTS; }
+  long NCARDS() override { return designer_.NCARDS; }
+  void UPFORMAT() override { designer_.UPFORMAT(); }
+  void SETUPPRINTER() override { device_.SETUP(&designer_); }
+  void COPIES(int copies) override { device_.COPIES(copies); }
+  bool hasNumberField() override { return designer_.OTN[1] || designer_.OTN[2] || designer_.OTN[3]; }
+  long SEATLIST(const std::vector<SeatBlock>& blocks) override { return designer_.SEATLIST(blocks); }
+  void cancelRun() override { designer_.NLEFT = 0; }
+
+ private:
+  TICKETS& designer_;
+  PRINTINGDEVICE& device_;
+};
+
+bool hasSeatField(const TICKETS& t) {
+  for (int k = 1; k <= 6; ++k)
+    if (t.OTS[k]) return true;
+  return false;
+}
+
+}  // namespace
+
+void TICKETS::UPFORMAT() { storeFormatAdjustments(this, APRINTS, formatId()); }
+
+long TICKETS::SEATLIST(const std::vector<SeatBlock>& blocks) { return SEATLIST_REBUILD(blocks); }
+
+void TICKETS::PRINTIT() {
+  if (OPRNTR) return;  // a run is under way
+  const std::shared_ptr<PRINTINGDEVICE> ownDevice = makePrintingDevice();
+  PRINTINGDEVICE& device = *ownDevice;
+  device.ORIENTATION(platform::asString(APRINTS[21]) == "L" ? platform::printing::DMORIENT_LANDSCAPE
+                                                            : platform::printing::DMORIENT_PORTRAIT);
+  const int perSheet = ticketsPerSheet(APRINTS);
+  NCARDS = perSheet;
+
+  TicketPrintRun run(*this, device);
+  const bool theater = hasSeatField(*this);
+  std::unique_ptr<TKPRINTDLG> raffle;
+  std::unique_ptr<TTPRINTDLG> seats;
+  PrintAdjustments* adjustments = nullptr;
+  long mode = 1;
+  if (theater) {
+    seats = std::make_unique<TTPRINTDLG>(run);
+    if (seats->SHOW() != 1) {
+      seats->DESTROY();
+      device.DESTROY();
+      return;
+    }
+    adjustments = seats.get();
+    mode = seats->NPMODE;
+  } else {
+    raffle = std::make_unique<TKPRINTDLG>(run);
+    if (raffle->SHOW() != 1) {
+      raffle->DESTROY();
+      device.DESTROY();
+      return;
+    }
+    adjustments = raffle.get();
+    mode = raffle->NPMODE;
+  }
+
+  RunGeometry geometry = runGeometry(*adjustments);
+  const int turn = device.DEVICECAPABILITIES(platform::printing::DC_ORIENTATION);
+  if (turn == 90) LRITEDGE = true;
+  if (turn == 270) LRITEDGE = false;
+  const bool landscape = device.ORIENTATION() == platform::printing::DMORIENT_LANDSCAPE;
+  if (const auto paper = fitPaper(landscape, slotNumber(APRINTS, 22), slotNumber(APRINTS, 23),
+                                  PaperOptions{LPSETSIZ, LPMFEDGE, LRITEDGE}, geometry))
+    _SETPAPERSIZE(&device, paper->length, paper->width);
+
+  if (theater) {
+    NCARDS = SEATLIST(seats->ABLOCKS);
+  } else {
+    NCARDS = raffle->NCARDS;
+  }
+  NLEFT = NCARDS;
+  // Mode 2 prints one sheet's worth in copies; a run of no tickets prints nothing in any mode.
+  if (mode == 2 && NCARDS > 0) {
+    if (const auto copies = sheetCopies(APRINTS, NCARDS)) {
+      device.COPIES(static_cast<int>(*copies));
+      NCARDS = perSheet;
+      NLEFT = NCARDS;
+    }
+  }
+  if (theater) {
+    NTIC = 1;
+  } else {
+    NSTART = raffle->NSTART;
+    NTIC = static_cast<long>(std::trunc(platform::Val(NSTART)));
+  }
+
+  const long perSheetArgument = static_cast<long>(std::trunc(slotNumber(APRINTS, 26)));
+  while (NLEFT > 0) {
+    std::unique_ptr<TICKETPRINTER> job;
+    if (theater)
+      job = std::make_unique<TTPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
+                                        geometry.horizontalOffset, geometry.verticalOffset);
+    else
+      job = std::make_unique<TKPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
+                                        geometry.horizontalOffset, geometry.verticalOffset, raffle->LROW, raffle->LNONO);
+    OPRNTR = job.get();
+    job->NMODE = mode;
+    // A job that cannot be set up (no printer, a paper size the printer refuses) has told the
+    // user why; the run ends rather than trying the same job again.
+    if (!job->ISVALID()) {
+      job->DESTROY();
+      OPRNTR = nullptr;
+      break;
+    }
+    const long before = NLEFT;
+    auto box = std::make_unique<PRINTABORT>(run, job.get());
+    box->SHOW();
+    const bool printed = job->START();
+    const bool aborted = job->ISABORTED();
+    const std::string error = job->error();
+    job->DESTROY();
+    job.reset();
+    box->DESTROY();
+    box.release();  // a modeless box deletes itself once destroyed
+    OPRNTR = nullptr;
+    if (!printed && !aborted) {
+      platform::gui::WARNINGBOX(this, "Print Tickets",
+                                "The tickets could not be printed." + (error.empty() ? std::string() : "\n" + error))
+          .SHOW();
+      break;
+    }
+    if (NLEFT >= before) break;  // a job that printed nothing would be tried without end
+  }
+
+  if (raffle) raffle->DESTROY();
+  if (seats) seats->DESTROY();
+  device.DESTROY();
+}
+
+void REGISTERTICKETPRINTING() {
+  TICKETS::REGISTERCOMMAND("PRINTIT", [](TICKETS& t) { t.PRINTIT(); });
+}

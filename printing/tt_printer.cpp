@@ -1,0 +1,71 @@
+#include "printing/tt_printer.h"
+
+#include "designer/window/element_spec.h"
+#include "designer/window/tickets.h"
+#include "platform/runtime/strings.h"
+#include "shell/settings.h"
+#include "tables/formats_seating/seating.h"
+
+namespace {
+
+// The value a seat field prints from a seat-list record, by the field's kind; nothing for a kind
+// the designer does not make.
+std::string seatValue(SEATLIST& seats, char kind) {
+  switch (kind) {
+    case 'T': return platform::Trim(seats.SECTION());
+    case 'A':
+    case 'N': return platform::Trim(seats.ROW());
+    case 'S': return platform::Trim(seats.SEAT());
+    default: return {};
+  }
+}
+
+}  // namespace
+
+TTPRINTER::TTPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner,
+                     double scale, long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset)
+    : TICKETPRINTER(jobName, device, owner, scale, ticketsPerSheetArgument, horizontalOffset, verticalOffset) {}
+
+void TTPRINTER::SEATSHOW(platform::gui::Control* control, int slot, double factor, long x, long y,
+                         const std::string& text) {
+  auto* field = dynamic_cast<TSCONTROL*>(control);
+  if (field == nullptr) return;
+  drawField(field, slot, factor, x, y, text);
+}
+
+bool TTPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
+  TICKETS* o = owner();
+  if (o == nullptr) return false;
+  SEATLIST seats;
+  const int perSheet = positions();
+  const double f = printFactor();
+  long picturesLeft = o->NLEFT;
+
+  while (o->NLEFT > 0) {
+    setUpPageFrame();
+    for (int i = 1; i <= perSheet; ++i) {
+      if (NMODE != 3) drawPictures(position(i));
+      if (--picturesLeft <= 0) break;
+    }
+    for (int j = 1; j <= perSheet; ++j) {
+      const SheetPoint at = position(j);
+      const bool seated = seats.isOpen() && seats.GOTO(o->NTIC) && !seats.Eof();
+      if (seated && NMODE != 2) {
+        for (int k = 1; k <= 6; ++k) {
+          const int slot = 25 + k;
+          if (!o->OTS[k]) continue;
+          SEATSHOW(o->OTS[k].data(), slot, f, at.x, at.y, seatValue(seats, ElementSpec(o->ALAYOUT[slot]).kind()));
+        }
+      }
+      if (NMODE != 3) drawTexts(at);
+      if (--o->NLEFT <= 0) break;
+      ++o->NTIC;
+      keepResponsive();
+      if (o->NLEFT <= 0) break;
+    }
+    if (!LPJSPOOL) break;
+    if (o->NLEFT > 0 && !NEWPAGE()) break;
+  }
+  seats.CLOSE();
+  return false;
+}

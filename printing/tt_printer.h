@@ -1,0 +1,17 @@
+#pragma once
+// TTPRINTER: the printer job of a theater run, one ticket per record of the seat list
+// SEATLIST.DBF in record order. Like the raffle printer it prints one sheet, or every sheet the
+// run has left when print jobs may be spooled; the seat fields print the section, row or seat of
+// the ticket's record, and a ticket past the end of the list prints without them.
+
+#include "printing/ticket_printer.h"
+
+class TTPRINTER : public TICKETPRINTER {
+ public:
+  TTPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner, double scale,
+            long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset);
+
+  bool PRINTEREXPOSE(platform::printing::PrinterExposeEvent& event) override;
+  // Draws one seat field (slots 26-31) of the ticket at (x, y) with the text as given.
+  void SEATSHOW(platform::gui::Control* control, int slot, double factor, long x, long y, const std::string& text);
+};

@@ -1,0 +1,460 @@
+// Print runs of the sample compositions through the print command, on the recording printing
+// device: numbering, pictures, modes, spooling, seats, placement, the abort box, failures.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "designer/window/drawing_helpers.h"
+#include "designer/window/element_spec.h"
+#include "platform/gdi/fonts.h"
+#include "designer/window/tickets.h"
+#include "platform/gdi/recording_surface.h"
+#include "platform/gui/control.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_seam.h"
+#include "platform/printing/recording_device.h"
+#include "printing/print_units.h"
+#include "printing/printing_device_factory.h"
+#include "printing/registration.h"
+#include "printing/sheet_layout.h"
+#include "shell/settings.h"
+#include "tests/designer/designer_fixture.h"
+
+using namespace platform::gui;
+using platform::gdi::Recorded;
+using platform::printing::RecordingPrintingDevice;
+namespace seam = platform::gui::test;
+
+namespace {
+
+using Sheets = std::vector<std::vector<std::string>>;
+
+class TicketPrinting : public designertest::DesignerTest {
+ protected:
+  void SetUp() override {
+    DesignerTest::SetUp();
+    REGISTERTICKETPRINTING();
+    device = std::make_shared<RecordingPrintingDevice>();
+    previous_ = setPrintingDeviceFactory([this] { return device; });
+    options_ = {LPMFEDGE, LRITEDGE, LPJSPOOL, LPFROT, LPSETSIZ};
+    LPMFEDGE = true, LPJSPOOL = true, LPFROT = false, LPSETSIZ = false;
+  }
+  void TearDown() override {
+    setPrintingDeviceFactory(previous_);
+    LPMFEDGE = options_[0], LRITEDGE = options_[1], LPJSPOOL = options_[2], LPFROT = options_[3], LPSETSIZ = options_[4];
+    DesignerTest::TearDown();
+  }
+
+  TICKETS* openSample(const char* formatArg, const char* layout) {
+    TICKETLAYOUTNAME() = layout;
+    TICKETS* t = open(formatArg, clickOpen);
+    EXPECT_NE(t, nullptr);
+    return t;
+  }
+
+  struct Raffle {
+    std::string quantity = "7";
+    std::string start = "1";
+    bool booklets = false;
+    bool prefix = true;
+    int modeItem = 1;  // 1 standard, 2 numbers only, 3 text and images only
+  };
+  // The raffle dialog filled in as the user does, then Print; `then` scripts what comes after it.
+  void printRaffle(TICKETS* t, const Raffle& r, const std::function<void()>& then = {}) {
+    seam::driveDialog(
+        [r](DIALOGWINDOW& d) {
+          if (r.booklets) d.clickButton(110);
+          d.setText(104, r.quantity);
+          d.setText(107, r.start);
+          d.control<CHECKBOX>(111)->CHECKED(r.prefix);
+          auto* modes = d.control<COMBOBOX>(114);
+          modes->CURRENTITEMNO(r.modeItem);
+          d.LISTBOXSELECT(ControlEvent{modes});
+          d.clickButton(100);
+        },
+        "TKStdPrintDlg");
+    if (then) then();
+    t->CALLMETHOD("PRINTIT");
+  }
+
+  // Texts drawn on each page of every job, in drawing order; only those the filter keeps.
+  Sheets pages(bool (*keep)(const std::string&)) const {
+    Sheets out;
+    for (const auto& job : device->jobs()) {
+      const size_t first = out.size();
+      out.resize(first + static_cast<size_t>(job.pages));
+      for (const Recorded& r : job.records)
+        if (r.kind == Recorded::Kind::Text && r.page >= 1 && keep(r.text.toStdString()))
+          out[first + static_cast<size_t>(r.page - 1)].push_back(r.text.toStdString());
+    }
+    return out;
+  }
+  // Composed pictures laid on each page.
+  std::vector<int> picturesPerPage() const {
+    std::vector<int> out;
+    for (const auto& job : device->jobs()) {
+      const size_t first = out.size();
+      out.resize(first + static_cast<size_t>(job.pages), 0);
+      for (const Recorded& r : job.records)
+        if ((r.kind == Recorded::Kind::Image || r.kind == Recorded::Kind::Picture) && r.page >= 1)
+          ++out[first + static_cast<size_t>(r.page - 1)];
+    }
+    return out;
+  }
+  std::vector<Recorded> texts(const std::string& text) const {
+    std::vector<Recorded> out;
+    for (const auto& job : device->jobs())
+      for (const Recorded& r : job.records)
+        if (r.kind == Recorded::Kind::Text && r.text.toStdString() == text) out.push_back(r);
+    return out;
+  }
+
+  std::shared_ptr<RecordingPrintingDevice> device;
+
+ private:
+  PrintingDeviceFactory previous_;
+  std::array<bool, 5> options_{};
+};
+
+bool isNumber(const std::string& text) { return text.rfind("No. ", 0) == 0; }
+
+// The first number field (slot 24) prints each number once; the stub's field (25) again.
+Sheets firstFieldNumbers(const Sheets& sheets) {
+  Sheets out;
+  for (const auto& sheet : sheets) {
+    out.emplace_back();
+    for (size_t i = 0; i < sheet.size(); i += 2) out.back().push_back(sheet[i].substr(4));
+  }
+  return out;
+}
+
+TEST_F(TicketPrinting, ConsecutiveRunSpooledAndSheetBySheet) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  for (bool spool : {true, false}) {
+    device = std::make_shared<RecordingPrintingDevice>();
+    LPJSPOOL = spool;
+    printRaffle(t, {});
+    EXPECT_EQ(device->jobs().size(), spool ? 1u : 3u);
+    for (const auto& job : device->jobs()) {
+      EXPECT_EQ(job.title, "Print Tickets");
+      EXPECT_TRUE(job.ended);
+    }
+    EXPECT_EQ(firstFieldNumbers(pages(isNumber)), (Sheets{{"1", "2", "3"}, {"4", "5", "6"}, {"7"}}));
+    // Pictures only where a ticket is.
+    EXPECT_EQ(picturesPerPage(), (std::vector<int>{3, 3, 1}));
+    EXPECT_EQ(t->NLEFT, 0);
+    EXPECT_EQ(t->NTIC, 7);
+    EXPECT_EQ(t->OPRNTR, nullptr);
+  }
+}
+
+TEST_F(TicketPrinting, BookletRunEndsSheetsEarly) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  printRaffle(t, {.quantity = "10", .start = "1", .booklets = true});
+  EXPECT_EQ(firstFieldNumbers(pages(isNumber)), (Sheets{{"1", "5", "9"}, {"2", "6", "10"}, {"3", "7"}, {"4", "8"}}));
+  EXPECT_EQ(picturesPerPage(), (std::vector<int>{3, 3, 2, 2}));
+  // Leading zeros and the prefix left out.
+  device = std::make_shared<RecordingPrintingDevice>();
+  printRaffle(t, {.quantity = "6", .start = "0101", .booklets = true, .prefix = false});
+  EXPECT_EQ(pages([](const std::string& s) { return s.size() == 4 && s[0] == '0'; }),
+            (Sheets{{"0101", "0101", "0103", "0103", "0105", "0105"}, {"0102", "0102", "0104", "0104", "0106", "0106"}}));
+}
+
+TEST_F(TicketPrinting, PrintModes) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  const auto isText = [](const std::string& s) { return s == "SPRING RAFFLE" || s == "KEEP THIS STUB"; };
+  struct Case { int item; long mode; int copies; size_t pages; bool numbers, pictures, texts; };
+  for (const Case& c : {Case{1, 1, 1, 2, true, true, true}, Case{2, 3, 1, 2, true, false, false},
+                        Case{3, 2, 2, 1, false, true, true}}) {
+    device = std::make_shared<RecordingPrintingDevice>();
+    printRaffle(t, {.quantity = "4", .modeItem = c.item});
+    ASSERT_EQ(device->jobs().size(), 1u) << c.mode;
+    // Mode 2 prints one sheet's worth of tickets in copies: 4 tickets at 3 a sheet, 2 copies.
+    EXPECT_EQ(device->jobs()[0].copies, c.copies) << c.mode;
+    EXPECT_EQ(pages(isNumber).size(), c.pages) << c.mode;
+    EXPECT_EQ(!pages(isNumber)[0].empty(), c.numbers) << c.mode;
+    EXPECT_EQ(picturesPerPage()[0] > 0, c.pictures) << c.mode;
+    EXPECT_EQ(!pages(isText)[0].empty(), c.texts) << c.mode;
+    if (c.texts) EXPECT_EQ(pages(isText)[0].size(), 6u) << c.mode;  // both texts on three tickets
+  }
+}
+
+// Width and height of a text as a printer job measures it: the field's measuring font (its
+// FontSpec's points times the format's font scale and the run's scale) at 600 dpi.
+QSize measured(const std::string& spec, double factor, const std::string& text) {
+  const QFont font = platform::gdi::toQFont(platform::gdi::logFontFor(FONTOBJECT(spec, factor).screenFont(), 600));
+  const QFontMetrics metrics(font);
+  return QSize(metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height());
+}
+
+TEST_F(TicketPrinting, NumberFieldsLandWhereTheirBoxesAndRulesPutThem) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_FALSE(t->LBSBAR);
+  // T301 at 600 dpi: f = 600 / 300 x 2.88 = 5.76; its font scale is 0.92.
+  const double f = 5.76;
+  auto px = [f](double design) { return PrintUnits::truncate(design * f); };
+  const PrintUnits units(600, 2.88, 1.0);
+  const long x0 = units.inchesToPixels(platform::asNumber(t->APRINTS[1])) - px(22);
+  const long y0 = units.inchesToPixels(platform::asNumber(t->APRINTS[2])) - px(22);
+  const std::string tn1 = ElementSpec(t->ALAYOUT[24]).fontPart(), tn2 = ElementSpec(t->ALAYOUT[25]).fontPart();
+
+  for (bool reversed : {false, true}) {
+    device = std::make_shared<RecordingPrintingDevice>();
+    LPFROT = reversed;
+    printRaffle(t, {.quantity = "1", .start = "42"});
+    const auto numbers = texts("No. 42");
+    ASSERT_EQ(numbers.size(), 2u);
+    // TN1, stored at 620, 16, 250 x 40, right-aligned and horizontal (working form 20 more on
+    // both axes): the text ends 3 design pixels inside the right edge, its top 4 below the top.
+    const QSize one = measured(tn1, 0.92, "No. 42");
+    EXPECT_EQ(numbers[0].font.escapement, 0);
+    EXPECT_EQ(numbers[0].align, platform::TA_LEFT | platform::TA_BOTTOM);
+    EXPECT_EQ(numbers[0].point, QPoint(x0 + px(640 + 250 - 3) - one.width(), y0 + px(36 + 40 - 4) - one.height()));
+    // TN2, stored at 14, 20, 36 x 320, centred, rotated "L": reads upward along the left edge,
+    // centred on the box's middle; the printer option turns the other way round only.
+    const QSize two = measured(tn2, 0.92, "No. 42");
+    EXPECT_EQ(numbers[1].font.escapement, reversed ? 900 : 2700);
+    EXPECT_EQ(numbers[1].point, QPoint(x0 + px(34 + 3) + two.height(), y0 + px(40 + 160) - two.width() / 2));
+    // The drawing font's height is the FontSpec's height times f and the scale.
+    EXPECT_EQ(numbers[0].font.height, static_cast<int>(std::trunc(-21 * f)));
+  }
+}
+
+TEST_F(TicketPrinting, TextBlockLinesStepDownAndStopAboveTheBottom) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  // TO2: three lines, left-aligned, box 300, 200, 330 x 100 in working form.
+  MULTILINE* block = t->OEDIT[2];
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->LINECOUNT(), 3);
+  const long L = QFontMetrics(block->FONT()).height();
+  const double f = 5.76;
+  auto px = [f](double design) { return PrintUnits::truncate(design * f); };
+  const PrintUnits units(600, 2.88, 1.0);
+  const long x0 = units.inchesToPixels(platform::asNumber(t->APRINTS[1])) - px(22);
+  const long y0 = units.inchesToPixels(platform::asNumber(t->APRINTS[2])) - px(22);
+  const char* lines[] = {"Grand prize: a weekend for two", "Second prize: a mountain bike", "Drawing May 15 at 8 pm"};
+  printRaffle(t, {.quantity = "1"});
+  for (int i = 1; i <= 3; ++i) {
+    const auto drawn = texts(lines[i - 1]);
+    ASSERT_EQ(drawn.size(), 1u) << i;
+    EXPECT_EQ(drawn[0].point, QPoint(x0 + px(300 + 3), y0 + px(200 + 100 - 4 - L * i))) << i;
+  }
+  // A box too low for the third line: L x 3 > H - 6.
+  device = std::make_shared<RecordingPrintingDevice>();
+  const BoundingBox box = block->BOUNDINGBOX();
+  block->SIZE(Dimension{box.size.width, static_cast<int>(3 * L + 5)});
+  printRaffle(t, {.quantity = "1"});
+  EXPECT_EQ(texts(lines[0]).size(), 1u);
+  EXPECT_EQ(texts(lines[1]).size(), 1u);
+  EXPECT_TRUE(texts(lines[2]).empty());
+}
+
+TEST_F(TicketPrinting, WhatPrintsDoesNotDependOnTheWindowsScrollBar) {
+  TICKETS* roomy = openSample("T3012", "Spring Raffle");
+  ASSERT_FALSE(roomy->LBSBAR);
+  printRaffle(roomy, {.quantity = "3"});
+  const auto records = device->jobs().at(0).records;
+  roomy->DESTROY();
+  designertest::flushEvents();
+
+  shellArea(700, 600);  // narrower than the 929-pixel canvas: a bottom scroll bar
+  TICKETS* narrow = openSample("T3012", "Spring Raffle");
+  ASSERT_TRUE(narrow->LBSBAR);
+  device = std::make_shared<RecordingPrintingDevice>();
+  printRaffle(narrow, {.quantity = "3"});
+  const auto again = device->jobs().at(0).records;
+  ASSERT_EQ(again.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(again[i].text, records[i].text) << i;
+    EXPECT_EQ(again[i].point, records[i].point) << i << " " << records[i].text.toStdString();
+    EXPECT_EQ(again[i].rect, records[i].rect) << i;
+  }
+}
+
+TEST_F(TicketPrinting, OffsetsScaleAndPaperSize) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  printRaffle(t, {.quantity = "1", .start = "5"});
+  const QPoint plain = texts("No. 5").at(0).point;
+  // Saved adjustments of the format: 16/32 inch right, 32/32 down; out-of-range scale ignored.
+  t->APRINTS[28] = 16.0;
+  t->APRINTS[29] = -32.0;
+  t->APRINTS[30] = 25.0;
+  device = std::make_shared<RecordingPrintingDevice>();
+  printRaffle(t, {.quantity = "1", .start = "5"});
+  EXPECT_EQ(texts("No. 5").at(0).point, plain + QPoint(300, -600));
+  // The format's paper size goes to the driver instead of letter-size offsets: 8.5 x 5.5 inches.
+  LPSETSIZ = true;
+  t->APRINTS[22] = 5.5;
+  device = std::make_shared<RecordingPrintingDevice>();
+  printRaffle(t, {.quantity = "1", .start = "5"});
+  const auto mode = device->GETDEVMODE();
+  EXPECT_EQ(mode.dmPaperSize, 0);
+  EXPECT_EQ(mode.dmPaperLength, 1397);
+  EXPECT_EQ(mode.dmPaperWidth, 2159);
+  EXPECT_EQ(device->ORIENTATION(), platform::printing::DMORIENT_PORTRAIT);
+  EXPECT_EQ(texts("No. 5").at(0).point, plain + QPoint(300, -600));  // no letter-size offset added
+  // Without it, stock 5.5 inches high is raised to meet the top of an 11-inch page.
+  LPSETSIZ = false;
+  device = std::make_shared<RecordingPrintingDevice>();
+  printRaffle(t, {.quantity = "1", .start = "5"});
+  EXPECT_EQ(texts("No. 5").at(0).point, plain + QPoint(300, -600 + 3300));
+  // The driver's orientation capability sets the right-edge option for the run.
+  LRITEDGE = false;
+  device = std::make_shared<RecordingPrintingDevice>();
+  printRaffle(t, {.quantity = "1", .start = "5"});
+  EXPECT_TRUE(LRITEDGE);
+}
+
+TEST_F(TicketPrinting, NothingToPrintAndCancelledDialogs) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  printRaffle(t, {.quantity = "0"});
+  EXPECT_TRUE(device->jobs().empty());
+  printRaffle(t, {.quantity = "0", .modeItem = 3});  // mode 2 prints nothing for no tickets either
+  EXPECT_TRUE(device->jobs().empty());
+  seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(102); }, "TKStdPrintDlg");
+  t->PRINTIT();
+  EXPECT_TRUE(device->jobs().empty());
+  EXPECT_EQ(t->NCARDS, 3);  // the tickets per sheet the dialog started from
+}
+
+// A device whose queue takes no job: the run ends with a message instead of trying again.
+TEST_F(TicketPrinting, AJobThatCannotPrintEndsTheRun) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  LPJSPOOL = false;
+  device->refuseJobs("The queue is stopped.");
+  printRaffle(t, {.quantity = "9"}, [] { seam::answerBox(BOXREPLYOK); });
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_NE(seam::boxes()[0].text.find("The queue is stopped."), std::string::npos);
+  EXPECT_EQ(t->OPRNTR, nullptr);
+  EXPECT_EQ(t->NLEFT, 9);
+}
+
+// Clicks the abort box's Cancel as soon as the run lets events through while it stands.
+class CancelSoon {
+ public:
+  CancelSoon() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowTitle() != "Printing . . .") continue;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+          if (b->text() == "&Cancel") {
+            timer_.stop();
+            b->click();
+            return;
+          }
+      }
+    });
+    timer_.start(0);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+TEST_F(TicketPrinting, CancelInTheAbortBoxStopsTheRun) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  for (bool spool : {true, false}) {
+    device = std::make_shared<RecordingPrintingDevice>();
+    LPJSPOOL = spool;
+    CancelSoon cancel;
+    printRaffle(t, {.quantity = "30"});
+    EXPECT_EQ(t->NLEFT, 0);
+    EXPECT_EQ(t->OPRNTR, nullptr);  // the designer may close again
+    ASSERT_FALSE(device->jobs().empty());
+    EXPECT_TRUE(device->jobs().back().aborted) << spool;
+    EXPECT_LT(pages(isNumber).size(), 10u) << spool;  // far short of the run's ten sheets
+    // No job after the one cancelled.
+    for (size_t i = 0; i + 1 < device->jobs().size(); ++i) EXPECT_TRUE(device->jobs()[i].ended);
+  }
+  // While a run goes the designer refuses to close.
+  t->OPRNTR = t;
+  EXPECT_FALSE(t->QUERYCLOSE());
+  t->OPRNTR = nullptr;
+}
+
+// --- theater runs ---------------------------------------------------------------------------
+
+class TheaterPrinting : public TicketPrinting {
+ protected:
+  void SetUp() override {
+    TicketPrinting::SetUp();
+    std::filesystem::copy_file(std::filesystem::path(ADMITRON_BINARY_DIR) / "shipped" / "xseating.dbf", path("SEATING.DBF"));
+  }
+  // The theater dialog: the blocks of these sections of the first theater, then Print.
+  void printTheater(TICKETS* t, std::vector<std::string> sections, int modeItem = 1,
+                    const std::function<void()>& then = {}) {
+    seam::driveDialog(
+        [sections, modeItem](DIALOGWINDOW& d) {
+          auto* list = d.control<LISTVIEW>(102);
+          for (int r = 1; r <= list->ITEMCOUNT(); ++r)
+            if (std::find(sections.begin(), sections.end(), list->GETITEMTEXT(r, "SECTION")) != sections.end())
+              list->SELECTITEM(r);
+          auto* modes = d.control<COMBOBOX>(108);
+          modes->CURRENTITEMNO(modeItem);
+          d.LISTBOXSELECT(ControlEvent{modes});
+          d.clickButton(104);
+        },
+        "TTPrintDlg");
+    if (then) then();
+    t->CALLMETHOD("PRINTIT");
+  }
+};
+
+bool isSeat(const std::string& s) {
+  return s.rfind("Box", 0) == 0 || (s.size() <= 2 && !s.empty() && s != "C");
+}
+
+TEST_F(TheaterPrinting, OneTicketPerSeatInListOrder) {
+  TICKETS* t = openSample("T6012", "Evening Performance");
+  printTheater(t, {"Box A", "Box B"});
+  // Box A and Box B: row A, seats 1-6 each; six tickets a sheet. Each ticket prints its section,
+  // row and seat twice (stub and ticket).
+  const Sheets sheets = pages(isSeat);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(sheets[0].begin(), sheets[0].begin() + 6),
+            (std::vector<std::string>{"Box A", "A", "1", "Box A", "A", "1"}));
+  EXPECT_EQ(std::vector<std::string>(sheets[1].end() - 6, sheets[1].end()),
+            (std::vector<std::string>{"Box B", "A", "6", "Box B", "A", "6"}));
+  EXPECT_EQ(t->NLEFT, 0);
+  EXPECT_EQ(t->NTIC, 12);
+  EXPECT_EQ(picturesPerPage(), (std::vector<int>{6, 6}));
+}
+
+TEST_F(TheaterPrinting, ModesAndTicketsPastTheEndOfTheSeatList) {
+  TICKETS* t = openSample("T6012", "Evening Performance");
+  const auto isAdmit = [](const std::string& s) { return s == "ADMIT ONE"; };
+  // Mode 2 with four seats: one full sheet, no seat fields, every position with its texts.
+  printTheater(t, {"Box A"}, 3);
+  ASSERT_EQ(device->jobs().size(), 1u);
+  EXPECT_EQ(device->jobs()[0].copies, 1);
+  EXPECT_TRUE(pages(isSeat)[0].empty());
+  EXPECT_EQ(pages(isAdmit)[0].size(), 6u);
+  EXPECT_EQ(picturesPerPage(), (std::vector<int>{6}));
+  // Mode 3: seat fields only.
+  device = std::make_shared<RecordingPrintingDevice>();
+  printTheater(t, {"Box A"}, 2);
+  EXPECT_EQ(pages(isSeat)[0].size(), 36u);
+  EXPECT_TRUE(pages(isAdmit)[0].empty());
+  EXPECT_EQ(picturesPerPage(), (std::vector<int>{0}));
+  // Print without a block: the dialog says so and stays open; then Cancel prints nothing.
+  device = std::make_shared<RecordingPrintingDevice>();
+  seam::driveDialog(
+      [](DIALOGWINDOW& d) {
+        seam::answerBox(BOXREPLYOK);
+        d.clickButton(104);
+        d.clickButton(106);
+      },
+      "TTPrintDlg");
+  t->PRINTIT();
+  EXPECT_TRUE(device->jobs().empty());
+}
+
+}  // namespace
