@@ -84,8 +84,9 @@ bool replaceTarget(const MergeParams& p, std::string* busy)
             for (const auto& f : scratch) ::unlink(f.c_str());
         return false;
     }
-    eraseIfPresent(p.incomingTable);
-    if (p.memo) eraseIfPresent(memoOf(p.incomingTable));
+    // The incoming memo file goes only after its table: a table left without its memo file
+    // could not be read, and the next first start would ask about it and fail every time.
+    if (eraseIfPresent(p.incomingTable) && p.memo) eraseIfPresent(memoOf(p.incomingTable));
     return true;
 }
 

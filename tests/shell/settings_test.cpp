@@ -1,6 +1,7 @@
 // Settings preparation at start-up and the printer settings dialog.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -279,6 +280,27 @@ TEST_F(SettingsTest, PrinterSetupUpdateReplacesADamagedTableAndKeepsIt) {
   EXPECT_EQ(current(), chosen);
 }
 
+// "&Update" on a settings table that holds no record adds one with the choices, so the next
+// start shows them.
+TEST_F(SettingsTest, PrinterSetupUpdateOnATableWithoutARecordAddsOne) {
+  shelltest::makeTable("sysset.dbf", kFiveFields, {});
+  PREPARESETTINGS();
+  seam::driveDialog([](platform::gui::DIALOGWINDOW& d) {
+    d.clickButton(101);  // Edge justified
+    d.clickButton(106);  // Right edge exits first
+    d.clickButton(109);  // reverse rotation
+    d.clickButton(103);  // Update
+  });
+  PRINTSETDLG dialog(nullptr);
+  EXPECT_EQ(dialog.SHOW(), 1);
+  const Options chosen{true, true, false, true, false};
+  EXPECT_EQ(shelltest::readTable("sysset.dbf").records.size(), 1u);
+  EXPECT_EQ(storedOptions(), chosen);
+  setCurrent({false, false, false, false, false});
+  PREPARESETTINGS();
+  EXPECT_EQ(current(), chosen);
+}
+
 // In a folder the program may not write to, the settings are still read (and nothing is
 // upgraded or written).
 TEST_F(SettingsTest, ReadOnlyFolderStillReadsTheSettings) {
@@ -294,4 +316,37 @@ TEST_F(SettingsTest, ReadOnlyFolderStillReadsTheSettings) {
   EXPECT_EQ(current(), (Options{false, false, true, false, false}));
   EXPECT_EQ(reported, 0);
   EXPECT_EQ(shelltest::fileBytes(path("sysset.dbf")), before);
+}
+
+// An upgrade of an older settings table one of whose file calls is refused keeps the user's
+// options: this start reads them (or, when the table itself could not be opened, says so and
+// uses the defaults), and the next start upgrades the table and reads them.
+TEST_F(SettingsTest, UpgradeWithARefusedFileCallKeepsTheUsersOptions) {
+  const Options mine{false, false, false, false, false};
+  const Options defaults{true, true, false, false, false};
+  long k = 1;
+  for (bool reached = true; reached; ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + " refused");
+    for (const char* file : {"sysset.dbf", "oldsys.dbf"}) std::filesystem::remove(path(file));
+    shelltest::makeTable("sysset.dbf", {logical("LPMFEDGE"), logical("LRITEDGE")}, {{false, false}});
+    setCurrent({true, true, true, true, true});
+    int reported = 0;
+    auto quiet = platform::setErrorHook([&reported](const platform::ErrorInfo&) { ++reported; });
+    platform::faults::failAt(k, EACCES);
+    PREPARESETTINGS();
+    reached = platform::faults::calls() >= k;
+    platform::faults::clear();
+    if (current() != mine) {
+      EXPECT_EQ(current(), defaults);
+      EXPECT_GT(reported, 0);
+    }
+    setCurrent({true, true, true, true, true});
+    PREPARESETTINGS();
+    platform::setErrorHook(quiet);
+    EXPECT_EQ(current(), mine);
+    EXPECT_EQ(fieldNames(shelltest::readTable("sysset.dbf").structure),
+              (std::vector<std::string>{"LPMFEDGE", "LRITEDGE", "LPJSPOOL", "LPFROT", "LPSETSIZ"}));
+    EXPECT_FALSE(exists("oldsys.dbf"));
+  }
+  EXPECT_GT(k, 3);
 }

@@ -1,10 +1,13 @@
 // The first start's decision matrix: which files exist, what the user answers, what is left.
 
+#include <cerrno>
 #include <filesystem>
 
 #include "maintenance_fixture.h"
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/first_start.h"
+#include "support/fault_runner.h"
 
 namespace maintenance_test {
 namespace {
@@ -204,6 +207,62 @@ TEST_F(FirstStartTest, FailedCopyFromTheOldFolderKeepsTheFileThatWasThere)
     EXPECT_TRUE(maintenance::GETOLDFILES());
     EXPECT_EQ(fileBytes("sysset.dbf"), settings);
     EXPECT_TRUE(exists("seating.dbf"));
+}
+
+// A first start one of whose file calls is refused (a rename of a table and memo pair, the
+// removal of a shipped file) leaves the compositions readable, each memo beside its own row; the
+// next start ends with the shipped ones folded in, and the start after it asks nothing.
+TEST_F(FirstStartTest, ARefusedFileCallLeavesThePairWholeAndTheNextStartFinishes)
+{
+    struct Case {
+        const char* name;
+        bool ownTables;
+        std::vector<std::string> layouts;  // LODE|TT1 of every composition after the next start
+    };
+    const Case cases[] = {
+        {"new installation", false, {"Sample|shipped sample"}},
+        {"update answered No", true, {"Mine|user text", "Sample|shipped sample"}},
+    };
+    const auto compositions = [] {
+        std::vector<std::string> v;
+        for (const Row& r : readTable("tlayouts.dbf")) v.push_back(r.at("LODE") + "|" + r.at("TT1"));
+        return v;
+    };
+    const faulttest::FaultRoot root;  // the runs sync what they write: in memory where possible
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        long k = 1;
+        for (bool reached = true; reached; ++k) {
+            SCOPED_TRACE("call " + std::to_string(k) + " refused");
+            const std::string folder = root.sub(std::string(c.ownTables ? "own-" : "new-") + std::to_string(k));
+            std::filesystem::create_directories(folder);
+            platform::setDefaultFolder(folder);
+            shipAll();
+            if (c.ownTables) userTables();
+            platform::faults::failAt(k, EACCES);
+            run(2, 0);
+            reached = platform::faults::calls() >= k;
+            platform::faults::clear();
+            // Whatever was left: the user's pair, the shipped pair or the merged one, never a
+            // table beside another table's memo file, nor a table without its memo file.
+            for (const char* table : {"tlayouts.dbf", "xlayouts.dbf"}) {
+                if (!exists(table)) continue;
+                for (const Row& r : readTable(table)) {
+                    if (r.at("LODE") == "Mine") EXPECT_EQ(r.at("TT1"), "user text") << table;
+                    if (r.at("LODE") == "Sample") EXPECT_EQ(r.at("TT1"), "shipped sample") << table;
+                }
+            }
+            EXPECT_TRUE(exists("tlayouts.dbf") || exists("xlayouts.dbf"));
+            run(2, 0);
+            EXPECT_EQ(compositions(), c.layouts);
+            for (const char* x : {"xformats.dbf", "xlayouts.dbf", "xseating.dbf"}) EXPECT_FALSE(exists(x)) << x;
+            run(2, 0);
+            EXPECT_EQ(asked_, "");
+            std::filesystem::remove_all(folder);
+        }
+        EXPECT_GT(k, 5);
+    }
+    platform::setDefaultFolder(folder_);
 }
 
 }  // namespace
