@@ -140,7 +140,9 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
             for (const auto& f : t.files) copies.emplace_back(f, *folder + f);
             continue;
         }
-        leftOut += (leftOut.empty() ? "" : " ") + why + " " + t.table + " was not backed up; " +
+        // The engine's reason names the file; a bare reason gets the name in front.
+        const std::string reason = why.find(t.table) != std::string::npos ? why : t.table + ": " + why;
+        leftOut += (leftOut.empty() ? "" : " ") + reason + " It was not backed up; " +
                    (platform::fileExists(*folder + t.table) ? "the copy already in the backup folder was kept."
                                                             : "the backup folder has no copy of it.");
     }

@@ -160,4 +160,24 @@ inline std::map<std::string, std::string> readWithDbfread(
     return read;
 }
 
+// A table a run left: the fields to compare, and its records before and after the operation as
+// readWithDbfread() prints them.
+struct DbfreadExpectation {
+    std::vector<std::string> fields;
+    std::string before, after;
+};
+
+// Reads every table with dbfread in one run; each must hold its old or its new records.
+inline void expectDbfreadFindsOldOrNew(const std::map<std::string, DbfreadExpectation>& tables,
+                                       const std::string& scratchFolder)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> list;
+    for (const auto& [path, e] : tables) list.push_back({path, e.fields});
+    const auto read = readWithDbfread(list, scratchFolder);
+    for (const auto& [path, e] : tables) {
+        const std::string theirs = read.count(path) ? read.at(path) : "not read";
+        EXPECT_TRUE(theirs == e.before || theirs == e.after) << path << " as dbfread reads it:\n" << theirs;
+    }
+}
+
 }  // namespace faulttest

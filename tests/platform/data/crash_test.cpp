@@ -126,7 +126,7 @@ TEST_P(Crash, EveryPointLeavesTheOldOrTheNewTableWhole)
     testutil::ErrorCapture quiet;  // the children's reports too
     faulttest::FaultRoot root;
     // Each stop point's table -> the live records of the old and the new state.
-    std::map<std::string, std::pair<std::string, std::string>> states;
+    std::map<std::string, faulttest::DbfreadExpectation> states;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         // The two states: before, and after the operation ran undisturbed.
@@ -156,7 +156,7 @@ TEST_P(Crash, EveryPointLeavesTheOldOrTheNewTableWhole)
                     EXPECT_TRUE(isOld) << "reported as failed at call " << o.point << ":\n" << now;
                 olds += isOld;
                 news += isNew;
-                if (fileExists(c.file)) states[o.folder + "/" + c.file] = {beforeLive, afterLive};
+                if (fileExists(c.file)) states[o.folder + "/" + c.file] = {{"NAME", "AGE", "NOTE"}, beforeLive, afterLive};
             },
             root.sub(std::string(c.name) + "-" + faulttest::name(fault)));
         EXPECT_GT(points, 2);
@@ -167,16 +167,7 @@ TEST_P(Crash, EveryPointLeavesTheOldOrTheNewTableWhole)
     // dbfread finds the old or the new live records, each with its own memo, at every point. (It
     // reads up to the end-of-file mark, so a record written but not yet counted in the header
     // is one it already sees.)
-    std::vector<std::pair<std::string, std::vector<std::string>>> tables;
-    for (const auto& [table, expected] : states) tables.push_back({table, {"NAME", "AGE", "NOTE"}});
-    const auto theirs = faulttest::readWithDbfread(tables, root.path());
-    std::string out;
-    for (const auto& [table, read] : theirs) out += "== " + table + "\n" + read;
-    EXPECT_EQ(theirs.size(), states.size()) << out;
-    for (const auto& [table, expected] : states) {
-        const std::string read = theirs.count(table) ? theirs.at(table) : "not read";
-        EXPECT_TRUE(read == expected.first || read == expected.second) << table << " as dbfread reads it:\n" << read;
-    }
+    faulttest::expectDbfreadFindsOldOrNew(states, root.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Crash, ::testing::Values(Fault::Stop, Fault::DiskFull),

@@ -231,8 +231,7 @@ TEST_P(MaintenanceCrash, EveryPointLeavesTheOldOrTheNewFilesWhole)
     faulttest::FaultRoot root;
     auto quiet = platform::setErrorHook([](const platform::ErrorInfo&) {});
     // Every table a run left -> its old and new records, for dbfread.
-    std::vector<std::pair<std::string, std::vector<std::string>>> forDbfread;
-    std::map<std::string, std::pair<std::string, std::string>> expected;
+    std::map<std::string, faulttest::DbfreadExpectation> expected;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         const std::string home = platform::defaultFolder();
@@ -271,8 +270,7 @@ TEST_P(MaintenanceCrash, EveryPointLeavesTheOldOrTheNewFilesWhole)
                     allNew = allNew && isNew;
                     if (now[i] != "missing\n" && now[i] != "damaged\n") {
                         const std::string path = platform::defaultFolder() + "/" + c.watched[i].file;
-                        forDbfread.push_back({path, c.watched[i].fields});
-                        expected[path] = {records(before[i]), records(after[i])};
+                        expected[path] = {c.watched[i].fields, records(before[i]), records(after[i])};
                     }
                 }
                 if (c.together) EXPECT_TRUE(allOld || allNew) << "a set changed in part at call " << o.point;
@@ -292,11 +290,7 @@ TEST_P(MaintenanceCrash, EveryPointLeavesTheOldOrTheNewFilesWhole)
     }
     platform::setErrorHook(quiet);
 
-    const auto read = faulttest::readWithDbfread(forDbfread, root.path());
-    for (const auto& [path, states] : expected) {
-        const std::string theirs = read.count(path) ? read.at(path) : "not read";
-        EXPECT_TRUE(theirs == states.first || theirs == states.second) << path << " as dbfread reads it:\n" << theirs;
-    }
+    faulttest::expectDbfreadFindsOldOrNew(expected, root.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MaintenanceCrash, ::testing::Values(Fault::Stop, Fault::DiskFull),
