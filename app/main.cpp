@@ -1,6 +1,7 @@
 // Admitron: the start-up chain. The program's classes and resources are registered, the
 // picture library is bound by name, then the application object runs the program's start-up
 // and its message loop.
+#include "auction/designer/auction.h"
 #include "designer/window/tickets.h"
 #include "printing/registration.h"
 #include "shell/app.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   REGISTERCLASSES();
   REGISTERTICKETS();
   REGISTERTICKETPRINTING();
+  REGISTERAUCTION();
   INITVISTREL();
   APP app(argc, argv);
   return app.START();

@@ -1,0 +1,165 @@
+// The auction designer's four modes: select, text, preview and background. The mode is kept in
+// LEDLAY and LTEDIT and in which mode button of the shell's toolbar is disabled (select and
+// background mode have the same flags); WINSTATUS reads the toolbar for the status bar.
+#include "auction/designer/auction.h"
+#include "auction/designer/auction_geometry.h"
+#include "designer/window/element_spec.h"
+#include "designer/window/popup_menus.h"
+#include "designer/window/win_status.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/status_bar.h"
+#include "platform/gui/toolbar.h"
+#include "shell/standardshellwindow.h"
+
+using namespace platform::gui;
+
+namespace {
+
+constexpr int kModeButtons[] = {13121, 13122, 13123, 13124};
+constexpr int kFontButtons[] = {13110, 13111, 13112, 13113};
+
+template <class T>
+void forEach(OneBasedArray<QPointer<T>>& members, const std::function<void(Control&)>& fn) {
+  for (int n = 1; n <= members.size(); ++n)
+    if (members[n]) fn(*members[n]);
+}
+
+void showDisabled(Control& c) {
+  c.DISABLE();
+  if (!c.ISVISIBLE()) c.SHOW();
+}
+
+void showEnabled(Control& c) {
+  c.ENABLE();
+  if (!c.ISVISIBLE()) c.SHOW();
+}
+
+void hide(Control& c) { c.HIDE(); }
+
+bool isBackgroundFlag(const std::string& spec) { return specChar(spec, 72) == 'B'; }
+
+}  // namespace
+
+void AUCTION::showMode() {
+  STANDARDSHELLWINDOW* s = shell();
+  if (!s || modeButton_ == 0) return;
+  // The mode's own button disabled, the other mode buttons enabled, the font and alignment
+  // buttons in text mode only; then the status text of the mode, read back from the toolbar.
+  if (TOOLBAR* toolbar = s->TOOLBAR()) {
+    for (int id : kModeButtons) id == modeButton_ ? toolbar->DISABLEITEM(id) : toolbar->ENABLEITEM(id);
+    for (int id : kFontButtons) modeButton_ == 13122 ? toolbar->ENABLEITEM(id) : toolbar->DISABLEITEM(id);
+  }
+  if (STATUSBAR* bar = s->STATUSBAR()) bar->PERMANENTTEXT(WINSTATUS(s));
+}
+
+void AUCTION::dropSelectionFrame(bool repaint) {
+  if (!ORECT) return;
+  const BoundingBox box = auction::frameRepaintBox(ORECT->BOUNDINGBOX());
+  ORECT.reset();
+  ORECTT.reset();
+  ORECTR.reset();
+  if (repaint) REPAINTBOUNDINGBOX(box);
+}
+
+namespace {
+
+void finish(AUCTION& w) {
+  if (w.ISVISIBLE())
+    w.REPAINT();
+  else
+    w.SHOW();
+}
+
+}  // namespace
+
+void AUCTION::EDITLAYOUT() {
+  modeButton_ = 13121;
+  showMode();
+  replaceContextMenu(new DAMENU(this));
+  LEDLAY = true;
+  LTEDIT = false;
+  dropSelectionFrame(true);
+  forEach(OTN, showDisabled);
+  forEach(ODE, showDisabled);
+  for (int n = 1; n <= OOLEO.size(); ++n) {
+    if (!OOLEO[n]) continue;
+    if (isBackgroundFlag(ALAYOUT[20 + n]))
+      OOLEO[n]->HIDE();
+    else
+      showDisabled(*OOLEO[n]);
+  }
+  forEach(OEDIT, showDisabled);
+  finish(*this);
+}
+
+void AUCTION::EDITFORM() {
+  modeButton_ = 13122;
+  showMode();
+  LEDLAY = false;
+  LTEDIT = true;
+  replaceContextMenu(nullptr);
+  forEach(OTN, showEnabled);
+  forEach(OOLEO, hide);
+  forEach(ODE, showEnabled);
+  forEach(OEDIT, showEnabled);
+  dropSelectionFrame(false);
+  REPAINT();
+}
+
+void AUCTION::FORMVIEW() {
+  modeButton_ = 13123;
+  showMode();
+  LEDLAY = false;
+  LTEDIT = false;
+  replaceContextMenu(nullptr);
+  dropSelectionFrame(true);
+  forEach(OOLEO, hide);
+  forEach(OEDIT, hide);
+  forEach(OTN, hide);
+  forEach(ODE, hide);
+  // The previews are drawn by the paint that follows (drawing outside a paint asks for one).
+  finish(*this);
+}
+
+bool AUCTION::EDITBACK() {
+  if (!ISBACKGROUND()) {
+    if (OOLEO[1] && OOLEO[2] && OOLEO[3]) {
+      WARNINGBOX(this, "Background can not be selected.", "No image objects available.").SHOW();
+      return false;
+    }
+    if (messageBox(this, "No background image currently selected.", "Add a background image?",
+                   BOXYESNO + BOXICONQUESTION) != BOXREPLYYES)
+      return false;
+    ADDBACKGROUND();
+  }
+  modeButton_ = 13124;
+  showMode();
+  replaceContextMenu(new DAMENU(this));
+  LEDLAY = true;
+  LTEDIT = false;
+  dropSelectionFrame(true);
+  for (int n = 1; n <= OOLEO.size(); ++n) {
+    if (!OOLEO[n]) continue;
+    if (isBackgroundFlag(ALAYOUT[20 + n]))
+      showDisabled(*OOLEO[n]);
+    else
+      OOLEO[n]->HIDE();
+  }
+  forEach(OEDIT, hide);
+  forEach(OTN, hide);
+  forEach(ODE, hide);
+  finish(*this);
+  return true;
+}
+
+bool AUCTION::ISBACKGROUND() const {
+  for (int slot = 21; slot <= 23; ++slot)
+    if (isBackgroundFlag(ALAYOUT[slot])) return true;
+  return false;
+}
+
+bool AUCTION::ADDBACKGROUND() {
+  const int height = NTOPY - (LBSBAR ? 97 : 80);
+  placePicture(ElementSpec::compose("", 40, 40, NENDX - 80, height, "B", Padding::Zeros).text());
+  return true;
+}

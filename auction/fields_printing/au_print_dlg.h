@@ -1,0 +1,39 @@
+#pragma once
+// The auction print dialog "Print Auction Sheets": the number of cards, the starting number as
+// typed (a leading "0" asks for zero-padded numbers), consecutive or booklet numbering, the
+// "No. " prefix and the print adjustments, which it can also keep for the auction format. Print
+// warns when the numbers would outgrow the width the starting number implies. The print command
+// reads the members after result 1.
+
+#include <string>
+
+#include "platform/gui/dialog_window.h"
+#include "printing/print_run_context.h"
+#include "printing/sheet_layout.h"
+
+// The form: the controls of "AUStdPrintDlg".
+class AUSTDPRINTDLG : public platform::gui::DIALOGWINDOW {
+ public:
+  explicit AUSTDPRINTDLG(platform::gui::Window* owner);
+  static const platform::gui::DialogTemplate& RESOURCE();
+};
+
+class AUPRINTDLG : public AUSTDPRINTDLG, public PrintAdjustments {
+ public:
+  // The run's designer owns the dialog; its cards per sheet are the quantity proposed.
+  explicit AUPRINTDLG(PrintRunContext& run);
+
+  long NFORM = 0;      // declared, not used
+  long NCARDS = 0;     // cards to print
+  std::string NSTART;  // starting number as typed, blanks included
+  bool LROW = true;    // consecutive numbering, else booklets
+  bool LNONO = false;  // numbers without the "No. " prefix
+  bool LNOLZ = false;  // declared, not used
+
+  void BUTTONCLICK(const platform::gui::ControlEvent& event) override;
+
+ private:
+  void showQuantity(long quantity);
+  void print();
+  PrintRunContext& run_;
+};

@@ -1,0 +1,78 @@
+// The controls of the auction card's elements, each built from its ElementSpec at the stored
+// position (17 higher while the window shows a bottom scroll bar) and returned unshown. The slot
+// itself is left as it is.
+#include "auction/designer/auction.h"
+#include "designer/window/drawing_helpers.h"
+#include "designer/window/element_spec.h"
+#include "platform/runtime/files.h"
+
+using namespace platform::gui;
+
+namespace {
+
+constexpr std::uint32_t kPictureStyle = 0x40800020;  // child, border
+constexpr std::uint32_t kFieldStyle = 0x44800020;    // child, clip siblings, border
+
+std::string letterOf(char c) { return c == 'R' ? "R" : c == 'L' ? "L" : "C"; }
+
+// Font and rotation of a field placeholder from the slot's font and the spec's rotation; its
+// alignment from the spec.
+void configure(FieldPlaceholder& field, const ElementSpec& spec, const std::string& slotSpec) {
+  field.SETFONT(specPart(slotSpec, 1, kFontSpecLength), letterOf(spec.rotation()));
+  field.CALIGN = letterOf(spec.alignment());
+}
+
+}  // namespace
+
+MULTILINE* AUCTION::BLOCKLOAD(const std::string& specText, int slot) {
+  const ElementSpec spec(specText);
+  if (spec.isEmpty() || slot < 1 || slot > 10) return nullptr;
+  const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
+  auto* block = new MULTILINE(this, 6000 + slot, box.origin, box.size, style::WantReturn);
+  const char align = spec.alignment();
+  if (align == 'R')
+    block->ALIGNMENT(TextAlign::Right);
+  else if (align == 'C')
+    block->ALIGNMENT(TextAlign::Center);
+  block->TOOLTIP("Text field " + std::to_string(slot));
+  block->FONT(FONTOBJECT(spec.fontPart()).screenFont());
+  block->TEXTCOLOR(spec.font().colour());
+  return block;
+}
+
+ICONTROL* AUCTION::IMAGELOAD(const std::string& specText, int slot) {
+  const ElementSpec spec(specText);
+  if (spec.isEmpty() || slot < 21 || slot > 23) return nullptr;
+  const int n = slot - 20;
+  const std::string file = spec.fileName();
+  const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
+  // The slot's previous picture, if any, is released when the new one takes its place.
+  PBMAP[n] = (!file.empty() && platform::fileExists(file)) ? platform::DIBCreateFromFile(file) : 0;
+  auto* picture = new ICONTROL(this, 6000 + slot, box.origin, box.size, kPictureStyle, PBMAP[n].get());
+  picture->TOOLTIP(n == 3 ? "Image 3 - " + file : "Image " + std::to_string(n));
+  picture->DISABLE();
+  return picture;
+}
+
+TNCONTROL* AUCTION::NUMBERLOAD(const std::string& specText, int slot) {
+  const ElementSpec spec(specText);
+  if (spec.isEmpty() || !(slot == 24 || slot == 25)) return nullptr;
+  const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
+  auto* field = new TNCONTROL(this, 5000 + slot, box.origin, box.size, kFieldStyle);
+  configure(*field, spec, ALAYOUT[slot]);
+  field->LROMAN = specChar(ALAYOUT[slot], 74) == 'R';
+  field->TOOLTIP("Ticket number");
+  field->DISABLE();
+  return field;
+}
+
+DECONTROL* AUCTION::DESCLOAD(const std::string& specText, int slot) {
+  const ElementSpec spec(specText);
+  if (spec.isEmpty() || slot < 32 || slot > 41) return nullptr;
+  const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
+  auto* field = new DECONTROL(this, 3000 + slot, box.origin, box.size, kFieldStyle);
+  configure(*field, spec, ALAYOUT[slot]);
+  field->TOOLTIP("Description");
+  field->DISABLE();
+  return field;
+}

@@ -1,0 +1,112 @@
+// The auction print dialog, driven as the user would.
+#include <gtest/gtest.h>
+
+#include "auction/fields_printing/au_print_dlg.h"
+#include "designer/designer_fixture.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_seam.h"
+
+namespace {
+
+using namespace platform::gui;
+namespace seam = platform::gui::test;
+
+constexpr int kPrint = 100, kSetup = 101, kCancel = 102, kAdjust = 103, kQuantity = 104, kStart = 107,
+              kConsecutive = 109, kBooklets = 110, kPrefix = 113;
+
+// The run as the dialog sees it: the designer's format copy and cards per sheet, and what the
+// dialog asked of the designer and the device.
+class FakeRun : public PrintRunContext {
+ public:
+  FakeRun() : aprints(kFormatSlots) {}
+  Window* designer() override { return nullptr; }
+  FormatSlots& APRINTS() override { return aprints; }
+  long NCARDS() override { return cards; }
+  void UPFORMAT() override { ++formatsStored; }
+  void SETUPPRINTER() override { ++setups; }
+  void COPIES(int n) override { copies = n; }
+  bool hasNumberField() override { return numbered; }
+  void cancelRun() override {}
+
+  FormatSlots aprints;
+  long cards = 2;
+  bool numbered = true;
+  int formatsStored = 0, setups = 0, copies = -1;
+};
+
+class AuctionPrintDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    designertest::ensureApplication();
+    seam::reset();
+  }
+  void TearDown() override {
+    EXPECT_EQ(seam::pending(), 0u);
+    seam::reset();
+  }
+  static std::string text(DIALOGWINDOW& d, int id) { return d.CONTROL(id)->CAPTION(); }
+  FakeRun run;
+};
+
+}  // namespace
+
+TEST_F(AuctionPrintDialog, OpensWithOneSheetOfCardsFromNumberOne) {
+  run.aprints[28] = 12.0;
+  run.aprints[29] = -3.0;
+  run.aprints[30] = 5.0;
+  AUPRINTDLG d(run);
+  EXPECT_EQ(d.CAPTION(), "Print Auction Sheets");
+  EXPECT_EQ(text(d, kQuantity), "  2");
+  EXPECT_EQ(text(d, kStart), "001");
+  EXPECT_TRUE(d.control<RADIOBUTTON>(kConsecutive)->PRESSED());
+  EXPECT_TRUE(d.control<CHECKBOX>(kPrefix)->CHECKED());
+  EXPECT_EQ(d.NHADJ, 12);
+  EXPECT_EQ(d.NVADJ, -3);
+  EXPECT_EQ(d.NSADJ, 5);
+  d.clickButton(kBooklets);
+  EXPECT_FALSE(d.LROW);
+  EXPECT_EQ(text(d, kQuantity), " 10");
+  d.clickButton(kConsecutive);
+  EXPECT_TRUE(d.LROW);
+  EXPECT_EQ(text(d, kQuantity), "  2");
+  d.clickButton(kSetup);
+  EXPECT_EQ(run.setups, 1);
+  d.clickButton(kCancel);
+  EXPECT_EQ(d.RESULT(), 0);
+}
+
+TEST_F(AuctionPrintDialog, WithoutNumberFieldsTheNumberingIsDisabledAndPrintStillReturnsTheDefaults) {
+  run.numbered = false;
+  AUPRINTDLG d(run);
+  for (int id : {kConsecutive, kBooklets, kPrefix, kStart}) EXPECT_FALSE(d.CONTROL(id)->ISENABLED()) << id;
+  for (int id : {kQuantity, kPrint, kSetup, kCancel, kAdjust}) EXPECT_TRUE(d.CONTROL(id)->ISENABLED()) << id;
+  d.clickButton(kPrint);
+  EXPECT_EQ(d.RESULT(), 1);
+  EXPECT_EQ(d.NSTART, "001");
+  EXPECT_TRUE(d.LROW);
+  EXPECT_FALSE(d.LNONO);
+  EXPECT_EQ(run.copies, 1);
+}
+
+TEST_F(AuctionPrintDialog, OverflowWarningAndThePrefixReadAtEachPrint) {
+  AUPRINTDLG d(run);
+  d.setText(kStart, "002");
+  d.setText(kQuantity, "999");
+  d.control<CHECKBOX>(kPrefix)->CHECKED(false);
+  seam::answerBox(BOXREPLYCANCEL);
+  d.clickButton(kPrint);
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Warning! Overflow will occur");
+  EXPECT_EQ(seam::boxes()[0].style, BOXOKCANCEL + BOXICONSTOP);
+  EXPECT_FALSE(d.isEnded());
+  EXPECT_TRUE(d.LNONO);
+  // The user checks the box again and asks for fewer cards: no warning, and the prefix is back.
+  d.control<CHECKBOX>(kPrefix)->CHECKED(true);
+  d.setText(kQuantity, "998");
+  d.clickButton(kPrint);
+  EXPECT_TRUE(d.isEnded());
+  EXPECT_EQ(d.RESULT(), 1);
+  EXPECT_EQ(d.NCARDS, 998);
+  EXPECT_EQ(d.NSTART, "002");
+  EXPECT_FALSE(d.LNONO);
+}
