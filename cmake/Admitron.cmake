@@ -15,5 +15,7 @@ function(admitron_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ADMITRON_TEST_MODE=1"
-               TIMEOUT 300)
+               TIMEOUT 300
+               # A test that skips itself (GTEST_SKIP, with its reason) shows as skipped, not passed.
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

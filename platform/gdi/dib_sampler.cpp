@@ -82,8 +82,10 @@ QImage dibToImage(const dib::Layout& picture) {
   return sampleDib(picture, QRect(QPoint(0, 0), size), size, false, false, QRect(QPoint(0, 0), size));
 }
 
-QImage sourceImage(const dib::Layout& picture, const QRect& source, bool mirrorX, bool mirrorY) {
+QImage sourceImage(const dib::Layout& picture, const QRect& source, bool mirrorX, bool mirrorY,
+                   std::uint64_t identity) {
   struct Entry {
+    bool byIdentity;
     std::size_t hash;
     QRect source;
     bool mirrorX, mirrorY;
@@ -93,23 +95,28 @@ QImage sourceImage(const dib::Layout& picture, const QRect& source, bool mirrorX
   static std::list<Entry> recent;
   constexpr std::size_t kKept = 16;
 
-  const std::size_t headerSize = picture.header ? picture.header->biSize : 0;
-  std::size_t hash = qHashBits(picture.header, headerSize);
-  if (picture.colours && picture.colourCount)
-    hash = qHashBits(picture.colours, picture.colourCount * sizeof(RGBQUAD), hash);
-  hash = qHashBits(picture.masks, sizeof picture.masks, hash);
-  hash = qHashBits(picture.rows, picture.stride * static_cast<std::uint64_t>(picture.height), hash);
-  hash ^= static_cast<std::size_t>(picture.width) * 1000003u + static_cast<std::size_t>(picture.height);
+  const bool byIdentity = identity != 0;
+  std::size_t hash = static_cast<std::size_t>(identity);
+  if (!byIdentity) {
+    const std::size_t headerSize = picture.header ? picture.header->biSize : 0;
+    hash = qHashBits(picture.header, headerSize);
+    if (picture.colours && picture.colourCount)
+      hash = qHashBits(picture.colours, picture.colourCount * sizeof(RGBQUAD), hash);
+    hash = qHashBits(picture.masks, sizeof picture.masks, hash);
+    hash = qHashBits(picture.rows, picture.stride * static_cast<std::uint64_t>(picture.height), hash);
+    hash ^= static_cast<std::size_t>(picture.width) * 1000003u + static_cast<std::size_t>(picture.height);
+  }
 
   for (auto it = recent.begin(); it != recent.end(); ++it) {
-    if (it->hash == hash && it->source == source && it->mirrorX == mirrorX && it->mirrorY == mirrorY) {
+    if (it->byIdentity == byIdentity && it->hash == hash && it->source == source && it->mirrorX == mirrorX &&
+        it->mirrorY == mirrorY) {
       recent.splice(recent.begin(), recent, it);
       return recent.front().image;
     }
   }
   QImage image = sampleDib(picture, source, source.size(), mirrorX, mirrorY, QRect(QPoint(0, 0), source.size()));
   if (image.isNull()) return image;
-  recent.push_front(Entry{hash, source, mirrorX, mirrorY, image});
+  recent.push_front(Entry{byIdentity, hash, source, mirrorX, mirrorY, image});
   if (recent.size() > kKept) recent.pop_back();
   return image;
 }

@@ -21,7 +21,9 @@ QImage dibToImage(const dib::Layout& picture);
 // The source rectangle of a picture as an image of its own pixels, mirrored as asked. The same
 // picture content (header, colour table, rows) and rectangle give the very same QImage (one
 // cache key) for as long as it stays among the recently used ones, so that a document that
-// holds images by key (a PDF file) keeps one copy of a picture drawn many times.
-QImage sourceImage(const dib::Layout& picture, const QRect& source, bool mirrorX, bool mirrorY);
+// holds images by key (a PDF file) keeps one copy of a picture drawn many times. The content is
+// known by `identity` when the caller gives one (not 0), else by a hash of all its bytes.
+QImage sourceImage(const dib::Layout& picture, const QRect& source, bool mirrorX, bool mirrorY,
+                   std::uint64_t identity = 0);
 
 }  // namespace platform::gdi

@@ -40,7 +40,7 @@ PainterSurface::PainterSurface(QPainter* painter) { setPainter(painter); }
 
 void PainterSurface::setPainter(QPainter* painter) {
   painter_ = painter;
-  fontValid_ = false;
+  fonts_.clear();
   QPaintDevice* device = painter_ ? painter_->device() : nullptr;
   if (device != nullptr) {
     DeviceCaps c;
@@ -54,13 +54,20 @@ void PainterSurface::setPainter(QPainter* painter) {
 
 const PainterSurface::FontEntry& PainterSurface::currentFont() {
   const LogFont wanted = deviceFont();
-  if (!fontValid_ || !(font_.key == wanted)) {
-    font_.key = wanted;
-    font_.font = toQFont(wanted);
-    font_.metrics.emplace(font_.font, painter_ ? painter_->device() : nullptr);
-    fontValid_ = true;
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    if (fonts_[i].key == wanted) {
+      if (i != 0) std::rotate(fonts_.begin(), fonts_.begin() + i, fonts_.begin() + i + 1);
+      return fonts_.front();
+    }
   }
-  return font_;
+  constexpr std::size_t kKept = 8;
+  if (fonts_.size() == kKept) fonts_.pop_back();
+  FontEntry entry;
+  entry.key = wanted;
+  entry.font = toQFont(wanted);
+  entry.metrics.emplace(entry.font, painter_ ? painter_->device() : nullptr);
+  fonts_.insert(fonts_.begin(), std::move(entry));
+  return fonts_.front();
 }
 
 bool PainterSurface::onPaper() const {
@@ -236,7 +243,7 @@ bool PainterSurface::drawPictureOnPaper(const PictureCall& call) {
   if (call.rop != SRCAND) {
     // The picture at its own resolution, scaled by the device: one copy in the document
     // however often it is drawn.
-    const QImage image = call.image.isNull() ? sourceImage(call.picture, call.source, mirrorX, mirrorY)
+    const QImage image = call.image.isNull() ? sourceImage(call.picture, call.source, mirrorX, mirrorY, call.identity)
                                              : call.image.mirrored(mirrorX, mirrorY);
     if (!image.isNull()) {
       painter_->drawImage(device, image);

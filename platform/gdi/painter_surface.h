@@ -55,8 +55,8 @@ class PainterSurface : public Surface {
   QPoint devicePixel(int x, int y) const;
 
   QPainter* painter_ = nullptr;
-  FontEntry font_;
-  bool fontValid_ = false;
+  // The fonts drawn with lately, most recent first: pages switch between a few fonts.
+  std::vector<FontEntry> fonts_;
   std::vector<PagePicture> pagePictures_;
 };
 

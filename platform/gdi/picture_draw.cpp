@@ -1,6 +1,9 @@
 #include "platform/gdi/picture_draw.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <system_error>
 
@@ -22,7 +25,7 @@ int __WCPALETTESIZE(const void* header) {
 namespace platform::gdi {
 
 int drawPackedByPaletteRule(Surface* surface, int x, int y, int width, int height,
-                            const BITMAPINFOHEADER* packed, std::uint32_t rop) {
+                            const BITMAPINFOHEADER* packed, std::uint32_t rop, std::uint64_t identity) {
   if (surface == nullptr || packed == nullptr) return 0;
   const auto layout = dib::inspectByHeader(packed);
   if (!layout) return 0;
@@ -32,7 +35,19 @@ int drawPackedByPaletteRule(Surface* surface, int x, int y, int width, int heigh
   if (layout->rows != byRule) return 0;
   return surface->stretchDIBits(x, y, width, height, 0, 0, layout->width, layout->height,
                                 layout->rows, reinterpret_cast<const BITMAPINFO*>(packed),
-                                DIB_RGB_COLORS, rop);
+                                DIB_RGB_COLORS, rop, identity);
+}
+
+std::uint64_t pictureFileIdentity(const std::string& fileName) {
+  struct stat st {};
+  const std::string path = resolvePath(fileName);
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  std::uint64_t h = std::hash<std::string>{}(path);
+  for (std::uint64_t v : {static_cast<std::uint64_t>(st.st_mtim.tv_sec), static_cast<std::uint64_t>(st.st_mtim.tv_nsec),
+                          static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino)}) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  }
+  return h == 0 ? 1 : h;
 }
 
 }  // namespace platform::gdi
@@ -42,13 +57,15 @@ namespace {
 bool stretchFromFile(platform::gdi::Surface* surface, int x, int y, int width, int height,
                      const std::string& fileName, std::uint32_t rop) {
   if (fileName.empty() || !platform::fileExists(fileName)) return false;
+  // Known before decoding: a file changed meanwhile gets another identity next time.
+  const std::uint64_t identity = platform::gdi::pictureFileIdentity(fileName);
   const platform::DIBHANDLE picture = platform::DIBCreateFromFile(fileName);
   const platform::BITMAPINFOHEADER* packed = platform::DIBGetInfo(picture);
   if (packed == nullptr) {
     platform::DIBDelete(picture);
     return false;
   }
-  const int lines = platform::gdi::drawPackedByPaletteRule(surface, x, y, width, height, packed, rop);
+  const int lines = platform::gdi::drawPackedByPaletteRule(surface, x, y, width, height, packed, rop, identity);
   platform::DIBDelete(picture);
   return lines > 0;
 }

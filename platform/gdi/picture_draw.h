@@ -32,7 +32,12 @@ namespace platform::gdi {
 // Draws a packed bitmap by the __WCPALETTESIZE rule after checking that its header agrees with
 // the rule and with the block it heads (rows inside the image size the header gives, no bit
 // fields, no shortened colour table). Returns the scan lines drawn, 0 for a bitmap that fails.
+// `identity` names the picture's content when the caller knows it (see Surface::stretchDIBits).
 int drawPackedByPaletteRule(Surface* surface, int x, int y, int width, int height,
-                            const BITMAPINFOHEADER* packed, std::uint32_t rop);
+                            const BITMAPINFOHEADER* packed, std::uint32_t rop, std::uint64_t identity = 0);
+
+// The identity of a picture file's content: its name, modification time and size; 0 when the
+// file cannot be read.
+std::uint64_t pictureFileIdentity(const std::string& fileName);
 
 }  // namespace platform::gdi

@@ -12,17 +12,12 @@ namespace platform::gdi {
 
 RecordingSurface::RecordingSurface(Surface* also, bool keep) : also_(also), keep_(keep) {}
 
-Recorded& RecordingSurface::add(Recorded::Kind kind) {
-  if (!keep_) {
-    scratch_ = Recorded{};
-    scratch_.kind = kind;
-    return scratch_;
-  }
-  Recorded r{};
+Recorded* RecordingSurface::add(Recorded::Kind kind) {
+  if (!keep_) return nullptr;
+  Recorded& r = records_.emplace_back();
   r.kind = kind;
   r.page = page_;
-  records_.push_back(r);
-  return records_.back();
+  return &r;
 }
 
 std::vector<Recorded> RecordingSurface::recordsOf(Recorded::Kind kind) const {
@@ -43,7 +38,9 @@ void RecordingSurface::setYAxisDown() {
   if (also_) also_->setYAxisDown();
 }
 
-void RecordingSurface::recordMapping() { add(Recorded::Kind::Mapping).mapping = mapping(); }
+void RecordingSurface::recordMapping() {
+  if (Recorded* r = add(Recorded::Kind::Mapping)) r->mapping = mapping();
+}
 
 int RecordingSurface::setMapMode(int mode) {
   const int previous = Surface::setMapMode(mode);
@@ -80,13 +77,13 @@ DeviceCaps RecordingSurface::caps() const { return also_ ? also_->caps() : Surfa
 
 void RecordingSurface::setFont(const LogFont& font) {
   Surface::setFont(font);
-  add(Recorded::Kind::Font).font = font;
+  if (Recorded* r = add(Recorded::Kind::Font)) r->font = font;
   if (also_) also_->setFont(font);
 }
 
 void RecordingSurface::setTextColor(const QColor& colour) {
   Surface::setTextColor(colour);
-  add(Recorded::Kind::TextColour).colour = colour;
+  if (Recorded* r = add(Recorded::Kind::TextColour)) r->colour = colour;
   if (also_) also_->setTextColor(colour);
 }
 
@@ -98,27 +95,30 @@ int RecordingSurface::setTextAlign(int flags) {
 
 void RecordingSurface::setPen(const Pen& pen) {
   Surface::setPen(pen);
-  Recorded& r = add(Recorded::Kind::Pen);
-  r.pen = pen;
-  r.colour = pen.colour;
+  if (Recorded* r = add(Recorded::Kind::Pen)) {
+    r->pen = pen;
+    r->colour = pen.colour;
+  }
   if (also_) also_->setPen(pen);
 }
 
 void RecordingSurface::setBrush(const Brush& brush) {
   Surface::setBrush(brush);
-  Recorded& r = add(Recorded::Kind::Brush);
-  r.brush = brush;
-  r.colour = brush.colour;
+  if (Recorded* r = add(Recorded::Kind::Brush)) {
+    r->brush = brush;
+    r->colour = brush.colour;
+  }
   if (also_) also_->setBrush(brush);
 }
 
 void RecordingSurface::textOut(int x, int y, const QString& text) {
-  Recorded& r = add(Recorded::Kind::Text);
-  r.text = text;
-  r.point = QPoint(x, y);
-  r.font = font();
-  r.colour = textColor();
-  r.align = textAlign();
+  if (Recorded* r = add(Recorded::Kind::Text)) {
+    r->text = text;
+    r->point = QPoint(x, y);
+    r->font = font();
+    r->colour = textColor();
+    r->align = textAlign();
+  }
   if (also_) also_->textOut(x, y, text);
 }
 
@@ -140,28 +140,31 @@ void RecordingSurface::moveTo(int x, int y) {
 }
 
 void RecordingSurface::lineTo(int x, int y) {
-  Recorded& r = add(Recorded::Kind::Line);
-  r.from = currentPosition();
-  r.point = QPoint(x, y);
-  r.pen = pen();
-  r.colour = pen().colour;
+  if (Recorded* r = add(Recorded::Kind::Line)) {
+    r->from = currentPosition();
+    r->point = QPoint(x, y);
+    r->pen = pen();
+    r->colour = pen().colour;
+  }
   Surface::moveTo(x, y);
   if (also_) also_->lineTo(x, y);
 }
 
 void RecordingSurface::rectangle(int left, int top, int right, int bottom) {
-  Recorded& r = add(Recorded::Kind::Rectangle);
-  r.rect = QRect(std::min(left, right), std::min(top, bottom), std::abs(right - left), std::abs(bottom - top));
-  r.pen = pen();
-  r.brush = brush();
+  if (Recorded* r = add(Recorded::Kind::Rectangle)) {
+    r->rect = QRect(std::min(left, right), std::min(top, bottom), std::abs(right - left), std::abs(bottom - top));
+    r->pen = pen();
+    r->brush = brush();
+  }
   if (also_) also_->rectangle(left, top, right, bottom);
 }
 
 void RecordingSurface::drawImage(int x, int y, int width, int height, const QImage& image) {
-  Recorded& r = add(Recorded::Kind::Image);
-  r.rect = QRect(x, y, width, height);
-  r.pictureSize = image.size();
-  if (keep_) r.image = image;
+  if (Recorded* r = add(Recorded::Kind::Image)) {
+    r->rect = QRect(x, y, width, height);
+    r->pictureSize = image.size();
+    r->image = image;
+  }
   if (also_) also_->drawImage(x, y, width, height, image);
 }
 
@@ -177,17 +180,18 @@ void RecordingSurface::endPage() {
 }
 
 bool RecordingSurface::drawPicture(const PictureCall& call) {
-  Recorded& r = add(Recorded::Kind::Picture);
-  r.rect = call.destination;
-  r.rop = call.rop;
-  r.stretchMode = call.stretchMode;
-  r.pictureSize = QSize(call.picture.width, call.picture.height);
-  r.source = call.source;
-  r.bitsPerPixel = call.picture.bitsPerPixel;
-  if (keep_ && keepPictures_) {
-    r.image = call.image.isNull() ? sourceImage(call.picture, call.source, false, false) : call.image;
-    r.mirrorX = call.mirrorSourceX;
-    r.mirrorY = call.mirrorSourceY;
+  if (Recorded* r = add(Recorded::Kind::Picture)) {
+    r->rect = call.destination;
+    r->rop = call.rop;
+    r->stretchMode = call.stretchMode;
+    r->pictureSize = call.image.isNull() ? QSize(call.picture.width, call.picture.height) : call.image.size();
+    r->source = call.source;
+    r->bitsPerPixel = call.picture.bitsPerPixel;
+    if (keepPictures_) {
+      r->image = call.image.isNull() ? sourceImage(call.picture, call.source, false, false, call.identity) : call.image;
+      r->mirrorX = call.mirrorSourceX;
+      r->mirrorY = call.mirrorSourceY;
+    }
   }
   if (also_ == nullptr) return true;
   also_->setStretchBltMode(call.stretchMode);

@@ -82,14 +82,13 @@ class RecordingSurface : public Surface {
   bool drawPicture(const PictureCall& call) override;
 
  private:
-  Recorded& add(Recorded::Kind kind);
+  Recorded* add(Recorded::Kind kind);  // nullptr when nothing is logged
   void recordMapping();
 
   Surface* also_;
   bool keep_;
   bool keepPictures_ = false;
   std::vector<Recorded> records_;
-  Recorded scratch_;
   int page_ = 0;
 };
 

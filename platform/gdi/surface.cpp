@@ -109,7 +109,7 @@ int Surface::setStretchBltMode(int mode) {
 
 int Surface::stretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                            int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                           unsigned usage, std::uint32_t rop) {
+                           unsigned usage, std::uint32_t rop, std::uint64_t identity) {
   if (bits == nullptr || info == nullptr || usage != DIB_RGB_COLORS) return 0;
   if (rop != SRCCOPY && rop != SRCAND) return 0;
   if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return 0;
@@ -160,6 +160,7 @@ int Surface::stretchDIBits(int xDest, int yDest, int destWidth, int destHeight, 
   call.picture = layout;
   call.rop = rop;
   call.stretchMode = stretchMode_;
+  call.identity = identity;
   return drawPicture(call) ? call.source.height() : 0;
 }
 

@@ -190,6 +190,7 @@ struct PictureCall {
   bool mirrorSourceY = false;
   dib::Layout picture;  // header, colour table, rows
   QImage image;         // when set, the source rectangle's pixels in place of `picture` (a replay)
+  std::uint64_t identity = 0;  // names the picture's content when the caller knows it (0: unknown)
   std::uint32_t rop = SRCCOPY;
   int stretchMode = COLORONCOLOR;
 };
@@ -253,9 +254,11 @@ class Surface {
   // the source's top-left pixel goes to (x, y), its bottom-right corner to (x + width, y +
   // height). Source y counts from the bottom row for bottom-up pictures. Returns the number of
   // source scan lines drawn, 0 when the arguments are unusable or nothing could be drawn.
+  // `identity`, when not 0, names the picture's content (the same number, the same pixels): paper
+  // devices then keep one copy of it without reading its pixels again.
   int stretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                     int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                    unsigned usage, std::uint32_t rop);
+                    unsigned usage, std::uint32_t rop, std::uint64_t identity = 0);
   // Draws a Qt image (bitmaps and icons of the window layer) the same way: its top-left pixel
   // at (x, y), its bottom-right corner at (x + width, y + height), copied.
   virtual void drawImage(int x, int y, int width, int height, const QImage& image) = 0;
