@@ -433,3 +433,16 @@ TEST_F(ElementCommands, ReversingTheStub) {
     if (std::string(c.arg) == "T6612") EXPECT_TRUE(w->OLO1);
   }
 }
+
+TEST_F(ElementCommands, SelectAllAndDeleteActOnTheFocusedBlock) {
+  addAt("ADDTEXTFIELD", {100, 100});
+  w->EDITFORM();
+  w->OEDIT[1]->CAPTION("Hello world");
+  w->OEDIT[1]->SETFOCUS();
+  w->OSELEDIT = w->OEDIT[1];  // what the focus gives in text mode
+  w->CLEAR();                 // nothing selected: nothing removed
+  EXPECT_EQ(w->OEDIT[1]->CAPTION(), "Hello world");
+  w->ALLSELECT();
+  w->CALLMETHOD("CLEAR");  // the text popup's "&Delete"
+  EXPECT_EQ(w->OEDIT[1]->CAPTION(), "");
+}
