@@ -25,6 +25,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/gui/drawing.h"
 #include "platform/printing/printer.h"
+#include "tests/platform/printing/command_output.h"
 #include "tests/platform/gui/gui_fixture.h"
 
 using namespace platform;
@@ -32,15 +33,7 @@ using namespace platform::printing;
 
 namespace {
 
-std::string output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using printingtest::commandOutput;
 
 void write(const QString& path, const std::string& text) {
   QFile f(path);
@@ -84,8 +77,8 @@ class PrivateCups : public guitest::GuiTest {
                                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     // As root the daemon runs its backends as lp; anyone else runs them as themselves.
     const bool root = ::geteuid() == 0;
-    const std::string user = root ? "lp" : output("id -un").substr(0, output("id -un").find('\n'));
-    const std::string group = root ? "lp" : output("id -gn").substr(0, output("id -gn").find('\n'));
+    const std::string user = root ? "lp" : commandOutput("id -un").substr(0, commandOutput("id -un").find('\n'));
+    const std::string group = root ? "lp" : commandOutput("id -gn").substr(0, commandOutput("id -gn").find('\n'));
     const std::string base = d.toStdString();
     write(d + "/cups-files.conf", "ServerRoot " + base + "\nStateDir " + base + "/state\nCacheDir " + base +
                                       "/cache\nRequestRoot " + base + "/spool\nTempDir " + base + "/tmp\nAccessLog " +
@@ -174,9 +167,9 @@ TEST_F(PrivateCups, ATwoPageJobReachesTheQueueWithItsTitleAndItsTextInPlace) {
   const QStringList jobs = waitForJobs(1);
   ASSERT_EQ(jobs.size(), 1) << log();
   const std::string pdf = (dir_.path() + "/out/" + jobs[0]).toStdString();
-  std::string title = output("cat '" + dir_.path().toStdString() + "/out/" + jobs[0].chopped(4).toStdString() + ".title'");
+  std::string title = commandOutput("cat '" + dir_.path().toStdString() + "/out/" + jobs[0].chopped(4).toStdString() + ".title'");
   EXPECT_EQ(title, "Print Tickets\n");  // the CUPS job's name
-  EXPECT_NE(output("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
+  EXPECT_NE(commandOutput("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
 
   // Each sheet's text one inch from the printable area's left edge, its lower edge two inches
   // above the printable area's bottom edge.
@@ -184,7 +177,7 @@ TEST_F(PrivateCups, ATwoPageJobReachesTheQueueWithItsTitleAndItsTextInPlace) {
   ASSERT_GT(c.dpiY, 0);
   const double toPoints = 72.0 / c.dpiY;
   const double bottomMargin = (c.physicalHeight - c.offsetY - c.height) * toPoints;
-  const std::string boxes = output("pdftotext -bbox '" + pdf + "' -");
+  const std::string boxes = commandOutput("pdftotext -bbox '" + pdf + "' -");
   const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">(Sheet[12])</word>)re");
   std::vector<std::string> seen;
   const double pageHeight = c.physicalHeight * toPoints;

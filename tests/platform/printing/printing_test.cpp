@@ -22,6 +22,7 @@
 #include "platform/gui/metrics.h"
 #include "platform/imaging/packed_dib.h"
 #include "platform/printing/printer.h"
+#include "tests/platform/printing/command_output.h"
 #include "platform/printing/recording_device.h"
 #include "tests/platform/gui/gui_fixture.h"
 
@@ -55,15 +56,7 @@ QFont points(const char* face, double size) {
   return f;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using printingtest::commandOutput;
 
 struct Word {
   std::string text;
@@ -72,7 +65,7 @@ struct Word {
 
 std::vector<Word> bboxWords(const std::string& pdf) {
   std::vector<Word> words;
-  const std::string html = run("pdftotext -bbox '" + pdf + "' -");
+  const std::string html = commandOutput("pdftotext -bbox '" + pdf + "' -");
   const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
@@ -82,7 +75,7 @@ std::vector<Word> bboxWords(const std::string& pdf) {
 }
 
 std::string pdfInfo(const std::string& pdf, const std::string& key) {
-  std::istringstream lines(run("pdfinfo '" + pdf + "'"));
+  std::istringstream lines(commandOutput("pdfinfo '" + pdf + "'"));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(key + ":", 0) == 0) {
       std::string value = line.substr(key.size() + 1);
