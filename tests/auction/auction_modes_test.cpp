@@ -173,8 +173,9 @@ TEST_F(AuctionModes, PreviewDrawsTheFieldsAsTheyPrintOverTheSamples) {
   ASSERT_GE(drawn.size(), 26u);
   for (int i = 0; i < 25; ++i) EXPECT_EQ(drawn[i], "000001") << i;  // the box samples first
   const std::vector<std::string> previews(drawn.begin() + 25, drawn.end());
-  const std::vector<std::string> expected = {"000001",         "Item", "Donated by", "SILENT AUCTION",
-                                             "Spring Benefit for the Animal Shelter"};
+  const std::vector<std::string> expected = {"000001",         "Item",
+                                             "Donated by",     "Bidder stub",
+                                             "SILENT AUCTION", "Spring Benefit for the Animal Shelter"};
   ASSERT_GE(previews.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(previews[i], expected[i]) << i;
   // In select mode the controls stand for themselves: samples only.

@@ -109,7 +109,8 @@ TEST_F(AuctionSave, SavingUnderANewNameAppendsAndKeepsTheDesignersName) {
     EXPECT_EQ(ElementSpec(copy->ALAYOUT[slot]).controlBox(CoordForm::Working, false),
               ElementSpec(w->ALAYOUT[slot]).controlBox(CoordForm::Working, false))
         << slot;
-  EXPECT_EQ(copy->OEDIT[3]->CAPTION(), w->OEDIT[3]->CAPTION());
+  ASSERT_TRUE(copy->OEDIT[2]);
+  EXPECT_EQ(copy->OEDIT[2]->CAPTION(), w->OEDIT[2]->CAPTION());
 }
 
 // The stored Y of an element is the same whether or not the window showed a bottom scroll bar.

@@ -103,8 +103,8 @@ TEST_F(AuctionWindow, StoredCompositionLoadsInPreviewModeAndControlsFollowTheBot
     EXPECT_FALSE(w->LEDLAY);
     EXPECT_FALSE(w->LTEDIT);
     EXPECT_FALSE(w->LCHANGE);
-    for (int n : {1, 2, 3}) ASSERT_TRUE(w->OEDIT[n]) << n;
-    EXPECT_FALSE(w->OEDIT[4]);
+    for (int n : {1, 2}) ASSERT_TRUE(w->OEDIT[n]) << n;
+    EXPECT_FALSE(w->OEDIT[3]);
     ASSERT_TRUE(w->OTN[1]);
     EXPECT_FALSE(w->OTN[2]);
     EXPECT_FALSE(w->OTN[3]);
@@ -112,9 +112,9 @@ TEST_F(AuctionWindow, StoredCompositionLoadsInPreviewModeAndControlsFollowTheBot
     EXPECT_EQ(w->ODE[1]->CTEXT, "Item");
     EXPECT_EQ(w->OEDIT[1]->CAPTION(), "SILENT AUCTION");
     // The slot keeps the stored position; the control stands 17 higher with a bottom scroll bar.
-    EXPECT_EQ(ElementSpec(w->ALAYOUT[24]).y(), 880);
-    EXPECT_EQ(w->OTN[1]->ORIGIN(), (Point{220, narrow ? 897 : 880}));
-    for (int slot : {4, 11, 20, 25, 26, 31}) EXPECT_TRUE(w->ALAYOUT[slot].empty()) << slot;
+    EXPECT_EQ(ElementSpec(w->ALAYOUT[24]).y(), 1330);
+    EXPECT_EQ(w->OTN[1]->ORIGIN(), (Point{30, narrow ? 1347 : 1330}));
+    for (int slot : {3, 11, 20, 25, 26, 31}) EXPECT_TRUE(w->ALAYOUT[slot].empty()) << slot;
     EXPECT_FALSE(w->OTN[1]->ISVISIBLE());  // preview mode hides the controls
     w->DESTROY();
     designertest::flushEvents();
