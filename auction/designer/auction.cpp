@@ -282,6 +282,8 @@ void AUCTION::registerMethods() {
   method("NUMBERRIGHT", [this] { NUMBERRIGHT(); });
   method("NUMBERCENTER", [this] { NUMBERCENTER(); });
   method("DESCEDIT", [this] { DESCEDIT(); });
+  method("PRINTIT", [this] { PRINTIT(); });
+  method("UPFORMAT", [this] { UPFORMAT(); });
 }
 
 void REGISTERAUCTION() {

@@ -1,0 +1,233 @@
+#include "auction/fields_printing/auprinter.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+
+#include "auction/designer/auction.h"
+#include "auction/fields_printing/auction_page.h"
+#include "designer/window/drawing_helpers.h"
+#include "designer/window/element_spec.h"
+#include "platform/gdi/surface.h"
+#include "platform/gui/drawing.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
+#include "printing/ticket_numbers.h"
+#include "shell/settings.h"
+
+using namespace platform::gui;
+namespace gdi = platform::gdi;
+
+namespace {
+
+constexpr char kLayers[] = {'U', 'B', 'O', ' '};
+
+// Escapement of a field's drawing font: "L" reads upward, "R" downward, anything else upright;
+// the printer option exchanges the two turned values.
+int fieldEscapement(char rotation) {
+  if (rotation == 'L') return LPFROT ? 900 : 2700;
+  if (rotation == 'R') return LPFROT ? 2700 : 900;
+  return 0;
+}
+
+// The number boxes always stand the number on its side: upward for "L", downward otherwise.
+int boxEscapement(char rotation) {
+  if (rotation == 'L') return LPFROT ? 900 : 2700;
+  return LPFROT ? 2700 : 900;
+}
+
+int pixel(long value) { return static_cast<int>(value); }
+
+}  // namespace
+
+AUPRINTER::AUPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, AUCTION* owner,
+                     double scale, long cardsPerSheet, double horizontalOffset, double verticalOffset, bool lrow,
+                     bool lnono)
+    : PRINTER(jobName, device),
+      LROW(lrow),
+      LNONO(lnono),
+      owner_(owner),
+      units_(device ? device->resolution() : 300, owner ? designScale(owner->APRINTS) : 0, scale),
+      run_{scale, horizontalOffset, verticalOffset},
+      cardsPerSheet_(cardsPerSheet) {}
+
+void AUPRINTER::keepResponsive() {
+  // Once in every job (a job may print a single sheet), then every tenth of a second.
+  constexpr qint64 kPollMilliseconds = 100;
+  if (sincePoll_.isValid() && sincePoll_.elapsed() < kPollMilliseconds) return;
+  QCoreApplication::processEvents();
+  sincePoll_.start();
+}
+
+BoundingBox AUPRINTER::elementBox(const Control* control) const {
+  if (!control) return {};
+  const BoundingBox box = control->BOUNDINGBOX();
+  return BoundingBox{fromControlPosition(box.origin, CoordForm::Working, owner_ && owner_->LBSBAR), box.size};
+}
+
+bool AUPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
+  if (!owner_) return false;
+  AUCTION& w = *owner_;
+  const int positions = auction::cardsPerSheet(cardsPerSheet_);
+  const long start = static_cast<long>(std::trunc(platform::Val(w.NSTART)));
+  const TicketNumbering numbering(LROW, w.NCARDS, start, positions);
+  // The pictures are laid down first for the positions the cards will fill; that pass counts on
+  // copies of the run's state, carried from sheet to sheet.
+  long leftCopy = w.NLEFT;
+  long numberCopy = w.NTIC;
+
+  while (owner_ && w.NLEFT > 0 && !ISABORTED()) {
+    if (gdi::Surface* dc = HANDLE()) {
+      const int width = gdi::GetDeviceCaps(dc, platform::HORZRES);
+      const int height = gdi::GetDeviceCaps(dc, platform::VERTRES);
+      gdi::SetMapMode(dc, platform::MM_ANISOTROPIC);
+      gdi::SetWindowExtEx(dc, width, height);
+      gdi::SetViewportExtEx(dc, width, height);
+      gdi::SetViewportOrgEx(dc, 0, 0);
+    }
+    for (int i = 1; i <= positions; ++i) {
+      drawPictures(auction::cardOrigin(w.APRINTS, i, units_, run_));
+      if (--leftCopy <= 0) break;
+      if (numbering.advance(numberCopy, i)) break;
+    }
+    for (int j = 1; j <= positions; ++j) {
+      drawCard(auction::cardOrigin(w.APRINTS, j, units_, run_), numbering.numberAt(w.NTIC, j));
+      keepResponsive();  // the abort box may set NLEFT to 0: the card drawn still counts
+      if (!owner_) return false;
+      if (--w.NLEFT <= 0) break;
+      if (numbering.advance(w.NTIC, j)) break;
+    }
+    if (!LPJSPOOL || w.NLEFT <= 0 || ISABORTED()) break;
+    if (!NEWPAGE()) break;
+  }
+  return false;
+}
+
+void AUPRINTER::drawPictures(const SheetPoint& card) {
+  gdi::Surface* dc = HANDLE();
+  if (!dc || !owner_) return;
+  const double f = units_.factor();
+  for (char layer : kLayers) {
+    for (int k = 1; k <= 3; ++k) {
+      const ICONTROL* control = owner_->OOLEO[k].data();
+      const std::string& spec = owner_->ALAYOUT[20 + k];
+      if (!control || specChar(spec, 72) != layer) continue;
+      const std::string file = ElementSpec(spec).fileName();
+      if (file.empty() || !platform::fileExists(file)) continue;
+      const BoundingBox box = elementBox(control);
+      const long left = card.x + PrintUnits::truncate(box.origin.x * f);
+      const long bottom = card.y + PrintUnits::truncate(box.origin.y * f);
+      const long width = PrintUnits::truncate(box.size.width * f);
+      const long height = PrintUnits::truncate(box.size.height * f);
+      gdi::SetStretchBltMode(dc, platform::COLORONCOLOR);
+      // Upright on the y-up page: the top edge and a negative height.
+      if (layer == 'B')
+        _STRETCHDIBA(dc, pixel(left), pixel(bottom + height), pixel(width), -pixel(height), file);
+      else
+        _STRETCHDIB(dc, pixel(left), pixel(bottom + height), pixel(width), -pixel(height), file);
+    }
+  }
+}
+
+void AUPRINTER::drawCard(const SheetPoint& card, long number) {
+  if (!owner_) return;
+  AUCTION& w = *owner_;
+  const double f = units_.factor();
+  for (int k = 1; k <= 10; ++k)
+    if (w.OEDIT[k]) BLOCKSHOW(w.OEDIT[k], k, f, card.x, card.y);
+  if (w.OTN[1]) NUMBERSHOW(w.OTN[1], 24, f, card.x, card.y, number);
+  if (w.OTN[2]) NUMBERSHOW(w.OTN[2], 25, f, card.x, card.y, number);
+  for (int k = 1; k <= 10; ++k)
+    if (w.ODE[k]) DESCSHOW(w.ODE[k], 31 + k, f, card.x, card.y);
+  if (w.OTN[1]) {
+    const int cardHeight = w.NTOPY - w.bottomBarOffset();
+    for (const auction::PageBox& box : auction::numberGrid(card, cardHeight, units_))
+      NUMBERBOX(w.OTN[1], 24, SheetPoint{box.x, box.y}, box.width, box.height, number);
+  }
+}
+
+void AUPRINTER::BLOCKSHOW(Control* control, int slot, double factor, long x, long y) {
+  auto* block = dynamic_cast<MULTILINE*>(control);
+  if (!block || !owner_ || !owner_->ALAYOUT.has(slot)) return;
+  const ElementSpec spec(owner_->ALAYOUT[slot]);
+  const std::string fontSpec = spec.fontPart();
+  const QColor colour = FontSpec::parse(fontSpec).colour();
+  // The designer spaces the lines by the height of its screen font, in design pixels.
+  const int lineHeight = QFontMetrics(block->FONT()).height();
+  const QFont kept = FONT();
+  const QFont font = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).screenFont();
+  FONT(font);
+  const BoundingBox box = elementBox(block);
+  const int lines = block->LINECOUNT();
+  for (int i = 1; i <= lines; ++i) {
+    std::string text = block->GETLINE(i);
+    if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
+    const auction::LinePlace place =
+        auction::blockLine(SheetPoint{x, y}, box, spec.alignment(), lineHeight, i, SIZETEXT(text).width, factor);
+    if (!place.drawn) break;
+    DRAW(TEXTOBJECT(Point{pixel(place.x), pixel(place.y)}, text, font, colour));
+  }
+  FONT(kept);
+  if (gdi::Surface* dc = HANDLE()) gdi::SetTextColor(dc, Qt::black);
+}
+
+void AUPRINTER::drawField(const Control* control, int slot, double factor, const SheetPoint& card,
+                          const std::string& text) {
+  gdi::Surface* dc = HANDLE();
+  if (!dc || !owner_ || !owner_->ALAYOUT.has(slot)) return;
+  const ElementSpec spec(owner_->ALAYOUT[slot]);
+  const std::string fontSpec = spec.fontPart();
+  const double scale = units_.scale();
+  const int escapement = fieldEscapement(spec.rotation());
+
+  // Placed by the extent of the measuring font, drawn in the rotated font.
+  const QFont kept = FONT();
+  FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale).screenFont());
+  gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
+  const gdi::LogFont keptFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapement, factor * scale));
+  const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_TOP);
+  const Dimension extent = SIZETEXT(text);
+  const auction::PageBox box =
+      auction::fieldText(card, elementBox(control), spec.rotation(), spec.alignment(), extent.width, extent.height, factor);
+  const auction::TextPoint at = auction::textReference(box, escapement);
+  gdi::TextOutA(dc, pixel(at.x), pixel(at.y), text);
+
+  FONT(kept);
+  gdi::SelectObject(dc, keptFont);
+  gdi::SetTextAlign(dc, keptAlign);
+  gdi::SetTextColor(dc, Qt::black);
+}
+
+void AUPRINTER::NUMBERSHOW(Control* control, int slot, double factor, long x, long y, long number) {
+  if (!dynamic_cast<TNCONTROL*>(control) || !owner_ || !owner_->ALAYOUT.has(slot)) return;
+  const bool roman = specChar(owner_->ALAYOUT[slot], 74) == 'R';
+  drawField(control, slot, factor, SheetPoint{x, y}, auction::numberText(owner_->NSTART, number, roman, LNONO));
+}
+
+void AUPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, long y) {
+  auto* description = dynamic_cast<DECONTROL*>(control);
+  if (!description) return;
+  drawField(description, slot, factor, SheetPoint{x, y}, description->CTEXT);
+}
+
+void AUPRINTER::NUMBERBOX(Control* control, int slot, const SheetPoint& origin, long width, long height,
+                          long number) {
+  gdi::Surface* dc = HANDLE();
+  if (!dc || !dynamic_cast<TNCONTROL*>(control) || !owner_ || !owner_->ALAYOUT.has(slot)) return;
+  const std::string& spec = owner_->ALAYOUT[slot];
+  const std::string fontSpec = specPart(spec, 1, kFontSpecLength);
+  const char rotation = specChar(spec, 73);
+  const std::string text = auction::numberText(owner_->NSTART, number, specChar(spec, 74) == 'R', LNONO);
+  gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
+  const int escapement = boxEscapement(rotation);
+  const gdi::LogFont keptFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapement, units_.factor() * units_.scale()));
+  const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_TOP);
+  const long tl = GETTXLEN(dc, text);
+  const long th = GETTXHGT(dc, text);
+  const auction::PageBox box =
+      auction::numberBoxText(auction::PageBox{origin.x, origin.y, width, height}, tl, th, rotation == 'L', units_);
+  const auction::TextPoint at = auction::textReference(box, escapement);
+  gdi::TextOutA(dc, pixel(at.x), pixel(at.y), text);
+  gdi::SelectObject(dc, keptFont);
+  gdi::SetTextAlign(dc, keptAlign);
+  gdi::SetTextColor(dc, Qt::black);
+}

@@ -1,0 +1,351 @@
+// Print runs of auction sheets through the designer's print command, on the recording printing
+// device: card origins, the number box grid and its numbers, consecutive and booklet numbering,
+// Roman numerals and the prefix, spooling, adjustments, paper size, the abort box and a device
+// that takes no jobs.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "auction/fields_printing/auction_page.h"
+#include "auction_fixture.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_seam.h"
+#include "platform/printing/recording_device.h"
+#include "printing/printing_device_factory.h"
+#include "shell/settings.h"
+
+using namespace platform::gui;
+using platform::gdi::Recorded;
+using platform::printing::RecordingPrintingDevice;
+namespace seam = platform::gui::test;
+
+namespace {
+
+struct RunEntries {
+  std::string quantity = "4";
+  std::string start = "001";
+  bool booklets = false;
+  bool prefix = true;
+};
+
+// One printed text with the page it fell on.
+struct Printed {
+  std::string text;
+  QPoint at;
+  int escapement = 0;
+  int page = 0;  // counted over the whole run, from 1
+};
+
+class AuctionPrinting : public auctiontest::AuctionTest {
+ protected:
+  void SetUp() override {
+    AuctionTest::SetUp();
+    device = std::make_shared<RecordingPrintingDevice>();
+    previous_ = setPrintingDeviceFactory([this] { return device; });
+    options_ = {LPMFEDGE, LRITEDGE, LPJSPOOL, LPFROT, LPSETSIZ};
+    LPMFEDGE = true, LPJSPOOL = true, LPFROT = false, LPSETSIZ = false;
+  }
+  void TearDown() override {
+    setPrintingDeviceFactory(previous_);
+    LPMFEDGE = options_[0], LRITEDGE = options_[1], LPJSPOOL = options_[2], LPFROT = options_[3], LPSETSIZ = options_[4];
+    AuctionTest::TearDown();
+  }
+
+  // A card with number field 1 in the top band (upright, centred) and a description.
+  AUCTION* card() {
+    AUCTION* w = openAuction();
+    if (!w) return nullptr;
+    w->OADPOINT = Point{400, 1300};
+    w->ADDNUMBERFIELD();
+    w->OADPOINT = Point{600, 1250};
+    w->ADDDESC();
+    w->ODE[1]->CTEXT = "Lot";
+    return w;
+  }
+
+  void print(AUCTION* w, const RunEntries& r, const std::function<void()>& then = {}) {
+    seam::driveDialog(
+        [r](DIALOGWINDOW& d) {
+          if (r.booklets) d.clickButton(110);
+          d.setText(104, r.quantity);
+          d.setText(107, r.start);
+          d.control<CHECKBOX>(113)->CHECKED(r.prefix);
+          d.clickButton(100);
+        },
+        "AUStdPrintDlg");
+    if (then) then();
+    w->CALLMETHOD("PRINTIT");
+  }
+
+  std::vector<Printed> printed() const {
+    std::vector<Printed> out;
+    int pagesBefore = 0;
+    for (const auto& job : device->jobs()) {
+      for (const Recorded& r : job.records)
+        if (r.kind == Recorded::Kind::Text)
+          out.push_back(Printed{r.text.toStdString(), r.point, r.font.escapement, pagesBefore + r.page});
+      pagesBefore += job.pages;
+    }
+    return out;
+  }
+  // The numbers of the number field on each page, in printing order (prefix taken off).
+  std::vector<std::vector<std::string>> fieldNumbers() const {
+    std::vector<std::vector<std::string>> pages;
+    for (const Printed& p : printed()) {
+      if (p.escapement != 0 || p.text == "Lot") continue;  // the grid's numbers stand on their side
+      if (static_cast<int>(pages.size()) < p.page) pages.resize(static_cast<size_t>(p.page));
+      pages[static_cast<size_t>(p.page - 1)].push_back(p.text);
+    }
+    return pages;
+  }
+
+  std::shared_ptr<RecordingPrintingDevice> device;
+
+ private:
+  PrintingDeviceFactory previous_;
+  std::array<bool, 5> options_{};
+};
+
+// Clicks the abort box's Cancel as soon as the run lets events through while it stands.
+class CancelSoon {
+ public:
+  CancelSoon() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowTitle() != "Printing . . .") continue;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+          if (b->text() == "&Cancel") {
+            timer_.stop();
+            b->click();
+            return;
+          }
+      }
+    });
+    timer_.start(0);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+}  // namespace
+
+TEST_F(AuctionPrinting, ConsecutiveRunSpooledOrOneSheetPerJob) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  for (bool spool : {true, false}) {
+    SCOPED_TRACE(spool ? "spooled" : "one sheet per job");
+    device = std::make_shared<RecordingPrintingDevice>();
+    LPJSPOOL = spool;
+    print(w, {.quantity = "5"});
+    EXPECT_EQ(device->jobs().size(), spool ? 1u : 3u);
+    for (const auto& job : device->jobs()) EXPECT_EQ(job.title, "Print Auction sheets");
+    EXPECT_EQ(fieldNumbers(), (std::vector<std::vector<std::string>>{
+                                  {"No. 001", "No. 002"}, {"No. 003", "No. 004"}, {"No. 005"}}));
+    EXPECT_EQ(w->NLEFT, 0);
+    EXPECT_EQ(w->NCARDS, 5);
+    EXPECT_EQ(w->OPRNTR, nullptr);
+  }
+}
+
+TEST_F(AuctionPrinting, EveryGridBoxHoldsItsCardsNumber) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  print(w, {.quantity = "2", .start = "7", .prefix = false});
+  ASSERT_EQ(device->jobs().size(), 1u);
+  const PrintUnits units(600, 1.8, 1.0);
+  const int cardHeight = w->NTOPY;
+  for (int position : {1, 2}) {
+    const SheetPoint origin = auction::cardOrigin(w->APRINTS, position, units, RunGeometry{});
+    const auto boxes = auction::numberGrid(origin, cardHeight, units);
+    const std::string number = std::to_string(6 + position);
+    int inBoxes = 0;
+    for (const Printed& p : printed()) {
+      if (p.text != number || p.escapement != 900) continue;
+      // A downward number's reference point is the upper-right corner of its text.
+      for (const auto& box : boxes)
+        if (p.at.x() > box.left() && p.at.x() <= box.right() && p.at.y() > box.bottom() && p.at.y() <= box.top())
+          ++inBoxes;
+    }
+    EXPECT_EQ(inBoxes, 25) << "card " << position;
+  }
+}
+
+TEST_F(AuctionPrinting, BookletsRomanNumeralsAndThePrefix) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  print(w, {.quantity = "10", .booklets = true});
+  EXPECT_EQ(fieldNumbers(), (std::vector<std::vector<std::string>>{{"No. 001", "No. 006"},
+                                                                     {"No. 002", "No. 007"},
+                                                                     {"No. 003", "No. 008"},
+                                                                     {"No. 004", "No. 009"},
+                                                                     {"No. 005", "No. 010"}}));
+  device = std::make_shared<RecordingPrintingDevice>();
+  w->OSELEDIT = w->OTN[1];
+  w->NUMCHANGE();
+  print(w, {.quantity = "3", .start = "5", .prefix = false});
+  EXPECT_EQ(fieldNumbers(), (std::vector<std::vector<std::string>>{{"V", "VI"}, {"VII"}}));
+  int roman = 0;
+  for (const Printed& p : printed())
+    if (p.escapement == 900 && (p.text == "V" || p.text == "VI" || p.text == "VII")) ++roman;
+  EXPECT_EQ(roman, 3 * 25);
+}
+
+// What prints does not depend on the designer window: a bottom scroll bar moves the controls
+// and the canvas by 17, the printed card not at all.
+TEST_F(AuctionPrinting, TheWindowsScrollBarDoesNotMoveThePrint) {
+  std::vector<std::pair<std::string, QPoint>> runs[2];
+  for (bool wide : {false, true}) {
+    setCardWidth(wide ? 1300 : 971);
+    AUCTION* w = openLayout("Silent Auction");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->LBSBAR, wide);
+    device = std::make_shared<RecordingPrintingDevice>();
+    print(w, {.quantity = "2"});
+    for (const Printed& p : printed()) runs[wide].emplace_back(p.text, p.at);
+    w->DESTROY();
+    designertest::flushEvents();
+  }
+  ASSERT_GT(runs[0].size(), 50u);
+  EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(AuctionPrinting, AdjustmentsMoveTheSheetAndPaperSizeGoesToTheDriver) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  print(w, {.quantity = "1"});
+  const auto plain = printed();
+  // Offsets of 40/32 inch right and up, saved with the format, print as the dialog shows them.
+  w->APRINTS[28] = 40.0;
+  w->APRINTS[29] = 40.0;
+  device = std::make_shared<RecordingPrintingDevice>();
+  LPSETSIZ = true;
+  print(w, {.quantity = "1"});
+  const auto moved = printed();
+  ASSERT_EQ(plain.size(), moved.size());
+  for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(moved[i].at - plain[i].at, QPoint(750, 750)) << plain[i].text;
+  // The auction sheet is 11 x 8.5 inches in landscape: the driver's paper is 11 inches long.
+  const auto mode = device->GETDEVMODE();
+  EXPECT_EQ(mode.dmPaperLength, 2794);
+  EXPECT_EQ(mode.dmPaperWidth, 2159);
+}
+
+TEST_F(AuctionPrinting, CancelInTheAbortBoxEndsTheRun) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  for (bool spool : {true, false}) {
+    device = std::make_shared<RecordingPrintingDevice>();
+    LPJSPOOL = spool;
+    CancelSoon cancel;
+    print(w, {.quantity = "400"});
+    EXPECT_LE(w->NLEFT, 0);  // the card in progress still counts
+    EXPECT_EQ(w->OPRNTR, nullptr);
+    ASSERT_FALSE(device->jobs().empty());
+    EXPECT_TRUE(device->jobs().back().aborted) << spool;
+    EXPECT_LT(fieldNumbers().size(), 20u) << spool;  // far short of the run's two hundred sheets
+  }
+}
+
+TEST_F(AuctionPrinting, ADeviceThatTakesNoJobsEndsTheRunWithAMessage) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  device->refuseJobs("The queue is stopped.");
+  print(w, {.quantity = "9"}, [] { seam::answerBox(BOXREPLYOK); });
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_NE(seam::boxes().back().text.find("The queue is stopped."), std::string::npos);
+  EXPECT_EQ(w->OPRNTR, nullptr);
+  EXPECT_EQ(w->NLEFT, 9);
+
+  // A cancelled dialog prints nothing.
+  device->refuseJobs("");
+  const size_t jobs = device->jobs().size();
+  seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(102); }, "AUStdPrintDlg");
+  w->PRINTIT();
+  EXPECT_EQ(device->jobs().size(), jobs);
+}
+
+namespace {
+
+std::string output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+struct Word {
+  int page = 0;
+  std::string text;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// The words of a PDF file with their boxes in points from the page's top-left corner.
+std::vector<Word> pdfWords(const std::string& pdf) {
+  std::vector<Word> words;
+  std::istringstream html(output("pdftotext -bbox '" + pdf + "' -"));
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  int page = 0;
+  for (std::string line; std::getline(html, line);) {
+    if (line.find("<page ") != std::string::npos) ++page;
+    std::smatch m;
+    if (std::regex_search(line, m, word))
+      words.push_back(Word{page, m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return words;
+}
+
+}  // namespace
+
+// Fifty sheets of the shipped sample from "001" into one PDF file: every number box of every
+// card holds that card's number, as another reader finds it in the file.
+TEST_F(AuctionPrinting, FiftySheetsToAPdfFileWithEveryBoxHoldingItsCardsNumber) {
+  const std::string pdf = path("auction.pdf").string();
+  auto file = std::make_shared<platform::printing::PRINTINGDEVICE>("no such printer");
+  file->OUTPUTFILE(pdf);
+  setPrintingDeviceFactory([file] { return file; });
+  AUCTION* w = openLayout("Silent Auction");
+  ASSERT_NE(w, nullptr);
+  print(w, {.quantity = "100"});
+  ASSERT_EQ(w->NLEFT, 0);
+  ASSERT_EQ(output("pdfinfo '" + pdf + "' | grep '^Pages:' | tr -s ' '"), "Pages: 50\n");
+
+  const std::vector<Word> words = pdfWords(pdf);
+  const double pt = 72.0 / 600, pageHeight = 612;  // letter in landscape
+  const PrintUnits units(600, 1.8, 1.0);
+  std::map<std::pair<int, int>, int> found;  // (page, card) -> boxes holding the card's number
+  for (int position : {1, 2}) {
+    const auto boxes = auction::numberGrid(auction::cardOrigin(w->APRINTS, position, units, RunGeometry{}),
+                                           w->NTOPY, units);
+    for (int page = 1; page <= 50; ++page) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%03d", 2 * (page - 1) + position);
+      for (const auto& box : boxes) {
+        int inside = 0;
+        for (const Word& word : words)
+          if (word.page == page && word.text == number && word.xMin >= box.left() * pt &&
+              word.xMax <= box.right() * pt && word.yMin >= pageHeight - box.top() * pt &&
+              word.yMax <= pageHeight - box.bottom() * pt)
+            ++inside;
+        if (inside == 1) ++found[{page, position}];
+      }
+    }
+  }
+  for (int page = 1; page <= 50; ++page)
+    for (int position : {1, 2}) EXPECT_EQ((found[{page, position}]), 25) << "page " << page << " card " << position;
+
+  // A page as a person sees it, for a look: ADMITRON_SHOTS names where it goes.
+  if (const char* shots = std::getenv("ADMITRON_SHOTS"))
+    std::system(("pdftoppm -r 100 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + shots + "/auction_sheet'").c_str());
+}
