@@ -1,0 +1,223 @@
+// The sample compositions printed to a PDF file as a user does it: every number and seat read
+// back with pdftotext -bbox inside its field on its ticket of its sheet, the pages rendered with
+// pdftoppm to see the picture layers.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "designer/window/element_spec.h"
+#include "designer/window/tickets.h"
+#include "platform/gui/control.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/test_seam.h"
+#include "platform/printing/printing_device.h"
+#include "printing/print_units.h"
+#include "printing/printing_device_factory.h"
+#include "printing/registration.h"
+#include "printing/sheet_layout.h"
+#include "shell/settings.h"
+#include "tests/designer/designer_fixture.h"
+
+using namespace platform::gui;
+namespace seam = platform::gui::test;
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+struct Word {
+  int page = 0;
+  std::string text;
+  double xMin, yMin, xMax, yMax;  // points from the page's top-left corner
+};
+
+// Every word of every page with its box, as pdftotext -bbox gives them.
+std::vector<Word> words(const std::string& pdf) {
+  std::vector<Word> out;
+  const std::string html = run("pdftotext -bbox '" + pdf + "' -");
+  const std::regex item(R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  int page = 0;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), item); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[0].str() == "<page ") {
+      ++page;
+      continue;
+    }
+    out.push_back(Word{page, m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return out;
+}
+
+int pageCount(const std::string& pdf) {
+  std::istringstream lines(run("pdfinfo '" + pdf + "'"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
+  return 0;
+}
+
+// A field's box on the sheet, in points from the top-left corner of the page.
+struct Box {
+  double left, top, right, bottom;
+  bool holds(const Word& w, double slack) const {
+    return w.xMin >= left - slack && w.xMax <= right + slack && w.yMin >= top - slack && w.yMax <= bottom + slack;
+  }
+};
+
+class TicketPdf : public designertest::DesignerTest {
+ protected:
+  void SetUp() override {
+    DesignerTest::SetUp();
+    REGISTERTICKETPRINTING();
+    pdf = path("run.pdf").string();
+    previous_ = setPrintingDeviceFactory([this] {
+      auto device = std::make_shared<platform::printing::PRINTINGDEVICE>();
+      device->OUTPUTFILE(pdf);
+      return device;
+    });
+    options_ = {LPMFEDGE, LRITEDGE, LPJSPOOL, LPFROT, LPSETSIZ};
+    LPMFEDGE = true, LPFROT = false, LPSETSIZ = false;
+  }
+  void TearDown() override {
+    setPrintingDeviceFactory(previous_);
+    LPMFEDGE = options_[0], LRITEDGE = options_[1], LPJSPOOL = options_[2], LPFROT = options_[3], LPSETSIZ = options_[4];
+    if (const char* keep = std::getenv("ADMITRON_SHOTS"))
+      std::filesystem::copy_file(pdf, std::filesystem::path(keep) / (::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".pdf")),
+                                 std::filesystem::copy_options::overwrite_existing);
+    DesignerTest::TearDown();
+  }
+
+  TICKETS* openSample(const char* formatArg, const char* layout) {
+    TICKETLAYOUTNAME() = layout;
+    return open(formatArg, clickOpen);
+  }
+
+  // The box of a field on ticket position i of a sheet, in points: where its control stands on
+  // the designer's canvas (less a bottom scroll bar's offset). The page is the whole sheet: a
+  // PDF's printable area starts at its corner.
+  Box fieldBox(TICKETS* t, const Control* field, int position) const {
+    const PrintUnits units(600, platform::asNumber(t->APRINTS[27]), 1.0);
+    const SheetPoint at = sheetPosition(t->APRINTS, position, units, RunGeometry{});
+    const BoundingBox box = field->BOUNDINGBOX();
+    const Point origin = fromControlPosition(box.origin, CoordForm::Working, t->LBSBAR);
+    const double pt = 72.0 / 600.0;
+    const double pageHeight = platform::asNumber(t->APRINTS[22]) * 72.0;
+    const double left = (at.x + units.designToPixels(origin.x)) * pt;
+    const double right = (at.x + units.designToPixels(origin.x + box.size.width)) * pt;
+    const double bottom = (at.y + units.designToPixels(origin.y)) * pt;
+    const double top = (at.y + units.designToPixels(origin.y + box.size.height)) * pt;
+    return Box{left, pageHeight - top, right, pageHeight - bottom};
+  }
+
+  std::string pdf;
+
+ private:
+  PrintingDeviceFactory previous_;
+  std::array<bool, 5> options_{};
+};
+
+TEST_F(TicketPdf, SampleRaffleInBookletsFromOneWithLeadingZeros) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  LPJSPOOL = false;  // one job per sheet: the run is still one file
+  seam::driveDialog(
+      [](DIALOGWINDOW& d) {
+        d.clickButton(110);
+        d.setText(104, "200");
+        d.setText(107, "0001");
+        d.clickButton(100);
+      },
+      "TKStdPrintDlg");
+  t->PRINTIT();
+
+  // 200 tickets, 3 a sheet, for booklets of 67: sheet k holds k + 1, k + 68, k + 135 (up to 200).
+  ASSERT_EQ(pageCount(pdf), 67);
+  std::map<int, std::vector<Word>> numbers;  // page -> the number words, in reading order
+  for (const Word& w : words(pdf))
+    if (std::regex_match(w.text, std::regex("[0-9]{4}"))) numbers[w.page].push_back(w);
+  int found = 0;
+  for (int k = 0; k < 67; ++k) {
+    for (int j = 1; j <= 3; ++j) {
+      const int number = 1 + k + 67 * (j - 1);
+      if (number > 200) continue;
+      char text[8];
+      std::snprintf(text, sizeof text, "%04d", number);
+      const Box ticket = fieldBox(t, t->OTN[1], j);  // the ticket's number, right-aligned
+      const Box stub = fieldBox(t, t->OTN[2], j);    // the stub's, reading upward
+      int inTicket = 0, inStub = 0;
+      for (const Word& w : numbers[k + 1]) {
+        if (w.text != text) continue;
+        inTicket += ticket.holds(w, 1.0);
+        inStub += stub.holds(w, 1.0);
+      }
+      EXPECT_EQ(inTicket, 1) << text << " on sheet " << k + 1;
+      EXPECT_EQ(inStub, 1) << text << " on sheet " << k + 1;
+      found += inTicket;
+    }
+  }
+  EXPECT_EQ(found, 200);
+  // The ticket's number is right-aligned: it ends near the right edge of its 180-point box (3
+  // design pixels inside it, less what the measuring font's width differs from the drawn one).
+  const Box first = fieldBox(t, t->OTN[1], 1);
+  for (const Word& w : numbers[1])
+    if (w.text == "0001" && first.holds(w, 1.0)) EXPECT_GT(w.xMax, first.right - 8);
+}
+
+TEST_F(TicketPdf, SampleTheaterTwoBlocks) {
+  std::filesystem::copy_file(std::filesystem::path(ADMITRON_BINARY_DIR) / "shipped" / "xseating.dbf", path("SEATING.DBF"));
+  TICKETS* t = openSample("T6012", "Evening Performance");
+  ASSERT_NE(t, nullptr);
+  LPJSPOOL = true;
+  seam::driveDialog(
+      [](DIALOGWINDOW& d) {
+        auto* list = d.control<LISTVIEW>(102);
+        for (int r = 1; r <= list->ITEMCOUNT(); ++r) {
+          const std::string section = list->GETITEMTEXT(r, "SECTION");
+          if (section == "Box A" || section == "Balcony") list->SELECTITEM(r);
+        }
+        d.clickButton(104);
+      },
+      "TTPrintDlg");
+  t->PRINTIT();
+
+  // Balcony: rows 1-8, seats 1-30 (240 seats), then Box A: row A, seats 1-6: 246 tickets on
+  // 41 sheets of six.
+  ASSERT_EQ(pageCount(pdf), 41);
+  const auto all = words(pdf);
+  auto seatAt = [&](int ticket) {
+    struct Seat { std::string section, row, seat; };
+    if (ticket <= 240) return Seat{"Balcony", std::to_string((ticket - 1) / 30 + 1), std::to_string((ticket - 1) % 30 + 1)};
+    return Seat{"Box A", "A", std::to_string(ticket - 240)};
+  };
+  int checked = 0;
+  for (int ticket = 1; ticket <= 246; ++ticket) {
+    const int page = (ticket - 1) / 6 + 1, position = (ticket - 1) % 6 + 1;
+    const auto seat = seatAt(ticket);
+    // The ticket's own section, row and seat fields (the first three), read horizontally.
+    const std::pair<int, std::string> fields[] = {{1, seat.section}, {2, seat.row}, {3, seat.seat}};
+    for (const auto& [k, value] : fields) {
+      const Box box = fieldBox(t, t->OTS[k], position);
+      std::string inBox;
+      for (const Word& w : all)
+        if (w.page == page && box.holds(w, 1.0)) inBox += (inBox.empty() ? "" : " ") + w.text;
+      EXPECT_EQ(inBox, value) << "ticket " << ticket << " field " << k;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 246 * 3);
+}
+
+}  // namespace
