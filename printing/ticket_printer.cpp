@@ -8,6 +8,7 @@
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
+#include "platform/gdi/fonts.h"
 #include "platform/gdi/painter_surface.h"
 #include "platform/gui/drawing.h"
 #include "platform/runtime/files.h"
@@ -189,94 +190,135 @@ void TICKETPRINTER::drawPictures(const SheetPoint& at) {
                 image.width(), -image.height(), image);
 }
 
-void TICKETPRINTER::drawField(const Control* control, int slot, double factor, long x0, long y0,
-                              const std::string& text) {
-  gdi::Surface* dc = HANDLE();
-  if (!owner_ || dc == nullptr || !owner_->ALAYOUT.has(slot)) return;
+TICKETPRINTER::FieldPlan& TICKETPRINTER::fieldPlan(const Control* control, int slot, double factor) {
+  FieldPlan& plan = fields_[slot];
+  if (plan.control == control && plan.factor == factor && plan.measure) return plan;
+  plan = FieldPlan{};
+  plan.control = control;
+  plan.factor = factor;
   const ElementSpec spec(owner_->ALAYOUT[slot]);
   const std::string fontSpec = spec.fontPart();
-  const char alignment = spec.alignment();
-  const char rotation = spec.rotation();
   const double scale = units_.scale();
+  plan.box = elementBox(control);
+  plan.alignment = spec.alignment();
+  plan.rotation = spec.rotation();
+  plan.colour = FontSpec::parse(fontSpec).colour();
+  plan.drawing = ROTFONT(fontSpec, escapementFor(plan.rotation), factor * scale);
+  // Measured as the job's SIZETEXT measures in its current font.
+  const QFont measuring = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale).screenFont();
+  plan.measure = std::make_shared<QFontMetrics>(gdi::toQFont(gdi::logFontFor(measuring, pageResolution())));
+  return plan;
+}
 
-  const QFont keptFont = FONT();
-  FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale).screenFont());
-  gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
-  const gdi::LogFont keptDeviceFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapementFor(rotation), factor * scale));
-  const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_BOTTOM);
+int TICKETPRINTER::pageResolution() const {
+  gdi::Surface* dc = HANDLE();
+  return dc != nullptr ? gdi::GetDeviceCaps(dc, platform::LOGPIXELSY) : units_.resolution();
+}
 
-  const Dimension extent = SIZETEXT(text);
-  const long w = extent.width, h = extent.height;
-  const BoundingBox box = elementBox(control);
-  const double X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
+QPoint TICKETPRINTER::fieldPoint(const FieldPlan& plan, double factor, long w, long h) {
+  const double X = plan.box.origin.x, Y = plan.box.origin.y, W = plan.box.size.width, H = plan.box.size.height;
   auto at = [factor](double design) { return whole(design * factor); };
   const long halfW = static_cast<long>(W) / 2, halfH = static_cast<long>(H) / 2;
+  const char alignment = plan.alignment;
   long x = 0, y = 0;
-  if (rotation == 'L') {  // reads upward along the left edge
-    x = x0 + at(X + 3) + h;
-    y = alignment == 'L'   ? y0 + at(Y + 3)
-        : alignment == 'R' ? y0 + at(Y + H - 3) - w
-                           : y0 + at(Y + halfH) - w / 2;
-  } else if (rotation == 'R') {  // reads downward along the right edge
-    x = x0 + at(X + W - 3) - h;
-    y = alignment == 'L'   ? y0 + at(Y + H - 3)
-        : alignment == 'R' ? y0 + at(Y + 3) + w
-                           : y0 + at(Y + halfH) + w / 2;
+  if (plan.rotation == 'L') {  // reads upward along the left edge
+    x = at(X + 3) + h;
+    y = alignment == 'L' ? at(Y + 3) : alignment == 'R' ? at(Y + H - 3) - w : at(Y + halfH) - w / 2;
+  } else if (plan.rotation == 'R') {  // reads downward along the right edge
+    x = at(X + W - 3) - h;
+    y = alignment == 'L' ? at(Y + H - 3) : alignment == 'R' ? at(Y + 3) + w : at(Y + halfH) + w / 2;
   } else {
-    x = alignment == 'L'   ? x0 + at(X + 3)
-        : alignment == 'R' ? x0 + at(X + W - 3) - w
-                           : x0 + at(X + halfW) - w / 2;
-    y = y0 + at(Y + H - 4) - h;
+    x = alignment == 'L' ? at(X + 3) : alignment == 'R' ? at(X + W - 3) - w : at(X + halfW) - w / 2;
+    y = at(Y + H - 4) - h;
   }
-  gdi::TextOutA(dc, static_cast<int>(x), static_cast<int>(y), text);
+  return QPoint(static_cast<int>(x), static_cast<int>(y));
+}
 
-  FONT(keptFont);
-  gdi::SelectObject(dc, keptDeviceFont);
+void TICKETPRINTER::drawPlanned(const FieldPlan& plan, long x, long y, const std::string& text) {
+  gdi::Surface* dc = HANDLE();
+  if (dc == nullptr) return;
+  gdi::SetTextColor(dc, plan.colour);
+  const gdi::LogFont kept = gdi::SelectObject(dc, plan.drawing);
+  const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_BOTTOM);
+  gdi::TextOutA(dc, static_cast<int>(x), static_cast<int>(y), text);
+  gdi::SelectObject(dc, kept);
   gdi::SetTextAlign(dc, keptAlign);
   gdi::SetTextColor(dc, Qt::black);
 }
 
+void TICKETPRINTER::drawField(const Control* control, int slot, double factor, long x0, long y0,
+                              const std::string& text) {
+  if (!owner_ || HANDLE() == nullptr || !owner_->ALAYOUT.has(slot)) return;
+  const FieldPlan& plan = fieldPlan(control, slot, factor);
+  const QString measured = QString::fromStdString(text);
+  const QPoint at = fieldPoint(plan, factor, plan.measure->horizontalAdvance(measured), plan.measure->height());
+  drawPlanned(plan, x0 + at.x(), y0 + at.y(), text);
+}
+
 void TICKETPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, long y) {
   auto* description = dynamic_cast<DECONTROL*>(control);
-  if (description == nullptr) return;
-  drawField(description, slot, factor, x, y, description->CTEXT);
+  if (description == nullptr || !owner_ || HANDLE() == nullptr || !owner_->ALAYOUT.has(slot)) return;
+  FieldPlan& plan = fieldPlan(description, slot, factor);
+  if (!plan.placed || plan.fixedText != description->CTEXT) {
+    // The text is the same on every ticket: its place is worked out once.
+    const QString text = QString::fromStdString(description->CTEXT);
+    plan.fixedAt = fieldPoint(plan, factor, plan.measure->horizontalAdvance(text), plan.measure->height());
+    plan.fixedText = description->CTEXT;
+    plan.placed = true;
+  }
+  drawPlanned(plan, x + plan.fixedAt.x(), y + plan.fixedAt.y(), plan.fixedText);
 }
 
 void TICKETPRINTER::BLOCKSHOW(Control* control, int slot, double factor, long x0, long y0) {
   auto* block = dynamic_cast<MULTILINE*>(control);
   if (block == nullptr || !owner_ || !owner_->ALAYOUT.has(slot)) return;
-  const ElementSpec spec(owner_->ALAYOUT[slot]);
-  const std::string fontSpec = spec.fontPart();
-  const QColor colour = FontSpec::parse(fontSpec).colour();
-  // The line height is the block's screen font's, in design pixels, as the designer spaces it.
-  const long lineHeight = QFontMetrics(block->FONT()).height();
-  const QFont keptFont = FONT();
-  const QFont blockFont = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).screenFont();
-  FONT(blockFont);
-  const BoundingBox box = elementBox(block);
-  const long X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
-  const char alignment = spec.alignment();
-  const int lines = block->LINECOUNT();
-  for (int i = 1; i <= lines; ++i) {
-    std::string text = block->GETLINE(i);
-    if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
-    const long w = SIZETEXT(text).width;
-    const long py = Y + H - 4 - lineHeight * i;
-    if (py < Y + 2) break;
-    long px = X + 3, shift = 0;
-    if (alignment == 'C') {
-      px = X + W / 2;
-      shift = w / 2;
-    } else if (alignment == 'R') {
-      px = X + W - 3;
-      shift = w;
+  BlockPlan& plan = blocks_[slot];
+  if (plan.control != block || plan.factor != factor) {
+    plan = BlockPlan{};
+    plan.control = block;
+    plan.factor = factor;
+    const ElementSpec spec(owner_->ALAYOUT[slot]);
+    const std::string fontSpec = spec.fontPart();
+    plan.colour = FontSpec::parse(fontSpec).colour();
+    // The line height is the block's screen font's, in design pixels, as the designer spaces it.
+    const long lineHeight = QFontMetrics(block->FONT()).height();
+    // One font measures and draws: the block's points times the font scale and the run's scale.
+    const QFont keptFont = FONT();
+    FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).screenFont());
+    plan.font = gdi::logFontFor(FONT(), pageResolution());
+    const BoundingBox box = elementBox(block);
+    const long X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
+    const char alignment = spec.alignment();
+    const int lines = block->LINECOUNT();
+    for (int i = 1; i <= lines; ++i) {
+      std::string text = block->GETLINE(i);
+      if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
+      const long py = Y + H - 4 - lineHeight * i;
+      if (py < Y + 2) break;
+      const long w = SIZETEXT(text).width;
+      long px = X + 3, shift = 0;
+      if (alignment == 'C') {
+        px = X + W / 2;
+        shift = w / 2;
+      } else if (alignment == 'R') {
+        px = X + W - 3;
+        shift = w;
+      }
+      plan.lines.emplace_back(QPoint(static_cast<int>(whole(px * factor) - shift), static_cast<int>(whole(py * factor))),
+                              text);
     }
-    const long x = x0 + whole(px * factor) - shift;
-    const long y = y0 + whole(py * factor);
-    DRAW(TEXTOBJECT(Point{static_cast<int>(x), static_cast<int>(y)}, text, blockFont, colour));
+    FONT(keptFont);
   }
-  FONT(keptFont);
-  if (gdi::Surface* dc = HANDLE()) gdi::SetTextColor(dc, Qt::black);
+  gdi::Surface* dc = HANDLE();
+  if (dc == nullptr) return;
+  const gdi::LogFont kept = gdi::SelectObject(dc, plan.font);
+  const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_BOTTOM);
+  gdi::SetTextColor(dc, plan.colour);
+  for (const auto& [at, text] : plan.lines)
+    if (!text.empty()) gdi::TextOutA(dc, static_cast<int>(x0 + at.x()), static_cast<int>(y0 + at.y()), text);
+  gdi::SelectObject(dc, kept);
+  gdi::SetTextAlign(dc, keptAlign);
+  gdi::SetTextColor(dc, Qt::black);
 }
 
 void TICKETPRINTER::drawTexts(const SheetPoint& at) {

@@ -13,12 +13,22 @@
 // "O", no layer " ") are the same on every ticket of a run, so the job composes them once, at
 // the printer's resolution, into one image with the AND done on it, and lays that image on each
 // position; what lies where no picture is stays untouched.
+//
+// Fields. While a job runs the designer takes no input (the abort box is the only window that
+// does), so an element's box, fonts, colour and, for descriptions and text blocks, its texts and
+// their extents are the same on every ticket: the job works them out at a field's first ticket
+// and keeps them. Only a number or seat text is measured per ticket, in the same font as
+// the job's SIZETEXT measures it.
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/control.h"
 #include "platform/printing/printer.h"
@@ -73,6 +83,35 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   void keepResponsive();
 
  private:
+  // What a one-line field prints with, worked out at its first ticket.
+  struct FieldPlan {
+    const platform::gui::Control* control = nullptr;
+    double factor = 0;
+    platform::gui::BoundingBox box;  // working form, design pixels
+    char alignment = 0, rotation = 0;
+    QColor colour;
+    platform::gdi::LogFont drawing;         // ROTFONT with the escapement and f x s
+    std::shared_ptr<QFontMetrics> measure;  // the measuring font at the printer's resolution
+    // Descriptions: their text and where it starts relative to the ticket's position.
+    bool placed = false;
+    std::string fixedText;
+    QPoint fixedAt;
+  };
+  // The lines of a text block, each with where it starts relative to the ticket's position.
+  struct BlockPlan {
+    const platform::gui::Control* control = nullptr;
+    double factor = 0;
+    platform::gdi::LogFont font;
+    QColor colour;
+    std::vector<std::pair<QPoint, std::string>> lines;
+  };
+  FieldPlan& fieldPlan(const platform::gui::Control* control, int slot, double factor);
+  // Printer pixels per inch of the page being drawn.
+  int pageResolution() const;
+  // The output point of a text of extent (w, h) in a field, relative to the ticket's position.
+  static QPoint fieldPoint(const FieldPlan& plan, double factor, long w, long h);
+  void drawPlanned(const FieldPlan& plan, long x, long y, const std::string& text);
+
   struct Layers {
     QImage image;         // the composed pictures; transparent where none lies
     long left = 0;        // its lower-left corner relative to a position's origin
@@ -87,5 +126,7 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   RunGeometry run_;
   long ticketsPerSheetArgument_ = 0;
   std::optional<Layers> layers_;
+  std::map<int, FieldPlan> fields_;
+  std::map<int, BlockPlan> blocks_;
   QElapsedTimer sincePoll_;
 };

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "designer/window/element_spec.h"
+#include "designer/window/element_controls.h"
 #include "designer/window/tickets.h"
 #include "platform/gui/control.h"
 #include "platform/gui/dialog_window.h"
@@ -218,6 +219,60 @@ TEST_F(TicketPdf, SampleTheaterTwoBlocks) {
     }
   }
   EXPECT_EQ(checked, 246 * 3);
+}
+
+// Two pictures of one ticket, one beneath ("U": black left half, white right half) and the
+// background over it ("B", combined by AND: white top half, grey bottom half), and a third on top
+// ("O": a small blue square). On paper the background darkens only where it is grey, the black
+// shows through it, and the top picture covers both.
+TEST_F(TicketPdf, PictureLayersCombineByAnd) {
+  QImage beneath(40, 40, QImage::Format_RGB32), background(40, 40, QImage::Format_RGB32), top(10, 10, QImage::Format_RGB32);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      beneath.setPixel(x, y, x < 20 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+      background.setPixel(x, y, y < 20 ? qRgb(255, 255, 255) : qRgb(128, 128, 128));
+    }
+  top.fill(qRgb(0, 0, 255));
+  ASSERT_TRUE(beneath.save(QString::fromStdString(path("under.bmp").string()), "BMP"));
+  ASSERT_TRUE(background.save(QString::fromStdString(path("ground.bmp").string()), "BMP"));
+  ASSERT_TRUE(top.save(QString::fromStdString(path("over.bmp").string()), "BMP"));
+
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  // All three on the same 200 x 200 design-pixel square, the top one on its upper-right quarter.
+  auto place = [t](int slot, const char* file, int x, int y, int side, const char* layer) {
+    t->ALAYOUT[slot] = ElementSpec::compose(file, x, y, side, side, layer, Padding::Zeros).text();
+    if (t->OOLEO[slot - 20]) t->OOLEO[slot - 20]->DESTROY();
+    t->OOLEO[slot - 20] = t->IMAGELOAD(t->ALAYOUT[slot], slot);
+  };
+  place(21, "ground.bmp", 300, 100, 200, "B");
+  place(22, "under.bmp", 300, 100, 200, "U");
+  place(23, "over.bmp", 450, 250, 50, "O");
+  seam::driveDialog([](DIALOGWINDOW& d) { d.setText(104, "1"); d.clickButton(100); }, "TKStdPrintDlg");
+  t->PRINTIT();
+  ASSERT_EQ(pageCount(pdf), 1);
+
+  const std::string png = path("page").string();
+  if (const char* keep = std::getenv("ADMITRON_SHOTS")) run("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + keep + "/layers'");
+  run("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + png + "'");
+  const QImage page(QString::fromStdString(png + ".png"));
+  ASSERT_FALSE(page.isNull());
+  // Ticket 1's square at design (300..500, 100..300): f = 5.76 at 600 dpi, so 100 dpi pages
+  // hold 0.96 pixels per design pixel, from the position's origin less 22 design pixels.
+  const PrintUnits units(600, 2.88, 1.0);
+  const SheetPoint at = sheetPosition(t->APRINTS, 1, units, RunGeometry{});
+  auto pixel = [&](double designX, double designY) {
+    const double x = (at.x + designX * 5.76) / 6.0, y = (at.y + designY * 5.76) / 6.0;
+    return QColor(page.pixel(static_cast<int>(x), page.height() - 1 - static_cast<int>(y)));
+  };
+  auto grey = [](const QColor& c) { return (c.red() + c.green() + c.blue()) / 3; };
+  EXPECT_LT(grey(pixel(340, 260)), 30) << "black beneath, white background";
+  EXPECT_LT(grey(pixel(340, 140)), 30) << "black beneath, grey background";
+  EXPECT_GT(grey(pixel(460, 230)), 225) << "white beneath, white background";
+  EXPECT_NEAR(grey(pixel(460, 140)), 128, 20) << "white beneath, grey background";
+  const QColor blue = pixel(475, 275);
+  EXPECT_GT(blue.blue(), 200);
+  EXPECT_LT(blue.red(), 40) << "the top picture covers both";
 }
 
 }  // namespace

@@ -1,0 +1,298 @@
+// Numbered raffle tickets printed to a PDF file by the raffle printer, from a composition open in
+// the ticket designer on the 10-up format: three text blocks and a rotated description, two
+// number fields (one rotated), a picture beneath and a background picture combined by AND. Side
+// by side, a plain QPainter loop draws the same texts and the two pictures, simply copied, on a
+// QPdfWriter. Each run reports the peak memory of the process while it prints and how far that
+// peak rose above what the process held when the run began. ADMITRON_BENCH_KEEP names a folder
+// that keeps the PDF files for a look.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "designer/window/element_spec.h"
+#include "designer/window/tickets.h"
+#include "platform/data/workarea.h"
+#include "platform/gui/application.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/test_seam.h"
+#include "platform/imaging/vistrel.h"
+#include "platform/printing/printing_device.h"
+#include "platform/runtime/files.h"
+#include "printing/print_units.h"
+#include "printing/registration.h"
+#include "printing/sheet_layout.h"
+#include "printing/tk_printer.h"
+#include "shell/app.h"
+#include "shell/settings.h"
+#include "shell/standardshellwindow.h"
+#include "tables/layouts/layouts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDpi = 600;
+
+// The process's resident memory in MB, as the kernel counts it now.
+double residentMB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// Watches the resident memory every 5 ms while it lives; the highest value seen.
+class PeakMemory {
+ public:
+  PeakMemory() : start_(residentMB()), peak_(start_), watcher_([this] {
+    while (!stop_) {
+      const double now = residentMB();
+      if (now > peak_) peak_ = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }) {}
+  ~PeakMemory() { stop(); }
+  void stop() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+  }
+  double start() const { return start_; }
+  double peak() const { return peak_; }
+
+ private:
+  double start_;
+  std::atomic<double> peak_;
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+};
+
+std::string outputFile(const std::string& name) {
+  if (const char* keep = std::getenv("ADMITRON_BENCH_KEEP")) return (fs::path(keep) / name).string();
+  return (fs::temp_directory_path() / ("admitron_bench_" + std::to_string(::getpid()) + "_" + name)).string();
+}
+
+std::string font(int points, int height, int weight, const char* face, int red = 0) {
+  FontSpec f;
+  f.pointSize = points;
+  f.height = height;
+  f.weight = weight;
+  f.face = face;
+  f.red = red;
+  return f.text();
+}
+
+// One element of the composition, in stored form.
+struct Element {
+  const char* field;
+  std::string head;
+  int x, y, w, h;
+  const char* tail;
+  const char* memoField;
+  const char* memo;
+};
+
+std::vector<Element> composition() {
+  return {
+      {"TO1", font(20, -27, 700, "Arial"), 250, 320, 460, 46, "C", "TT1", "SPRING RAFFLE"},
+      {"TO2", font(11, -15, 400, "Times New Roman"), 250, 190, 300, 100, "L", "TT2",
+       "Grand prize: a weekend for two\r\nSecond prize: a mountain bike\r\nDrawing May 15 at 8 pm"},
+      {"TO3", font(12, -16, 700, "Arial"), 250, 20, 220, 30, "L", "TT3", "Donation $5"},
+      {"DE1", font(9, -12, 700, "Arial"), 70, 20, 26, 340, "CLD", "DT1", "KEEP THIS STUB"},
+      {"TN1", font(12, -16, 700, "Arial", 192), 520, 20, 200, 34, "RCA", nullptr, nullptr},
+      {"TN2", font(10, -13, 700, "Arial", 192), 14, 20, 34, 340, "CLA", nullptr, nullptr},
+      {"IM1", "raffle.bmp", 560, 150, 160, 120, "U", nullptr, nullptr},
+      {"IM2", "paper.bmp", 0, 0, 726, 377, "B", nullptr, nullptr},
+  };
+}
+
+// A folder with the shipped formats, an empty composition table plus the benchmark's
+// composition, and the pictures; a shell with the designer open on it.
+class Session {
+ public:
+  Session() {
+    char pattern[] = "/tmp/admitron-bench-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+    platform::setDefaultFolder(folder_.string());
+    const fs::path shipped = ADMITRON_SHIPPED;
+    fs::copy_file(shipped / "xformats.dbf", folder_ / "TFORMATS.DBF");
+    fs::copy_file(shipped / "xlayouts.dbf", folder_ / "TLAYOUTS.DBF");
+    fs::copy_file(shipped / "xlayouts.dbt", folder_ / "TLAYOUTS.DBT");
+    for (const char* picture : {"raffle.bmp", "paper.bmp"}) fs::copy_file(shipped / picture, folder_ / picture);
+    {
+      LAYOUTS layouts;
+      layouts.APPEND();
+      layouts.FIELDPUT("FOID", std::string("T101"));
+      layouts.FIELDPUT("LODE", std::string("Bench Raffle"));
+      layouts.FIELDPUT("XTRA", std::string("L"));
+      for (const Element& e : composition()) {
+        layouts.FIELDPUT(e.field, ElementSpec::compose(e.head, e.x, e.y, e.w, e.h, e.tail, Padding::Zeros).text());
+        if (e.memoField) layouts.FIELDPUT(e.memoField, std::string(e.memo));
+      }
+      layouts.CLOSE();
+    }
+    shell = new STANDARDSHELLWINDOW(nullptr);
+    shell->SHOW();
+    TICKETLAYOUTNAME() = "Bench Raffle";
+    platform::gui::test::driveDialog([](platform::gui::DIALOGWINDOW& d) { d.clickButton(100); }, "DlgSelectLayout");
+    designer = TICKETS::OPEN(*shell, "T1012");
+  }
+  ~Session() {
+    shell->LQUITING = true;
+    if (designer) designer->DESTROY();
+    shell->DESTROY();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::DbCloseAll();
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  STANDARDSHELLWINDOW* shell = nullptr;
+  TICKETS* designer = nullptr;
+
+ private:
+  fs::path folder_, previous_;
+};
+
+void BM_RaffleRunToPdf(benchmark::State& state) {
+  const long tickets = state.range(0);
+  Session session;
+  TICKETS* t = session.designer;
+  if (t == nullptr || !t->OTN[1] || !t->OOLEO[2]) {
+    state.SkipWithError("the composition did not open");
+    return;
+  }
+  LPJSPOOL = true;
+  const std::string file = outputFile("raffle_" + std::to_string(tickets) + ".pdf");
+  double peak = 0, growth = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    platform::printing::PRINTINGDEVICE device("");
+    device.OUTPUTFILE(file);
+    t->NCARDS = tickets;
+    t->NLEFT = tickets;
+    t->NSTART = "000001";
+    t->NTIC = 1;
+    TKPRINTER job("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false);
+    if (!job.START() || t->NLEFT != 0) state.SkipWithError("the run did not print");
+    job.DESTROY();
+    device.DESTROY();
+    memory.stop();
+    peak = std::max(peak, memory.peak());
+    growth = std::max(growth, memory.peak() - memory.start());
+  }
+  state.counters["tickets"] = static_cast<double>(tickets);
+  state.counters["peak_MB"] = peak;
+  state.counters["rise_MB"] = growth;
+  state.counters["file_MB"] = fs::file_size(file) / 1e6;
+  if (!std::getenv("ADMITRON_BENCH_KEEP")) fs::remove(file);
+}
+
+// The same sheets drawn with a QPainter straight on a QPdfWriter: the texts at their places (the
+// designer's geometry at the printer's resolution), the two pictures copied.
+void BM_PlainQPainterToPdf(benchmark::State& state) {
+  const long tickets = state.range(0);
+  Session session;
+  TICKETS* t = session.designer;
+  if (t == nullptr) {
+    state.SkipWithError("the composition did not open");
+    return;
+  }
+  const PrintUnits units(kDpi, designScale(t->APRINTS), 1.0);
+  const double f = units.factor();
+  const QImage beneath(QString::fromStdString((fs::current_path() / "raffle.bmp").string()));
+  const QImage background(QString::fromStdString((fs::current_path() / "paper.bmp").string()));
+  const int pageHeight = 11 * kDpi;
+  const std::string file = outputFile("plain_" + std::to_string(tickets) + ".pdf");
+  const auto elements = composition();
+  double peak = 0, growth = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    QPdfWriter writer(QString::fromStdString(file));
+    writer.setResolution(kDpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+    QPainter p(&writer);
+    long number = 1;
+    for (long printed = 0; printed < tickets;) {
+      if (printed > 0) writer.newPage();
+      for (int i = 1; i <= 10 && printed < tickets; ++i, ++printed, ++number) {
+        const SheetPoint at = sheetPosition(t->APRINTS, i, units, RunGeometry{});
+        // Design (stored) x, y, w, h to the page's y-down rectangle.
+        auto rect = [&](const Element& e) {
+          const double left = at.x + std::trunc((e.x + 20) * f), bottom = at.y + std::trunc((e.y + 20) * f);
+          return QRectF(left, pageHeight - bottom - std::trunc(e.h * f), std::trunc(e.w * f), std::trunc(e.h * f));
+        };
+        p.drawImage(rect(elements[7]), background);
+        p.drawImage(rect(elements[6]), beneath);
+        const std::string numberText = "No. " + std::string(6 - std::min<size_t>(6, std::to_string(number).size()), '0') +
+                                       std::to_string(number);
+        for (const Element& e : elements) {
+          if (e.field[0] == 'I') continue;
+          const FontSpec spec = FontSpec::parse(e.head);
+          QFont font(spec.face.c_str());
+          font.setPixelSize(static_cast<int>(-spec.height * f));
+          font.setBold(spec.weight > 500);
+          p.setFont(font);
+          p.setPen(spec.colour());
+          const QRectF box = rect(e);
+          const QString text = QString::fromUtf8(e.memo ? e.memo : numberText.c_str()).replace("\r\n", "\n");
+          const bool rotated = e.tail[1] == 'L';
+          p.save();
+          if (rotated) {
+            p.translate(box.left(), box.bottom());
+            p.rotate(-90);
+            p.drawText(QRectF(0, 0, box.height(), box.width()), Qt::AlignCenter, text);
+          } else {
+            p.drawText(box, (e.tail[0] == 'R' ? Qt::AlignRight : e.tail[0] == 'C' ? Qt::AlignHCenter : Qt::AlignLeft) |
+                                Qt::AlignTop, text);
+          }
+          p.restore();
+        }
+      }
+    }
+    p.end();
+    memory.stop();
+    peak = std::max(peak, memory.peak());
+    growth = std::max(growth, memory.peak() - memory.start());
+  }
+  state.counters["tickets"] = static_cast<double>(tickets);
+  state.counters["peak_MB"] = peak;
+  state.counters["rise_MB"] = growth;
+  state.counters["file_MB"] = fs::file_size(file) / 1e6;
+  if (!std::getenv("ADMITRON_BENCH_KEEP")) fs::remove(file);
+}
+
+BENCHMARK(BM_PlainQPainterToPdf)->ArgName("tickets")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RaffleRunToPdf)->ArgName("tickets")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  platform::gui::applyFixedMetrics();
+  platform::gui::test::setTestMode(true);
+  platform::imaging::loadVistrel();
+  REGISTERCLASSES();
+  REGISTERTICKETS();
+  REGISTERTICKETPRINTING();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
