@@ -1,0 +1,141 @@
+// A private CUPS daemon for tests: its own configuration folder and socket, so no queue of the
+// machine is touched, and a queue whose backend keeps each job's file and title in a folder.
+// Every CUPS call of the process, Qt Print Support's included, goes to it once it runs.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cups/cups.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "tests/platform/printing/command_output.h"
+
+namespace printingtest {
+
+class PrivateCupsd {
+ public:
+  PrivateCupsd() = default;
+  PrivateCupsd(const PrivateCupsd&) = delete;
+  PrivateCupsd& operator=(const PrivateCupsd&) = delete;
+  ~PrivateCupsd() { stop(); }
+
+  // Starts the daemon; "" when it runs, else why it cannot run here (the test then skips).
+  std::string start() {
+    const QString cupsd = QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin", "/usr/bin"});
+    const QString lpadmin = QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"});
+    if (cupsd.isEmpty() || lpadmin.isEmpty()) return "cupsd or lpadmin is not installed (scripts/setup installs them)";
+    if (!dir_.isValid()) return "no temporary folder";
+    const QString d = dir_.path();
+    for (const char* sub : {"spool", "log", "cache", "state", "tmp", "out", "bin/backend"}) QDir(d).mkpath(sub);
+    // Backends may run as another user than the daemon's (lp under root): they write here.
+    QFile::setPermissions(d + "/out", QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(d + "/tmp", QFileDevice::Permissions(0x7777));
+    for (const char* sub : {"filter", "daemon", "cgi-bin", "driver", "monitor", "notifier"})
+      QFile::link(QStringLiteral("/usr/lib/cups/") + sub, d + "/bin/" + sub);
+    if (!write(d + "/bin/backend/capture", kBackend)) return "the test backend cannot be written";
+    QFile::setPermissions(d + "/bin/backend/capture", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                          QFileDevice::ExeOther);
+    socket_ = (d + "/cups.sock").toStdString();
+    write(d + "/cupsd.conf", "Listen " + socket_ +
+                                 "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    // As root the daemon runs its backends as lp; anyone else runs them as themselves.
+    const bool root = ::geteuid() == 0;
+    const std::string user = root ? "lp" : firstLine(commandOutput("id -un"));
+    const std::string group = root ? "lp" : firstLine(commandOutput("id -gn"));
+    const std::string base = d.toStdString();
+    write(d + "/cups-files.conf", "ServerRoot " + base + "\nStateDir " + base + "/state\nCacheDir " + base +
+                                      "/cache\nRequestRoot " + base + "/spool\nTempDir " + base + "/tmp\nAccessLog " +
+                                      base + "/log/access_log\nErrorLog " + base + "/log/error_log\nPageLog " + base +
+                                      "/log/page_log\nServerBin " + base + "/bin\nDataDir /usr/share/cups\nUser " +
+                                      user + "\nGroup " + group + "\nSystemGroup " + (root ? "root" : group) + "\n");
+    daemon_.setProcessChannelMode(QProcess::MergedChannels);
+    daemon_.start(cupsd, {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
+    if (!daemon_.waitForStarted(5000)) return "cupsd cannot be started: " + daemon_.errorString().toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(QString::fromStdString(socket_)) && daemon_.state() == QProcess::Running && waited.elapsed() < 10000)
+      QThread::msleep(50);
+    if (!QFile::exists(QString::fromStdString(socket_)))
+      return "cupsd cannot run here: " + daemon_.readAll().toStdString() + log();
+    ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+    cupsSetServer(socket_.c_str());  // libcups keeps the server it first used
+    return {};
+  }
+
+  // Adds a queue whose jobs land in outFolder(); TRUE when lpadmin took it.
+  bool addQueue(const std::string& name) {
+    return std::system(("lpadmin -h '" + socket_ + "' -p " + name + " -E -v 'capture:" + dir_.path().toStdString() +
+                        "/out'").c_str()) == 0;
+  }
+
+  void stop() {
+    if (daemon_.state() == QProcess::NotRunning) return;
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(5000)) {
+      daemon_.kill();
+      daemon_.waitForFinished(2000);
+    }
+  }
+
+  const std::string& socket() const { return socket_; }
+  QString outFolder() const { return dir_.path() + "/out"; }
+  std::string log() const {
+    QFile f(dir_.path() + "/log/error_log");
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+  }
+
+  // The files the queue received, once that many jobs have gone through (at most 30 seconds).
+  QStringList waitForJobs(int count) {
+    QElapsedTimer waited;
+    waited.start();
+    QStringList jobs;
+    while (waited.elapsed() < 30000) {
+      jobs = QDir(outFolder()).entryList({"job-*.pdf"}, QDir::Files, QDir::Name);
+      if (jobs.size() >= count) break;
+      QCoreApplication::processEvents();
+      QThread::msleep(100);
+    }
+    return jobs;
+  }
+  // The title a received job was sent under.
+  std::string titleOf(const QString& job) const {
+    return commandOutput("cat '" + outFolder().toStdString() + "/" + job.chopped(4).toStdString() + ".title'");
+  }
+
+ private:
+  // The backend of the test queue: keeps each job's data and title in the queue's folder.
+  static constexpr const char* kBackend = R"(#!/bin/sh
+if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Capture"'; exit 0; fi
+dir=${DEVICE_URI#capture:}
+if [ -n "$6" ]; then cat "$6" > "$dir/job-$1.part"; else cat > "$dir/job-$1.part"; fi
+printf '%s\n' "$3" > "$dir/job-$1.title"
+mv "$dir/job-$1.part" "$dir/job-$1.pdf"
+)";
+
+  static bool write(const QString& path, const std::string& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+  }
+  static std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+  QTemporaryDir dir_;
+  QProcess daemon_;
+  std::string socket_;
+};
+
+}  // namespace printingtest
