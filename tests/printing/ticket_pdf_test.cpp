@@ -19,6 +19,7 @@
 #include "platform/gui/test_seam.h"
 #include "platform/printing/printing_device.h"
 #include "printing/print_units.h"
+#include "tests/platform/printing/private_cups.h"
 #include "printing/printing_device_factory.h"
 #include "printing/registration.h"
 #include "printing/sheet_layout.h"
@@ -115,13 +116,19 @@ class TicketPdf : public designertest::DesignerTest {
     const BoundingBox box = field->BOUNDINGBOX();
     const Point origin = fromControlPosition(box.origin, CoordForm::Working, t->LBSBAR);
     const double pt = 72.0 / 600.0;
-    const double pageHeight = platform::asNumber(t->APRINTS[22]) * 72.0;
     const double left = (at.x + units.designToPixels(origin.x)) * pt;
     const double right = (at.x + units.designToPixels(origin.x + box.size.width)) * pt;
     const double bottom = (at.y + units.designToPixels(origin.y)) * pt;
     const double top = (at.y + units.designToPixels(origin.y + box.size.height)) * pt;
-    return Box{left, pageHeight - top, right, pageHeight - bottom};
+    const double height = pageHeight > 0 ? pageHeight : platform::asNumber(t->APRINTS[22]) * 72.0;
+    return Box{marginLeft + left, height - marginBottom - top, marginLeft + right, height - marginBottom - bottom};
   }
+
+  // Where the printable area lies on the page, in points (0 on a PDF file's page), and the
+  // page's height (0: the format's paper height).
+  double marginLeft = 0, marginBottom = 0, pageHeight = 0;
+
+  void expectSampleRaffle(TICKETS* t, const std::string& file);
 
   std::string pdf;
 
@@ -130,10 +137,8 @@ class TicketPdf : public designertest::DesignerTest {
   std::array<bool, 5> options_{};
 };
 
-TEST_F(TicketPdf, SampleRaffleInBookletsFromOneWithLeadingZeros) {
-  TICKETS* t = openSample("T3012", "Spring Raffle");
-  ASSERT_NE(t, nullptr);
-  LPJSPOOL = false;  // one job per sheet: the run is still one file
+// The sample raffle, 200 tickets for booklets from "0001", through the raffle dialog.
+void printSampleRaffle(TICKETS* t) {
   seam::driveDialog(
       [](DIALOGWINDOW& d) {
         d.clickButton(110);
@@ -143,11 +148,14 @@ TEST_F(TicketPdf, SampleRaffleInBookletsFromOneWithLeadingZeros) {
       },
       "TKStdPrintDlg");
   t->PRINTIT();
+}
 
+// Every number of the sample raffle's run on its sheet, inside its ticket's two number fields.
+void TicketPdf::expectSampleRaffle(TICKETS* t, const std::string& file) {
   // 200 tickets, 3 a sheet, for booklets of 67: sheet k holds k + 1, k + 68, k + 135 (up to 200).
-  ASSERT_EQ(pageCount(pdf), 67);
+  ASSERT_EQ(pageCount(file), 67);
   std::map<int, std::vector<Word>> numbers;  // page -> the number words, in reading order
-  for (const Word& w : words(pdf))
+  for (const Word& w : words(file))
     if (std::regex_match(w.text, std::regex("[0-9]{4}"))) numbers[w.page].push_back(w);
   int found = 0;
   for (int k = 0; k < 67; ++k) {
@@ -175,6 +183,45 @@ TEST_F(TicketPdf, SampleRaffleInBookletsFromOneWithLeadingZeros) {
   const Box first = fieldBox(t, t->OTN[1], 1);
   for (const Word& w : numbers[1])
     if (w.text == "0001" && first.holds(w, 1.0)) EXPECT_GT(w.xMax, first.right - 8);
+}
+
+TEST_F(TicketPdf, SampleRaffleInBookletsFromOneWithLeadingZeros) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  LPJSPOOL = false;  // one job per sheet: the run is still one file
+  printSampleRaffle(t);
+  expectSampleRaffle(t, pdf);
+}
+
+// The same run on a CUPS queue of a private daemon: one job titled "Print Tickets" with every
+// sheet, the numbers where they belong on the printer's page.
+TEST_F(TicketPdf, SampleRaffleOnACupsQueue) {
+  printingtest::PrivateCupsd cups;
+  const std::string why = cups.start();
+  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(cups.addQueue("Admitron_Tickets")) << cups.log();
+  std::shared_ptr<platform::printing::PRINTINGDEVICE> device;
+  setPrintingDeviceFactory([&device] {
+    device = std::make_shared<platform::printing::PRINTINGDEVICE>("Admitron_Tickets");
+    return device;
+  });
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  LPJSPOOL = true;
+  printSampleRaffle(t);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->PRINTERNAME(), "Admitron_Tickets");
+  const QStringList jobs = cups.waitForJobs(1);
+  ASSERT_EQ(jobs.size(), 1) << cups.log();
+  EXPECT_EQ(cups.titleOf(jobs[0]), "Print Tickets\n");
+  // The page frame starts at the printable area's corner, inside the printer's margins.
+  const QPageLayout layout = device->pageLayout();
+  const QRectF paper = layout.fullRect(QPageLayout::Point), printable = layout.paintRect(QPageLayout::Point);
+  marginLeft = printable.left();
+  marginBottom = paper.height() - printable.bottom();
+  pageHeight = paper.height();
+  expectSampleRaffle(t, (cups.outFolder() + "/" + jobs[0]).toStdString());
+  cups.stop();
 }
 
 TEST_F(TicketPdf, SampleTheaterTwoBlocks) {
