@@ -140,6 +140,20 @@ int RUNPRINTADJUST(DIALOGWINDOW* caller, PrintAdjustments& adjustments, FormatSl
   return result;
 }
 
+bool PRINTDIALOGBUTTON(DIALOGWINDOW& dialog, const std::string& name, PrintRunContext& run,
+                       PrintAdjustments& adjustments) {
+  if (name == "PUSHBUTTON2") {
+    run.SETUPPRINTER();
+  } else if (name == "PUSHBUTTON3") {
+    dialog.ENDDIALOG(0);
+  } else if (name == "PUSHBUTTON4") {
+    RUNPRINTADJUST(&dialog, adjustments, run.APRINTS(), [&run] { run.UPFORMAT(); });
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool storeFormatAdjustments(Window* owner, const FormatSlots& aprints, const std::string& formatId) {
   if (_UPDATEADJ(aprints, formatId)) return true;
   WARNINGBOX(owner, "Warning",

@@ -13,6 +13,7 @@
 
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/drawing.h"
+#include "printing/print_run_context.h"
 #include "printing/sheet_layout.h"
 #include "tables/formats_seating/format_records.h"
 
@@ -61,6 +62,12 @@ class PRINTADJUST : public PRINTADJUSTDLG {
 // UPFORMAT). Cancel changes nothing. Returns the dialog's result.
 int RUNPRINTADJUST(platform::gui::DIALOGWINDOW* caller, PrintAdjustments& adjustments, FormatSlots& aprints,
                    const std::function<void()>& store);
+
+// The buttons every print dialog has beside Print: "&Setup" (PUSHBUTTON2) opens the run's printer
+// setup, "&Cancel" (PUSHBUTTON3) ends the dialog with result 0, "&Adjustments" (PUSHBUTTON4) runs
+// RUNPRINTADJUST with the dialog's adjustments. TRUE when the name was one of them.
+bool PRINTDIALOGBUTTON(platform::gui::DIALOGWINDOW& dialog, const std::string& name, PrintRunContext& run,
+                       PrintAdjustments& adjustments);
 
 // Stores the adjustments of `aprints` in the record of the format (a designer's UPFORMAT); when
 // no record carries that id any more, tells the user that nothing was saved. TRUE when stored.

@@ -4,12 +4,10 @@
 #include <memory>
 
 #include "designer/window/tickets.h"
-#include "platform/gui/message_box.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
-#include "printing/paper_size.h"
-#include "printing/print_abort.h"
 #include "printing/print_adjust.h"
+#include "printing/print_run.h"
 #include "printing/printing_device_factory.h"
 #include "printing/registration.h"
 #include "printing/sheet_layout.h"
@@ -91,13 +89,7 @@ void TICKETS::PRINTIT() {
   }
 
   RunGeometry geometry = runGeometry(*adjustments);
-  const int turn = device.DEVICECAPABILITIES(platform::printing::DC_ORIENTATION);
-  if (turn == 90) LRITEDGE = true;
-  if (turn == 270) LRITEDGE = false;
-  const bool landscape = device.ORIENTATION() == platform::printing::DMORIENT_LANDSCAPE;
-  if (const auto paper = fitPaper(landscape, slotNumber(APRINTS, 22), slotNumber(APRINTS, 23),
-                                  PaperOptions{LPSETSIZ, LPMFEDGE, LRITEDGE}, geometry))
-    _SETPAPERSIZE(&device, paper->length, paper->width);
+  FITRUNTOPAPER(device, APRINTS, geometry);
 
   if (theater) {
     NCARDS = SEATLIST(seats->ABLOCKS);
@@ -121,42 +113,19 @@ void TICKETS::PRINTIT() {
   }
 
   const long perSheetArgument = static_cast<long>(std::trunc(slotNumber(APRINTS, 26)));
-  while (NLEFT > 0) {
-    std::unique_ptr<TICKETPRINTER> job;
-    if (theater)
-      job = std::make_unique<TTPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
-                                        geometry.horizontalOffset, geometry.verticalOffset);
-    else
-      job = std::make_unique<TKPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
-                                        geometry.horizontalOffset, geometry.verticalOffset, raffle->LROW, raffle->LNONO);
-    OPRNTR = job.get();
-    job->NMODE = mode;
-    // A job that cannot be set up (no printer, a paper size the printer refuses) has told the
-    // user why; the run ends rather than trying the same job again.
-    if (!job->ISVALID()) {
-      job->DESTROY();
-      OPRNTR = nullptr;
-      break;
-    }
-    const long before = NLEFT;
-    auto box = std::make_unique<PRINTABORT>(run, job.get());
-    box->SHOW();
-    const bool printed = job->START();
-    const bool aborted = job->ISABORTED();
-    const std::string error = job->error();
-    job->DESTROY();
-    job.reset();
-    box->DESTROY();
-    box.release();  // a modeless box deletes itself once destroyed
-    OPRNTR = nullptr;
-    if (!printed && !aborted) {
-      platform::gui::WARNINGBOX(this, "Print Tickets",
-                                "The tickets could not be printed." + (error.empty() ? std::string() : "\n" + error))
-          .SHOW();
-      break;
-    }
-    if (NLEFT >= before) break;  // a job that printed nothing would be tried without end
-  }
+  RUNPRINTJOBS(PrintJobLoop{run, NLEFT, OPRNTR, "Print Tickets", "The tickets could not be printed."},
+               [&]() -> std::unique_ptr<platform::printing::PRINTER> {
+                 std::unique_ptr<TICKETPRINTER> job;
+                 if (theater)
+                   job = std::make_unique<TTPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
+                                                     geometry.horizontalOffset, geometry.verticalOffset);
+                 else
+                   job = std::make_unique<TKPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
+                                                     geometry.horizontalOffset, geometry.verticalOffset, raffle->LROW,
+                                                     raffle->LNONO);
+                 job->NMODE = mode;
+                 return job;
+               });
 
   if (raffle) raffle->DESTROY();
   if (seats) seats->DESTROY();

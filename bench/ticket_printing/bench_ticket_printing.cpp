@@ -80,6 +80,24 @@ class PeakMemory {
   std::thread watcher_;
 };
 
+// The highest peak of the runs and its rise above the start of its run.
+struct MemoryFigures {
+  double peak = 0, rise = 0;
+  void add(const PeakMemory& run) {
+    peak = std::max(peak, run.peak());
+    rise = std::max(rise, run.peak() - run.start());
+  }
+};
+
+// The counters of one benchmark; the PDF file goes unless it is to be kept.
+void report(benchmark::State& state, long tickets, const MemoryFigures& memory, const std::string& file) {
+  state.counters["tickets"] = static_cast<double>(tickets);
+  state.counters["peak_MB"] = memory.peak;
+  state.counters["rise_MB"] = memory.rise;
+  state.counters["file_MB"] = fs::file_size(file) / 1e6;
+  if (!std::getenv("ADMITRON_BENCH_KEEP")) fs::remove(file);
+}
+
 std::string outputFile(const std::string& name) {
   if (const char* keep = std::getenv("ADMITRON_BENCH_KEEP")) return (fs::path(keep) / name).string();
   return (fs::temp_directory_path() / ("admitron_bench_" + std::to_string(::getpid()) + "_" + name)).string();
@@ -179,7 +197,7 @@ void BM_RaffleRunToPdf(benchmark::State& state) {
   }
   LPJSPOOL = true;
   const std::string file = outputFile("raffle_" + std::to_string(tickets) + ".pdf");
-  double peak = 0, growth = 0;
+  MemoryFigures figures;
   for (auto _ : state) {
     PeakMemory memory;
     platform::printing::PRINTINGDEVICE device("");
@@ -193,14 +211,9 @@ void BM_RaffleRunToPdf(benchmark::State& state) {
     job.DESTROY();
     device.DESTROY();
     memory.stop();
-    peak = std::max(peak, memory.peak());
-    growth = std::max(growth, memory.peak() - memory.start());
+    figures.add(memory);
   }
-  state.counters["tickets"] = static_cast<double>(tickets);
-  state.counters["peak_MB"] = peak;
-  state.counters["rise_MB"] = growth;
-  state.counters["file_MB"] = fs::file_size(file) / 1e6;
-  if (!std::getenv("ADMITRON_BENCH_KEEP")) fs::remove(file);
+  report(state, tickets, figures, file);
 }
 
 // The same sheets drawn with a QPainter straight on a QPdfWriter: the texts at their places (the
@@ -220,7 +233,7 @@ void BM_PlainQPainterToPdf(benchmark::State& state) {
   const int pageHeight = 11 * kDpi;
   const std::string file = outputFile("plain_" + std::to_string(tickets) + ".pdf");
   const auto elements = composition();
-  double peak = 0, growth = 0;
+  MemoryFigures figures;
   for (auto _ : state) {
     PeakMemory memory;
     QPdfWriter writer(QString::fromStdString(file));
@@ -267,14 +280,9 @@ void BM_PlainQPainterToPdf(benchmark::State& state) {
     }
     p.end();
     memory.stop();
-    peak = std::max(peak, memory.peak());
-    growth = std::max(growth, memory.peak() - memory.start());
+    figures.add(memory);
   }
-  state.counters["tickets"] = static_cast<double>(tickets);
-  state.counters["peak_MB"] = peak;
-  state.counters["rise_MB"] = growth;
-  state.counters["file_MB"] = fs::file_size(file) / 1e6;
-  if (!std::getenv("ADMITRON_BENCH_KEEP")) fs::remove(file);
+  report(state, tickets, figures, file);
 }
 
 BENCHMARK(BM_PlainQPainterToPdf)->ArgName("tickets")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -26,6 +26,7 @@
 #include "printing/registration.h"
 #include "printing/sheet_layout.h"
 #include "shell/settings.h"
+#include "tables/formats_seating/seating.h"
 #include "tests/designer/designer_fixture.h"
 
 using namespace platform::gui;
@@ -414,25 +415,46 @@ bool isSeat(const std::string& s) {
 
 TEST_F(TheaterPrinting, OneTicketPerSeatInListOrder) {
   TICKETS* t = openSample("T6012", "Evening Performance");
-  printTheater(t, {"Box A", "Box B"});
-  // Box A and Box B: row A, seats 1-6 each; six tickets a sheet. Each ticket prints its section,
-  // row and seat twice (stub and ticket).
-  const Sheets sheets = pages(isSeat);
-  ASSERT_EQ(sheets.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(sheets[0].begin(), sheets[0].begin() + 6),
-            (std::vector<std::string>{"Box A", "A", "1", "Box A", "A", "1"}));
-  EXPECT_EQ(std::vector<std::string>(sheets[1].end() - 6, sheets[1].end()),
-            (std::vector<std::string>{"Box B", "A", "6", "Box B", "A", "6"}));
-  EXPECT_EQ(t->NLEFT, 0);
-  EXPECT_EQ(t->NTIC, 12);
-  EXPECT_EQ(picturesPerPage(), (std::vector<int>{6, 6}));
+  for (bool spool : {true, false}) {
+    device = std::make_shared<RecordingPrintingDevice>();
+    LPJSPOOL = spool;
+    printTheater(t, {"Box A", "Box B"});
+    EXPECT_EQ(device->jobs().size(), spool ? 1u : 2u);
+    // Box A and Box B: row A, seats 1-6 each; six tickets a sheet. Each ticket prints its
+    // section, row and seat twice (stub and ticket).
+    const Sheets sheets = pages(isSeat);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sheets[0].begin(), sheets[0].begin() + 6),
+              (std::vector<std::string>{"Box A", "A", "1", "Box A", "A", "1"}));
+    EXPECT_EQ(std::vector<std::string>(sheets[1].end() - 6, sheets[1].end()),
+              (std::vector<std::string>{"Box B", "A", "6", "Box B", "A", "6"}));
+    EXPECT_EQ(t->NLEFT, 0);
+    EXPECT_EQ(t->NTIC, 12);
+    EXPECT_EQ(picturesPerPage(), (std::vector<int>{6, 6}));
+  }
+  // "uplace.ntx" stays in the folder.
+  EXPECT_TRUE(std::filesystem::exists(path("uplace.ntx")));
 }
 
 TEST_F(TheaterPrinting, ModesAndTicketsPastTheEndOfTheSeatList) {
   TICKETS* t = openSample("T6012", "Evening Performance");
   const auto isAdmit = [](const std::string& s) { return s == "ADMIT ONE"; };
-  // Mode 2 with four seats: one full sheet, no seat fields, every position with its texts.
-  printTheater(t, {"Box A"}, 3);
+  // A box of four seats.
+  {
+    SEATING seating;
+    seating.APPEND();
+    seating.THEATER("Sample Playhouse");
+    seating.SECTION("Box C");
+    seating.FIRSTROW("A");
+    seating.LASTROW("A");
+    seating.FIRSTSEAT(1);
+    seating.LASTSEAT(4);
+    seating.ODDEVENALL("B");
+    seating.CLOSE();
+  }
+  // Mode 2 with four seats: one full sheet of six in one copy, no seat fields, every position
+  // with its pictures and texts, those past the seat list's end too.
+  printTheater(t, {"Box C"}, 3);
   ASSERT_EQ(device->jobs().size(), 1u);
   EXPECT_EQ(device->jobs()[0].copies, 1);
   EXPECT_TRUE(pages(isSeat)[0].empty());
@@ -440,8 +462,8 @@ TEST_F(TheaterPrinting, ModesAndTicketsPastTheEndOfTheSeatList) {
   EXPECT_EQ(picturesPerPage(), (std::vector<int>{6}));
   // Mode 3: seat fields only.
   device = std::make_shared<RecordingPrintingDevice>();
-  printTheater(t, {"Box A"}, 2);
-  EXPECT_EQ(pages(isSeat)[0].size(), 36u);
+  printTheater(t, {"Box C"}, 2);
+  EXPECT_EQ(pages(isSeat)[0].size(), 24u);  // four tickets of six seat fields
   EXPECT_TRUE(pages(isAdmit)[0].empty());
   EXPECT_EQ(picturesPerPage(), (std::vector<int>{0}));
   // Print without a block: the dialog says so and stays open; then Cancel prints nothing.
