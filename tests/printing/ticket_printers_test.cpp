@@ -24,6 +24,7 @@
 #include "printing/print_units.h"
 #include "printing/printing_device_factory.h"
 #include "printing/registration.h"
+#include "printing/tk_printer.h"
 #include "printing/sheet_layout.h"
 #include "shell/settings.h"
 #include "tables/formats_seating/seating.h"
@@ -226,6 +227,72 @@ TEST_F(TicketPrinting, NumberFieldsLandWhereTheirBoxesAndRulesPutThem) {
     EXPECT_EQ(numbers[1].point, QPoint(x0 + px(34 + 3) + two.height(), y0 + px(40 + 160) - two.width() / 2));
     // The drawing font's height is the FontSpec's height times f and the scale.
     EXPECT_EQ(numbers[0].font.height, static_cast<int>(std::trunc(-21 * f)));
+  }
+  // A scale adjustment of 20 % acts twice on the drawing font (once inside the print factor):
+  // 1.44 times its height.
+  t->APRINTS[30] = 20.0;
+  device = std::make_shared<RecordingPrintingDevice>();
+  printRaffle(t, {.quantity = "1", .start = "42"});
+  EXPECT_EQ(texts("No. 42").at(0).font.height, static_cast<int>(std::trunc(-21 * f * 1.2 * 1.2)));
+}
+
+// Every alignment and rotation of a field: the stub's number field (working box 34, 40, 36 x 320)
+// given each pair in turn. The reference point is the start of the text on its lower edge.
+TEST_F(TicketPrinting, PlacementOfEveryAlignmentAndRotation) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  const double f = 5.76;
+  auto px = [f](double design) { return PrintUnits::truncate(design * f); };
+  const PrintUnits units(600, 2.88, 1.0);
+  const long x0 = units.inchesToPixels(platform::asNumber(t->APRINTS[1])) - px(22);
+  const long y0 = units.inchesToPixels(platform::asNumber(t->APRINTS[2])) - px(22);
+  const long X = 34, Y = 40, W = 36, H = 320;
+  const std::string spec = t->ALAYOUT[25];
+  const QSize m = measured(ElementSpec(spec).fontPart(), 0.92, "No. 7");
+  const long w = m.width(), h = m.height();
+  struct Case { char align, rotation; int escapement; long x, y; };
+  const Case cases[] = {
+      {'L', 'C', 0, px(X + 3), px(Y + H - 4) - h},
+      {'R', 'C', 0, px(X + W - 3) - w, px(Y + H - 4) - h},
+      {'C', 'C', 0, px(X + W / 2) - w / 2, px(Y + H - 4) - h},
+      {'L', 'L', 2700, px(X + 3) + h, px(Y + 3)},
+      {'R', 'L', 2700, px(X + 3) + h, px(Y + H - 3) - w},
+      {'C', 'L', 2700, px(X + 3) + h, px(Y + H / 2) - w / 2},
+      {'L', 'R', 900, px(X + W - 3) - h, px(Y + H - 3)},
+      {'R', 'R', 900, px(X + W - 3) - h, px(Y + 3) + w},
+      {' ', 'R', 900, px(X + W - 3) - h, px(Y + H / 2) + w / 2},
+  };
+  for (const Case& c : cases) {
+    std::string changed = spec;
+    changed[71] = c.align;
+    changed[72] = c.rotation;
+    t->ALAYOUT[25] = changed;
+    device = std::make_shared<RecordingPrintingDevice>();
+    printRaffle(t, {.quantity = "1", .start = "7"});
+    const auto drawn = texts("No. 7");
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1].font.escapement, c.escapement) << c.align << c.rotation;
+    EXPECT_EQ(drawn[1].point, QPoint(x0 + c.x, y0 + c.y)) << c.align << c.rotation;
+  }
+}
+
+TEST(NumberText, ArabicRomanAndPrefix) {
+  struct Case { const char* start; long number; bool roman, noPrefix; const char* text; };
+  for (const Case& c : {Case{"1", 42, false, false, "No. 42"}, Case{"001", 42, false, false, "No. 042"},
+                        Case{"0", 42, false, true, "000042"}, Case{"0000001", 42, false, false, "No. 000042"},
+                        Case{"1", 42, true, false, "No. XLII"}, Case{"1", 42, true, true, "XLII"},
+                        Case{"1", 4000, true, true, ""}, Case{"1", 0, true, false, "No. "}})
+    EXPECT_EQ(TKPRINTER::NUMBERTEXT(c.start, c.number, c.roman, c.noPrefix), c.text) << c.start << " " << c.number;
+}
+
+TEST_F(TicketPrinting, OrientationIsLandscapeOnlyForAnL) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  for (const char* flag : {"L", "l", "P"}) {
+    t->APRINTS[21] = std::string(flag);
+    device = std::make_shared<RecordingPrintingDevice>();
+    printRaffle(t, {.quantity = "1"});
+    EXPECT_EQ(device->ORIENTATION(), std::string(flag) == "L" ? platform::printing::DMORIENT_LANDSCAPE
+                                                              : platform::printing::DMORIENT_PORTRAIT)
+        << flag;
   }
 }
 
