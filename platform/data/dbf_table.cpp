@@ -458,7 +458,7 @@ bool Table::commit()
     abandoned_ = false;
     bool ok = flushCurrent() && flushPending();
     if (ok && modified_) {
-        ok = writeHeaderCount();
+        ok = stampCount();
         if (ok) {
             if (::fsync(fd_) != 0) ok = error("COMMIT", "The table " + displayName() + " cannot be saved to disk.", errno);
             memo_.sync();
@@ -588,39 +588,68 @@ void Table::catchUp()
     if (eof_) recno_ = count() + 1;
 }
 
+namespace {
+
+// Shared holders change the record count one at a time: under a lock on a byte past any record,
+// a holder reads the count on disk, writes after it and counts what it wrote. Unshared holders
+// take no lock.
+class AppendLock {
+ public:
+    AppendLock(int fd, bool shared) : fd_(shared ? fd : -1)
+    {
+        if (fd_ < 0) return;
+        struct flock lock = region(F_WRLCK);
+        while (::fcntl(fd_, F_SETLKW, &lock) != 0 && errno == EINTR) {
+        }
+    }
+    ~AppendLock()
+    {
+        if (fd_ < 0) return;
+        struct flock lock = region(F_UNLCK);
+        ::fcntl(fd_, F_SETLK, &lock);
+    }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+    static struct flock region(short type)
+    {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x7FFFFFFE;
+        lock.l_len = 1;
+        return lock;
+    }
+    int fd_;
+};
+
+}  // namespace
+
+void Table::adoptCountOnDisk()
+{
+    if (!shared_) return;
+    long now = countOnDisk();
+    if (now > diskCount_) {
+        if (recno_ > diskCount_) recno_ += now - diskCount_;
+        diskCount_ = now;
+        cacheCount_ = 0;
+        markOrders(-1);
+    }
+}
+
 bool Table::flushPending()
 {
     if (pending_.empty()) return true;
-    // Shared holders append one at a time: under a lock on a byte past any
-    // record, our new records go after whatever the others appended meanwhile.
-    struct flock appendLock {};
-    appendLock.l_whence = SEEK_SET;
-    appendLock.l_start = 0x7FFFFFFE;
-    appendLock.l_len = 1;
-    if (shared_) {
-        appendLock.l_type = F_WRLCK;
-        while (::fcntl(fd_, F_SETLKW, &appendLock) != 0 && errno == EINTR) {
-        }
-        long now = countOnDisk();
-        if (now > diskCount_) {
-            if (recno_ > diskCount_) recno_ += now - diskCount_;
-            diskCount_ = now;
-            cacheCount_ = 0;
-            markOrders(-1);
-        }
-    }
-    auto unlock = [&] {
-        if (!shared_) return;
-        appendLock.l_type = F_UNLCK;
-        ::fcntl(fd_, F_SETLK, &appendLock);
-    };
+    // Our new records go after whatever the other holders appended meanwhile.
+    AppendLock lock(fd_, shared_);
+    adoptCountOnDisk();
     syncMemo();
     // The records (with the end-of-file mark) go first, the count in the header after them.
     std::string data = pending_ + '\x1A';
     off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(diskCount_) * recLen_;
     if (!writeAt(fd_, data, at)) {
         int err = errno;
-        unlock();
         long lost = static_cast<long>(pending_.size() / recLen_);
         pending_.clear();
         if (recno_ > diskCount_) toEof();
@@ -630,9 +659,15 @@ bool Table::flushPending()
     diskCount_ += static_cast<long>(pending_.size() / recLen_);
     pending_.clear();
     modified_ = true;
-    bool ok = writeHeaderCount();
-    unlock();
-    return ok;
+    return writeHeaderCount();
+}
+
+bool Table::stampCount()
+{
+    // Another holder may have appended since our last look: the count written never hides them.
+    AppendLock lock(fd_, shared_);
+    adoptCountOnDisk();
+    return writeHeaderCount();
 }
 
 bool Table::writeHeaderCount()

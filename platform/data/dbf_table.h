@@ -106,6 +106,8 @@ private:
     long recordsUpToEndMark(long long holds);
     void catchUp();      // shared opens: take in records other holders appended
     bool writeHeaderCount();
+    bool stampCount();        // the header's date and count, under the append lock when shared
+    void adoptCountOnDisk();  // shared: takes over records other holders appended meanwhile
     void markOrders(int fieldIndex);  // -1: every order
     // Rewrites the index files the changes touched; `saved` says the records were saved, so
     // that a failure tells the user the changes are in the table but not in the index.

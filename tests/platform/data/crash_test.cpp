@@ -151,9 +151,12 @@ TEST_P(Crash, EveryPointLeavesTheOldOrTheNewTableWhole)
                 const bool isOld = now == before, isNew = now == after;
                 EXPECT_TRUE(isOld || isNew) << faulttest::name(fault) << " at call " << o.point << " left:\n"
                                             << now << "before:\n" << before << "after:\n" << after;
-                if (o.reported) EXPECT_TRUE(isNew) << "reported as done at call " << o.point << ":\n" << now;
-                if (fault == Fault::DiskFull && o.point != 0 && !o.reported)
+                if (o.reported) {
+                    EXPECT_TRUE(isNew) << "reported as done at call " << o.point << ":\n" << now;
+                }
+                if (fault == Fault::DiskFull && o.point != 0 && !o.reported) {
                     EXPECT_TRUE(isOld) << "reported as failed at call " << o.point << ":\n" << now;
+                }
                 olds += isOld;
                 news += isNew;
                 if (fileExists(c.file)) states[o.folder + "/" + c.file] = {{"NAME", "AGE", "NOTE"}, beforeLive, afterLive};

@@ -353,7 +353,9 @@ TEST_F(ForeignIndex, KeyExpressionsNameFieldsOrSayWhatTheyAre)
         {
             DBSERVER db("scores.dbf", false, false);
             EXPECT_EQ(db.CREATEINDEX("made", c.key), c.problem.empty()) << c.key;
-            if (c.problem.empty()) EXPECT_EQ(names(db), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve"}));
+            if (c.problem.empty()) {
+                EXPECT_EQ(names(db), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve"}));
+            }
         }
         if (c.problem.empty()) {
             EXPECT_TRUE(errors.errors.empty()) << c.key << ": " << errors.texts();
@@ -368,7 +370,9 @@ TEST_F(ForeignIndex, KeyExpressionsNameFieldsOrSayWhatTheyAre)
         {
             DBSERVER db("scores.dbf", false, false);
             EXPECT_EQ(db.SETINDEX("theirs"), c.problem.empty()) << c.key;
-            if (c.problem.empty()) EXPECT_EQ(names(db), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve"}));
+            if (c.problem.empty()) {
+                EXPECT_EQ(names(db), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve"}));
+            }
         }
         if (c.problem.empty()) {
             EXPECT_TRUE(errors.errors.empty()) << c.key << ": " << errors.texts();
