@@ -141,23 +141,33 @@ Control::Control(Window* owner, int id, ControlKind kind, QWidget* widget, Point
     widget_->setGeometry(toQtRect(BoundingBox{origin, size}, h));
     widget_->hide();  // shown by SHOW, as a window system's controls without the visible style
     widget_->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(widget_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-      MENU* menu = contextMenu_.data();
-      if (!menu || !widget_) return;
-      widget_->setFocus(Qt::MouseFocusReason);  // edit commands of the menu act on this control
-      menu->forControl(this);
-      Window* target = menu->OWNER() ? menu->OWNER() : owner_.data();
-      QWidget* canvas = owner_ ? owner_->canvas() : nullptr;
-      if (canvas) {
-        Point at = fromQtPoint(widget_->mapTo(canvas, p), canvas->height());
-        menu->SHOWASPOPUP(target, &at);
-      } else {
-        menu->SHOWASPOPUP(target);
-      }
-    });
+    QObject::connect(widget_, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint& p) { showContextMenu(p); });
     widget_->installEventFilter(new FocusWatcher(this, [this](bool got) { notifyFocus(got); }));
   }
   if (owner) owner->addControl(this);
+}
+
+void Control::showContextMenu(const QPoint& p) {
+  MENU* menu = contextMenu_.data();
+  if (!menu || !widget_) return;
+  widget_->setFocus(Qt::MouseFocusReason);  // edit commands of the menu act on this control
+  QPointer<MENU> guard(menu);
+  PREPARECONTEXTMENU(*menu);
+  if (!guard || !widget_) return;
+  menu->forControl(this);
+  Window* target = menu->OWNER() ? menu->OWNER() : owner_.data();
+  QWidget* canvas = owner_ ? owner_->canvas() : nullptr;
+  if (canvas) {
+    Point at = fromQtPoint(widget_->mapTo(canvas, p), canvas->height());
+    menu->SHOWASPOPUP(target, &at);
+  } else {
+    menu->SHOWASPOPUP(target);
+  }
+}
+
+void Control::OPENCONTEXTMENU() {
+  if (widget_) showContextMenu(widget_->rect().center());
 }
 
 Control::~Control() {

@@ -69,6 +69,11 @@ class Control : public QObject {
   void TOOLTIP(const std::string& text);
   void CONTEXTMENU(MENU* menu);
   MENU* CONTEXTMENU() const;
+  // Shows the context menu as a right click on the control does (the control takes the focus,
+  // PREPARECONTEXTMENU sets the items, then the menu shows).
+  void OPENCONTEXTMENU();
+  // Called with the control's context menu before it shows, to set its items.
+  virtual void PREPARECONTEXTMENU(MENU& menu) {}
 
  protected:
   Control(Window* owner, int id, ControlKind kind, QWidget* widget, Point origin, Dimension size);
@@ -76,6 +81,7 @@ class Control : public QObject {
   void notifyEditChange();
   void notifyFocus(bool gotFocus);
   void notifySelect();
+  void showContextMenu(const QPoint& at);
 
  private:
   QPointer<Window> owner_;
