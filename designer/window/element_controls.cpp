@@ -34,7 +34,23 @@ MULTILINE::~MULTILINE() {
 
 TMENU* MULTILINE::textMenu() const { return static_cast<TMENU*>(CONTEXTMENU()); }
 
-void MULTILINE::MOUSEBUTTONDOWN(const MouseEvent&) { SETFOCUS(); }
+void MULTILINE::MOUSEBUTTONDOWN(const MouseEvent& event) {
+  SETFOCUS();
+  if (!event.ISRIGHTBUTTON()) return;
+  TMENU* menu = textMenu();
+  if (!menu) return;
+  const bool selection = platform::Trim(SELECTEDTEXT()).find_first_not_of(" \t\r\n") != std::string::npos;
+  for (int id : {22347, 22348, 22350}) selection ? menu->ENABLEITEM(id) : menu->DISABLEITEM(id);
+  CLIPBOARD().ISTEXTAVAILABLE() ? menu->ENABLEITEM(22349) : menu->DISABLEITEM(22349);
+  CANUNDO() ? menu->ENABLEITEM(22345) : menu->DISABLEITEM(22345);
+}
+
+void MULTILINE::PREPARECONTEXTMENU(MENU&) {
+  MouseEvent press;
+  press.button = kButtonRight;
+  press.buttons = kButtonRight;
+  MOUSEBUTTONDOWN(press);
+}
 
 // --- ICONTROL --------------------------------------------------------------------------------
 

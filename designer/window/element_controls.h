@@ -34,11 +34,12 @@ class MULTILINE : public platform::gui::MULTILINEEDIT {
   ~MULTILINE() override;
 
   TMENU* textMenu() const;
-  // Before its context menu shows: Cut, Copy and Delete only with a selection that is not just
-  // white space, Paste only with text on the clipboard, Undo only when the edit can undo. The
-  // press also gives the block the focus.
+  // A press gives the block the focus (which makes it the selected block in text mode). A right
+  // press then sets its menu: Cut, Copy and Delete only with a selection that is not just white
+  // space, Paste only with text on the clipboard, Undo only when the edit can undo.
   void MOUSEBUTTONDOWN(const platform::gui::MouseEvent& event);
   void MOUSEBUTTONUP(const platform::gui::MouseEvent& event) {}
+  void PREPARECONTEXTMENU(platform::gui::MENU& menu) override;
 };
 
 class ICONTROL : public platform::gui::CUSTOMCONTROL {

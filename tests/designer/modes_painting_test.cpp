@@ -2,6 +2,9 @@
 // previews, the element controls and the popup menus.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "designer/fields/field_previews.h"
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/popup_menus.h"
@@ -436,4 +439,37 @@ TEST(FontSelect, SizeRulesAndCancel) {
   });
   EXPECT_EQ(specPart(FONTSELECT(std::string(42, ' ') + " 12  0  0", nullptr), 11, 5), "Arial");
   seam::reset();
+}
+
+// A right click on a text block sets its menu: Cut, Copy and Delete with a selection that is not
+// just blanks, Paste with text on the clipboard, Undo when the edit can undo.
+TEST_F(Designer, TextMenuItemStatesAtARightClick) {
+  TICKETLAYOUTNAME() = "Spring Raffle";
+  TICKETS* w = open("T3012", clickOpen);
+  w->EDITFORM();
+  MULTILINE* block = w->OEDIT[4];  // "Name\r\n\r\n\r\nAddress..."
+  ASSERT_NE(block, nullptr);
+  QGuiApplication::clipboard()->setText(QString());
+  auto states = [&]() {
+    seam::choosePopupItem(0);
+    block->OPENCONTEXTMENU();
+    std::map<int, bool> enabled;
+    for (const auto& item : seam::popups().back().items) enabled[item.id] = item.enabled;
+    return enabled;
+  };
+  auto s = states();
+  for (int id : {22345, 22347, 22348, 22349, 22350}) EXPECT_FALSE(s[id]) << id;
+  for (int id : {22352, 22353, 22354, 22355}) EXPECT_TRUE(s[id]) << id;
+  EXPECT_EQ(w->OSELEDIT, block);  // the press gave it the focus, which selects it
+
+  block->SELECTALL();
+  QGuiApplication::clipboard()->setText("pasted");
+  s = states();
+  for (int id : {22347, 22348, 22349, 22350}) EXPECT_TRUE(s[id]) << id;
+
+  // "&Font" of the block's own menu runs the designer's font command on the block.
+  seam::answerFontDialog([](FontChoice&) { return false; });
+  seam::choosePopupItem(22352);
+  block->OPENCONTEXTMENU();
+  EXPECT_TRUE(w->LCHANGE);
 }
