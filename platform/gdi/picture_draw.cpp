@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/gdi/picture_cache.h"
 #include "platform/imaging/packed_dib.h"
 #include "platform/runtime/files.h"
 
@@ -59,15 +60,10 @@ bool stretchFromFile(platform::gdi::Surface* surface, int x, int y, int width, i
   if (fileName.empty() || !platform::fileExists(fileName)) return false;
   // Known before decoding: a file changed meanwhile gets another identity next time.
   const std::uint64_t identity = platform::gdi::pictureFileIdentity(fileName);
-  const platform::DIBHANDLE picture = platform::DIBCreateFromFile(fileName);
-  const platform::BITMAPINFOHEADER* packed = platform::DIBGetInfo(picture);
-  if (packed == nullptr) {
-    platform::DIBDelete(picture);
-    return false;
-  }
-  const int lines = platform::gdi::drawPackedByPaletteRule(surface, x, y, width, height, packed, rop, identity);
-  platform::DIBDelete(picture);
-  return lines > 0;
+  // The picture is decoded once per file content and kept for the next draw (picture_cache.h).
+  const platform::BITMAPINFOHEADER* packed = platform::DIBGetInfo(platform::gdi::cachedPicture(fileName));
+  if (packed == nullptr) return false;
+  return platform::gdi::drawPackedByPaletteRule(surface, x, y, width, height, packed, rop, identity) > 0;
 }
 
 }  // namespace

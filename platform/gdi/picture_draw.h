@@ -7,8 +7,8 @@
 #include "platform/gdi/surface.h"
 #include "platform/imaging/vistrel.h"
 
-// Decodes the file, draws the whole picture into (x, y, width, height) with SRCCOPY and frees
-// it. TRUE when at least one scan line was drawn; FALSE when the file is missing, the picture
+// Draws the whole picture of the file into (x, y, width, height) with SRCCOPY; the file is
+// decoded once per content and kept for later draws (picture_cache.h). TRUE when at least one scan line was drawn; FALSE when the file is missing, the picture
 // library is not loaded or cannot decode it, or the decoded bitmap does not fit the colour-table
 // rule of __WCPALETTESIZE. The surface's stretch mode is left as the caller set it.
 bool _STRETCHDIB(platform::gdi::Surface* surface, int x, int y, int width, int height,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/painter_surface.h"
+#include "platform/gdi/picture_cache.h"
 #include "platform/gdi/picture_draw.h"
 #include "platform/gdi/recording_surface.h"
 #include "platform/imaging/packed_dib.h"
@@ -21,6 +22,10 @@ using namespace platform;
 using platform::gdi::ImageSurface;
 using platform::gdi::RecordingSurface;
 using platform::gdi::Recorded;
+using platform::gdi::clearPictureCache;
+using platform::gdi::pictureCacheStats;
+using platform::gdi::setPictureCacheBudget;
+using platform::gdi::setPictureCacheEnabled;
 
 namespace {
 
@@ -264,6 +269,44 @@ TEST_F(PictureFiles, StretchDibDrawsFilesAndRefusesWhatIsNotThere) {
   DIBDelete(picture);
   EXPECT_FALSE(_STRETCHDIBPTR(&rec, 1, 2, 30, 40, 0));
   EXPECT_EQ(rec.lines(), QStringList{"picture 1,2 30x40 SRCCOPY from 2x2"});
+}
+
+// A picture file is decoded once per content: later draws reuse it, a changed file is decoded
+// again, and what is drawn is what a fresh decode draws. Turned off, every draw decodes.
+TEST_F(PictureFiles, PicturesAreDecodedOncePerFileContent) {
+  const std::string file = (dir_ / "cached.pcx").string();
+  const std::vector<std::uint32_t> red = {0xFF0000, 0x00FF00};
+  fixtures::writeFile(file, fixtures::pcx8(2, 2, red, [](int, int) { return 0; }));
+  clearPictureCache();
+  ImageSurface s(QSize(10, 10));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(_STRETCHDIB(&s, 0, 0, 10, 10, file));
+  EXPECT_EQ(pictureCacheStats().decodes, 1u);
+  EXPECT_EQ(pictureCacheStats().hits, 2u);
+  EXPECT_EQ(at(s, 5, 5), 0xFFFF0000u);
+
+  // The same name with other content (another size) is decoded again and drawn as it is now.
+  fixtures::writeFile(file, fixtures::pcx8(3, 3, red, [](int, int) { return 1; }));
+  EXPECT_TRUE(_STRETCHDIB(&s, 0, 0, 10, 10, file));
+  EXPECT_EQ(pictureCacheStats().decodes, 2u);
+  EXPECT_EQ(pictureCacheStats().held, 1u);
+  EXPECT_EQ(at(s, 5, 5), 0xFF00FF00u);
+
+  setPictureCacheEnabled(false);
+  EXPECT_EQ(pictureCacheStats().held, 0u);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(_STRETCHDIBA(&s, 0, 0, 10, 10, file));
+  EXPECT_EQ(pictureCacheStats().decodes, 2u);
+  EXPECT_EQ(pictureCacheStats().hits, 0u);
+  setPictureCacheEnabled(true);
+
+  // Over the budget the least recently drawn picture goes.
+  const std::string other = (dir_ / "other.pcx").string();
+  fixtures::writeFile(other, fixtures::pcx8(2, 2, red, [](int, int) { return 0; }));
+  setPictureCacheBudget(1);
+  EXPECT_TRUE(_STRETCHDIB(&s, 0, 0, 10, 10, file));
+  EXPECT_TRUE(_STRETCHDIB(&s, 0, 0, 10, 10, other));
+  EXPECT_EQ(pictureCacheStats().held, 1u);
+  setPictureCacheBudget(std::size_t(256) << 20);
+  clearPictureCache();
 }
 
 }  // namespace
