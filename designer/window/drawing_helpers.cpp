@@ -78,7 +78,7 @@ FontObject FONTOBJECT(std::string_view fontSpec, std::optional<double> factor) {
   return font;
 }
 
-std::string FONTSELECT(std::string_view fontSpec, platform::gui::Window* owner, int escapement) {
+std::string FONTSELECT(std::string_view fontSpec, platform::gui::Window* owner, int /*escapement*/) {
   const FontSpec old = FontSpec::parse(fontSpec);
   platform::gui::FontChoice choice;
   choice.red = old.red;
@@ -99,8 +99,9 @@ std::string FONTSELECT(std::string_view fontSpec, platform::gui::Window* owner, 
   chosen.height = choice.height;
   chosen.weight = choice.weight;
   // The flag byte of a font description: 255 for on, written as the character of that code.
-  chosen.italic = choice.italic ? "\u00FF" : "0";
-  chosen.underline = choice.underline ? "\u00FF" : "0";
+  const std::string on = "\u00FF", off = "0";
+  chosen.italic = choice.italic ? on : off;
+  chosen.underline = choice.underline ? on : off;
   chosen.face = platform::Trim(choice.face).empty() ? "Arial" : platform::Trim(choice.face);
   chosen.red = choice.red;
   chosen.green = choice.green;
