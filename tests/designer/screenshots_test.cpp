@@ -53,6 +53,11 @@ TEST_F(Screens, DISABLED_ModesOfTheSamples) {
   modes("T3012", "Spring Raffle", "raffle");
   modes("T6012", "Evening Performance", "theater");
   modes("C9012", "Gala Dinner", "custom");
+  // A new layout on a format with an outline and a stub guide.
+  TICKETLAYOUTNAME().clear();
+  TICKETS* w = open("T5012");
+  shoot(shell->widget(), "fiveup_new_select");
+  w->DESTROY();
 }
 
 TEST_F(Screens, DISABLED_Dialogs) {
@@ -63,6 +68,18 @@ TEST_F(Screens, DISABLED_Dialogs) {
   SELECTLAYOUT select(shell, "T601", "Select a Ticket layout", "T60", "Evening Performance");
   select.SHOW();
   select.DESTROY();
+
+  test::driveDialog([](DIALOGWINDOW& d) {
+    test::driveDialog([](DIALOGWINDOW& r) {
+      shoot(r.widget(), "dialog_rename_layout");
+      r.clickButton(102);
+    }, "DlgRenameLayout");
+    d.clickButton(101);
+    d.clickButton(105);
+  }, "DlgSelectLayout");
+  SELECTLAYOUT rename(shell, "T301", "Select a Ticket layout", "T30", "Spring Raffle");
+  rename.SHOW();
+  rename.DESTROY();
 
   test::driveDialog([](DIALOGWINDOW& d) {
     shoot(d.widget(), "dialog_save_layout");

@@ -61,6 +61,14 @@ TEST_F(TicketsWindow, OpenSetsUpTheShellAndCaption) {
             "Move/Stretch.");
 }
 
+// The shell's Selection items open a designer on their format.
+TEST_F(TicketsWindow, SelectionItemsOpenADesigner) {
+  seam::driveDialog(clickNew, "DlgSelectLayout");
+  ASSERT_TRUE(shell->CALLMETHOD("OPENTICKETS5"));
+  ASSERT_EQ(designers().size(), 1u);
+  EXPECT_EQ(designers()[0]->formatId(), "T501");
+}
+
 // Cancelling the layout selection destroys the window at once and leaves the shell alone.
 TEST_F(TicketsWindow, CancelledSelectionLeavesNothing) {
   EXPECT_EQ(open("T3012", clickCancel), nullptr);
