@@ -1,5 +1,7 @@
 #include "designer/window/layout_dialogs.h"
 
+#include <optional>
+
 #include "platform/gui/message_box.h"
 #include "platform/runtime/strings.h"
 #include "resources/templates.h"
@@ -21,6 +23,16 @@ const DialogTemplate& dialogResource(std::string_view name) {
 
 void setCaptionWhenGiven(Window& dialog, const std::string& caption) {
   if (!caption.empty()) dialog.CAPTION(caption);
+}
+
+// The name typed into a name box, trimmed; nullopt (the focus back in the box) when it is refused.
+std::optional<std::string> typedName(Window* dialog, SINGLELINEEDIT* edit) {
+  const std::string typed = edit ? edit->CAPTION() : std::string();
+  if (!acceptLayoutName(dialog, typed)) {
+    if (edit) edit->SETFOCUS();
+    return std::nullopt;
+  }
+  return Trim(typed);
 }
 
 }  // namespace
@@ -66,13 +78,9 @@ void SAVELAYOUT::BUTTONCLICK(const ControlEvent& event) {
     return;
   }
   if (name != "PUSHBUTTON1") return;
-  SINGLELINEEDIT* edit = SINGLELINEEDIT1();
-  const std::string typed = edit ? edit->CAPTION() : std::string();
-  if (!acceptLayoutName(this, typed)) {
-    if (edit) edit->SETFOCUS();
-    return;
-  }
-  CLAY = Trim(typed);
+  const auto typed = typedName(this, SINGLELINEEDIT1());
+  if (!typed) return;
+  CLAY = *typed;
   if (!layoutExists(CFOR, CLAY)) {
     ENDDIALOG(1);
     return;
@@ -235,13 +243,8 @@ void RENAMELAYOUT::BUTTONCLICK(const ControlEvent& event) {
     return;
   }
   if (name != "PUSHBUTTON1") return;
-  SINGLELINEEDIT* edit = SINGLELINEEDIT1();
-  const std::string typed = edit ? edit->CAPTION() : std::string();
-  CNEWNAME = Trim(typed);
-  if (!acceptLayoutName(this, typed)) {
-    if (edit) edit->SETFOCUS();
-    return;
-  }
+  CNEWNAME = Trim(SINGLELINEEDIT1() ? SINGLELINEEDIT1()->CAPTION() : std::string());
+  if (!typedName(this, SINGLELINEEDIT1())) return;
   if (layoutExists(formatId_, CNEWNAME)) {
     messageBox(this, "Name already exists.", "Please enter a different name.", BOXOK + BOXICONSTOP);
     return;
