@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "auction/fields_printing/auction_page.h"
@@ -22,6 +23,7 @@
 #include "platform/printing/recording_device.h"
 #include "printing/printing_device_factory.h"
 #include "shell/settings.h"
+#include "tests/platform/printing/private_cups.h"
 
 using namespace platform::gui;
 using platform::gdi::Recorded;
@@ -275,15 +277,7 @@ TEST_F(AuctionPrinting, ADeviceThatTakesNoJobsEndsTheRunWithAMessage) {
 
 namespace {
 
-std::string output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using printingtest::commandOutput;
 
 struct Word {
   int page = 0;
@@ -294,7 +288,7 @@ struct Word {
 // The words of a PDF file with their boxes in points from the page's top-left corner.
 std::vector<Word> pdfWords(const std::string& pdf) {
   std::vector<Word> words;
-  std::istringstream html(output("pdftotext -bbox '" + pdf + "' -"));
+  std::istringstream html(commandOutput("pdftotext -bbox '" + pdf + "' -"));
   const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
   int page = 0;
   for (std::string line; std::getline(html, line);) {
@@ -319,7 +313,7 @@ TEST_F(AuctionPrinting, FiftySheetsToAPdfFileWithEveryBoxHoldingItsCardsNumber) 
   ASSERT_NE(w, nullptr);
   print(w, {.quantity = "100"});
   ASSERT_EQ(w->NLEFT, 0);
-  ASSERT_EQ(output("pdfinfo '" + pdf + "' | grep '^Pages:' | tr -s ' '"), "Pages: 50\n");
+  ASSERT_EQ(commandOutput("pdfinfo '" + pdf + "' | grep '^Pages:' | tr -s ' '"), "Pages: 50\n");
 
   const std::vector<Word> words = pdfWords(pdf);
   const double pt = 72.0 / 600, pageHeight = 612;  // letter in landscape
@@ -348,4 +342,51 @@ TEST_F(AuctionPrinting, FiftySheetsToAPdfFileWithEveryBoxHoldingItsCardsNumber) 
   // A page as a person sees it, for a look: ADMITRON_SHOTS names where it goes.
   if (const char* shots = std::getenv("ADMITRON_SHOTS"))
     std::system(("pdftoppm -r 100 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + shots + "/auction_sheet'").c_str());
+}
+
+// The same run on a real CUPS queue of a private daemon: one spooled job of fifty pages reaches
+// the queue with its title, and on every page each card's number stands in a 5 x 5 lattice of
+// 0.85 x 1.3 inch boxes, the second card's 5.5 inches right of the first's.
+TEST_F(AuctionPrinting, FiftySheetsOnAPrivateCupsQueue) {
+  printingtest::PrivateCupsd cups;
+  if (const std::string why = cups.start(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(cups.addQueue("Auction_Test")) << cups.log();
+  auto queue = std::make_shared<platform::printing::PRINTINGDEVICE>("Auction_Test");
+  ASSERT_EQ(queue->PRINTERNAME(), "Auction_Test");
+  setPrintingDeviceFactory([queue] { return queue; });
+  AUCTION* w = openLayout("Silent Auction");
+  ASSERT_NE(w, nullptr);
+  print(w, {.quantity = "100"});
+  ASSERT_EQ(w->NLEFT, 0);
+  const QStringList jobs = cups.waitForJobs(1);
+  ASSERT_EQ(jobs.size(), 1) << cups.log();
+  const std::string pdf = (cups.outFolder() + "/" + jobs[0]).toStdString();
+  EXPECT_EQ(cups.titleOf(jobs[0]), "Print Auction sheets\n");
+  ASSERT_EQ(commandOutput("pdfinfo '" + pdf + "' | grep '^Pages:' | tr -s ' '"), "Pages: 50\n");
+
+  const std::vector<Word> words = pdfWords(pdf);
+  for (int page = 1; page <= 50; ++page) {
+    double firstLeft[2] = {0, 0};
+    for (int position : {1, 2}) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%03d", 2 * (page - 1) + position);
+      std::vector<Word> standing;  // the grid's numbers read downward: taller than wide
+      for (const Word& word : words)
+        if (word.page == page && word.text == number && word.yMax - word.yMin > word.xMax - word.xMin)
+          standing.push_back(word);
+      ASSERT_EQ(standing.size(), 25u) << "page " << page << " card " << position;
+      double left = 1e9, top = 1e9;
+      for (const Word& word : standing) left = std::min(left, word.xMin), top = std::min(top, word.yMin);
+      std::set<std::pair<int, int>> boxes;
+      for (const Word& word : standing) {
+        const double column = (word.xMin - left) / 61.2, row = (word.yMin - top) / 93.6;
+        EXPECT_NEAR(column, std::round(column), 0.05) << number;
+        EXPECT_NEAR(row, std::round(row), 0.05) << number;
+        boxes.insert({static_cast<int>(std::lround(column)), static_cast<int>(std::lround(row))});
+      }
+      EXPECT_EQ(boxes.size(), 25u) << "page " << page << " card " << position;
+      firstLeft[position - 1] = left;
+    }
+    EXPECT_NEAR(firstLeft[1] - firstLeft[0], 396.0, 1.0) << "page " << page;
+  }
 }
