@@ -21,15 +21,6 @@ namespace gdi = platform::gdi;
 namespace {
 
 constexpr int kPictureSlots[] = {21, 22, 23};
-// The layers in the order they are laid down, and whether each is combined by AND.
-struct Layer {
-  char flag;
-  bool combined;
-};
-constexpr Layer kLayers[] = {{'U', false}, {'B', true}, {'O', false}, {' ', false}};
-
-// At most this many pixels are composed at once; larger pictures go to the page one by one.
-constexpr qint64 kMaxComposedPixels = 64LL * 1024 * 1024;
 // How often a running sheet lets the abort box's Cancel through.
 constexpr qint64 kPollMilliseconds = 100;
 
@@ -78,116 +69,24 @@ void TICKETPRINTER::setUpPageFrame() {
   gdi::SetViewportExtEx(dc, width, height);
 }
 
-TICKETPRINTER::Layers TICKETPRINTER::composeLayers() const {
-  Layers layers;
-  struct Picture {
-    std::string file;
-    char flag;
-    long left, bottom, width, height;
-  };
-  std::vector<Picture> pictures;
-  long minLeft = 0, minBottom = 0, maxRight = 0, maxTop = 0;
+std::vector<LayerPicture> TICKETPRINTER::layerPictures() const {
+  std::vector<LayerPicture> pictures;
   for (int k = 1; k <= 3; ++k) {
     const ICONTROL* control = owner_->OOLEO[k].data();
-    const int slot = kPictureSlots[k - 1];
     if (control == nullptr) continue;
-    const ElementSpec spec(owner_->ALAYOUT[slot]);
-    const std::string file = spec.fileName();
-    const char flag = spec.alignment() == '\0' ? ' ' : spec.alignment();
-    if (file.empty() || !platform::fileExists(file)) continue;
-    if (std::none_of(std::begin(kLayers), std::end(kLayers), [flag](const Layer& l) { return l.flag == flag; }))
-      continue;
+    const ElementSpec spec(owner_->ALAYOUT[kPictureSlots[k - 1]]);
     const BoundingBox box = elementBox(control);
-    Picture p{file, flag, whole(box.origin.x * units_.factor()), whole(box.origin.y * units_.factor()),
-              whole(box.size.width * units_.factor()), whole(box.size.height * units_.factor())};
-    if (p.width <= 0 || p.height <= 0) continue;
-    if (pictures.empty()) {
-      minLeft = p.left, minBottom = p.bottom, maxRight = p.left + p.width, maxTop = p.bottom + p.height;
-    } else {
-      minLeft = std::min(minLeft, p.left), minBottom = std::min(minBottom, p.bottom);
-      maxRight = std::max(maxRight, p.left + p.width), maxTop = std::max(maxTop, p.bottom + p.height);
-    }
-    pictures.push_back(p);
+    pictures.push_back(LayerPicture{spec.fileName(), spec.alignment() == '\0' ? ' ' : spec.alignment(),
+                                    whole(box.origin.x * units_.factor()), whole(box.origin.y * units_.factor()),
+                                    whole(box.size.width * units_.factor()), whole(box.size.height * units_.factor())});
   }
-  if (pictures.empty()) return layers;
-  const QSize size(static_cast<int>(maxRight - minLeft), static_cast<int>(maxTop - minBottom));
-  if (static_cast<qint64>(size.width()) * size.height() > kMaxComposedPixels) {
-    layers.direct = true;
-    return layers;
-  }
-  // The pictures on white, as they would lie on paper, and beside them where any was drawn.
-  gdi::ImageSurface canvas(size, Qt::white, units_.resolution());
-  gdi::SetStretchBltMode(&canvas, platform::COLORONCOLOR);
-  QImage covered(size, QImage::Format_Alpha8);
-  covered.fill(0);
-  QPainter cover(&covered);
-  for (const Layer& layer : kLayers) {
-    for (const Picture& p : pictures) {
-      if (p.flag != layer.flag) continue;
-      const int x = static_cast<int>(p.left - minLeft);
-      const int y = static_cast<int>(maxTop - p.bottom - p.height);  // the image is y-down
-      const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
-      const bool drawn = layer.combined ? _STRETCHDIBA(&canvas, x, y, w, h, p.file) : _STRETCHDIB(&canvas, x, y, w, h, p.file);
-      if (drawn) cover.fillRect(x, y, w, h, Qt::black);
-    }
-  }
-  cover.end();
-  QImage composed = canvas.image().copy();
-  bool opaque = true;
-  for (int row = 0; row < covered.height() && opaque; ++row) {
-    const uchar* line = covered.constScanLine(row);
-    opaque = std::all_of(line, line + covered.width(), [](uchar a) { return a == 255; });
-  }
-  if (!opaque) {
-    composed = composed.convertToFormat(QImage::Format_ARGB32);
-    composed.setAlphaChannel(covered);
-  }
-  layers.image = composed;
-  layers.left = minLeft;
-  layers.bottom = minBottom;
-  return layers;
-}
-
-void TICKETPRINTER::drawPicturesDirect(const SheetPoint& at) {
-  gdi::Surface* dc = HANDLE();
-  for (const Layer& layer : kLayers) {
-    for (int k = 1; k <= 3; ++k) {
-      const ICONTROL* control = owner_->OOLEO[k].data();
-      if (control == nullptr) continue;
-      const ElementSpec spec(owner_->ALAYOUT[kPictureSlots[k - 1]]);
-      const char flag = spec.alignment() == '\0' ? ' ' : spec.alignment();
-      const std::string file = spec.fileName();
-      if (flag != layer.flag || file.empty() || !platform::fileExists(file)) continue;
-      const BoundingBox box = elementBox(control);
-      const long width = whole(box.size.width * units_.factor());
-      const long height = whole(box.size.height * units_.factor());
-      const long left = at.x + whole(box.origin.x * units_.factor());
-      const long bottom = at.y + whole(box.origin.y * units_.factor());
-      gdi::SetStretchBltMode(dc, platform::COLORONCOLOR);
-      // Upright on the y-up page: the top edge and a negative height.
-      if (layer.combined)
-        _STRETCHDIBA(dc, static_cast<int>(left), static_cast<int>(bottom + height), static_cast<int>(width),
-                     -static_cast<int>(height), file);
-      else
-        _STRETCHDIB(dc, static_cast<int>(left), static_cast<int>(bottom + height), static_cast<int>(width),
-                    -static_cast<int>(height), file);
-    }
-  }
+  return pictures;
 }
 
 void TICKETPRINTER::drawPictures(const SheetPoint& at) {
   if (!owner_) return;
-  if (!layers_) layers_ = composeLayers();
-  if (layers_->direct) {
-    drawPicturesDirect(at);
-    return;
-  }
-  gdi::Surface* dc = HANDLE();
-  if (dc == nullptr || layers_->image.isNull()) return;
-  const QImage& image = layers_->image;
-  // Upright on the y-up page, and the one image every time, so a PDF holds it once.
-  dc->drawImage(static_cast<int>(at.x + layers_->left), static_cast<int>(at.y + layers_->bottom + image.height()),
-                image.width(), -image.height(), image);
+  if (!layers_) layers_.emplace(layerPictures(), units_.resolution());
+  layers_->draw(HANDLE(), at);
 }
 
 TICKETPRINTER::FieldPlan& TICKETPRINTER::fieldPlan(const Control* control, int slot, double factor) {

@@ -32,6 +32,7 @@
 
 #include "platform/gui/control.h"
 #include "platform/printing/printer.h"
+#include "printing/picture_layers.h"
 #include "printing/print_units.h"
 #include "printing/sheet_layout.h"
 
@@ -112,20 +113,14 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   static QPoint fieldPoint(const FieldPlan& plan, double factor, long w, long h);
   void drawPlanned(const FieldPlan& plan, long x, long y, const std::string& text);
 
-  struct Layers {
-    QImage image;         // the composed pictures; transparent where none lies
-    long left = 0;        // its lower-left corner relative to a position's origin
-    long bottom = 0;
-    bool direct = false;  // too large to compose: each position draws its pictures itself
-  };
-  Layers composeLayers() const;
-  void drawPicturesDirect(const SheetPoint& at);
+  // The picture elements of a ticket, placed from its position's origin.
+  std::vector<LayerPicture> layerPictures() const;
 
   QPointer<TICKETS> owner_;
   PrintUnits units_;
   RunGeometry run_;
   long ticketsPerSheetArgument_ = 0;
-  std::optional<Layers> layers_;
+  std::optional<PictureLayers> layers_;
   std::map<int, FieldPlan> fields_;
   std::map<int, BlockPlan> blocks_;
   QElapsedTimer sincePoll_;

@@ -1,0 +1,111 @@
+#include "printing/picture_layers.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "platform/gdi/painter_surface.h"
+#include "platform/gdi/picture_draw.h"
+#include "platform/runtime/files.h"
+
+namespace gdi = platform::gdi;
+
+namespace {
+
+// The layers in the order they are laid down, and whether each is combined by AND.
+struct Layer {
+  char flag;
+  bool combined;
+};
+constexpr Layer kLayers[] = {{'U', false}, {'B', true}, {'O', false}, {' ', false}};
+
+// At most this many pixels are composed at once; larger pictures go to the page one by one.
+constexpr qint64 kMaxComposedPixels = 64LL * 1024 * 1024;
+
+bool isLayer(char flag) {
+  return std::any_of(std::begin(kLayers), std::end(kLayers), [flag](const Layer& l) { return l.flag == flag; });
+}
+
+}  // namespace
+
+PictureLayers::PictureLayers(std::vector<LayerPicture> pictures, int resolution) : resolution_(resolution) {
+  for (LayerPicture& p : pictures)
+    if (isLayer(p.flag) && p.width > 0 && p.height > 0 && !p.file.empty() && platform::fileExists(p.file))
+      pictures_.push_back(std::move(p));
+}
+
+PictureLayers::Composed PictureLayers::compose() const {
+  Composed composed;
+  if (pictures_.empty()) return composed;
+  long minLeft = pictures_[0].left, minBottom = pictures_[0].bottom;
+  long maxRight = minLeft + pictures_[0].width, maxTop = minBottom + pictures_[0].height;
+  for (const LayerPicture& p : pictures_) {
+    minLeft = std::min(minLeft, p.left), minBottom = std::min(minBottom, p.bottom);
+    maxRight = std::max(maxRight, p.left + p.width), maxTop = std::max(maxTop, p.bottom + p.height);
+  }
+  const QSize size(static_cast<int>(maxRight - minLeft), static_cast<int>(maxTop - minBottom));
+  if (static_cast<qint64>(size.width()) * size.height() > kMaxComposedPixels) {
+    composed.direct = true;
+    return composed;
+  }
+  // The pictures on white, as they would lie on paper, and beside them where any was drawn.
+  gdi::ImageSurface canvas(size, Qt::white, resolution_);
+  gdi::SetStretchBltMode(&canvas, platform::COLORONCOLOR);
+  QImage covered(size, QImage::Format_Alpha8);
+  covered.fill(0);
+  QPainter cover(&covered);
+  for (const Layer& layer : kLayers) {
+    for (const LayerPicture& p : pictures_) {
+      if (p.flag != layer.flag) continue;
+      const int x = static_cast<int>(p.left - minLeft);
+      const int y = static_cast<int>(maxTop - p.bottom - p.height);  // the image is y-down
+      const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+      const bool drawn = layer.combined ? _STRETCHDIBA(&canvas, x, y, w, h, p.file) : _STRETCHDIB(&canvas, x, y, w, h, p.file);
+      if (drawn) cover.fillRect(x, y, w, h, Qt::black);
+    }
+  }
+  cover.end();
+  QImage image = canvas.image().copy();
+  bool opaque = true;
+  for (int row = 0; row < covered.height() && opaque; ++row) {
+    const uchar* line = covered.constScanLine(row);
+    opaque = std::all_of(line, line + covered.width(), [](uchar a) { return a == 255; });
+  }
+  if (!opaque) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    image.setAlphaChannel(covered);
+  }
+  composed.image = image;
+  composed.left = minLeft;
+  composed.bottom = minBottom;
+  return composed;
+}
+
+void PictureLayers::drawDirect(gdi::Surface* dc, const SheetPoint& at) const {
+  for (const Layer& layer : kLayers) {
+    for (const LayerPicture& p : pictures_) {
+      if (p.flag != layer.flag) continue;
+      const int left = static_cast<int>(at.x + p.left), bottom = static_cast<int>(at.y + p.bottom);
+      const int width = static_cast<int>(p.width), height = static_cast<int>(p.height);
+      gdi::SetStretchBltMode(dc, platform::COLORONCOLOR);
+      // Upright on the y-up page: the top edge and a negative height.
+      if (layer.combined)
+        _STRETCHDIBA(dc, left, bottom + height, width, -height, p.file);
+      else
+        _STRETCHDIB(dc, left, bottom + height, width, -height, p.file);
+    }
+  }
+}
+
+void PictureLayers::draw(gdi::Surface* dc, const SheetPoint& at) {
+  if (dc == nullptr || pictures_.empty()) return;
+  if (!composed_) composed_ = compose();
+  if (composed_->direct) {
+    drawDirect(dc, at);
+    return;
+  }
+  if (composed_->image.isNull()) return;
+  const QImage& image = composed_->image;
+  // Upright on the y-up page, and the one image every time, so a PDF holds it once.
+  dc->drawImage(static_cast<int>(at.x + composed_->left), static_cast<int>(at.y + composed_->bottom + image.height()),
+                image.width(), -image.height(), image);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The pictures of one printed position (a ticket, an auction card) in their layers: beneath the
+// background ("U"), the background itself combined by AND ("B"), on top of it ("O") and without
+// a layer (" "), laid down in that order. They are the same at every position of a job, so they
+// are composed once, at the printer's resolution, into one image with the AND done on it, and
+// that image is laid on each position; where no picture lies the page stays untouched. Pictures
+// too large to compose at once go to the page one by one at each position instead.
+
+#include <QImage>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "printing/sheet_layout.h"
+
+namespace platform::gdi {
+class Surface;
+}
+
+// One picture of a position: its file and layer flag, and its rectangle in printer pixels from
+// the position's origin (lower-left corner, y up).
+struct LayerPicture {
+  std::string file;
+  char flag = ' ';
+  long left = 0, bottom = 0, width = 0, height = 0;
+};
+
+class PictureLayers {
+ public:
+  // Pictures whose flag is none of the four layers, whose file does not exist or that have no
+  // size are left out. resolution: printer pixels per inch of the pages drawn on.
+  PictureLayers(std::vector<LayerPicture> pictures, int resolution);
+
+  // Lays the pictures on the page with the position's origin at `at`.
+  void draw(platform::gdi::Surface* dc, const SheetPoint& at);
+
+  bool empty() const { return pictures_.empty(); }
+
+ private:
+  struct Composed {
+    QImage image;         // the composed pictures; transparent where none lies
+    long left = 0;        // its lower-left corner relative to a position's origin
+    long bottom = 0;
+    bool direct = false;  // too large to compose: each position draws its pictures itself
+  };
+  Composed compose() const;
+  void drawDirect(platform::gdi::Surface* dc, const SheetPoint& at) const;
+
+  std::vector<LayerPicture> pictures_;
+  int resolution_;
+  std::optional<Composed> composed_;
+};
