@@ -84,12 +84,8 @@ void AUPRINTDLG::BUTTONCLICK(const ControlEvent& event) {
     showQuantity(5 * NCARDS);
   } else if (name == "PUSHBUTTON1") {
     print();
-  } else if (name == "PUSHBUTTON2") {
-    run_.SETUPPRINTER();
-  } else if (name == "PUSHBUTTON3") {
-    ENDDIALOG(0);
-  } else if (name == "PUSHBUTTON4") {
-    RUNPRINTADJUST(this, *this, run_.APRINTS(), [this] { run_.UPFORMAT(); });
+  } else {
+    PRINTDIALOGBUTTON(*this, name, run_, *this);
   }
 }
 

@@ -9,7 +9,6 @@
 #include "designer/window/element_spec.h"
 #include "platform/gdi/surface.h"
 #include "platform/gui/drawing.h"
-#include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "printing/ticket_numbers.h"
 #include "shell/settings.h"
@@ -18,8 +17,6 @@ using namespace platform::gui;
 namespace gdi = platform::gdi;
 
 namespace {
-
-constexpr char kLayers[] = {'U', 'B', 'O', ' '};
 
 // Escapement of a field's drawing font: "L" reads upward, "R" downward, anything else upright;
 // the printer option exchanges the two turned values.
@@ -102,30 +99,26 @@ bool AUPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
   return false;
 }
 
-void AUPRINTER::drawPictures(const SheetPoint& card) {
-  gdi::Surface* dc = HANDLE();
-  if (!dc || !owner_) return;
+std::vector<LayerPicture> AUPRINTER::layerPictures() const {
+  std::vector<LayerPicture> pictures;
   const double f = units_.factor();
-  for (char layer : kLayers) {
-    for (int k = 1; k <= 3; ++k) {
-      const ICONTROL* control = owner_->OOLEO[k].data();
-      const std::string& spec = owner_->ALAYOUT[20 + k];
-      if (!control || specChar(spec, 72) != layer) continue;
-      const std::string file = ElementSpec(spec).fileName();
-      if (file.empty() || !platform::fileExists(file)) continue;
-      const BoundingBox box = elementBox(control);
-      const long left = card.x + PrintUnits::truncate(box.origin.x * f);
-      const long bottom = card.y + PrintUnits::truncate(box.origin.y * f);
-      const long width = PrintUnits::truncate(box.size.width * f);
-      const long height = PrintUnits::truncate(box.size.height * f);
-      gdi::SetStretchBltMode(dc, platform::COLORONCOLOR);
-      // Upright on the y-up page: the top edge and a negative height.
-      if (layer == 'B')
-        _STRETCHDIBA(dc, pixel(left), pixel(bottom + height), pixel(width), -pixel(height), file);
-      else
-        _STRETCHDIB(dc, pixel(left), pixel(bottom + height), pixel(width), -pixel(height), file);
-    }
+  for (int k = 1; k <= 3; ++k) {
+    const ICONTROL* control = owner_->OOLEO[k].data();
+    if (!control) continue;
+    // A picture prints in the layer of character 72 of its spec; a shorter spec gives none.
+    const std::string& spec = owner_->ALAYOUT[20 + k];
+    const BoundingBox box = elementBox(control);
+    pictures.push_back(LayerPicture{ElementSpec(spec).fileName(), specChar(spec, 72),
+                                    PrintUnits::truncate(box.origin.x * f), PrintUnits::truncate(box.origin.y * f),
+                                    PrintUnits::truncate(box.size.width * f), PrintUnits::truncate(box.size.height * f)});
   }
+  return pictures;
+}
+
+void AUPRINTER::drawPictures(const SheetPoint& card) {
+  if (!owner_) return;
+  if (!layers_) layers_.emplace(layerPictures(), units_.resolution());
+  layers_->draw(HANDLE(), card);
 }
 
 void AUPRINTER::drawCard(const SheetPoint& card, long number) {

@@ -13,10 +13,12 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <optional>
 #include <string>
 
 #include "platform/gui/control.h"
 #include "platform/printing/printer.h"
+#include "printing/picture_layers.h"
 #include "printing/print_units.h"
 #include "printing/sheet_layout.h"
 
@@ -50,6 +52,8 @@ class AUPRINTER : public platform::printing::PRINTER {
  private:
   // The card's element box in design pixels, without the bottom scroll bar's offset.
   platform::gui::BoundingBox elementBox(const platform::gui::Control* control) const;
+  // The card's pictures, placed from its origin, and their layers composed once for the job.
+  std::vector<LayerPicture> layerPictures() const;
   void drawPictures(const SheetPoint& card);
   void drawCard(const SheetPoint& card, long number);
   void drawField(const platform::gui::Control* control, int slot, double factor, const SheetPoint& card,
@@ -62,4 +66,5 @@ class AUPRINTER : public platform::printing::PRINTER {
   RunGeometry run_;
   long cardsPerSheet_ = 1;
   QElapsedTimer sincePoll_;
+  std::optional<PictureLayers> layers_;
 };

@@ -8,15 +8,12 @@
 #include "auction/designer/auction.h"
 #include "auction/fields_printing/au_print_dlg.h"
 #include "auction/fields_printing/auprinter.h"
-#include "platform/gui/message_box.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
-#include "printing/paper_size.h"
-#include "printing/print_abort.h"
 #include "printing/print_adjust.h"
+#include "printing/print_run.h"
 #include "printing/printing_device_factory.h"
 #include "printing/sheet_layout.h"
-#include "shell/settings.h"
 
 using platform::printing::PRINTINGDEVICE;
 
@@ -64,13 +61,7 @@ void AUCTION::PRINTIT() {
 
   // Offsets up to 64/32 inch, as the adjustments dialog offers them.
   RunGeometry geometry = runGeometry(dialog);
-  const int turn = device.DEVICECAPABILITIES(platform::printing::DC_ORIENTATION);
-  if (turn == 90) LRITEDGE = true;
-  if (turn == 270) LRITEDGE = false;
-  const bool landscape = device.ORIENTATION() == platform::printing::DMORIENT_LANDSCAPE;
-  if (const auto paper = fitPaper(landscape, slotNumber(APRINTS, 22), slotNumber(APRINTS, 23),
-                                  PaperOptions{LPSETSIZ, LPMFEDGE, LRITEDGE}, geometry))
-    _SETPAPERSIZE(&device, paper->length, paper->width);
+  FITRUNTOPAPER(device, APRINTS, geometry);
 
   NCARDS = dialog.NCARDS;
   NLEFT = NCARDS;
@@ -78,37 +69,12 @@ void AUCTION::PRINTIT() {
   NTIC = static_cast<long>(std::trunc(platform::Val(NSTART)));
 
   const long cardsPerSheet = static_cast<long>(std::trunc(perSheet));
-  while (NLEFT > 0) {
-    auto job = std::make_unique<AUPRINTER>("Print Auction sheets", &device, this, geometry.scale, cardsPerSheet,
-                                           geometry.horizontalOffset, geometry.verticalOffset, dialog.LROW,
-                                           dialog.LNONO);
-    OPRNTR = job.get();
-    // A job that cannot be set up (no printer, a paper size the printer refuses) has told the
-    // user why; the run ends rather than trying the same job again.
-    if (!job->ISVALID()) {
-      job->DESTROY();
-      OPRNTR = nullptr;
-      break;
-    }
-    const long before = NLEFT;
-    auto box = std::make_unique<PRINTABORT>(run, job.get());
-    box->SHOW();
-    const bool printed = job->START();
-    const bool aborted = job->ISABORTED();
-    const std::string error = job->error();
-    job->DESTROY();
-    job.reset();
-    box->DESTROY();
-    box.release();  // a modeless box deletes itself once destroyed
-    OPRNTR = nullptr;
-    if (!printed && !aborted) {
-      platform::gui::WARNINGBOX(this, "Print Auction sheets",
-                                "The auction sheets could not be printed." + (error.empty() ? std::string() : "\n" + error))
-          .SHOW();
-      break;
-    }
-    if (NLEFT >= before) break;  // a job that printed nothing would be tried without end
-  }
+  RUNPRINTJOBS(PrintJobLoop{run, NLEFT, OPRNTR, "Print Auction sheets", "The auction sheets could not be printed."},
+               [&]() -> std::unique_ptr<platform::printing::PRINTER> {
+                 return std::make_unique<AUPRINTER>("Print Auction sheets", &device, this, geometry.scale,
+                                                    cardsPerSheet, geometry.horizontalOffset,
+                                                    geometry.verticalOffset, dialog.LROW, dialog.LNONO);
+               });
 
   dialog.DESTROY();
   device.DESTROY();

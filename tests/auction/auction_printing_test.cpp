@@ -19,6 +19,7 @@
 #include "auction/fields_printing/auction_page.h"
 #include "auction_fixture.h"
 #include "platform/gui/message_box.h"
+#include "platform/runtime/strings.h"
 #include "platform/gui/test_seam.h"
 #include "platform/printing/recording_device.h"
 #include "printing/printing_device_factory.h"
@@ -219,6 +220,40 @@ TEST_F(AuctionPrinting, TheWindowsScrollBarDoesNotMoveThePrint) {
   }
   ASSERT_GT(runs[0].size(), 50u);
   EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The pictures of a card are composed once for the job, the background combined by AND, and
+// laid beneath each card's texts; a picture whose file is missing is left out.
+TEST_F(AuctionPrinting, PicturesAreLaidBeneathEachCard) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  w->OADPOINT = Point{30, 1180};
+  w->ADDIMAGE();
+  w->ALAYOUT[21] = platform::PadR("stage.bmp", 51) + w->ALAYOUT[21].substr(51, 20) + "U";
+  w->ADDBACKGROUND();
+  w->ALAYOUT[22] = platform::PadR("paper.bmp", 51) + w->ALAYOUT[22].substr(51);
+  w->ADDIMAGE();  // no file chosen: prints nothing
+  print(w, {.quantity = "2"});
+  ASSERT_EQ(device->jobs().size(), 1u);
+  std::vector<QRect> images;
+  size_t firstText = 0, lastImage = 0;
+  const auto& records = device->jobs()[0].records;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].kind == Recorded::Kind::Image || records[i].kind == Recorded::Kind::Picture) {
+      images.push_back(records[i].rect);
+      lastImage = i;
+    }
+    if (records[i].kind == Recorded::Kind::Text && firstText == 0) firstText = i;
+  }
+  ASSERT_EQ(images.size(), 2u);  // one composed image a card
+  EXPECT_LT(lastImage, firstText);
+  EXPECT_EQ(images[1].x() - images[0].x(), 3300);  // the second card, 5.5 inches on
+  EXPECT_EQ(images[0].y(), images[1].y());
+  // The background, 40 in from the canvas edges, reaches from 40 to NTOPY - 40 on the card.
+  const PrintUnits units(600, 1.8, 1.0);
+  const SheetPoint card1 = auction::cardOrigin(w->APRINTS, 1, units, RunGeometry{});
+  EXPECT_EQ(images[0].x(), card1.x + units.designToPixels(30));
+  EXPECT_EQ(images[0].y(), card1.y + units.designToPixels(40) + units.designToPixels(w->NTOPY - 80));
 }
 
 TEST_F(AuctionPrinting, AdjustmentsMoveTheSheetAndPaperSizeGoesToTheDriver) {
