@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "auction/designer/auction_geometry.h"
+#include "designer/window/designer_shell.h"
 #include "designer/window/layout_dialogs.h"
 #include "designer/window/popup_menus.h"
 #include "designer/window/win_status.h"
@@ -34,10 +35,6 @@ std::string& AUCTIONLAYOUTNAME() {
 }
 
 namespace {
-
-// The Selection items of the built-in ticket formats and of the auction sheet, in the order they
-// are disabled and enabled again.
-constexpr int kSelectionItems[] = {22235, 22237, 22236, 22238, 22239, 22240, 22243};
 
 // The empty form the window is made from: a child window with its own font.
 constexpr DialogTemplate kAuctionForm{"Auction", "", 19, 19, 83, 81, "MS Sans Serif", 8, DialogFrame::Child, false, {}};
@@ -76,11 +73,7 @@ AUCTION::AUCTION(STANDARDSHELLWINDOW* owner) : OLEDATAWINDOW(owner, &kAuctionFor
   }
   LEDLAY = false;
   OIMENU = new IMENU(this);
-  if (STANDARDSHELLWINDOW* s = shell()) {
-    if (MENU* menu = s->MENU())
-      for (int id : kSelectionItems) menu->DISABLEITEM(id);
-    if (TOOLBAR* toolbar = s->TOOLBAR()) toolbar->SHOW();
-  }
+  TAKESHELL(shell());
   LOADFORM();
 }
 
@@ -168,35 +161,12 @@ void AUCTION::ACTIVATE() {
 
 bool AUCTION::QUERYCLOSE() {
   const bool base = OLEDATAWINDOW::QUERYCLOSE();
-  if (OPRNTR) {
-    TONE(300, 55);
-    return false;
-  }
-  if (LCHANGE) {
-    switch (SAVER(nullptr)) {
-      case 1:
-        if (!SAVE()) return false;
-        break;
-      case 2: break;
-      default: return false;
-    }
-  }
-  if (STANDARDSHELLWINDOW* s = shell())
-    if (STATUSBAR* bar = s->STATUSBAR()) bar->PERMANENTTEXT(" ");
-  return base;
-}
-
-void AUCTION::restoreShell() {
-  STANDARDSHELLWINDOW* s = shell();
-  if (!s) return;
-  if (MENU* menu = s->MENU())
-    for (int id : kSelectionItems) menu->ENABLEITEM(id);
-  if (TOOLBAR* toolbar = s->TOOLBAR()) toolbar->HIDE();
+  return DESIGNERMAYCLOSE(shell(), OPRNTR != nullptr, LCHANGE, [this] { return SAVE(); }) && base;
 }
 
 void AUCTION::CLOSE() {
   OLEDATAWINDOW::CLOSE();
-  restoreShell();
+  RELEASESHELL(shell());
   for (int n = 1; n <= OOLEO.size(); ++n) {
     if (!OOLEO[n]) continue;
     if (OSELIMAGE == OOLEO[n]) OSELIMAGE = nullptr;

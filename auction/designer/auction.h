@@ -220,7 +220,6 @@ class AUCTION : public platform::gui::OLEDATAWINDOW {
 
  private:
   void registerMethods();
-  void restoreShell();
   STANDARDSHELLWINDOW* shell_ = nullptr;
   platform::gdi::Surface* paintSurface_ = nullptr;
   int modeButton_ = 0;  // the toolbar button of the mode in force (0 before the first)

@@ -4,6 +4,7 @@
 #include "auction/designer/auction.h"
 #include "auction/designer/auction_geometry.h"
 #include "designer/window/element_spec.h"
+#include "designer/window/designer_shell.h"
 #include "designer/window/popup_menus.h"
 #include "designer/window/win_status.h"
 #include "platform/gui/message_box.h"
@@ -14,9 +15,6 @@
 using namespace platform::gui;
 
 namespace {
-
-constexpr int kModeButtons[] = {13121, 13122, 13123, 13124};
-constexpr int kFontButtons[] = {13110, 13111, 13112, 13113};
 
 template <class T>
 void forEach(OneBasedArray<QPointer<T>>& members, const std::function<void(Control&)>& fn) {
@@ -41,15 +39,7 @@ bool isBackgroundFlag(const std::string& spec) { return specChar(spec, 72) == 'B
 }  // namespace
 
 void AUCTION::showMode() {
-  STANDARDSHELLWINDOW* s = shell();
-  if (!s || modeButton_ == 0) return;
-  // The mode's own button disabled, the other mode buttons enabled, the font and alignment
-  // buttons in text mode only; then the status text of the mode, read back from the toolbar.
-  if (TOOLBAR* toolbar = s->TOOLBAR()) {
-    for (int id : kModeButtons) id == modeButton_ ? toolbar->DISABLEITEM(id) : toolbar->ENABLEITEM(id);
-    for (int id : kFontButtons) modeButton_ == 13122 ? toolbar->ENABLEITEM(id) : toolbar->DISABLEITEM(id);
-  }
-  if (STATUSBAR* bar = s->STATUSBAR()) bar->PERMANENTTEXT(WINSTATUS(s));
+  if (modeButton_ != 0) SHOWDESIGNERMODE(shell(), modeButton_);
 }
 
 void AUCTION::dropSelectionFrame(bool repaint) {
@@ -123,13 +113,7 @@ void AUCTION::FORMVIEW() {
 
 bool AUCTION::EDITBACK() {
   if (!ISBACKGROUND()) {
-    if (OOLEO[1] && OOLEO[2] && OOLEO[3]) {
-      WARNINGBOX(this, "Background can not be selected.", "No image objects available.").SHOW();
-      return false;
-    }
-    if (messageBox(this, "No background image currently selected.", "Add a background image?",
-                   BOXYESNO + BOXICONQUESTION) != BOXREPLYYES)
-      return false;
+    if (!ASKFORBACKGROUND(this, OOLEO[1] && OOLEO[2] && OOLEO[3])) return false;
     ADDBACKGROUND();
   }
   modeButton_ = 13124;

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "designer/window/designer_shell.h"
 #include "designer/window/layout_dialogs.h"
 #include "designer/window/popup_menus.h"
 #include "designer/window/win_status.h"
@@ -38,9 +39,6 @@ void PictureHandle::reset() {
 }
 
 namespace {
-
-// The Selection items of the built-in ticket formats and of the auction sheet.
-constexpr int kSelectionItems[] = {22235, 22237, 22236, 22238, 22239, 22240, 22243};
 
 // Formats whose window is made 17 pixels narrower than their canvas when it fits the shell.
 bool narrowedFormat(const std::string& id) {
@@ -81,11 +79,7 @@ TICKETS::TICKETS(STANDARDSHELLWINDOW* owner, const std::string& formatArg)
   }
   LEDLAY = false;
   OIMENU = new IMENU(this);
-  if (STANDARDSHELLWINDOW* s = shell()) {
-    if (MENU* menu = s->MENU())
-      for (int id : kSelectionItems) menu->DISABLEITEM(id);
-    if (TOOLBAR* toolbar = s->TOOLBAR()) toolbar->SHOW();
-  }
+  TAKESHELL(shell());
   LOADFORM();
 }
 
@@ -253,31 +247,10 @@ void TICKETS::destroyElementControls() {
 
 bool TICKETS::QUERYCLOSE() {
   const bool base = OLEDATAWINDOW::QUERYCLOSE();
-  if (OPRNTR) {
-    TONE(300, 1);
-    return false;
-  }
-  if (LCHANGE) {
-    switch (SAVER(nullptr)) {
-      case 1:
-        if (!SAVE()) return false;
-        break;
-      case 2: break;
-      default: return false;
-    }
-  }
-  if (STANDARDSHELLWINDOW* s = shell())
-    if (STATUSBAR* bar = s->STATUSBAR()) bar->PERMANENTTEXT(" ");
-  return base;
+  return DESIGNERMAYCLOSE(shell(), OPRNTR != nullptr, LCHANGE, [this] { return SAVE(); }) && base;
 }
 
-void TICKETS::restoreShell() {
-  STANDARDSHELLWINDOW* s = shell();
-  if (!s) return;
-  if (MENU* menu = s->MENU())
-    for (int id : kSelectionItems) menu->ENABLEITEM(id);
-  if (TOOLBAR* toolbar = s->TOOLBAR()) toolbar->HIDE();
-}
+void TICKETS::restoreShell() { RELEASESHELL(shell()); }
 
 void TICKETS::CLOSE() {
   OLEDATAWINDOW::CLOSE();

@@ -1,6 +1,7 @@
 // The designer's four modes: select, text, preview and background. The mode is kept in LEDLAY
 // and LTEDIT and in which mode button of the shell's toolbar is disabled; WINSTATUS reads the
 // latter for the status bar.
+#include "designer/window/designer_shell.h"
 #include "designer/window/popup_menus.h"
 #include "designer/window/tickets.h"
 #include "designer/window/win_status.h"
@@ -12,8 +13,6 @@
 using namespace platform::gui;
 
 namespace {
-
-constexpr int kFontButtons[] = {13110, 13111, 13112, 13113};
 
 template <class T>
 void forEach(OneBasedArray<QPointer<T>>& members, const std::function<void(Control&)>& fn) {
@@ -46,18 +45,6 @@ void TICKETS::dropSelectionFrame(bool repaint) {
 
 namespace {
 
-// Sets the toolbar: the mode buttons enabled but the one given, the font and alignment buttons
-// as asked, then the status text from the toolbar.
-void switchToolbar(STANDARDSHELLWINDOW* shell, int disabledMode, bool fontButtons) {
-  if (!shell) return;
-  if (TOOLBAR* toolbar = shell->TOOLBAR()) {
-    for (int id : {13121, 13122, 13123, 13124})
-      id == disabledMode ? toolbar->DISABLEITEM(id) : toolbar->ENABLEITEM(id);
-    for (int id : kFontButtons) fontButtons ? toolbar->ENABLEITEM(id) : toolbar->DISABLEITEM(id);
-  }
-  if (STATUSBAR* bar = shell->STATUSBAR()) bar->PERMANENTTEXT(WINSTATUS(shell));
-}
-
 void finish(TICKETS& w) {
   if (!w.ISVISIBLE())
     w.SHOW();
@@ -73,7 +60,7 @@ void replaceContextMenu(TICKETS& w, MENU* menu) {
 }  // namespace
 
 void TICKETS::EDITLAYOUT() {
-  switchToolbar(shell(), 13121, false);
+  SHOWDESIGNERMODE(shell(), 13121);
   replaceContextMenu(*this, new DMENU(this));
   LEDLAY = true;
   LTEDIT = false;
@@ -93,7 +80,7 @@ void TICKETS::EDITLAYOUT() {
 }
 
 void TICKETS::EDITFORM() {
-  switchToolbar(shell(), 13122, true);
+  SHOWDESIGNERMODE(shell(), 13122);
   LEDLAY = false;
   LTEDIT = true;
   replaceContextMenu(*this, nullptr);
@@ -107,7 +94,7 @@ void TICKETS::EDITFORM() {
 }
 
 void TICKETS::FORMVIEW() {
-  switchToolbar(shell(), 13123, false);
+  SHOWDESIGNERMODE(shell(), 13123);
   LEDLAY = false;
   LTEDIT = false;
   replaceContextMenu(*this, nullptr);
@@ -124,26 +111,10 @@ void TICKETS::FORMVIEW() {
 
 bool TICKETS::EDITBACK() {
   if (!ISBACKGROUND()) {
-    if (OOLEO[1] && OOLEO[2] && OOLEO[3]) {
-      WARNINGBOX(nullptr, "Background can not be selected.", "No image objects available.").SHOW();
-      return false;
-    }
-    if (messageBox(nullptr, "No background image currently selected.", "Add a background image?",
-                   BOXYESNO + BOXICONQUESTION) != BOXREPLYYES)
-      return false;
+    if (!ASKFORBACKGROUND(nullptr, OOLEO[1] && OOLEO[2] && OOLEO[3])) return false;
     ADDBACKGROUND();
   }
-  STANDARDSHELLWINDOW* s = shell();
-  if (s) {
-    if (TOOLBAR* toolbar = s->TOOLBAR()) {
-      toolbar->ENABLEITEM(13121);
-      toolbar->ENABLEITEM(13122);
-      toolbar->DISABLEITEM(13124);
-      toolbar->ENABLEITEM(13123);
-      for (int id : kFontButtons) toolbar->DISABLEITEM(id);
-    }
-    if (STATUSBAR* bar = s->STATUSBAR()) bar->PERMANENTTEXT(WINSTATUS(s));
-  }
+  SHOWDESIGNERMODE(shell(), 13124);
   replaceContextMenu(*this, new DMENU(this));
   LEDLAY = true;
   LTEDIT = false;

@@ -1,0 +1,70 @@
+#include "designer/window/designer_shell.h"
+
+#include "designer/window/layout_dialogs.h"
+#include "designer/window/win_status.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/status_bar.h"
+#include "platform/gui/toolbar.h"
+#include "shell/standardshellwindow.h"
+
+using namespace platform::gui;
+
+namespace {
+
+constexpr int kSelectionItems[] = {22235, 22237, 22236, 22238, 22239, 22240, 22243};
+constexpr int kModeButtons[] = {13121, 13122, 13123, 13124};
+constexpr int kFontButtons[] = {13110, 13111, 13112, 13113};
+
+}  // namespace
+
+void TAKESHELL(STANDARDSHELLWINDOW* shell) {
+  if (!shell) return;
+  if (MENU* menu = shell->MENU())
+    for (int id : kSelectionItems) menu->DISABLEITEM(id);
+  if (TOOLBAR* toolbar = shell->TOOLBAR()) toolbar->SHOW();
+}
+
+void RELEASESHELL(STANDARDSHELLWINDOW* shell) {
+  if (!shell) return;
+  if (MENU* menu = shell->MENU())
+    for (int id : kSelectionItems) menu->ENABLEITEM(id);
+  if (TOOLBAR* toolbar = shell->TOOLBAR()) toolbar->HIDE();
+}
+
+void SHOWDESIGNERMODE(STANDARDSHELLWINDOW* shell, int modeButton) {
+  if (!shell) return;
+  if (TOOLBAR* toolbar = shell->TOOLBAR()) {
+    for (int id : kModeButtons) id == modeButton ? toolbar->DISABLEITEM(id) : toolbar->ENABLEITEM(id);
+    for (int id : kFontButtons) modeButton == 13122 ? toolbar->ENABLEITEM(id) : toolbar->DISABLEITEM(id);
+  }
+  if (STATUSBAR* bar = shell->STATUSBAR()) bar->PERMANENTTEXT(WINSTATUS(shell));
+}
+
+bool DESIGNERMAYCLOSE(STANDARDSHELLWINDOW* shell, bool printing, bool changed, const std::function<bool()>& save) {
+  if (printing) {
+    TONE(300, 55);  // one tick
+    return false;
+  }
+  if (changed) {
+    switch (SAVER(nullptr)) {
+      case 1:
+        if (!save()) return false;
+        break;
+      case 2: break;
+      default: return false;
+    }
+  }
+  if (shell)
+    if (STATUSBAR* bar = shell->STATUSBAR()) bar->PERMANENTTEXT(" ");
+  return true;
+}
+
+bool ASKFORBACKGROUND(Window* owner, bool picturesFull) {
+  if (picturesFull) {
+    WARNINGBOX(owner, "Background can not be selected.", "No image objects available.").SHOW();
+    return false;
+  }
+  return messageBox(owner, "No background image currently selected.", "Add a background image?",
+                    BOXYESNO + BOXICONQUESTION) == BOXREPLYYES;
+}
