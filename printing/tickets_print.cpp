@@ -6,6 +6,7 @@
 #include "designer/window/tickets.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
+#include "printing/designer_print_run.h"
 #include "printing/print_adjust.h"
 #include "printing/print_run.h"
 #include "printing/printing_device_factory.h"
@@ -21,25 +22,7 @@ using platform::printing::PRINTINGDEVICE;
 
 namespace {
 
-// A ticket designer's print run as the dialogs and the abort box see it.
-class TicketPrintRun : public PrintRunContext {
- public:
-  TicketPrintRun(TICKETS& designer, PRINTINGDEVICE& device) : designer_(designer), device_(device) {}
-
-  platform::gui::Window* designer() override { return &designer_; }
-  FormatSlots& APRINTS() override { return designer_.APRINTS; }
-  long NCARDS() override { return designer_.NCARDS; }
-  void UPFORMAT() override { designer_.UPFORMAT(); }
-  void SETUPPRINTER() override { device_.SETUP(&designer_); }
-  void COPIES(int copies) override { device_.COPIES(copies); }
-  bool hasNumberField() override { return designer_.OTN[1] || designer_.OTN[2] || designer_.OTN[3]; }
-  long SEATLIST(const std::vector<SeatBlock>& blocks) override { return designer_.SEATLIST(blocks); }
-  void cancelRun() override { designer_.NLEFT = 0; }
-
- private:
-  TICKETS& designer_;
-  PRINTINGDEVICE& device_;
-};
+using TicketPrintRun = DesignerPrintRun<TICKETS>;
 
 bool hasSeatField(const TICKETS& t) {
   for (int k = 1; k <= 6; ++k)

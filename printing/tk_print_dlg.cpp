@@ -106,12 +106,16 @@ void TKPRINTDLG::print() {
   // the prefix back.
   LNONO = !control<CHECKBOX>(kPrefix)->CHECKED();
   run_.COPIES(1);
-  const double highest = platform::Val(NSTART) + static_cast<double>(NCARDS);
-  if (highest > static_cast<double>(numberRangeLimit(NSTART))) {
-    if (messageBox(this, kOverflowTitle, kOverflowText, BOXOKCANCEL + BOXICONSTOP) == BOXREPLYOK) ENDDIALOG(1);
+  ENDNUMBEREDPRINT(*this, NSTART, NCARDS);
+}
+
+void ENDNUMBEREDPRINT(DIALOGWINDOW& dialog, const std::string& start, long quantity) {
+  const double highest = platform::Val(start) + static_cast<double>(quantity);
+  if (highest > static_cast<double>(numberRangeLimit(start)) &&
+      messageBox(&dialog, TKPRINTDLG::kOverflowTitle, TKPRINTDLG::kOverflowText, BOXOKCANCEL + BOXICONSTOP) !=
+          BOXREPLYOK)
     return;
-  }
-  ENDDIALOG(1);
+  dialog.ENDDIALOG(1);
 }
 
 void TKPRINTDLG::LISTBOXSELECT(const ControlEvent& event) {

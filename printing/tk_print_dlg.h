@@ -16,6 +16,11 @@ class TKSTDPRINTDLG : public platform::gui::DIALOGWINDOW {
   explicit TKSTDPRINTDLG(platform::gui::Window* owner);
 };
 
+// Print of a dialog that numbers its run (raffle tickets, auction cards): ends the dialog with
+// result 1, unless the numbers would outgrow the width the starting number implies (start +
+// quantity beyond numberRangeLimit) and the user cancels the warning, which keeps it open.
+void ENDNUMBEREDPRINT(platform::gui::DIALOGWINDOW& dialog, const std::string& start, long quantity);
+
 class TKPRINTDLG : public TKSTDPRINTDLG, public PrintAdjustments {
  public:
   explicit TKPRINTDLG(PrintRunContext& run);

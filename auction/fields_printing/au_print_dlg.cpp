@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "platform/gui/message_box.h"
 #include "platform/runtime/strings.h"
 #include "printing/print_adjust.h"
-#include "printing/ticket_numbers.h"
+#include "printing/tk_print_dlg.h"
 
 using namespace platform::gui;
 
@@ -95,13 +94,5 @@ void AUPRINTDLG::print() {
   // Read afresh at every Print: a box checked again after a stopped Print brings the prefix back.
   LNONO = !control<CHECKBOX>(kPrefix)->CHECKED();
   run_.COPIES(1);
-  // A lone "0" prints six digits wide, so the limit is the one its numbers have room for.
-  if (platform::Val(NSTART) + static_cast<double>(NCARDS) > static_cast<double>(numberRangeLimit(NSTART))) {
-    if (messageBox(this, "Warning! Overflow will occur",
-                   "Quantity requested will excede number range for specified starting number. Continue print?",
-                   BOXOKCANCEL + BOXICONSTOP) == BOXREPLYOK)
-      ENDDIALOG(1);
-    return;
-  }
-  ENDDIALOG(1);
+  ENDNUMBEREDPRINT(*this, NSTART, NCARDS);
 }

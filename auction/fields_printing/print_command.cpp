@@ -10,6 +10,7 @@
 #include "auction/fields_printing/auprinter.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
+#include "printing/designer_print_run.h"
 #include "printing/print_adjust.h"
 #include "printing/print_run.h"
 #include "printing/printing_device_factory.h"
@@ -17,28 +18,7 @@
 
 using platform::printing::PRINTINGDEVICE;
 
-namespace {
-
-// An auction designer's print run as the dialogs and the abort box see it.
-class AuctionPrintRun : public PrintRunContext {
- public:
-  AuctionPrintRun(AUCTION& designer, PRINTINGDEVICE& device) : designer_(designer), device_(device) {}
-
-  platform::gui::Window* designer() override { return &designer_; }
-  FormatSlots& APRINTS() override { return designer_.APRINTS; }
-  long NCARDS() override { return designer_.NCARDS; }
-  void UPFORMAT() override { designer_.UPFORMAT(); }
-  void SETUPPRINTER() override { device_.SETUP(&designer_); }
-  void COPIES(int copies) override { device_.COPIES(copies); }
-  bool hasNumberField() override { return designer_.OTN[1] || designer_.OTN[2] || designer_.OTN[3]; }
-  void cancelRun() override { designer_.NLEFT = 0; }
-
- private:
-  AUCTION& designer_;
-  PRINTINGDEVICE& device_;
-};
-
-}  // namespace
+using AuctionPrintRun = DesignerPrintRun<AUCTION>;
 
 void AUCTION::UPFORMAT() { storeFormatAdjustments(this, APRINTS, AUCTIONFORMATID()); }
 
