@@ -13,15 +13,6 @@ namespace {
 constexpr std::uint32_t kPictureStyle = 0x40800020;  // child, border
 constexpr std::uint32_t kFieldStyle = 0x44800020;    // child, clip siblings, border
 
-std::string letterOf(char c) { return c == 'R' ? "R" : c == 'L' ? "L" : "C"; }
-
-// Font and rotation of a field placeholder from the slot's font and the spec's rotation; its
-// alignment from the spec.
-void configure(FieldPlaceholder& field, const ElementSpec& spec, const std::string& slotSpec) {
-  field.SETFONT(specPart(slotSpec, 1, kFontSpecLength), letterOf(spec.rotation()));
-  field.CALIGN = letterOf(spec.alignment());
-}
-
 }  // namespace
 
 MULTILINE* AUCTION::BLOCKLOAD(const std::string& specText, int slot) {
@@ -59,7 +50,7 @@ TNCONTROL* AUCTION::NUMBERLOAD(const std::string& specText, int slot) {
   if (spec.isEmpty() || !(slot == 24 || slot == 25)) return nullptr;
   const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
   auto* field = new TNCONTROL(this, 5000 + slot, box.origin, box.size, kFieldStyle);
-  configure(*field, spec, ALAYOUT[slot]);
+  configurePlaceholder(*field, specText, ALAYOUT[slot]);
   field->LROMAN = specChar(ALAYOUT[slot], 74) == 'R';
   field->TOOLTIP("Ticket number");
   field->DISABLE();
@@ -71,7 +62,7 @@ DECONTROL* AUCTION::DESCLOAD(const std::string& specText, int slot) {
   if (spec.isEmpty() || slot < 32 || slot > 41) return nullptr;
   const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
   auto* field = new DECONTROL(this, 3000 + slot, box.origin, box.size, kFieldStyle);
-  configure(*field, spec, ALAYOUT[slot]);
+  configurePlaceholder(*field, specText, ALAYOUT[slot]);
   field->TOOLTIP("Description");
   field->DISABLE();
   return field;

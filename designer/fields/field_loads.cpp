@@ -14,15 +14,6 @@ constexpr std::uint32_t kFieldStyle = 0x44800020;    // child, clip siblings, bo
 
 CoordForm formOf(bool stored) { return stored ? CoordForm::Stored : CoordForm::Working; }
 
-std::string rotationLetter(char c) { return c == 'R' ? "R" : c == 'L' ? "L" : "C"; }
-
-// Font, rotation and alignment of a field placeholder: the font and kind from its slot, the
-// rotation and alignment from the spec it is built from.
-void configure(FieldPlaceholder& field, const ElementSpec& spec, const std::string& slotSpec) {
-  field.SETFONT(specPart(slotSpec, 1, kFontSpecLength), rotationLetter(spec.rotation()));
-  field.CALIGN = rotationLetter(spec.alignment()) == "C" ? "C" : std::string(1, spec.alignment());
-}
-
 }  // namespace
 
 MULTILINE* TICKETS::BLOCKLOAD(const std::string& specText, int slot, bool stored) {
@@ -66,7 +57,7 @@ TNCONTROL* TICKETS::NUMBERLOAD(const std::string& specText, int slot, bool store
   if (spec.isEmpty() || !(slot == 24 || slot == 25 || slot == 42)) return nullptr;
   const BoundingBox box = spec.controlBox(formOf(stored), LBSBAR);
   auto* field = new TNCONTROL(this, 5000 + slot, box.origin, box.size, kFieldStyle);
-  configure(*field, spec, ALAYOUT[slot]);
+  configurePlaceholder(*field, specText, ALAYOUT[slot]);
   field->LROMAN = specChar(ALAYOUT[slot], 74) == 'R';
   field->TOOLTIP("Ticket number");
   field->DISABLE();
@@ -78,7 +69,7 @@ TSCONTROL* TICKETS::SEATLOAD(const std::string& specText, int slot, bool stored)
   if (spec.isEmpty() || slot < 26 || slot > 31) return nullptr;
   const BoundingBox box = spec.controlBox(formOf(stored), LBSBAR);
   auto* field = new TSCONTROL(this, 3000 + slot, box.origin, box.size, kFieldStyle);
-  configure(*field, spec, ALAYOUT[slot]);
+  configurePlaceholder(*field, specText, ALAYOUT[slot]);
   const char kind = specChar(ALAYOUT[slot], 74);
   field->LALPHA = kind == 'A' || kind == 'T';
   field->LROW = kind == 'A' || kind == 'N';
@@ -92,7 +83,7 @@ DECONTROL* TICKETS::DESCLOAD(const std::string& specText, int slot, bool stored)
   if (spec.isEmpty() || slot < 32 || slot > 41) return nullptr;
   const BoundingBox box = spec.controlBox(formOf(stored), LBSBAR);
   auto* field = new DECONTROL(this, 3000 + slot, box.origin, box.size, kFieldStyle);
-  configure(*field, spec, ALAYOUT[slot]);
+  configurePlaceholder(*field, specText, ALAYOUT[slot]);
   field->TOOLTIP("Description");
   field->DISABLE();
   return field;

@@ -82,6 +82,12 @@ FieldPlaceholder::FieldPlaceholder(Window* owner, int id, Point origin, Dimensio
   SETFONT({}, CROT);
 }
 
+void configurePlaceholder(FieldPlaceholder& field, std::string_view spec, std::string_view slotSpec) {
+  auto letter = [](char c) { return std::string(c == 'R' ? "R" : c == 'L' ? "L" : "C"); };
+  field.SETFONT(specPart(slotSpec, 1, kFontSpecLength), letter(specChar(spec, 73)));
+  field.CALIGN = letter(specChar(spec, 72));
+}
+
 void FieldPlaceholder::SETFONT(std::string_view fontSpec, std::string_view rotation) {
   CFNT = platform::Trim(fontSpec).empty() ? std::string(kPlaceholderFontSpec) : std::string(fontSpec);
   if (rotation == "C" || rotation == "L" || rotation == "R") CROT = std::string(rotation);

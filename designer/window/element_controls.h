@@ -80,6 +80,12 @@ class FieldPlaceholder : public platform::gui::CUSTOMCONTROL {
                    platform::gui::Dimension size, std::uint32_t styles);
 };
 
+// Font, rotation and alignment of a field placeholder built from an ElementSpec: the FontSpec of
+// the element's slot in ALAYOUT (which holds the font and kind), the rotation letter (position
+// 73: "L", "R", else "C") and the alignment (position 72: "L", "R", else "C") of the spec the
+// control is built from.
+void configurePlaceholder(FieldPlaceholder& field, std::string_view spec, std::string_view slotSpec);
+
 class TNCONTROL : public FieldPlaceholder {
  public:
   TNCONTROL(platform::gui::Window* owner, int id, platform::gui::Point origin, platform::gui::Dimension size,

@@ -21,6 +21,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/runtime/strings.h"
 #include "platform/gui/test_seam.h"
+#include "tests/printing/cancel_soon.h"
 #include "platform/printing/recording_device.h"
 #include "printing/printing_device_factory.h"
 #include "shell/settings.h"
@@ -118,27 +119,7 @@ class AuctionPrinting : public auctiontest::AuctionTest {
   std::array<bool, 5> options_{};
 };
 
-// Clicks the abort box's Cancel as soon as the run lets events through while it stands.
-class CancelSoon {
- public:
-  CancelSoon() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || w->windowTitle() != "Printing . . .") continue;
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-          if (b->text() == "&Cancel") {
-            timer_.stop();
-            b->click();
-            return;
-          }
-      }
-    });
-    timer_.start(0);
-  }
-
- private:
-  QTimer timer_;
-};
+using printingtest::CancelSoon;
 
 }  // namespace
 

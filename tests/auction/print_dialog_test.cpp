@@ -5,6 +5,7 @@
 #include "designer/designer_fixture.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
+#include "tests/printing/recording_run.h"
 
 namespace {
 
@@ -14,38 +15,19 @@ namespace seam = platform::gui::test;
 constexpr int kPrint = 100, kSetup = 101, kCancel = 102, kAdjust = 103, kQuantity = 104, kStart = 107,
               kConsecutive = 109, kBooklets = 110, kPrefix = 113;
 
-// The run as the dialog sees it: the designer's format copy and cards per sheet, and what the
-// dialog asked of the designer and the device.
-class FakeRun : public PrintRunContext {
- public:
-  FakeRun() : aprints(kFormatSlots) {}
-  Window* designer() override { return nullptr; }
-  FormatSlots& APRINTS() override { return aprints; }
-  long NCARDS() override { return cards; }
-  void UPFORMAT() override { ++formatsStored; }
-  void SETUPPRINTER() override { ++setups; }
-  void COPIES(int n) override { copies = n; }
-  bool hasNumberField() override { return numbered; }
-  void cancelRun() override {}
-
-  FormatSlots aprints;
-  long cards = 2;
-  bool numbered = true;
-  int formatsStored = 0, setups = 0, copies = -1;
-};
-
 class AuctionPrintDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     designertest::ensureApplication();
     seam::reset();
+    run.tickets = 2;  // the auction sheet's cards
   }
   void TearDown() override {
     EXPECT_EQ(seam::pending(), 0u);
     seam::reset();
   }
   static std::string text(DIALOGWINDOW& d, int id) { return d.CONTROL(id)->CAPTION(); }
-  FakeRun run;
+  RecordingRun run;
 };
 
 }  // namespace

@@ -18,15 +18,7 @@ using namespace platform::gui;
 
 namespace {
 
-std::string shotFolder() {
-  const char* folder = std::getenv("ADMITRON_SHOTS");
-  return folder ? folder : "/tmp";
-}
-
-void shoot(QWidget* widget, const std::string& name) {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  widget->grab().save(QString::fromStdString(shotFolder() + "/" + name + ".png"));
-}
+using designertest::shoot;
 
 class AuctionScreens : public auctiontest::AuctionTest {
  protected:

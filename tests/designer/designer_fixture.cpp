@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QProcess>
+#include <QWidget>
+#include <cstdlib>
 
 #include "designer/window/tickets.h"
 #include "platform/data/workarea.h"
@@ -112,6 +114,12 @@ void DesignerTest::answerSave(const std::string& name) {
         d.clickButton(102);
       },
       "DlgSaveLayout");
+}
+
+void shoot(QWidget* widget, const std::string& name) {
+  const char* folder = std::getenv("ADMITRON_SHOTS");
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  widget->grab().save(QString::fromStdString(std::string(folder ? folder : "/tmp") + "/" + name + ".png"));
 }
 
 std::string readWithPythonDbf(const std::filesystem::path& table, int record, const std::string& fields) {

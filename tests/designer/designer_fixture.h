@@ -13,6 +13,7 @@
 
 #include "platform/gui/dialog_window.h"
 
+class QWidget;
 class STANDARDSHELLWINDOW;
 class TICKETS;
 
@@ -52,6 +53,10 @@ class DesignerTest : public FolderTest {
 
   QPointer<STANDARDSHELLWINDOW> shell;
 };
+
+// Saves a picture of the widget as <name>.png in $ADMITRON_SHOTS (in /tmp when it is not set),
+// for a person to look at, after letting it paint.
+void shoot(QWidget* widget, const std::string& name);
 
 // The values of one record of a table as python3-dbf reads them: field=value lines.
 std::string readWithPythonDbf(const std::filesystem::path& table, int record, const std::string& fields);

@@ -9,33 +9,8 @@
 
 #include "platform/gui/control.h"
 #include "platform/gui/dialog_window.h"
-#include "printing/print_run_context.h"
+#include "tests/printing/recording_run.h"
 #include "tables/formats_seating/theater/theater_fixture.h"
-
-class RecordingRun : public PrintRunContext {
- public:
-  RecordingRun() : aprints(kFormatSlots) {}
-
-  platform::gui::Window* designer() override { return nullptr; }
-  FormatSlots& APRINTS() override { return aprints; }
-  long NCARDS() override { return tickets; }
-  void UPFORMAT() override { ++formatsStored; }
-  void SETUPPRINTER() override { ++setups; }
-  void COPIES(int n) override { copies = n; }
-  bool hasNumberField() override { return numbered; }
-  long SEATLIST(const std::vector<SeatBlock>& blocks) override {
-    seatListBlocks = blocks;
-    return seatCount;
-  }
-  void cancelRun() override { ++cancels; }
-
-  FormatSlots aprints;
-  long tickets = 3;
-  bool numbered = true;
-  long seatCount = 0;
-  int formatsStored = 0, setups = 0, copies = -1, cancels = 0;
-  std::vector<SeatBlock> seatListBlocks;
-};
 
 class PrintDialogTest : public TheaterTest {
  protected:

@@ -20,6 +20,7 @@
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
+#include "tests/printing/cancel_soon.h"
 #include "platform/printing/recording_device.h"
 #include "printing/print_units.h"
 #include "printing/printing_device_factory.h"
@@ -405,27 +406,7 @@ TEST_F(TicketPrinting, AJobThatCannotPrintEndsTheRun) {
   EXPECT_EQ(t->NLEFT, 9);
 }
 
-// Clicks the abort box's Cancel as soon as the run lets events through while it stands.
-class CancelSoon {
- public:
-  CancelSoon() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || w->windowTitle() != "Printing . . .") continue;
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-          if (b->text() == "&Cancel") {
-            timer_.stop();
-            b->click();
-            return;
-          }
-      }
-    });
-    timer_.start(0);
-  }
-
- private:
-  QTimer timer_;
-};
+using printingtest::CancelSoon;
 
 TEST_F(TicketPrinting, CancelInTheAbortBoxStopsTheRun) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
