@@ -16,24 +16,6 @@ using namespace platform::gui;
 
 namespace {
 
-template <class T>
-void forEach(OneBasedArray<QPointer<T>>& members, const std::function<void(Control&)>& fn) {
-  for (int n = 1; n <= members.size(); ++n)
-    if (members[n]) fn(*members[n]);
-}
-
-void showDisabled(Control& c) {
-  c.DISABLE();
-  if (!c.ISVISIBLE()) c.SHOW();
-}
-
-void showEnabled(Control& c) {
-  c.ENABLE();
-  if (!c.ISVISIBLE()) c.SHOW();
-}
-
-void hide(Control& c) { c.HIDE(); }
-
 bool isBackgroundFlag(const std::string& spec) { return specChar(spec, 72) == 'B'; }
 
 }  // namespace
@@ -69,8 +51,8 @@ void AUCTION::EDITLAYOUT() {
   LEDLAY = true;
   LTEDIT = false;
   dropSelectionFrame(true);
-  forEach(OTN, showDisabled);
-  forEach(ODE, showDisabled);
+  forEachControl(OTN, showDisabled);
+  forEachControl(ODE, showDisabled);
   for (int n = 1; n <= OOLEO.size(); ++n) {
     if (!OOLEO[n]) continue;
     if (isBackgroundFlag(ALAYOUT[20 + n]))
@@ -78,7 +60,7 @@ void AUCTION::EDITLAYOUT() {
     else
       showDisabled(*OOLEO[n]);
   }
-  forEach(OEDIT, showDisabled);
+  forEachControl(OEDIT, showDisabled);
   finish(*this);
 }
 
@@ -88,10 +70,10 @@ void AUCTION::EDITFORM() {
   LEDLAY = false;
   LTEDIT = true;
   replaceContextMenu(nullptr);
-  forEach(OTN, showEnabled);
-  forEach(OOLEO, hide);
-  forEach(ODE, showEnabled);
-  forEach(OEDIT, showEnabled);
+  forEachControl(OTN, showEnabled);
+  forEachControl(OOLEO, hideControl);
+  forEachControl(ODE, showEnabled);
+  forEachControl(OEDIT, showEnabled);
   dropSelectionFrame(false);
   REPAINT();
 }
@@ -103,10 +85,10 @@ void AUCTION::FORMVIEW() {
   LTEDIT = false;
   replaceContextMenu(nullptr);
   dropSelectionFrame(true);
-  forEach(OOLEO, hide);
-  forEach(OEDIT, hide);
-  forEach(OTN, hide);
-  forEach(ODE, hide);
+  forEachControl(OOLEO, hideControl);
+  forEachControl(OEDIT, hideControl);
+  forEachControl(OTN, hideControl);
+  forEachControl(ODE, hideControl);
   // The previews are drawn by the paint that follows (drawing outside a paint asks for one).
   finish(*this);
 }
@@ -129,9 +111,9 @@ bool AUCTION::EDITBACK() {
     else
       OOLEO[n]->HIDE();
   }
-  forEach(OEDIT, hide);
-  forEach(OTN, hide);
-  forEach(ODE, hide);
+  forEachControl(OEDIT, hideControl);
+  forEachControl(OTN, hideControl);
+  forEachControl(ODE, hideControl);
   finish(*this);
   return true;
 }

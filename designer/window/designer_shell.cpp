@@ -68,3 +68,15 @@ bool ASKFORBACKGROUND(Window* owner, bool picturesFull) {
   return messageBox(owner, "No background image currently selected.", "Add a background image?",
                     BOXYESNO + BOXICONQUESTION) == BOXREPLYYES;
 }
+
+void showDisabled(Control& control) {
+  control.DISABLE();
+  if (!control.ISVISIBLE()) control.SHOW();
+}
+
+void showEnabled(Control& control) {
+  control.ENABLE();
+  if (!control.ISVISIBLE()) control.SHOW();
+}
+
+void hideControl(Control& control) { control.HIDE(); }

@@ -5,7 +5,11 @@
 // of that toolbar and writes its text into the status bar; closing asks about unsaved changes and
 // is refused while a print run goes on.
 
+#include <QPointer>
 #include <functional>
+
+#include "platform/gui/control.h"
+#include "tables/one_based_array.h"
 
 class STANDARDSHELLWINDOW;
 
@@ -31,3 +35,15 @@ bool DESIGNERMAYCLOSE(STANDARDSHELLWINDOW* shell, bool printing, bool changed, c
 // Background mode asked for without a background picture: with all three picture elements in
 // use, a warning and FALSE; otherwise the question whether to add one, TRUE for Yes.
 bool ASKFORBACKGROUND(platform::gui::Window* owner, bool picturesFull);
+
+// The element controls as the modes show them: every existing control of a member array, a
+// control shown (when hidden) and disabled, so that the designer's own mouse handlers get the
+// mouse, or shown and enabled to take input, or hidden.
+template <class T>
+void forEachControl(OneBasedArray<QPointer<T>>& members, const std::function<void(platform::gui::Control&)>& fn) {
+  for (int n = 1; n <= members.size(); ++n)
+    if (members[n]) fn(*members[n]);
+}
+void showDisabled(platform::gui::Control& control);
+void showEnabled(platform::gui::Control& control);
+void hideControl(platform::gui::Control& control);

@@ -12,26 +12,6 @@
 
 using namespace platform::gui;
 
-namespace {
-
-template <class T>
-void forEach(OneBasedArray<QPointer<T>>& members, const std::function<void(Control&)>& fn) {
-  for (int n = 1; n <= members.size(); ++n)
-    if (members[n]) fn(*members[n]);
-}
-
-void showDisabled(Control& c) {
-  c.DISABLE();
-  if (!c.ISVISIBLE()) c.SHOW();
-}
-
-void showEnabled(Control& c) {
-  c.ENABLE();
-  if (!c.ISVISIBLE()) c.SHOW();
-}
-
-}  // namespace
-
 void TICKETS::dropSelectionFrame(bool repaint) {
   if (!ORECT) return;
   BoundingBox box = ORECT->BOUNDINGBOX();
@@ -65,9 +45,9 @@ void TICKETS::EDITLAYOUT() {
   LEDLAY = true;
   LTEDIT = false;
   dropSelectionFrame(true);
-  forEach(OTN, showDisabled);
-  forEach(OTS, showDisabled);
-  forEach(ODE, showDisabled);
+  forEachControl(OTN, showDisabled);
+  forEachControl(OTS, showDisabled);
+  forEachControl(ODE, showDisabled);
   for (int n = 1; n <= OOLEO.size(); ++n) {
     if (!OOLEO[n]) continue;
     if (specChar(ALAYOUT[20 + n], 72) == 'B')
@@ -75,7 +55,7 @@ void TICKETS::EDITLAYOUT() {
     else
       showDisabled(*OOLEO[n]);
   }
-  forEach(OEDIT, showDisabled);
+  forEachControl(OEDIT, showDisabled);
   finish(*this);
 }
 
@@ -84,11 +64,11 @@ void TICKETS::EDITFORM() {
   LEDLAY = false;
   LTEDIT = true;
   replaceContextMenu(*this, nullptr);
-  forEach(OTN, showEnabled);
-  forEach(OTS, showEnabled);
-  forEach(ODE, showEnabled);
-  forEach(OOLEO, [](Control& c) { c.HIDE(); });
-  forEach(OEDIT, showEnabled);
+  forEachControl(OTN, showEnabled);
+  forEachControl(OTS, showEnabled);
+  forEachControl(ODE, showEnabled);
+  forEachControl(OOLEO, hideControl);
+  forEachControl(OEDIT, showEnabled);
   dropSelectionFrame(false);
   finish(*this);
 }
@@ -99,12 +79,11 @@ void TICKETS::FORMVIEW() {
   LTEDIT = false;
   replaceContextMenu(*this, nullptr);
   dropSelectionFrame(true);
-  auto hide = [](Control& c) { c.HIDE(); };
-  forEach(OOLEO, hide);
-  forEach(OEDIT, hide);
-  forEach(OTN, hide);
-  forEach(OTS, hide);
-  forEach(ODE, hide);
+  forEachControl(OOLEO, hideControl);
+  forEachControl(OEDIT, hideControl);
+  forEachControl(OTN, hideControl);
+  forEachControl(OTS, hideControl);
+  forEachControl(ODE, hideControl);
   // The previews are drawn by the repaint that follows (drawing outside a paint is a repaint).
   finish(*this);
 }
@@ -126,11 +105,10 @@ bool TICKETS::EDITBACK() {
     else
       OOLEO[n]->HIDE();
   }
-  auto hide = [](Control& c) { c.HIDE(); };
-  forEach(OEDIT, hide);
-  forEach(OTN, hide);
-  forEach(OTS, hide);
-  forEach(ODE, hide);
+  forEachControl(OEDIT, hideControl);
+  forEachControl(OTN, hideControl);
+  forEachControl(OTS, hideControl);
+  forEachControl(ODE, hideControl);
   finish(*this);
   return true;
 }

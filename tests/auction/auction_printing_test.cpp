@@ -25,6 +25,7 @@
 #include "platform/printing/recording_device.h"
 #include "printing/printing_device_factory.h"
 #include "shell/settings.h"
+#include "tests/printing/recording_runs.h"
 #include "tests/platform/printing/private_cups.h"
 
 using namespace platform::gui;
@@ -53,14 +54,10 @@ class AuctionPrinting : public auctiontest::AuctionTest {
  protected:
   void SetUp() override {
     AuctionTest::SetUp();
-    device = std::make_shared<RecordingPrintingDevice>();
-    previous_ = setPrintingDeviceFactory([this] { return device; });
-    options_ = {LPMFEDGE, LRITEDGE, LPJSPOOL, LPFROT, LPSETSIZ};
-    LPMFEDGE = true, LPJSPOOL = true, LPFROT = false, LPSETSIZ = false;
+    runs = std::make_unique<printingtest::RecordingRuns>();
   }
   void TearDown() override {
-    setPrintingDeviceFactory(previous_);
-    LPMFEDGE = options_[0], LRITEDGE = options_[1], LPJSPOOL = options_[2], LPFROT = options_[3], LPSETSIZ = options_[4];
+    runs.reset();
     AuctionTest::TearDown();
   }
 
@@ -93,7 +90,7 @@ class AuctionPrinting : public auctiontest::AuctionTest {
   std::vector<Printed> printed() const {
     std::vector<Printed> out;
     int pagesBefore = 0;
-    for (const auto& job : device->jobs()) {
+    for (const auto& job : runs->device->jobs()) {
       for (const Recorded& r : job.records)
         if (r.kind == Recorded::Kind::Text)
           out.push_back(Printed{r.text.toStdString(), r.point, r.font.escapement, pagesBefore + r.page});
@@ -112,11 +109,8 @@ class AuctionPrinting : public auctiontest::AuctionTest {
     return pages;
   }
 
-  std::shared_ptr<RecordingPrintingDevice> device;
-
- private:
-  PrintingDeviceFactory previous_;
-  std::array<bool, 5> options_{};
+  // The recording device the print command prints on, and the printer options, for the test.
+  std::unique_ptr<printingtest::RecordingRuns> runs;
 };
 
 using printingtest::CancelSoon;
@@ -128,11 +122,11 @@ TEST_F(AuctionPrinting, ConsecutiveRunSpooledOrOneSheetPerJob) {
   ASSERT_NE(w, nullptr);
   for (bool spool : {true, false}) {
     SCOPED_TRACE(spool ? "spooled" : "one sheet per job");
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     LPJSPOOL = spool;
     print(w, {.quantity = "5"});
-    EXPECT_EQ(device->jobs().size(), spool ? 1u : 3u);
-    for (const auto& job : device->jobs()) EXPECT_EQ(job.title, "Print Auction sheets");
+    EXPECT_EQ(runs->device->jobs().size(), spool ? 1u : 3u);
+    for (const auto& job : runs->device->jobs()) EXPECT_EQ(job.title, "Print Auction sheets");
     EXPECT_EQ(fieldNumbers(), (std::vector<std::vector<std::string>>{
                                   {"No. 001", "No. 002"}, {"No. 003", "No. 004"}, {"No. 005"}}));
     EXPECT_EQ(w->NLEFT, 0);
@@ -145,7 +139,7 @@ TEST_F(AuctionPrinting, EveryGridBoxHoldsItsCardsNumber) {
   AUCTION* w = card();
   ASSERT_NE(w, nullptr);
   print(w, {.quantity = "2", .start = "7", .prefix = false});
-  ASSERT_EQ(device->jobs().size(), 1u);
+  ASSERT_EQ(runs->device->jobs().size(), 1u);
   const PrintUnits units(600, 1.8, 1.0);
   const int cardHeight = w->NTOPY;
   for (int position : {1, 2}) {
@@ -173,7 +167,7 @@ TEST_F(AuctionPrinting, BookletsRomanNumeralsAndThePrefix) {
                                                                      {"No. 003", "No. 008"},
                                                                      {"No. 004", "No. 009"},
                                                                      {"No. 005", "No. 010"}}));
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   w->OSELEDIT = w->OTN[1];
   w->NUMCHANGE();
   print(w, {.quantity = "3", .start = "5", .prefix = false});
@@ -187,20 +181,20 @@ TEST_F(AuctionPrinting, BookletsRomanNumeralsAndThePrefix) {
 // What prints does not depend on the designer window: a bottom scroll bar moves the controls
 // and the canvas by 17, the printed card not at all.
 TEST_F(AuctionPrinting, TheWindowsScrollBarDoesNotMoveThePrint) {
-  std::vector<std::pair<std::string, QPoint>> runs[2];
+  std::vector<std::pair<std::string, QPoint>> texts[2];
   for (bool wide : {false, true}) {
     setCardWidth(wide ? 1300 : 971);
     AUCTION* w = openLayout("Silent Auction");
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->LBSBAR, wide);
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     print(w, {.quantity = "2"});
-    for (const Printed& p : printed()) runs[wide].emplace_back(p.text, p.at);
+    for (const Printed& p : printed()) texts[wide].emplace_back(p.text, p.at);
     w->DESTROY();
     designertest::flushEvents();
   }
-  ASSERT_GT(runs[0].size(), 50u);
-  EXPECT_EQ(runs[0], runs[1]);
+  ASSERT_GT(texts[0].size(), 50u);
+  EXPECT_EQ(texts[0], texts[1]);
 }
 
 // The pictures of a card are composed once for the job, the background combined by AND, and
@@ -215,10 +209,10 @@ TEST_F(AuctionPrinting, PicturesAreLaidBeneathEachCard) {
   w->ALAYOUT[22] = platform::PadR("paper.bmp", 51) + w->ALAYOUT[22].substr(51);
   w->ADDIMAGE();  // no file chosen: prints nothing
   print(w, {.quantity = "2"});
-  ASSERT_EQ(device->jobs().size(), 1u);
+  ASSERT_EQ(runs->device->jobs().size(), 1u);
   std::vector<QRect> images;
   size_t firstText = 0, lastImage = 0;
-  const auto& records = device->jobs()[0].records;
+  const auto& records = runs->device->jobs()[0].records;
   for (size_t i = 0; i < records.size(); ++i) {
     if (records[i].kind == Recorded::Kind::Image || records[i].kind == Recorded::Kind::Picture) {
       images.push_back(records[i].rect);
@@ -245,14 +239,14 @@ TEST_F(AuctionPrinting, AdjustmentsMoveTheSheetAndPaperSizeGoesToTheDriver) {
   // Offsets of 40/32 inch right and up, saved with the format, print as the dialog shows them.
   w->APRINTS[28] = 40.0;
   w->APRINTS[29] = 40.0;
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   LPSETSIZ = true;
   print(w, {.quantity = "1"});
   const auto moved = printed();
   ASSERT_EQ(plain.size(), moved.size());
   for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(moved[i].at - plain[i].at, QPoint(750, 750)) << plain[i].text;
   // The auction sheet is 11 x 8.5 inches in landscape: the driver's paper is 11 inches long.
-  const auto mode = device->GETDEVMODE();
+  const auto mode = runs->device->GETDEVMODE();
   EXPECT_EQ(mode.dmPaperLength, 2794);
   EXPECT_EQ(mode.dmPaperWidth, 2159);
 }
@@ -261,14 +255,14 @@ TEST_F(AuctionPrinting, CancelInTheAbortBoxEndsTheRun) {
   AUCTION* w = card();
   ASSERT_NE(w, nullptr);
   for (bool spool : {true, false}) {
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     LPJSPOOL = spool;
     CancelSoon cancel;
     print(w, {.quantity = "400"});
     EXPECT_LE(w->NLEFT, 0);  // the card in progress still counts
     EXPECT_EQ(w->OPRNTR, nullptr);
-    ASSERT_FALSE(device->jobs().empty());
-    EXPECT_TRUE(device->jobs().back().aborted) << spool;
+    ASSERT_FALSE(runs->device->jobs().empty());
+    EXPECT_TRUE(runs->device->jobs().back().aborted) << spool;
     EXPECT_LT(fieldNumbers().size(), 20u) << spool;  // far short of the run's two hundred sheets
   }
 }
@@ -276,7 +270,7 @@ TEST_F(AuctionPrinting, CancelInTheAbortBoxEndsTheRun) {
 TEST_F(AuctionPrinting, ADeviceThatTakesNoJobsEndsTheRunWithAMessage) {
   AUCTION* w = card();
   ASSERT_NE(w, nullptr);
-  device->refuseJobs("The queue is stopped.");
+  runs->device->refuseJobs("The queue is stopped.");
   print(w, {.quantity = "9"}, [] { seam::answerBox(BOXREPLYOK); });
   ASSERT_FALSE(seam::boxes().empty());
   EXPECT_NE(seam::boxes().back().text.find("The queue is stopped."), std::string::npos);
@@ -284,11 +278,11 @@ TEST_F(AuctionPrinting, ADeviceThatTakesNoJobsEndsTheRunWithAMessage) {
   EXPECT_EQ(w->NLEFT, 9);
 
   // A cancelled dialog prints nothing.
-  device->refuseJobs("");
-  const size_t jobs = device->jobs().size();
+  runs->device->refuseJobs("");
+  const size_t jobs = runs->device->jobs().size();
   seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(102); }, "AUStdPrintDlg");
   w->PRINTIT();
-  EXPECT_EQ(device->jobs().size(), jobs);
+  EXPECT_EQ(runs->device->jobs().size(), jobs);
 }
 
 namespace {

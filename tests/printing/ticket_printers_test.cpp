@@ -21,6 +21,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
 #include "tests/printing/cancel_soon.h"
+#include "tests/printing/recording_runs.h"
 #include "platform/printing/recording_device.h"
 #include "printing/print_units.h"
 #include "printing/printing_device_factory.h"
@@ -45,14 +46,10 @@ class TicketPrinting : public designertest::DesignerTest {
   void SetUp() override {
     DesignerTest::SetUp();
     REGISTERTICKETPRINTING();
-    device = std::make_shared<RecordingPrintingDevice>();
-    previous_ = setPrintingDeviceFactory([this] { return device; });
-    options_ = {LPMFEDGE, LRITEDGE, LPJSPOOL, LPFROT, LPSETSIZ};
-    LPMFEDGE = true, LPJSPOOL = true, LPFROT = false, LPSETSIZ = false;
+    runs = std::make_unique<printingtest::RecordingRuns>();
   }
   void TearDown() override {
-    setPrintingDeviceFactory(previous_);
-    LPMFEDGE = options_[0], LRITEDGE = options_[1], LPJSPOOL = options_[2], LPFROT = options_[3], LPSETSIZ = options_[4];
+    runs.reset();
     DesignerTest::TearDown();
   }
 
@@ -91,7 +88,7 @@ class TicketPrinting : public designertest::DesignerTest {
   // Texts drawn on each page of every job, in drawing order; only those the filter keeps.
   Sheets pages(bool (*keep)(const std::string&)) const {
     Sheets out;
-    for (const auto& job : device->jobs()) {
+    for (const auto& job : runs->device->jobs()) {
       const size_t first = out.size();
       out.resize(first + static_cast<size_t>(job.pages));
       for (const Recorded& r : job.records)
@@ -103,7 +100,7 @@ class TicketPrinting : public designertest::DesignerTest {
   // Composed pictures laid on each page.
   std::vector<int> picturesPerPage() const {
     std::vector<int> out;
-    for (const auto& job : device->jobs()) {
+    for (const auto& job : runs->device->jobs()) {
       const size_t first = out.size();
       out.resize(first + static_cast<size_t>(job.pages), 0);
       for (const Recorded& r : job.records)
@@ -114,17 +111,14 @@ class TicketPrinting : public designertest::DesignerTest {
   }
   std::vector<Recorded> texts(const std::string& text) const {
     std::vector<Recorded> out;
-    for (const auto& job : device->jobs())
+    for (const auto& job : runs->device->jobs())
       for (const Recorded& r : job.records)
         if (r.kind == Recorded::Kind::Text && r.text.toStdString() == text) out.push_back(r);
     return out;
   }
 
-  std::shared_ptr<RecordingPrintingDevice> device;
-
- private:
-  PrintingDeviceFactory previous_;
-  std::array<bool, 5> options_{};
+  // The recording device the print command prints on, and the printer options, for the test.
+  std::unique_ptr<printingtest::RecordingRuns> runs;
 };
 
 bool isNumber(const std::string& text) { return text.rfind("No. ", 0) == 0; }
@@ -142,11 +136,11 @@ Sheets firstFieldNumbers(const Sheets& sheets) {
 TEST_F(TicketPrinting, ConsecutiveRunSpooledAndSheetBySheet) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
   for (bool spool : {true, false}) {
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     LPJSPOOL = spool;
     printRaffle(t, {});
-    EXPECT_EQ(device->jobs().size(), spool ? 1u : 3u);
-    for (const auto& job : device->jobs()) {
+    EXPECT_EQ(runs->device->jobs().size(), spool ? 1u : 3u);
+    for (const auto& job : runs->device->jobs()) {
       EXPECT_EQ(job.title, "Print Tickets");
       EXPECT_TRUE(job.ended);
     }
@@ -165,7 +159,7 @@ TEST_F(TicketPrinting, BookletRunEndsSheetsEarly) {
   EXPECT_EQ(firstFieldNumbers(pages(isNumber)), (Sheets{{"1", "5", "9"}, {"2", "6", "10"}, {"3", "7"}, {"4", "8"}}));
   EXPECT_EQ(picturesPerPage(), (std::vector<int>{3, 3, 2, 2}));
   // Leading zeros and the prefix left out.
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   printRaffle(t, {.quantity = "6", .start = "0101", .booklets = true, .prefix = false});
   EXPECT_EQ(pages([](const std::string& s) { return s.size() == 4 && s[0] == '0'; }),
             (Sheets{{"0101", "0101", "0103", "0103", "0105", "0105"}, {"0102", "0102", "0104", "0104", "0106", "0106"}}));
@@ -177,11 +171,11 @@ TEST_F(TicketPrinting, PrintModes) {
   struct Case { int item; long mode; int copies; size_t pages; bool numbers, pictures, texts; };
   for (const Case& c : {Case{1, 1, 1, 2, true, true, true}, Case{2, 3, 1, 2, true, false, false},
                         Case{3, 2, 2, 1, false, true, true}}) {
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     printRaffle(t, {.quantity = "4", .modeItem = c.item});
-    ASSERT_EQ(device->jobs().size(), 1u) << c.mode;
+    ASSERT_EQ(runs->device->jobs().size(), 1u) << c.mode;
     // Mode 2 prints one sheet's worth of tickets in copies: 4 tickets at 3 a sheet, 2 copies.
-    EXPECT_EQ(device->jobs()[0].copies, c.copies) << c.mode;
+    EXPECT_EQ(runs->device->jobs()[0].copies, c.copies) << c.mode;
     EXPECT_EQ(pages(isNumber).size(), c.pages) << c.mode;
     EXPECT_EQ(!pages(isNumber)[0].empty(), c.numbers) << c.mode;
     EXPECT_EQ(picturesPerPage()[0] > 0, c.pictures) << c.mode;
@@ -210,7 +204,7 @@ TEST_F(TicketPrinting, NumberFieldsLandWhereTheirBoxesAndRulesPutThem) {
   const std::string tn1 = ElementSpec(t->ALAYOUT[24]).fontPart(), tn2 = ElementSpec(t->ALAYOUT[25]).fontPart();
 
   for (bool reversed : {false, true}) {
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     LPFROT = reversed;
     printRaffle(t, {.quantity = "1", .start = "42"});
     const auto numbers = texts("No. 42");
@@ -232,7 +226,7 @@ TEST_F(TicketPrinting, NumberFieldsLandWhereTheirBoxesAndRulesPutThem) {
   // A scale adjustment of 20 % acts twice on the drawing font (once inside the print factor):
   // 1.44 times its height.
   t->APRINTS[30] = 20.0;
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   printRaffle(t, {.quantity = "1", .start = "42"});
   EXPECT_EQ(texts("No. 42").at(0).font.height, static_cast<int>(std::trunc(-21 * f * 1.2 * 1.2)));
 }
@@ -267,7 +261,7 @@ TEST_F(TicketPrinting, PlacementOfEveryAlignmentAndRotation) {
     changed[71] = c.align;
     changed[72] = c.rotation;
     t->ALAYOUT[25] = changed;
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     printRaffle(t, {.quantity = "1", .start = "7"});
     const auto drawn = texts("No. 7");
     ASSERT_EQ(drawn.size(), 2u);
@@ -289,9 +283,9 @@ TEST_F(TicketPrinting, OrientationIsLandscapeOnlyForAnL) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
   for (const char* flag : {"L", "l", "P"}) {
     t->APRINTS[21] = std::string(flag);
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     printRaffle(t, {.quantity = "1"});
-    EXPECT_EQ(device->ORIENTATION(), std::string(flag) == "L" ? platform::printing::DMORIENT_LANDSCAPE
+    EXPECT_EQ(runs->device->ORIENTATION(), std::string(flag) == "L" ? platform::printing::DMORIENT_LANDSCAPE
                                                               : platform::printing::DMORIENT_PORTRAIT)
         << flag;
   }
@@ -317,7 +311,7 @@ TEST_F(TicketPrinting, TextBlockLinesStepDownAndStopAboveTheBottom) {
     EXPECT_EQ(drawn[0].point, QPoint(x0 + px(300 + 3), y0 + px(200 + 100 - 4 - L * i))) << i;
   }
   // A box too low for the third line: L x 3 > H - 6.
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   const BoundingBox box = block->BOUNDINGBOX();
   block->SIZE(Dimension{box.size.width, static_cast<int>(3 * L + 5)});
   printRaffle(t, {.quantity = "1"});
@@ -330,16 +324,16 @@ TEST_F(TicketPrinting, WhatPrintsDoesNotDependOnTheWindowsScrollBar) {
   TICKETS* roomy = openSample("T3012", "Spring Raffle");
   ASSERT_FALSE(roomy->LBSBAR);
   printRaffle(roomy, {.quantity = "3"});
-  const auto records = device->jobs().at(0).records;
+  const auto records = runs->device->jobs().at(0).records;
   roomy->DESTROY();
   designertest::flushEvents();
 
   shellArea(700, 600);  // narrower than the 929-pixel canvas: a bottom scroll bar
   TICKETS* narrow = openSample("T3012", "Spring Raffle");
   ASSERT_TRUE(narrow->LBSBAR);
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   printRaffle(narrow, {.quantity = "3"});
-  const auto again = device->jobs().at(0).records;
+  const auto again = runs->device->jobs().at(0).records;
   ASSERT_EQ(again.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(again[i].text, records[i].text) << i;
@@ -356,28 +350,28 @@ TEST_F(TicketPrinting, OffsetsScaleAndPaperSize) {
   t->APRINTS[28] = 16.0;
   t->APRINTS[29] = -32.0;
   t->APRINTS[30] = 25.0;
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   printRaffle(t, {.quantity = "1", .start = "5"});
   EXPECT_EQ(texts("No. 5").at(0).point, plain + QPoint(300, -600));
   // The format's paper size goes to the driver instead of letter-size offsets: 8.5 x 5.5 inches.
   LPSETSIZ = true;
   t->APRINTS[22] = 5.5;
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   printRaffle(t, {.quantity = "1", .start = "5"});
-  const auto mode = device->GETDEVMODE();
+  const auto mode = runs->device->GETDEVMODE();
   EXPECT_EQ(mode.dmPaperSize, 0);
   EXPECT_EQ(mode.dmPaperLength, 1397);
   EXPECT_EQ(mode.dmPaperWidth, 2159);
-  EXPECT_EQ(device->ORIENTATION(), platform::printing::DMORIENT_PORTRAIT);
+  EXPECT_EQ(runs->device->ORIENTATION(), platform::printing::DMORIENT_PORTRAIT);
   EXPECT_EQ(texts("No. 5").at(0).point, plain + QPoint(300, -600));  // no letter-size offset added
   // Without it, stock 5.5 inches high is raised to meet the top of an 11-inch page.
   LPSETSIZ = false;
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   printRaffle(t, {.quantity = "1", .start = "5"});
   EXPECT_EQ(texts("No. 5").at(0).point, plain + QPoint(300, -600 + 3300));
   // The driver's orientation capability sets the right-edge option for the run.
   LRITEDGE = false;
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   printRaffle(t, {.quantity = "1", .start = "5"});
   EXPECT_TRUE(LRITEDGE);
 }
@@ -385,12 +379,12 @@ TEST_F(TicketPrinting, OffsetsScaleAndPaperSize) {
 TEST_F(TicketPrinting, NothingToPrintAndCancelledDialogs) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
   printRaffle(t, {.quantity = "0"});
-  EXPECT_TRUE(device->jobs().empty());
+  EXPECT_TRUE(runs->device->jobs().empty());
   printRaffle(t, {.quantity = "0", .modeItem = 3});  // mode 2 prints nothing for no tickets either
-  EXPECT_TRUE(device->jobs().empty());
+  EXPECT_TRUE(runs->device->jobs().empty());
   seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(102); }, "TKStdPrintDlg");
   t->PRINTIT();
-  EXPECT_TRUE(device->jobs().empty());
+  EXPECT_TRUE(runs->device->jobs().empty());
   EXPECT_EQ(t->NCARDS, 3);  // the tickets per sheet the dialog started from
 }
 
@@ -398,7 +392,7 @@ TEST_F(TicketPrinting, NothingToPrintAndCancelledDialogs) {
 TEST_F(TicketPrinting, AJobThatCannotPrintEndsTheRun) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
   LPJSPOOL = false;
-  device->refuseJobs("The queue is stopped.");
+  runs->device->refuseJobs("The queue is stopped.");
   printRaffle(t, {.quantity = "9"}, [] { seam::answerBox(BOXREPLYOK); });
   ASSERT_EQ(seam::boxes().size(), 1u);
   EXPECT_NE(seam::boxes()[0].text.find("The queue is stopped."), std::string::npos);
@@ -411,17 +405,17 @@ using printingtest::CancelSoon;
 TEST_F(TicketPrinting, CancelInTheAbortBoxStopsTheRun) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
   for (bool spool : {true, false}) {
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     LPJSPOOL = spool;
     CancelSoon cancel;
     printRaffle(t, {.quantity = "30"});
     EXPECT_EQ(t->NLEFT, 0);
     EXPECT_EQ(t->OPRNTR, nullptr);  // the designer may close again
-    ASSERT_FALSE(device->jobs().empty());
-    EXPECT_TRUE(device->jobs().back().aborted) << spool;
+    ASSERT_FALSE(runs->device->jobs().empty());
+    EXPECT_TRUE(runs->device->jobs().back().aborted) << spool;
     EXPECT_LT(pages(isNumber).size(), 10u) << spool;  // far short of the run's ten sheets
     // No job after the one cancelled.
-    for (size_t i = 0; i + 1 < device->jobs().size(); ++i) EXPECT_TRUE(device->jobs()[i].ended);
+    for (size_t i = 0; i + 1 < runs->device->jobs().size(); ++i) EXPECT_TRUE(runs->device->jobs()[i].ended);
   }
   // While a run goes the designer refuses to close.
   t->OPRNTR = t;
@@ -464,10 +458,10 @@ bool isSeat(const std::string& s) {
 TEST_F(TheaterPrinting, OneTicketPerSeatInListOrder) {
   TICKETS* t = openSample("T6012", "Evening Performance");
   for (bool spool : {true, false}) {
-    device = std::make_shared<RecordingPrintingDevice>();
+    runs->device = std::make_shared<RecordingPrintingDevice>();
     LPJSPOOL = spool;
     printTheater(t, {"Box A", "Box B"});
-    EXPECT_EQ(device->jobs().size(), spool ? 1u : 2u);
+    EXPECT_EQ(runs->device->jobs().size(), spool ? 1u : 2u);
     // Box A and Box B: row A, seats 1-6 each; six tickets a sheet. Each ticket prints its
     // section, row and seat twice (stub and ticket).
     const Sheets sheets = pages(isSeat);
@@ -503,19 +497,19 @@ TEST_F(TheaterPrinting, ModesAndTicketsPastTheEndOfTheSeatList) {
   // Mode 2 with four seats: one full sheet of six in one copy, no seat fields, every position
   // with its pictures and texts, those past the seat list's end too.
   printTheater(t, {"Box C"}, 3);
-  ASSERT_EQ(device->jobs().size(), 1u);
-  EXPECT_EQ(device->jobs()[0].copies, 1);
+  ASSERT_EQ(runs->device->jobs().size(), 1u);
+  EXPECT_EQ(runs->device->jobs()[0].copies, 1);
   EXPECT_TRUE(pages(isSeat)[0].empty());
   EXPECT_EQ(pages(isAdmit)[0].size(), 6u);
   EXPECT_EQ(picturesPerPage(), (std::vector<int>{6}));
   // Mode 3: seat fields only.
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   printTheater(t, {"Box C"}, 2);
   EXPECT_EQ(pages(isSeat)[0].size(), 24u);  // four tickets of six seat fields
   EXPECT_TRUE(pages(isAdmit)[0].empty());
   EXPECT_EQ(picturesPerPage(), (std::vector<int>{0}));
   // Print without a block: the dialog says so and stays open; then Cancel prints nothing.
-  device = std::make_shared<RecordingPrintingDevice>();
+  runs->device = std::make_shared<RecordingPrintingDevice>();
   seam::driveDialog(
       [](DIALOGWINDOW& d) {
         seam::answerBox(BOXREPLYOK);
@@ -524,7 +518,7 @@ TEST_F(TheaterPrinting, ModesAndTicketsPastTheEndOfTheSeatList) {
       },
       "TTPrintDlg");
   t->PRINTIT();
-  EXPECT_TRUE(device->jobs().empty());
+  EXPECT_TRUE(runs->device->jobs().empty());
 }
 
 }  // namespace
