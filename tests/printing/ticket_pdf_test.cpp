@@ -19,6 +19,7 @@
 #include "platform/gui/test_seam.h"
 #include "platform/printing/printing_device.h"
 #include "printing/print_units.h"
+#include "tests/platform/printing/pdf_reading.h"
 #include "tests/platform/printing/private_cups.h"
 #include "printing/printing_device_factory.h"
 #include "printing/registration.h"
@@ -31,45 +32,11 @@ namespace seam = platform::gui::test;
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using printingtest::commandOutput;
+using Word = printingtest::PdfWord;
+using printingtest::pdfWords;
 
-struct Word {
-  int page = 0;
-  std::string text;
-  double xMin, yMin, xMax, yMax;  // points from the page's top-left corner
-};
-
-// Every word of every page with its box, as pdftotext -bbox gives them.
-std::vector<Word> words(const std::string& pdf) {
-  std::vector<Word> out;
-  const std::string html = run("pdftotext -bbox '" + pdf + "' -");
-  const std::regex item(R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-  int page = 0;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), item); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    if (m[0].str() == "<page ") {
-      ++page;
-      continue;
-    }
-    out.push_back(Word{page, m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
-  }
-  return out;
-}
-
-int pageCount(const std::string& pdf) {
-  std::istringstream lines(run("pdfinfo '" + pdf + "'"));
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
-  return 0;
-}
+int pageCount(const std::string& pdf) { return std::atoi(printingtest::pdfInfo(pdf, "Pages").c_str()); }
 
 // A field's box on the sheet, in points from the top-left corner of the page.
 struct Box {
@@ -155,7 +122,7 @@ void TicketPdf::expectSampleRaffle(TICKETS* t, const std::string& file) {
   // 200 tickets, 3 a sheet, for booklets of 67: sheet k holds k + 1, k + 68, k + 135 (up to 200).
   ASSERT_EQ(pageCount(file), 67);
   std::map<int, std::vector<Word>> numbers;  // page -> the number words, in reading order
-  for (const Word& w : words(file))
+  for (const Word& w : pdfWords(file))
     if (std::regex_match(w.text, std::regex("[0-9]{4}"))) numbers[w.page].push_back(w);
   int found = 0;
   for (int k = 0; k < 67; ++k) {
@@ -244,7 +211,7 @@ TEST_F(TicketPdf, SampleTheaterTwoBlocks) {
   // Balcony: rows 1-8, seats 1-30 (240 seats), then Box A: row A, seats 1-6: 246 tickets on
   // 41 sheets of six.
   ASSERT_EQ(pageCount(pdf), 41);
-  const auto all = words(pdf);
+  const auto all = pdfWords(pdf);
   auto seatAt = [&](int ticket) {
     struct Seat { std::string section, row, seat; };
     if (ticket <= 240) return Seat{"Balcony", std::to_string((ticket - 1) / 30 + 1), std::to_string((ticket - 1) % 30 + 1)};
@@ -300,8 +267,8 @@ TEST_F(TicketPdf, PictureLayersCombineByAnd) {
   ASSERT_EQ(pageCount(pdf), 1);
 
   const std::string png = path("page").string();
-  if (const char* keep = std::getenv("ADMITRON_SHOTS")) run("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + keep + "/layers'");
-  run("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + png + "'");
+  if (const char* keep = std::getenv("ADMITRON_SHOTS")) commandOutput("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + keep + "/layers'");
+  commandOutput("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + png + "'");
   const QImage page(QString::fromStdString(png + ".png"));
   ASSERT_FALSE(page.isNull());
   // Ticket 1's square at design (300..500, 100..300): f = 5.76 at 600 dpi, so 100 dpi pages

@@ -23,6 +23,7 @@
 #include "platform/imaging/packed_dib.h"
 #include "platform/printing/printer.h"
 #include "tests/platform/printing/command_output.h"
+#include "tests/platform/printing/pdf_reading.h"
 #include "platform/printing/recording_device.h"
 #include "tests/platform/gui/gui_fixture.h"
 
@@ -58,33 +59,10 @@ QFont points(const char* face, double size) {
 
 using printingtest::commandOutput;
 
-struct Word {
-  std::string text;
-  double xMin, yMin, xMax, yMax;
-};
+using printingtest::pdfInfo;
+using Word = printingtest::PdfWord;
 
-std::vector<Word> bboxWords(const std::string& pdf) {
-  std::vector<Word> words;
-  const std::string html = commandOutput("pdftotext -bbox '" + pdf + "' -");
-  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    words.push_back(Word{m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
-  }
-  return words;
-}
-
-std::string pdfInfo(const std::string& pdf, const std::string& key) {
-  std::istringstream lines(commandOutput("pdfinfo '" + pdf + "'"));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(key + ":", 0) == 0) {
-      std::string value = line.substr(key.size() + 1);
-      value.erase(0, value.find_first_not_of(' '));
-      return value;
-    }
-  }
-  return {};
-}
+std::vector<Word> bboxWords(const std::string& pdf) { return printingtest::pdfWords(pdf); }
 
 // A 24-bit packed picture of one colour per quadrant (top-left, top-right, bottom-left, bottom-right).
 dib::PackedDib quadrants(QRgb tl, QRgb tr, QRgb bl, QRgb br) {
