@@ -1,7 +1,6 @@
 #include "shell/standardshellwindow.h"
 
 #include <QCoreApplication>
-#include <QPrinter>
 
 #include "platform/data/dbserver.h"
 #include "platform/gui/data_window.h"
@@ -93,7 +92,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(Window* owner) : SHELLWINDOW(owner) {
   ICONSM(resources::icon("101"));
   CAPTION("Admitron" + CVER);
 
-  printDevice_ = std::make_unique<QPrinter>();
+  printDevice_ = std::make_unique<platform::printing::PRINTINGDEVICE>();
 
   method("OPENTICKETS3", [this] { OPENTICKETS3(); });
   method("OPENTICKETS5", [this] { OPENTICKETS5(); });
@@ -256,7 +255,7 @@ void STANDARDSHELLWINDOW::DOOPENFILE(const std::string& fileName, bool readOnly)
 }
 
 void STANDARDSHELLWINDOW::FILEPRINTERSETUP() {
-  if (printDevice_) printerSetupDialog(this, *printDevice_);
+  if (printDevice_) printDevice_->SETUP(this);
 }
 
 void STANDARDSHELLWINDOW::WINDOWCASCADE() { ARRANGECHILDREN(ARRANGECASCADE); }

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "platform/gui/shell_window.h"
+#include "platform/printing/printing_device.h"
 #include "shell/tsize.h"
-
-class QPrinter;
 
 class STANDARDSHELLWINDOW : public platform::gui::SHELLWINDOW {
  public:
@@ -18,7 +17,8 @@ class STANDARDSHELLWINDOW : public platform::gui::SHELLWINDOW {
   ~STANDARDSHELLWINDOW() override;
 
   // Members.
-  QPrinter* OPRINTDEVICE() const { return printDevice_.get(); }
+  // The printing device of the default printer, for the browse window's print.
+  platform::printing::PRINTINGDEVICE* OPRINTDEVICE() const { return printDevice_.get(); }
   QPointer<TSIZE> OTSIZE;
   bool LQUITING = false;
   std::string CVER;
@@ -45,7 +45,7 @@ class STANDARDSHELLWINDOW : public platform::gui::SHELLWINDOW {
   void FILEOPEN();
   void DOOPENFILE(const std::string& fileName, bool readOnly);
   void FILEPRINTERSETUP();
-  QPrinter* PRINTER() const { return OPRINTDEVICE(); }
+  platform::printing::PRINTINGDEVICE* PRINTER() const { return OPRINTDEVICE(); }
   void WINDOWCASCADE();
   void WINDOWICON();
   void WINDOWTILE();
@@ -66,6 +66,6 @@ class STANDARDSHELLWINDOW : public platform::gui::SHELLWINDOW {
   void removePreview();
   void openTickets(std::string_view command, const std::string& formatArg);
   bool closeChildrenForExit();
-  std::unique_ptr<QPrinter> printDevice_;
+  std::unique_ptr<platform::printing::PRINTINGDEVICE> printDevice_;
   bool exiting_ = false;
 };

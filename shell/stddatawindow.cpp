@@ -1,15 +1,14 @@
 #include "shell/stddatawindow.h"
 
 #include <QFont>
-#include <QPainter>
-#include <QPrinter>
+#include <QPointer>
 #include <QWidget>
 
-#include "platform/gdi/painter_surface.h"
-
 #include "platform/gui/drawing.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/metrics.h"
 #include "platform/gui/toolbar.h"
+#include "platform/printing/printer.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/strings.h"
 #include "shell/standardshellmenu.h"
@@ -25,6 +24,20 @@ constexpr int kColumn = 110; // width of a column of the table view
 
 // Key codes the form view moves by.
 constexpr int kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36, kUp = 38, kDown = 40;
+
+// The browse window's print: one page with the window's view as the screen shows it.
+class BrowsePrint : public platform::printing::PRINTER {
+ public:
+  BrowsePrint(Window* window, platform::printing::PRINTINGDEVICE* device)
+      : PRINTER("Browse Database", device), window_(window) {}
+  bool PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) override {
+    if (window_ && HANDLE()) window_->paintOnPage(*HANDLE());
+    return false;
+  }
+
+ private:
+  QPointer<Window> window_;
+};
 
 std::string shown(const platform::Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return platform::RTrim(*s);
@@ -63,16 +76,15 @@ void STDDATAWINDOW::FILECLOSE() {
 
 bool STDDATAWINDOW::FILEPRINT() {
   auto* shell = dynamic_cast<STANDARDSHELLWINDOW*>(OWNER());
-  QPrinter* printer = shell ? shell->PRINTER() : nullptr;
-  if (!printer || !canvas()) return false;
-  QPainter painter;
-  if (!painter.begin(printer)) return false;
-  // The view as it shows on the screen, one window pixel to a 96th of an inch.
-  painter.scale(printer->logicalDpiX() / 96.0, printer->logicalDpiY() / 96.0);
-  platform::gdi::PainterSurface page(&painter);
-  page.setCaps(platform::gdi::DeviceCaps{96, 96, CANVASAREA().size.width, CANVASAREA().size.height});
-  paintOn(page);
-  return painter.end();
+  platform::printing::PRINTINGDEVICE* device = shell ? shell->PRINTER() : nullptr;
+  if (!device || !canvas()) return false;
+  BrowsePrint job(this, device);
+  if (!job.ISVALID()) return false;  // the printing layer has said why
+  const bool printed = job.START();
+  job.DESTROY();
+  device->DESTROY();  // a PDF file is complete now
+  if (!printed) WARNINGBOX(this, "Printer", "The window could not be printed. " + job.error()).SHOW();
+  return printed;
 }
 
 void STDDATAWINDOW::CLOSE() {

@@ -84,6 +84,12 @@ int Surface::deviceCaps(int index) const {
   }
 }
 
+int Surface::logicalDpiY() const {
+  const double scale = std::abs(mapping_.scaleY());
+  const int device = deviceCaps(LOGPIXELSY);
+  return scale > 0 ? static_cast<int>(std::lround(device / scale)) : device;
+}
+
 int Surface::setTextAlign(int flags) {
   const int previous = textAlign_;
   textAlign_ = flags;

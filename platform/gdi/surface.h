@@ -224,6 +224,9 @@ class Surface {
   virtual DeviceCaps caps() const { return caps_; }
   void setCaps(const DeviceCaps& caps) { caps_ = caps; }
   int deviceCaps(int index) const;
+  // Logical units per inch down the page: LOGPIXELSY taken back through the mapping. A font
+  // given in points is this many logical units high per 72 points.
+  int logicalDpiY() const;
 
   // --- state ---------------------------------------------------------------------------------
   virtual void setFont(const LogFont& font) { font_ = font; }

@@ -71,7 +71,7 @@ BoundingBox TEXTOBJECT::BOUNDINGBOX() const {
 void TEXTOBJECT::draw(gdi::Surface& surface, const gui::PEN&) const {
   if (text_.empty()) return;
   KeepState keep(surface);
-  surface.setFont(gdi::logFontFor(font_, surface.deviceCaps(LOGPIXELSY)));
+  surface.setFont(gdi::logFontFor(font_, surface.logicalDpiY()));
   surface.setTextColor(colour_);
   surface.setTextAlign(TA_LEFT | TA_BOTTOM);
   surface.textOut(origin_.x, origin_.y, QString::fromStdString(text_));

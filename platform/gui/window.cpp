@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/surface.h"
@@ -182,6 +183,30 @@ void Window::paintOn(gdi::Surface& surface) {
   exposeSurface_ = &surface;
   EXPOSE(expose);
   if (self) exposeSurface_ = outer;
+}
+
+void Window::paintOnPage(gdi::Surface& page) {
+  if (destroyed_ || !canvas_) return;
+  const int height = canvas_->height();
+  const gdi::Mapping kept = page.mapping();
+  const int dpiX = page.deviceCaps(LOGPIXELSX), dpiY = page.deviceCaps(LOGPIXELSY);
+  page.setMapMode(MM_ANISOTROPIC);
+  page.setWindowOrg(0, 0);
+  page.setWindowExt(kLogicalDpi, kLogicalDpi);
+  page.setViewportExt(dpiX, dpiY);
+  // The canvas's top edge (logical y = its height) at the top of the printable area.
+  page.setViewportOrg(0, page.deviceCaps(VERTRES) - static_cast<int>(std::lround(double(height) * dpiY / kLogicalDpi)));
+  QPointer<Window> self(this);
+  gdi::Surface* outer = exposeSurface_;
+  ExposeEvent expose(page, CANVASAREA(), height);
+  exposeSurface_ = &page;
+  EXPOSE(expose);
+  if (self) exposeSurface_ = outer;
+  page.setMapMode(kept.mode);
+  page.setWindowOrg(kept.windowOrg.x(), kept.windowOrg.y());
+  page.setWindowExt(kept.windowExt.width(), kept.windowExt.height());
+  page.setViewportOrg(kept.viewportOrg.x(), kept.viewportOrg.y());
+  page.setViewportExt(kept.viewportExt.width(), kept.viewportExt.height());
 }
 
 void Window::SETFOCUS() {

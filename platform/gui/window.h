@@ -158,6 +158,11 @@ class Window : public QObject, public Dispatcher {
   // Runs EXPOSE for the whole canvas on a surface of the caller's (a recording, an image): the
   // surface is made y-up at the canvas height first. Nothing happens once destroyed.
   void paintOn(gdi::Surface& surface);
+  // Runs EXPOSE for the whole canvas on a printer page (y-up in printer pixels, as a printer
+  // job's HANDLE gives it): the canvas as the screen shows it, one canvas pixel to a 96th of an
+  // inch, its top-left corner at the top-left corner of the printable area. The page's mapping
+  // is given back afterwards.
+  void paintOnPage(gdi::Surface& page);
   bool isClosing() const { return closing_; }
   void addControl(Control* control);
   void removeControl(Control* control);

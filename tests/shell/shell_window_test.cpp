@@ -23,11 +23,13 @@
 #include <map>
 #include <set>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
 
 #include "platform/gdi/recording_surface.h"
+#include "tests/platform/printing/pdf_reading.h"
 #include "platform/gui/application.h"
 #include "platform/gui/data_window.h"
 #include "platform/gui/help_display.h"
@@ -531,16 +533,27 @@ TEST_F(ShellWindowTest, OpeningATableForBrowsingChecksItsName) {
   shell->DOOPENFILE("people.dbf", true);
   ASSERT_EQ(shell->children().size(), 1u);
   EXPECT_EQ(shell->children()[0]->CAPTION(), "Browse Database: people.dbf");
-  // Printing goes to the shell's printing device; Close closes the table and the window.
+  // Printing goes to the shell's printing device, chosen in its printer setup: the view as the
+  // screen shows it, one window pixel to a 96th of an inch from the page's top-left corner.
+  // Close closes the table and the window.
   auto* browse = static_cast<STDDATAWINDOW*>(shell->children()[0]);
-  QPrinter* device = shell->PRINTER();
-  device->setOutputFormat(QPrinter::PdfFormat);
-  device->setOutputFileName(QString::fromStdString(path("browse.pdf").string()));
+  const std::string pdf = path("browse.pdf").string();
+  seam::answerPrinterSetup([&](QPrinter& p) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  });
+  shell->CALLMETHOD("FILEPRINTERSETUP");
+  EXPECT_EQ(shell->PRINTER()->OUTPUTFILE(), pdf);
   EXPECT_TRUE(browse->CALLMETHOD("FILEPRINT"));
   ASSERT_TRUE(exists("browse.pdf"));
-  const std::string text = path("browse.txt").string();
-  ASSERT_EQ(std::system(("pdftotext " + path("browse.pdf").string() + " " + text).c_str()), 0);
-  EXPECT_NE(shelltest::fileBytes(text).find("Ann"), std::string::npos);  // the record is on the page
+  const auto words = printingtest::pdfWords(pdf);
+  const auto ann = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.text == "Ann"; });
+  ASSERT_NE(ann, words.end());  // the record is on the page
+  // Written at x = 112 window pixels, in the 8-point face of the screen, near the top.
+  EXPECT_NEAR(ann->xMin, 112 * 72.0 / 96, 1.5);
+  EXPECT_LT(ann->yMin, 60);
+  EXPECT_NEAR(ann->yMax - ann->yMin, 9, 3);
   browse->FILECLOSE();
   QCoreApplication::processEvents();
   EXPECT_TRUE(shell->children().empty());
