@@ -803,12 +803,24 @@ void LISTVIEW::ADDCOLUMN(std::string_view name, int widthChars, std::string_view
   header->setText(column, QString::fromStdString(std::string(caption.empty() ? name : caption)));
   const int average = std::max(1, t->fontMetrics().averageCharWidth());
   t->setColumnWidth(column, widthChars * average);
+  fitHeader(column);
 }
 
 void LISTVIEW::COLUMNCAPTION(std::string_view name, std::string_view caption) {
   auto* t = qobject_cast<QTreeWidget*>(widget());
   const int column = columnIndex(name);
-  if (t && column >= 0) t->headerItem()->setText(column, QString::fromStdString(std::string(caption)));
+  if (!t || column < 0) return;
+  t->headerItem()->setText(column, QString::fromStdString(std::string(caption)));
+  fitHeader(column);
+}
+
+void LISTVIEW::fitHeader(int column) {
+  auto* t = qobject_cast<QTreeWidget*>(widget());
+  if (!t) return;
+  // A width in characters is counted in average characters; capitals are wider, so a header
+  // such as "FIRSTROW" in eight of them would show cut.
+  const int needed = t->header()->sectionSizeHint(column);
+  if (needed > t->columnWidth(column)) t->setColumnWidth(column, needed);
 }
 
 int LISTVIEW::COLUMNCOUNT() const { return static_cast<int>(names_.size()); }

@@ -316,6 +316,8 @@ class LISTVIEW : public Control {
 
  private:
   int columnIndex(std::string_view name) const;
+  // Widens a column whose header text does not fit its width; never narrows one.
+  void fitHeader(int column);
   std::vector<std::string> names_;
 };
 

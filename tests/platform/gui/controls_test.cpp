@@ -223,6 +223,8 @@ TEST_F(ControlsTest, ListViewRowsAreReadByColumnNameWhateverTheColumnOrder) {
   list->ADDCOLUMN("SECTION", 25, "SECTION BLOCK");
   list->ADDCOLUMN("FIRSTROW", 8);
   list->ADDCOLUMN("USEROWI", 9, "Use Row I");
+  list->ADDCOLUMN("ODDEVENALL", 4);
+  list->COLUMNCAPTION("ODDEVENALL", "Odd/Even/Both");
   list->FULLROWSELECT(true);
   list->HEADERDRAGDROP(true);
   EXPECT_EQ(list->ADDITEM({{"SECTION", "Orchestra"}, {"FIRSTROW", "A"}, {"USEROWI", "F"}, {"NOSUCH", "x"}}), 1);
@@ -231,9 +233,15 @@ TEST_F(ControlsTest, ListViewRowsAreReadByColumnNameWhateverTheColumnOrder) {
   auto* tree = static_cast<QTreeWidget*>(list->widget());
   EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("SECTION BLOCK"));
   EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("FIRSTROW"));
+  // Every header shows whole, whether its width in characters holds it or not.
+  const QFontMetrics headerFont(tree->header()->font());
+  for (int column = 0; column < tree->columnCount(); ++column)
+    EXPECT_GT(tree->columnWidth(column), headerFont.horizontalAdvance(tree->headerItem()->text(column)))
+        << tree->headerItem()->text(column).toStdString();
+  EXPECT_GE(tree->columnWidth(0), 25 * tree->fontMetrics().averageCharWidth());  // wide enough already
 
-  tree->header()->moveSection(0, 2);  // the user drags the first column to the end
-  EXPECT_EQ(list->columnNames(), (std::vector<std::string>{"FIRSTROW", "USEROWI", "SECTION"}));
+  tree->header()->moveSection(0, 3);  // the user drags the first column to the end
+  EXPECT_EQ(list->columnNames(), (std::vector<std::string>{"FIRSTROW", "USEROWI", "ODDEVENALL", "SECTION"}));
   EXPECT_EQ(list->GETITEMTEXT(2, "section"), "Balcony");
   EXPECT_EQ(list->GETITEMTEXT(2, "USEROWI"), "");
   EXPECT_EQ(list->GETITEMTEXT(4, "SECTION"), "");
