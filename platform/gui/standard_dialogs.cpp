@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QUrl>
 
 #include "platform/gui/message_box.h"
@@ -240,11 +241,18 @@ bool fontDialog(Window* owner, FontChoice& choice) {
   return true;
 }
 
+std::unique_ptr<QPrintDialog> makePrinterSetupDialog(Window* owner, QPrinter& printer) {
+  auto dialog = std::make_unique<QPrintDialog>(&printer, parentOf(owner));
+  dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+  dialog->setWindowTitle(QStringLiteral("Print Setup"));
+  for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+  return dialog;
+}
+
 bool printerSetupDialog(Window* owner, QPrinter& printer) {
   if (auto answer = test::takePrinterAnswer(&printer)) return *answer;
-  QPrintDialog dialog(&printer, parentOf(owner));
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-  return dialog.exec() == QDialog::Accepted;
+  return makePrinterSetupDialog(owner, printer)->exec() == QDialog::Accepted;
 }
 
 namespace {

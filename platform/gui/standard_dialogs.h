@@ -3,11 +3,13 @@
 // test_seam.h.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QPrinter;
+class QPrintDialog;
 
 namespace platform::gui {
 
@@ -82,6 +84,9 @@ bool fontDialog(Window* owner, FontChoice& choice);
 
 // The printer setup dialog on a printer; TRUE when the user confirmed it.
 bool printerSetupDialog(Window* owner, QPrinter& printer);
+// That dialog, made but not shown: it only chooses (printer or PDF file, paper, orientation,
+// copies), so it is titled "Print Setup" and its confirming button reads "OK", not "Print".
+std::unique_ptr<QPrintDialog> makePrinterSetupDialog(Window* owner, QPrinter& printer);
 
 // Opens a web address with the desktop's handler (xdg-open). When no handler can be started,
 // or it reports that it could not open the page, the user is told in a message box, at once or

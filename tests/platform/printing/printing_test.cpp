@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +23,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/metrics.h"
+#include "platform/gui/standard_dialogs.h"
 #include "platform/imaging/packed_dib.h"
 #include "platform/printing/printer.h"
 #include "tests/platform/printing/command_output.h"
@@ -258,6 +262,14 @@ TEST_F(PrintingTest, SetupChoosesAPdfFileAndOrientationAndTheDeviceReadsThemBack
   device.ORIENTATION(DMORIENT_PORTRAIT);
   EXPECT_FALSE(device.SETUP());
   EXPECT_EQ(device.ORIENTATION(), DMORIENT_PORTRAIT);
+  // The dialog only chooses; printing starts elsewhere, so nothing in it offers to print.
+  QPrinter settings;
+  const auto dialog = gui::makePrinterSetupDialog(nullptr, settings);
+  EXPECT_EQ(dialog->windowTitle(), "Print Setup");
+  QStringList buttons;
+  for (const QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+  EXPECT_TRUE(buttons.contains("OK")) << buttons.join(", ").toStdString();
+  EXPECT_FALSE(buttons.contains("&Print")) << buttons.join(", ").toStdString();
 }
 
 // Two jobs of one run (one job per sheet) go into one PDF file, each text where it was drawn:
