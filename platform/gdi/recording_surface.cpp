@@ -124,7 +124,7 @@ void RecordingSurface::textOut(int x, int y, const QString& text) {
 
 QSize RecordingSurface::textExtent(const QString& text) {
   if (also_) return also_->textExtent(text);
-  const QFontMetrics metrics(toQFont(deviceFont()));
+  const QFontMetrics metrics(toQFont(deviceFont()), measuringDevice_);
   QSize device(metrics.horizontalAdvance(text), metrics.height());
   const double sx = std::abs(mapping().scaleX()), sy = std::abs(mapping().scaleY());
   if (sx != 1.0 || sy != 1.0) {

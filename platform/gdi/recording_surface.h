@@ -8,6 +8,8 @@
 
 #include "platform/gdi/surface.h"
 
+class QPaintDevice;
+
 namespace platform::gdi {
 
 struct Recorded {
@@ -46,6 +48,9 @@ class RecordingSurface : public Surface {
   void setTarget(Surface* also) { also_ = also; }
   // Logs pictures with their pixels, so that replay() can draw them again.
   void setKeepPictures(bool on) { keepPictures_ = on; }
+  // Without a surface to pass drawing to, text is measured as this device measures it (the
+  // device that will draw the replay); nullptr measures as the screen does.
+  void setMeasuringDevice(QPaintDevice* device) { measuringDevice_ = device; }
   // Draws logged operations again on a surface (pages are not started or ended).
   static void replay(const std::vector<Recorded>& records, Surface& to);
 
@@ -88,6 +93,7 @@ class RecordingSurface : public Surface {
   Surface* also_;
   bool keep_;
   bool keepPictures_ = false;
+  QPaintDevice* measuringDevice_ = nullptr;
   std::vector<Recorded> records_;
   int page_ = 0;
 };

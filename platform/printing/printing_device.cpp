@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/gdi/painter_surface.h"
+#include "platform/gdi/recording_surface.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
 
@@ -32,9 +33,9 @@ bool sameSize(const QSizeF& a, const QSizeF& b) {
   return near(a, b) || near(a, b.transposed());
 }
 
-// The y-up page surface of a painter on a paged device laid out by `layout`.
-std::unique_ptr<gdi::PainterSurface> pageSurface(QPainter& painter, const QPageLayout& layout, int dpi) {
-  auto surface = std::make_unique<gdi::PainterSurface>(&painter);
+// What a page laid out by `layout` offers at `dpi`: the printable area, y-up from its bottom-left
+// corner.
+gdi::DeviceCaps pageCaps(const QPageLayout& layout, int dpi) {
   const QRect paper = layout.fullRectPixels(dpi);
   const QRect printable = layout.paintRectPixels(dpi);
   gdi::DeviceCaps caps;
@@ -45,8 +46,15 @@ std::unique_ptr<gdi::PainterSurface> pageSurface(QPainter& painter, const QPageL
   caps.offsetY = printable.y() - paper.y();
   caps.physicalWidth = paper.width();
   caps.physicalHeight = paper.height();
+  return caps;
+}
+
+// The y-up page surface of a painter on a paged device laid out by `layout`.
+std::unique_ptr<gdi::PainterSurface> pageSurface(QPainter& painter, const QPageLayout& layout, int dpi) {
+  auto surface = std::make_unique<gdi::PainterSurface>(&painter);
+  const gdi::DeviceCaps caps = pageCaps(layout, dpi);
   surface->setCaps(caps);
-  surface->setYAxisUp(printable.height());
+  surface->setYAxisUp(caps.height);
   return surface;
 }
 
@@ -56,6 +64,10 @@ DeviceJob::~DeviceJob() = default;
 
 // --- the PDF file of a run ------------------------------------------------------------------------
 
+// The pages of a job are drawn into a page buffer and reach the file only when they are complete
+// (the next page begins, or the job ends): a page that an abort leaves half drawn, with pictures
+// at positions whose tickets were never printed, never reaches the file, and neither does the
+// blank page a page break opens just before an abort.
 class PRINTINGDEVICE::PdfDocument {
  public:
   explicit PdfDocument(const std::string& path) : path_(path), writer_(QString::fromStdString(path)) {}
@@ -76,21 +88,42 @@ class PRINTINGDEVICE::PdfDocument {
         *error = "The PDF file " + path_ + " cannot be written.";
         return nullptr;
       }
-    } else {
-      writer_.setPageLayout(layout);
-      if (!writer_.newPage()) {
-        *error = "The PDF file cannot take another page.";
-        return nullptr;
-      }
+      blankPageOpen_ = true;  // the writer opens the first page itself
     }
     layout_ = layout;
-    surface_ = pageSurface(painter_, layout, kPdfResolution);
-    return surface_.get();
+    surface_.reset();  // each job draws on a page surface of its own
+    buffer_ = std::make_unique<gdi::RecordingSurface>();
+    buffer_->setKeepPictures(true);
+    buffer_->setMeasuringDevice(&writer_);
+    const gdi::DeviceCaps caps = pageCaps(layout, kPdfResolution);
+    buffer_->setCaps(caps);
+    buffer_->setYAxisUp(caps.height);
+    return buffer_.get();
   }
-  bool newPage() {
-    return painter_.isActive() && writer_.newPage();
+  // The page in the buffer goes to the file.
+  bool commitPage(std::string* error) {
+    if (!painter_.isActive() || !buffer_) return false;
+    if (!blankPageOpen_) {
+      writer_.setPageLayout(layout_);
+      if (!writer_.newPage()) {
+        *error = "The PDF file cannot take another page.";
+        return false;
+      }
+    }
+    blankPageOpen_ = false;
+    if (!surface_) surface_ = pageSurface(painter_, layout_, kPdfResolution);
+    surface_->startPage();
+    gdi::RecordingSurface::replay(buffer_->records(), *surface_);
+    surface_->endPage();
+    buffer_->clear();
+    return true;
+  }
+  // The page in the buffer is dropped.
+  void dropPage() {
+    if (buffer_) buffer_->clear();
   }
   void finish() {
+    buffer_.reset();
     surface_.reset();
     if (painter_.isActive()) painter_.end();
   }
@@ -100,8 +133,10 @@ class PRINTINGDEVICE::PdfDocument {
   QPdfWriter writer_;
   QPainter painter_;
   QPageLayout layout_;
+  std::unique_ptr<gdi::RecordingSurface> buffer_;
   std::unique_ptr<gdi::PainterSurface> surface_;
   bool started_ = false;
+  bool blankPageOpen_ = false;
 };
 
 class PdfJob : public DeviceJob {
@@ -111,9 +146,12 @@ class PdfJob : public DeviceJob {
     if (!device_.pdf_) device_.pdf_ = std::make_unique<PRINTINGDEVICE::PdfDocument>(device_.outputFile_);
     return device_.pdf_->beginJob(device_.pageLayout(), title_, &error_);
   }
-  bool newPage() override { return device_.pdf_ && device_.pdf_->newPage(); }
-  bool end() override { return device_.pdf_ != nullptr; }
-  void abort() override {}  // the pages already in the file stay there
+  bool newPage() override { return device_.pdf_ && device_.pdf_->commitPage(&error_); }
+  bool end() override { return device_.pdf_ && device_.pdf_->commitPage(&error_); }
+  // The pages already complete stay in the file; the one being drawn is dropped.
+  void abort() override {
+    if (device_.pdf_) device_.pdf_->dropPage();
+  }
 
  private:
   PRINTINGDEVICE& device_;

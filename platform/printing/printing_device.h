@@ -5,8 +5,10 @@
 //
 // A run printed to a PDF file is one file holding every page of the run in order, however many
 // jobs the run makes: the device keeps the document open from its first job until DESTROY (or
-// its destruction), and each later job goes on on a new page. A run on a CUPS queue sends one
-// CUPS job per printer job, titled with the job's name.
+// its destruction), and each later job goes on on a new page. A page reaches the file only when
+// it is complete: when a job is aborted, the pages it finished stay and the one under way is
+// dropped. A run on a CUPS queue sends one CUPS job per printer job, titled with the job's name;
+// an aborted job sends nothing.
 
 #include <QPageLayout>
 #include <QPageSize>

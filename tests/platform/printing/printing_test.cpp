@@ -303,6 +303,51 @@ TEST_F(PrintingTest, ARunOfSeveralJobsIsOnePdfWithTheTextWhereItWasDrawn) {
   }
 }
 
+// Cancel in the abort box aborts the job while a sheet is half drawn (pictures at every position,
+// numbers at a few) or right at a page break: the PDF file keeps the sheets that were complete and
+// nothing of the page under way, not even a blank one.
+TEST_F(PrintingTest, AnAbortedPageNeverReachesThePdfFile) {
+  struct Case {
+    const char* name;
+    int earlierJobs;  // one-page jobs of the run that end normally first
+    bool atPageBreak;  // the abort is dispatched at the page break after page 2, not inside page 2
+    const char* pages;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {"inside a page", 0, false, "1", {"Whole1"}},
+      {"at a page break", 0, true, "2", {"Whole1", "Whole2"}},
+      {"inside the first page of a later job", 1, false, "1", {"Earlier"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = path(std::string("abort-") + std::to_string(&c - cases.data()) + ".pdf");
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(pdf);
+    for (int k = 0; k < c.earlierJobs; ++k) {
+      Job earlier("Print Tickets", &device, 1, [](PRINTER& p, int) { gdi::TextOutA(p.HANDLE(), 600, 3000, "Earlier"); });
+      ASSERT_TRUE(earlier.START());
+    }
+    Job* running = nullptr;
+    Job job("Print Tickets", &device, 5, [&](PRINTER& p, int page) {
+      const bool abortHere = page == (c.earlierJobs > 0 ? 1 : 2);
+      gdi::TextOutA(p.HANDLE(), 600, 3000, (abortHere && !c.atPageBreak ? "Half" : "Whole") + std::to_string(page));
+      if (!abortHere) return;
+      if (c.atPageBreak)
+        QTimer::singleShot(0, [&] { running->ABORT(); });
+      else
+        running->ABORT();
+    });
+    running = &job;
+    EXPECT_FALSE(job.START());
+    device.DESTROY();
+    EXPECT_EQ(pdfInfo(pdf, "Pages"), c.pages);
+    std::vector<std::string> texts;
+    for (const Word& w : bboxWords(pdf)) texts.push_back(w.text);
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
 // Pictures on paper: a background picture (SRCAND) keeps the picture beneath where it is white
 // and combines with it by AND elsewhere; text rotated 2700 reads upward, as on the canvas.
 TEST_F(PrintingTest, PdfPagesCombinePicturesByAndAndTurnTextAsTheCanvasDoes) {
