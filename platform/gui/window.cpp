@@ -177,6 +177,10 @@ void Window::paintOn(gdi::Surface& surface) {
   if (destroyed_ || !canvas_) return;
   const int height = canvas_->height();
   surface.setYAxisUp(height);
+  exposeOn(surface, height);
+}
+
+void Window::exposeOn(gdi::Surface& surface, int height) {
   QPointer<Window> self(this);
   gdi::Surface* outer = exposeSurface_;
   ExposeEvent expose(surface, CANVASAREA(), height);
@@ -196,12 +200,7 @@ void Window::paintOnPage(gdi::Surface& page) {
   page.setViewportExt(dpiX, dpiY);
   // The canvas's top edge (logical y = its height) at the top of the printable area.
   page.setViewportOrg(0, page.deviceCaps(VERTRES) - static_cast<int>(std::lround(double(height) * dpiY / kLogicalDpi)));
-  QPointer<Window> self(this);
-  gdi::Surface* outer = exposeSurface_;
-  ExposeEvent expose(page, CANVASAREA(), height);
-  exposeSurface_ = &page;
-  EXPOSE(expose);
-  if (self) exposeSurface_ = outer;
+  exposeOn(page, height);
   page.setMapMode(kept.mode);
   page.setWindowOrg(kept.windowOrg.x(), kept.windowOrg.y());
   page.setWindowExt(kept.windowExt.width(), kept.windowExt.height());

@@ -176,6 +176,8 @@ class Window : public QObject, public Dispatcher {
   virtual void onDestroy() {}
 
  private:
+  // Runs EXPOSE on a surface already set up for the canvas of that height.
+  void exposeOn(gdi::Surface& surface, int height);
   QPointer<Window> owner_;
   QPointer<QWidget> outer_;
   QPointer<QWidget> canvas_;
