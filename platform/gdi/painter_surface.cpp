@@ -162,7 +162,14 @@ void PainterSurface::drawImage(int x, int y, int width, int height, const QImage
   const QPointF a = toSurface(x, y), b = toSurface(double(x) + width, double(y) + height);
   const QRectF target = QRectF(a, b).normalized();
   const bool flipX = b.x() < a.x(), flipY = b.y() < a.y();
+  // On paper the image is kept as it is: no JPEG in the file.
+  const bool lossless = onPaper();
+  if (lossless) {
+    painter_->save();
+    painter_->setRenderHint(QPainter::LosslessImageRendering, true);
+  }
   painter_->drawImage(target, (flipX || flipY) ? image.mirrored(flipX, flipY) : image);
+  if (lossless) painter_->restore();
 }
 
 void PainterSurface::startPage() { pagePictures_.clear(); }

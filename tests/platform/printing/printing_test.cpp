@@ -399,3 +399,26 @@ TEST_F(PrintingTest, PdfPagesCombinePicturesByAndAndTurnTextAsTheCanvasDoes) {
   EXPECT_GT(inkLow, 0);
   EXPECT_GT(inkLow, inkHigh);
 }
+
+// An image laid on a page (the composed pictures of a ticket position) reaches the PDF file as it
+// is, pixel for pixel: no JPEG, even for a photograph-like image where JPEG would be smaller.
+TEST_F(PrintingTest, ImagesReachThePdfFileUnchanged) {
+  const std::string pdf = path("image.pdf");
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(pdf);
+  QImage photo(240, 160, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x)
+      photo.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 251, (x ^ y) * 5 % 256));
+  Job job("Print Tickets", &device, 1, [&](PRINTER& p, int) { p.HANDLE()->drawImage(600, 3000, 240, -160, photo); });
+  ASSERT_TRUE(job.START());
+  device.DESTROY();
+  EXPECT_EQ(commandOutput("pdfimages -list '" + pdf + "'").find("jpeg"), std::string::npos);
+  commandOutput("pdfimages -png '" + pdf + "' '" + path("extracted") + "'");
+  const QImage back(QString::fromStdString(path("extracted-000.png")));
+  ASSERT_EQ(back.size(), photo.size());
+  int different = 0;
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x) different += back.pixel(x, y) != photo.pixel(x, y);
+  EXPECT_EQ(different, 0);
+}
