@@ -30,6 +30,8 @@ void RELEASESHELL(STANDARDSHELLWINDOW* shell) {
   if (MENU* menu = shell->MENU())
     for (int id : kSelectionItems) menu->ENABLEITEM(id);
   if (TOOLBAR* toolbar = shell->TOOLBAR()) toolbar->HIDE();
+  // The position and size of an element of the closed designer mean nothing any more.
+  if (STATUSBAR* bar = shell->STATUSBAR()) bar->CONTROLTEXT("");
 }
 
 void SHOWDESIGNERMODE(STANDARDSHELLWINDOW* shell, int modeButton) {
@@ -71,6 +73,9 @@ bool ASKFORBACKGROUND(Window* owner, bool picturesFull) {
 
 void showDisabled(Control& control) {
   control.DISABLE();
+  // Outside text mode a block shows its text from the top, as the preview and the page do,
+  // even when the user scrolled it while typing.
+  if (auto* edit = dynamic_cast<MULTILINEEDIT*>(&control)) edit->SCROLLTOTOP();
   if (!control.ISVISIBLE()) control.SHOW();
 }
 

@@ -19,6 +19,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QHeaderView>
@@ -544,6 +546,29 @@ std::string MULTILINEEDIT::GETLINE(int lineNo) const {
   auto lines = wrappedLines(e);
   if (lineNo > static_cast<int>(lines.size())) return {};
   return lines[lineNo - 1].toStdString();
+}
+
+int MULTILINEEDIT::FIRSTVISIBLELINE() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e) return 1;
+  wrappedLines(e);  // lays the document out
+  const int top = e->verticalScrollBar()->value();
+  int above = 0;
+  for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+    QTextLayout* layout = b.layout();
+    const double blockTop = e->document()->documentLayout()->blockBoundingRect(b).top();
+    if (!layout || layout->lineCount() == 0) {
+      above += blockTop < top ? 1 : 0;
+      continue;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i)
+      if (blockTop + layout->lineAt(i).y() + layout->lineAt(i).height() <= top) ++above;
+  }
+  return above + 1;
+}
+
+void MULTILINEEDIT::SCROLLTOTOP() {
+  if (auto* e = qobject_cast<QTextEdit*>(widget())) e->verticalScrollBar()->setValue(0);
 }
 
 void MULTILINEEDIT::SELECTALL() {

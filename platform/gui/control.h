@@ -166,6 +166,8 @@ class MULTILINEEDIT : public Control {
   void ALIGNMENT(TextAlign align);
   int LINECOUNT() const;                   // lines as wrapped on screen
   std::string GETLINE(int lineNo) const;   // 1-based, as wrapped; "" past the end
+  int FIRSTVISIBLELINE() const;            // 1-based, as wrapped: the line at the top of the view
+  void SCROLLTOTOP();                      // shows the text from its first line
   void SELECTALL();
   void CUT();
   void COPY();

@@ -1,6 +1,7 @@
 // Selecting, moving and stretching elements with the mouse, and the popups each press opens.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QWidget>
 
 #include "designer/window/tickets.h"
@@ -96,6 +97,18 @@ TEST_F(MouseEditing, DoubleClickKeepsOrDropsTheSelection) {
   w->EDITFORM();
   doubleClick({60, 130});
   EXPECT_FALSE(w->ORECT);
+}
+
+TEST_F(MouseEditing, ClosingTheDesignerClearsThePositionText) {
+  addAt("ADDNUMBERFIELD", {45, 120});
+  doubleClick({60, 130});
+  ASSERT_EQ(statusText(), "Position:   45,120  Size:   50,50");
+  w->LCHANGE = false;
+  shell->LQUITING = true;  // no new designer opens after this one
+  w->CLOSE();
+  w = nullptr;
+  designertest::flushEvents();
+  EXPECT_EQ(statusText(), "");
 }
 
 TEST_F(MouseEditing, PressStartsAStretchAMoveOrDropsTheSelection) {
@@ -286,4 +299,20 @@ TEST_F(MouseEditing, SizeCursorsOverTheHandles) {
   w->SELECTCOPY();
   w->MOUSEMOVE(mouse({126, 151}, 0, 0));
   EXPECT_EQ(cursor(), Qt::ArrowCursor);
+}
+
+TEST_F(MouseEditing, ABlockScrolledWhileTypingShowsItsFirstLineOutsideTextMode) {
+  addAt("ADDTEXTFIELD", {100, 100});
+  MULTILINE* block = w->OEDIT[1];
+  ASSERT_TRUE(block);
+  std::string text = "line 1";
+  for (int n = 2; n <= 12; ++n) text += "\r\nline " + std::to_string(n);
+  block->CAPTION(text);
+  w->EDITFORM();
+  QWidget* edit = block->widget();
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);  // the user typed at the end
+  ASSERT_GT(block->FIRSTVISIBLELINE(), 1);
+  w->EDITLAYOUT();
+  EXPECT_EQ(block->FIRSTVISIBLELINE(), 1);
 }
