@@ -1,0 +1,218 @@
+// The table engine: reading and writing records, the record count in the header, appends.
+#include "platform/data/dbf_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cctype>
+#include <cstring>
+#include <functional>
+
+#include "platform/data/dbf_io.h"
+#include "platform/data/dbf_table_p.h"
+#include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
+#include "platform/runtime/codepage.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/files.h"
+#include "platform/runtime/strings.h"
+
+namespace platform::detail {
+
+using namespace dbf_parts;
+
+bool Table::readRaw(long recno, std::string& out)
+{
+    out.resize(static_cast<size_t>(recLen_));
+    if (recno > diskCount_) {
+        size_t at = static_cast<size_t>(recno - diskCount_ - 1) * recLen_;
+        if (at + recLen_ > pending_.size()) return false;
+        std::memcpy(out.data(), pending_.data() + at, static_cast<size_t>(recLen_));
+        return true;
+    }
+    if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
+        long n = std::max<long>(1, static_cast<long>(kCacheBytes / recLen_));
+        n = std::min(n, diskCount_ - recno + 1);
+        cache_.resize(static_cast<size_t>(n * recLen_));
+        off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(recno - 1) * recLen_;
+        if (!readAt(fd_, cache_.data(), cache_.size(), at)) {
+            cacheCount_ = 0;
+            return false;
+        }
+        cacheFirst_ = recno;
+        cacheCount_ = n;
+    }
+    std::memcpy(out.data(), cache_.data() + (recno - cacheFirst_) * recLen_, static_cast<size_t>(recLen_));
+    return true;
+}
+
+bool Table::writeRaw(long recno, const std::string& record)
+{
+    modified_ = true;
+    if (recno > diskCount_) {
+        size_t at = static_cast<size_t>(recno - diskCount_ - 1) * recLen_;
+        if (at + recLen_ > pending_.size()) return false;
+        std::memcpy(pending_.data() + at, record.data(), static_cast<size_t>(recLen_));
+        return true;
+    }
+    off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(recno - 1) * recLen_;
+    if (!writeAt(fd_, record, at)) {
+        return error("write", "The record " + std::to_string(recno) + " of " + displayName() + " cannot be written.", errno);
+    }
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
+        std::memcpy(cache_.data() + (recno - cacheFirst_) * recLen_, record.data(), static_cast<size_t>(recLen_));
+    }
+    return true;
+}
+
+bool Table::flushCurrent()
+{
+    if (!dirty_) return true;
+    dirty_ = false;
+    if (recno_ <= diskCount_) syncMemo();  // the memo text is on disk before the record that points at it
+    bool ok = writeRaw(recno_, buf_);
+    forgetFresh();
+    return ok;
+}
+
+void Table::syncMemo()
+{
+    if (!memoUnsynced_) return;
+    memo_.sync();
+    memoUnsynced_ = false;
+}
+
+long Table::recordsUpToEndMark(long long holds)
+{
+    // The flag byte of each record past the count, read a block at a time.
+    const long long perBlock = std::max<long long>(1, static_cast<long long>(kCacheBytes) / recLen_);
+    std::string block;
+    for (long long first = diskCount_; first < holds; first += perBlock) {
+        long long n = std::min(perBlock, holds - first);
+        block.resize(static_cast<size_t>(n * recLen_));
+        off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(first) * recLen_;
+        if (!readAt(fd_, block.data(), block.size(), at)) return static_cast<long>(first);
+        for (long long i = 0; i < n; ++i) {
+            if (block[static_cast<size_t>(i * recLen_)] == '\x1A') return static_cast<long>(first + i);
+        }
+    }
+    return static_cast<long>(holds);
+}
+
+long Table::countOnDisk()
+{
+    std::string head(8, '\0');
+    struct stat st;
+    if (!readAt(fd_, head.data(), head.size(), 0) || ::fstat(fd_, &st) != 0) return diskCount_;
+    long long holds = (static_cast<long long>(st.st_size) - static_cast<long long>(header_.size())) / recLen_;
+    return static_cast<long>(std::max<long long>(0, std::min<long long>(le32(head, 4), holds)));
+}
+
+void Table::catchUp()
+{
+    if (!shared_ || !pending_.empty()) return;
+    cacheCount_ = 0;  // others may have changed records too
+    long now = countOnDisk();
+    if (now <= diskCount_) return;
+    diskCount_ = now;
+    for (Order& o : orders_) o.stale = true;
+    slotValid_ = false;
+    if (eof_) recno_ = count() + 1;
+}
+
+namespace {
+
+// Shared holders change the record count one at a time: under a lock on a byte past any record,
+// a holder reads the count on disk, writes after it and counts what it wrote. Unshared holders
+// take no lock.
+class AppendLock {
+ public:
+    AppendLock(int fd, bool shared) : fd_(shared ? fd : -1)
+    {
+        if (fd_ < 0) return;
+        struct flock lock = region(F_WRLCK);
+        while (::fcntl(fd_, F_SETLKW, &lock) != 0 && errno == EINTR) {
+        }
+    }
+    ~AppendLock()
+    {
+        if (fd_ < 0) return;
+        struct flock lock = region(F_UNLCK);
+        ::fcntl(fd_, F_SETLK, &lock);
+    }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+    static struct flock region(short type)
+    {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x7FFFFFFE;
+        lock.l_len = 1;
+        return lock;
+    }
+    int fd_;
+};
+
+}  // namespace
+
+void Table::adoptCountOnDisk()
+{
+    if (!shared_) return;
+    long now = countOnDisk();
+    if (now > diskCount_) {
+        if (recno_ > diskCount_) recno_ += now - diskCount_;
+        diskCount_ = now;
+        cacheCount_ = 0;
+        markOrders(-1);
+    }
+}
+
+bool Table::flushPending()
+{
+    if (pending_.empty()) return true;
+    // Our new records go after whatever the other holders appended meanwhile.
+    AppendLock lock(fd_, shared_);
+    adoptCountOnDisk();
+    syncMemo();
+    // The records (with the end-of-file mark) go first, the count in the header after them.
+    std::string data = pending_ + '\x1A';
+    off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(diskCount_) * recLen_;
+    if (!writeAt(fd_, data, at)) {
+        int err = errno;
+        long lost = static_cast<long>(pending_.size() / recLen_);
+        pending_.clear();
+        if (recno_ > diskCount_) toEof();
+        return error("APPEND", std::to_string(lost) + " new record(s) could not be written to " + displayName() + ": " +
+                                   std::strerror(err) + ".", err);
+    }
+    diskCount_ += static_cast<long>(pending_.size() / recLen_);
+    pending_.clear();
+    modified_ = true;
+    return writeHeaderCount();
+}
+
+bool Table::stampCount()
+{
+    // Another holder may have appended since our last look: the count written never hides them.
+    AppendLock lock(fd_, shared_);
+    adoptCountOnDisk();
+    return writeHeaderCount();
+}
+
+bool Table::writeHeaderCount()
+{
+    stampHeader(header_, static_cast<uint32_t>(diskCount_));
+    if (!writeAt(fd_, header_.data() + 1, 7, 1)) {
+        return error("write", "The header of " + displayName() + " cannot be written.", errno);
+    }
+    return true;
+}
+
+}  // namespace platform::detail
