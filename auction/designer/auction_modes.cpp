@@ -6,7 +6,7 @@
 #include "designer/window/element_spec.h"
 #include "designer/window/designer_shell.h"
 #include "designer/window/popup_menus.h"
-#include "designer/window/win_status.h"
+#include "platform/gui/win_status.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/toolbar.h"

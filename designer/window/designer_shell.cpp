@@ -1,7 +1,7 @@
 #include "designer/window/designer_shell.h"
 
 #include "designer/window/layout_dialogs.h"
-#include "designer/window/win_status.h"
+#include "platform/gui/win_status.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/status_bar.h"

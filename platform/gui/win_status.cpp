@@ -1,4 +1,4 @@
-#include "designer/window/win_status.h"
+#include "platform/gui/win_status.h"
 
 #include <algorithm>
 

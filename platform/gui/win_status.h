@@ -1,5 +1,7 @@
-// The status-bar text of a designer's mode, read from the mode buttons of the shell's toolbar; the
-// ticket and auction designers and the theater setup dialog write it into the shell's status bar.
+// The status-bar text of a designer's mode, read from the mode buttons of the shell's designer
+// toolbar; the ticket and auction designers and the theater setup dialog write it into the
+// shell's status bar. It lives here, with the toolbar it reads, so that the theater dialog below
+// the designers can use it.
 #pragma once
 
 #include <string>

@@ -9,7 +9,7 @@
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/popup_menus.h"
 #include "designer/window/tickets.h"
-#include "designer/window/win_status.h"
+#include "platform/gui/win_status.h"
 #include "designer_fixture.h"
 #include "platform/gdi/painter_surface.h"
 #include "platform/gdi/recording_surface.h"

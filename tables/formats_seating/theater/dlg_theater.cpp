@@ -8,7 +8,7 @@
 #include "platform/runtime/strings.h"
 #include "tables/formats_seating/theater/save_msg.h"
 #include "tables/formats_seating/theater/theater_templates.h"
-#include "designer/window/win_status.h"
+#include "platform/gui/win_status.h"
 
 using namespace platform::gui;
 

@@ -15,7 +15,7 @@
 #include "platform/gui/status_bar.h"
 #include "tables/formats_seating/theater/dlg_theater.h"
 #include "tables/formats_seating/theater/theater_setup.h"
-#include "designer/window/win_status.h"
+#include "platform/gui/win_status.h"
 #include "platform/gui/toolbar.h"
 #include "theater_fixture.h"
 
