@@ -1,7 +1,8 @@
 #pragma once
-// Ticket numbers of a raffle run: the text a number field prints (zero padding taken from the
-// starting number as typed, the "No. " prefix; Roman numerals are the designer's NUMROMAN), consecutive and booklet order
-// with the early end of a booklet sheet, and the highest number the typed start leaves room for.
+// Ticket numbers of a raffle or auction run: the text a number field prints (zero padding taken
+// from the starting number as typed, Roman numerals, the "No. " prefix), consecutive and booklet
+// order with the early end of a booklet sheet, and the highest number the typed start leaves room
+// for.
 
 #include <functional>
 #include <string>
@@ -21,6 +22,13 @@ std::string withNumberPrefix(std::string text, bool noPrefix);
 // The Arabic text of a number for a run that started at `start` as typed: zero-padded to the
 // width the start implies, or plain.
 std::string arabicNumberText(std::string_view start, long number);
+
+// The Roman numeral of a whole number from 1 to 3998, otherwise "".
+std::string romanNumeral(long number);
+
+// The text a number field prints for number n of a run that started at `start` as typed: the
+// Roman numeral, or the Arabic text, with the "No. " prefix unless noPrefix.
+std::string numberText(std::string_view start, long number, bool roman, bool noPrefix);
 
 // A number beyond which the run's numbers no longer fit the width that the starting number
 // implies: 10 to the power of the padded width for a zero-padded start, 1,000,000 for plain

@@ -22,16 +22,12 @@ TKPRINTER::TKPRINTER(const std::string& jobName, platform::printing::PRINTINGDEV
       LROW(consecutive),
       LNONO(noPrefix) {}
 
-std::string TKPRINTER::NUMBERTEXT(std::string_view start, long number, bool roman, bool noPrefix) {
-  return withNumberPrefix(roman ? TICKETS::NUMROMAN(number) : arabicNumberText(start, number), noPrefix);
-}
-
 void TKPRINTER::NUMBERSHOW(platform::gui::Control* control, int slot, double factor, long x, long y, long number) {
   auto* field = dynamic_cast<TNCONTROL*>(control);
   TICKETS* o = owner();
   if (field == nullptr || o == nullptr || !o->ALAYOUT.has(slot)) return;
   const bool roman = ElementSpec(o->ALAYOUT[slot]).kind() == 'R';
-  drawField(field, slot, factor, x, y, NUMBERTEXT(o->NSTART, number, roman, LNONO));
+  drawField(field, slot, factor, x, y, numberText(o->NSTART, number, roman, LNONO));
 }
 
 bool TKPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {

@@ -19,6 +19,4 @@ class TKPRINTER : public TICKETPRINTER {
   bool PRINTEREXPOSE(platform::printing::PrinterExposeEvent& event) override;
   // Draws one number field (slots 24, 25, 42) of the ticket at (x, y) with its number.
   void NUMBERSHOW(platform::gui::Control* control, int slot, double factor, long x, long y, long number);
-  // The text a number field prints for a number of the run that started at `start` as typed.
-  static std::string NUMBERTEXT(std::string_view start, long number, bool roman, bool noPrefix);
 };

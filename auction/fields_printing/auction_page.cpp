@@ -1,7 +1,5 @@
 #include "auction/fields_printing/auction_page.h"
 
-#include "designer/window/tickets.h"
-#include "printing/ticket_numbers.h"
 
 namespace auction {
 
@@ -81,10 +79,6 @@ TextPoint textReference(const PageBox& box, int escapement) {
   if (escapement == 2700) return TextPoint{box.left(), box.bottom()};  // reads upward
   if (escapement == 900) return TextPoint{box.right(), box.top()};     // reads downward
   return TextPoint{box.left(), box.top()};
-}
-
-std::string numberText(const std::string& start, long n, bool roman, bool noPrefix) {
-  return withNumberPrefix(roman ? TICKETS::NUMROMAN(n) : arabicNumberText(start, n), noPrefix);
 }
 
 }  // namespace auction

@@ -71,8 +71,4 @@ struct TextPoint {
 };
 TextPoint textReference(const PageBox& box, int escapement);
 
-// The text of number n in a run that started at `start` as typed: zero-padded or plain Arabic,
-// or the Roman numeral, with the "No. " prefix unless noPrefix.
-std::string numberText(const std::string& start, long n, bool roman, bool noPrefix);
-
 }  // namespace auction

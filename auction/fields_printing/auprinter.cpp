@@ -193,7 +193,7 @@ void AUPRINTER::drawField(const Control* control, int slot, double factor, const
 void AUPRINTER::NUMBERSHOW(Control* control, int slot, double factor, long x, long y, long number) {
   if (!dynamic_cast<TNCONTROL*>(control) || !owner_ || !owner_->ALAYOUT.has(slot)) return;
   const bool roman = specChar(owner_->ALAYOUT[slot], 74) == 'R';
-  drawField(control, slot, factor, SheetPoint{x, y}, auction::numberText(owner_->NSTART, number, roman, LNONO));
+  drawField(control, slot, factor, SheetPoint{x, y}, numberText(owner_->NSTART, number, roman, LNONO));
 }
 
 void AUPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, long y) {
@@ -209,7 +209,7 @@ void AUPRINTER::NUMBERBOX(Control* control, int slot, const SheetPoint& origin, 
   const std::string& spec = owner_->ALAYOUT[slot];
   const std::string fontSpec = specPart(spec, 1, kFontSpecLength);
   const char rotation = specChar(spec, 73);
-  const std::string text = auction::numberText(owner_->NSTART, number, specChar(spec, 74) == 'R', LNONO);
+  const std::string text = numberText(owner_->NSTART, number, specChar(spec, 74) == 'R', LNONO);
   gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
   const int escapement = boxEscapement(rotation);
   const gdi::LogFont keptFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapement, units_.factor() * units_.scale()));

@@ -92,18 +92,3 @@ TEST(AuctionPage, ReferencePointsForTheThreeWritingDirections) {
   EXPECT_EQ(textReference(box, 2700), (TextPoint{10, 20}));
   EXPECT_EQ(textReference(box, 900), (TextPoint{40, 60}));
 }
-
-TEST(AuctionPage, NumberTexts) {
-  struct Case {
-    const char* start;
-    long n;
-    bool roman, noPrefix;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"001", 1, false, false, "No. 001"}, {"001", 3, false, false, "No. 003"}, {"5", 7, true, true, "VII"},
-      {"0", 1, false, true, "000001"},     {" 012", 13, false, true, "013"},  {"12", 12, false, true, "12"},
-      {"1", 3999, true, false, "No. "},
-  };
-  for (const auto& c : cases) EXPECT_EQ(numberText(c.start, c.n, c.roman, c.noPrefix), c.text) << c.start << " " << c.n;
-}

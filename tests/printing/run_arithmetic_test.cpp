@@ -40,23 +40,46 @@ TEST(PrintUnits, PrintFactorAndPixelsTruncateTowardZero) {
   EXPECT_EQ(PrintUnits(300, 1.8, 1).inchesToPixels(-0.7), -210);
 }
 
-TEST(TicketNumbers, ArabicTextAndPrefix) {
-  struct Case { const char* start; long number; const char* text; };
+// The text of a number field, the same for raffle tickets and auction cards.
+TEST(TicketNumbers, NumberText) {
+  struct Case { const char* start; long number; bool roman, noPrefix; const char* text; };
   const Case cases[] = {
-      {"1", 42, "42"},
-      {"001", 42, "042"},
-      {"0", 42, "000042"},        // a lone 0 pads to six
-      {"0", 7, "000007"},
-      {"0000001", 42, "000042"},  // seven characters pad to six too
-      {" 007 ", 7, "007"},        // blanks around the start do not count
-      {"1", 1234567, "1234567"},  // past six digits the number still prints whole
-      {"001", 1000, "1000"},
-      {"", 5, "5"},
+      {"1", 42, false, true, "42"},
+      {"1", 42, false, false, "No. 42"},
+      {"001", 42, false, true, "042"},
+      {"001", 42, false, false, "No. 042"},
+      {"001", 3, false, false, "No. 003"},
+      {"0", 42, false, true, "000042"},        // a lone 0 pads to six
+      {"0", 7, false, true, "000007"},
+      {"0000001", 42, false, true, "000042"},  // seven characters pad to six too
+      {"0000001", 42, false, false, "No. 000042"},
+      {" 007 ", 7, false, true, "007"},        // blanks around the start do not count
+      {" 012", 13, false, true, "013"},
+      {"12", 12, false, true, "12"},
+      {"1", 1234567, false, true, "1234567"},  // past six digits the number still prints whole
+      {"001", 1000, false, true, "1000"},
+      {"", 5, false, true, "5"},
+      // Roman numerals from 1 to 3998, whatever the start; nothing outside.
+      {"5", 7, true, true, "VII"},
+      {"1", 42, true, false, "No. XLII"},
+      {"1", 42, true, true, "XLII"},
+      {"1", 1, true, true, "I"},
+      {"1", 4, true, true, "IV"},
+      {"1", 9, true, true, "IX"},
+      {"1", 14, true, true, "XIV"},
+      {"1", 40, true, true, "XL"},
+      {"1", 90, true, true, "XC"},
+      {"1", 400, true, true, "CD"},
+      {"1", 1994, true, true, "MCMXCIV"},
+      {"1", 2000, true, true, "MM"},
+      {"1", 3998, true, true, "MMMCMXCVIII"},
+      {"1", 3999, true, false, "No. "},
+      {"1", 4000, true, true, ""},
+      {"1", 0, true, false, "No. "},
+      {"1", -5, true, true, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(arabicNumberText(c.start, c.number), c.text) << c.start << " " << c.number;
-  EXPECT_EQ(withNumberPrefix("42", false), "No. 42");
-  EXPECT_EQ(withNumberPrefix("XLII", true), "XLII");
-  EXPECT_EQ(withNumberPrefix("", false), "No. ");
+  for (const Case& c : cases)
+    EXPECT_EQ(numberText(c.start, c.number, c.roman, c.noPrefix), c.text) << c.start << " " << c.number << c.roman;
 }
 
 TEST(TicketNumbers, RangeLimitFollowsThePrintedWidth) {

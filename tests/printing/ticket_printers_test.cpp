@@ -270,15 +270,6 @@ TEST_F(TicketPrinting, PlacementOfEveryAlignmentAndRotation) {
   }
 }
 
-TEST(NumberText, ArabicRomanAndPrefix) {
-  struct Case { const char* start; long number; bool roman, noPrefix; const char* text; };
-  for (const Case& c : {Case{"1", 42, false, false, "No. 42"}, Case{"001", 42, false, false, "No. 042"},
-                        Case{"0", 42, false, true, "000042"}, Case{"0000001", 42, false, false, "No. 000042"},
-                        Case{"1", 42, true, false, "No. XLII"}, Case{"1", 42, true, true, "XLII"},
-                        Case{"1", 4000, true, true, ""}, Case{"1", 0, true, false, "No. "}})
-    EXPECT_EQ(TKPRINTER::NUMBERTEXT(c.start, c.number, c.roman, c.noPrefix), c.text) << c.start << " " << c.number;
-}
-
 TEST_F(TicketPrinting, OrientationIsLandscapeOnlyForAnL) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
   for (const char* flag : {"L", "l", "P"}) {
