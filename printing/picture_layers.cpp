@@ -1,6 +1,8 @@
 #include "printing/picture_layers.h"
 
 #include <QPainter>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/gdi/painter_surface.h"
@@ -26,6 +28,14 @@ bool isLayer(char flag) {
 }
 
 }  // namespace
+
+namespace {
+RunPictureCache* gCurrentRun = nullptr;
+}
+
+RunPictureCache::RunPictureCache() : previous_(gCurrentRun) { gCurrentRun = this; }
+RunPictureCache::~RunPictureCache() { gCurrentRun = previous_; }
+RunPictureCache* RunPictureCache::current() { return gCurrentRun; }
 
 PictureLayers::PictureLayers(std::vector<LayerPicture> pictures, int resolution) : resolution_(resolution) {
   for (LayerPicture& p : pictures)
@@ -96,9 +106,30 @@ void PictureLayers::drawDirect(gdi::Surface* dc, const SheetPoint& at) const {
   }
 }
 
+std::string PictureLayers::key() const {
+  std::string key = std::to_string(resolution_);
+  for (const LayerPicture& p : pictures_) {
+    struct stat st {};
+    const std::string resolved = platform::resolvePath(p.file);
+    ::stat(resolved.c_str(), &st);
+    key += '\n' + p.file + '\t' + p.flag + '\t' + std::to_string(p.left) + ',' + std::to_string(p.bottom) + ',' +
+           std::to_string(p.width) + ',' + std::to_string(p.height) + '\t' + std::to_string(st.st_size) + '@' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+  }
+  return key;
+}
+
 void PictureLayers::draw(gdi::Surface* dc, const SheetPoint& at) {
   if (dc == nullptr || pictures_.empty()) return;
-  if (!composed_) composed_ = compose();
+  if (!composed_) {
+    if (RunPictureCache* run = RunPictureCache::current()) {
+      std::shared_ptr<const void>& kept = run->composed_[key()];
+      if (!kept) kept = std::make_shared<const Composed>(compose());
+      composed_ = std::static_pointer_cast<const Composed>(kept);
+    } else {
+      composed_ = std::make_shared<const Composed>(compose());
+    }
+  }
   if (composed_->direct) {
     drawDirect(dc, at);
     return;

@@ -7,8 +7,10 @@
 // too large to compose at once go to the page one by one at each position instead.
 
 #include <QImage>
-#include <optional>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "printing/sheet_layout.h"
@@ -23,6 +25,28 @@ struct LayerPicture {
   std::string file;
   char flag = ' ';
   long left = 0, bottom = 0, width = 0, height = 0;
+};
+
+class PictureLayers;
+
+// The composed layers of the positions of one print run. While one lives, every PictureLayers
+// takes its composition from it, so the run's jobs (one a sheet when jobs are not spooled)
+// compose each position's pictures once and lay one and the same image, which a PDF file then
+// holds once. The composition is reused only while the pictures, their places and their files
+// (size and modification time) are the same.
+class RunPictureCache {
+ public:
+  RunPictureCache();
+  ~RunPictureCache();
+  RunPictureCache(const RunPictureCache&) = delete;
+  RunPictureCache& operator=(const RunPictureCache&) = delete;
+
+  static RunPictureCache* current();
+
+ private:
+  friend class PictureLayers;
+  RunPictureCache* previous_;
+  std::map<std::string, std::shared_ptr<const void>> composed_;
 };
 
 class PictureLayers {
@@ -44,9 +68,11 @@ class PictureLayers {
     bool direct = false;  // too large to compose: each position draws its pictures itself
   };
   Composed compose() const;
+  // What makes two compositions the same: resolution, pictures, places and the files' states.
+  std::string key() const;
   void drawDirect(platform::gdi::Surface* dc, const SheetPoint& at) const;
 
   std::vector<LayerPicture> pictures_;
   int resolution_;
-  std::optional<Composed> composed_;
+  std::shared_ptr<const Composed> composed_;
 };

@@ -30,6 +30,7 @@ void PRINTABORT::closeBoxPressed() { CANCEL(); }
 
 void PRINTABORT::CANCEL() {
   if (isEnded()) return;
+  cancelled_ = true;
   run_.cancelRun();
   if (job_ != nullptr) job_->ABORT();
   ENDDIALOG(0);

@@ -1,16 +1,15 @@
 #pragma once
-// The abort box "Printing . . .", standing while one printer job of a run prints. Its Cancel
-// ends the whole run: the run has no tickets left, so the printers stop at their next count and
-// the print command starts no further job, and the job is abandoned. While it stands the user
+// The abort box "Printing . . .", standing from the first printer job of a run to its last. Its
+// Cancel ends the whole run: the run has no tickets left, so the printers stop at their next
+// count and the print command starts no further job, and the job under way is abandoned. While it stands the user
 // can reach nothing but the box, so the designer that prints is neither edited nor closed
 // during the run. The auction card print command uses it as well.
 
-#include "platform/gui/dialog_window.h"
-#include "printing/print_run_context.h"
+#include <QPointer>
 
-namespace platform::printing {
-class PRINTER;
-}
+#include "platform/gui/dialog_window.h"
+#include "platform/printing/printer.h"
+#include "printing/print_run_context.h"
 
 // The form: "PrintAbortDlg", modeless, owned by the designer.
 class PRINTABORTDLG : public platform::gui::DIALOGWINDOW {
@@ -22,6 +21,11 @@ class PRINTABORT : public PRINTABORTDLG {
  public:
   PRINTABORT(PrintRunContext& run, platform::printing::PRINTER* job);
 
+  // The job under way (nullptr between jobs); Cancel abandons it.
+  void setJob(platform::printing::PRINTER* job) { job_ = job; }
+  // Cancel was pressed.
+  bool cancelled() const { return cancelled_; }
+
   void BUTTONCLICK(const platform::gui::ControlEvent& event) override;
   // The box has no close box of its own; a close request (Escape) is taken as Cancel.
   void closeBoxPressed() override;
@@ -30,5 +34,6 @@ class PRINTABORT : public PRINTABORTDLG {
 
  private:
   PrintRunContext& run_;
-  platform::printing::PRINTER* job_;
+  QPointer<platform::printing::PRINTER> job_;
+  bool cancelled_ = false;
 };

@@ -1,9 +1,13 @@
 #include "printing/print_run.h"
 
+#include <QCoreApplication>
+#include <algorithm>
+
 #include "platform/gui/message_box.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/printing_device.h"
 #include "printing/paper_size.h"
+#include "printing/picture_layers.h"
 #include "printing/print_abort.h"
 #include "shell/settings.h"
 
@@ -19,7 +23,24 @@ void FITRUNTOPAPER(PRINTINGDEVICE& device, const FormatSlots& aprints, RunGeomet
     _SETPAPERSIZE(&device, paper->length, paper->width);
 }
 
+long runSheets(long count, int perSheet, const PRINTINGDEVICE& device) {
+  if (count <= 0) return 0;
+  const long per = perSheet > 0 ? perSheet : 1;
+  const long sheets = (count + per - 1) / per;
+  return device.makesCopies() ? sheets : sheets * device.COPIES();
+}
+
+namespace {
+
+std::string sheetsText(long n) { return n == 1 ? "1 sheet" : std::to_string(n) + " sheets"; }
+
+}  // namespace
+
 void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<PRINTER>()>& makeJob) {
+  RunPictureCache pictures;  // the jobs of the run compose each position's pictures once
+  QPointer<PRINTABORT> box;  // one box for the whole run; a modeless box deletes itself once destroyed
+  bool cancelled = false;
+  std::string failure;
   while (loop.NLEFT > 0) {
     std::unique_ptr<PRINTER> job = makeJob();
     if (!job) break;
@@ -29,22 +50,52 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
       loop.OPRNTR = nullptr;
       break;
     }
+    if (!box) {
+      box = new PRINTABORT(loop.run, job.get());
+      box->SHOW();
+    } else {
+      box->setJob(job.get());
+      // A click or Escape made while the last job ended reaches the box now.
+      QCoreApplication::processEvents();
+    }
+    if (loop.NLEFT <= 0 || (box && box->cancelled())) {
+      cancelled = true;
+      job->DESTROY();
+      loop.OPRNTR = nullptr;
+      break;
+    }
     const long before = loop.NLEFT;
-    auto* box = new PRINTABORT(loop.run, job.get());  // a modeless box deletes itself once destroyed
-    box->SHOW();
     const bool printed = job->START();
     const bool aborted = job->ISABORTED();
     const std::string error = job->error();
+    if (box) box->setJob(nullptr);
     job->DESTROY();
     job.reset();
-    box->DESTROY();
     loop.OPRNTR = nullptr;
-    if (!printed && !aborted) {
-      platform::gui::WARNINGBOX(loop.run.designer(), loop.title,
-                                loop.failure + (error.empty() ? std::string() : "\n" + error))
-          .SHOW();
+    if (aborted || (box && box->cancelled())) {
+      cancelled = true;
+      break;
+    }
+    if (!printed) {
+      failure = loop.failure + (error.empty() ? std::string() : "\n" + error);
       break;
     }
     if (loop.NLEFT >= before) break;
+  }
+  if (box) box->DESTROY();
+
+  const PdfOutcome file = loop.device.ENDRUN();
+  platform::gui::Window* owner = loop.run.designer();
+  if (!failure.empty()) {
+    // The file's own failure, when any, is the job's: one message says it.
+    platform::gui::WARNINGBOX(owner, loop.title, failure).SHOW();
+  } else if (!file.error.empty()) {
+    platform::gui::WARNINGBOX(owner, loop.title, loop.failure + "\n" + file.error).SHOW();
+  } else if (cancelled && !loop.device.OUTPUTFILE().empty()) {
+    const std::string text =
+        file.pages == 0 ? "Printing was cancelled before the first sheet was complete. Nothing was printed."
+                        : "Printing was cancelled. The PDF file " + loop.device.OUTPUTFILE() + " holds " + sheetsText(file.pages) +
+                              " of the run's " + std::to_string(std::max<long>(loop.sheets, file.pages)) + ".";
+    platform::gui::INFOBOX(owner, loop.title, text).SHOW();
   }
 }

@@ -26,15 +26,25 @@ void FITRUNTOPAPER(platform::printing::PRINTINGDEVICE& device, const FormatSlots
 // What the job loop needs of the designer that prints.
 struct PrintJobLoop {
   PrintRunContext& run;
+  platform::printing::PRINTINGDEVICE& device;
   long& NLEFT;                // tickets or cards still to print, lowered by the jobs
   QPointer<QObject>& OPRNTR;  // the job under way; the designer refuses to close while it is set
-  std::string title;          // the job name, and the title of the failure message
+  std::string title;          // the job name, and the title of the run's messages
   std::string failure;        // the failure message's first line
+  long sheets = 0;            // the sheets the whole run prints (told after a cancelled PDF run)
 };
 
+// The sheets a run of `count` tickets or cards prints at `perSheet` a sheet, its copies included
+// when the device cannot make them itself.
+long runSheets(long count, int perSheet, const platform::printing::PRINTINGDEVICE& device);
+
 // While tickets are left: makes the next job, keeps it in OPRNTR, and, when it can be set up,
-// prints it with the abort box standing; clears OPRNTR after each job. The run ends when no
-// ticket is left, when the abort box cancels it, when a job cannot be set up (the printing layer
-// has told the user why), when a job fails (a message says so), and when a job printed nothing.
+// prints it; clears OPRNTR after each job. One abort box stands from the first job to the last,
+// and the jobs share one composition of each position's pictures. The run ends when no ticket
+// is left, when the abort box cancels it, when a job cannot be set up (the printing layer has
+// told the user why), when a job fails (a message says so), and when a job printed nothing.
+// Then the device ends the run: a PDF file is put in place, or the user is told why it could
+// not be; after Cancel the user is told how many of the run's sheets the file holds, or that
+// nothing was printed.
 void RUNPRINTJOBS(const PrintJobLoop& loop,
                   const std::function<std::unique_ptr<platform::printing::PRINTER>()>& makeJob);

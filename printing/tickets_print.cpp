@@ -96,7 +96,8 @@ void TICKETS::PRINTIT() {
   }
 
   const long perSheetArgument = static_cast<long>(std::trunc(slotNumber(APRINTS, 26)));
-  RUNPRINTJOBS(PrintJobLoop{run, NLEFT, OPRNTR, "Print Tickets", "The tickets could not be printed."},
+  RUNPRINTJOBS(PrintJobLoop{run, device, NLEFT, OPRNTR, "Print Tickets", "The tickets could not be printed.",
+                            runSheets(NCARDS, perSheet, device)},
                [&]() -> std::unique_ptr<platform::printing::PRINTER> {
                  std::unique_ptr<TICKETPRINTER> job;
                  if (theater)

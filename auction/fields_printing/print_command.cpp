@@ -1,7 +1,7 @@
 // The auction designer's print command: a printing device in the format's orientation, the print
 // dialog, the adjustments turned into a size factor and offsets, the driver's paper size or the
-// letter-size offsets, then one AUPRINTER job after another, each with its abort box, until no
-// card is left or the user cancels.
+// letter-size offsets, then one AUPRINTER job after another, with the run's abort box standing,
+// until no card is left or the user cancels.
 #include <cmath>
 #include <memory>
 
@@ -49,7 +49,9 @@ void AUCTION::PRINTIT() {
   NTIC = static_cast<long>(std::trunc(platform::Val(NSTART)));
 
   const long cardsPerSheet = static_cast<long>(std::trunc(perSheet));
-  RUNPRINTJOBS(PrintJobLoop{run, NLEFT, OPRNTR, "Print Auction sheets", "The auction sheets could not be printed."},
+  RUNPRINTJOBS(PrintJobLoop{run, device, NLEFT, OPRNTR, "Print Auction sheets",
+                            "The auction sheets could not be printed.",
+                            runSheets(NCARDS, perSheet > 0 && perSheet <= 10 ? static_cast<int>(perSheet) : 1, device)},
                [&]() -> std::unique_ptr<platform::printing::PRINTER> {
                  return std::make_unique<AUPRINTER>("Print Auction sheets", &device, this, geometry.scale,
                                                     cardsPerSheet, geometry.horizontalOffset,

@@ -32,6 +32,8 @@
 #include "platform/imaging/vistrel.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/files.h"
+#include "printing/designer_print_run.h"
+#include "printing/print_run.h"
 #include "printing/print_units.h"
 #include "printing/registration.h"
 #include "printing/sheet_layout.h"
@@ -187,28 +189,36 @@ class Session {
   fs::path folder_, previous_;
 };
 
+// The print command's run of printer jobs, with its abort box: spooled, one job prints every
+// sheet; not spooled, one job a sheet.
 void BM_RaffleRunToPdf(benchmark::State& state) {
   const long tickets = state.range(0);
+  const bool spooled = state.range(1) != 0;
   Session session;
   TICKETS* t = session.designer;
   if (t == nullptr || !t->OTN[1] || !t->OOLEO[2]) {
     state.SkipWithError("the composition did not open");
     return;
   }
-  LPJSPOOL = true;
-  const std::string file = outputFile("raffle_" + std::to_string(tickets) + ".pdf");
+  LPJSPOOL = spooled;
+  const std::string file =
+      outputFile("raffle_" + std::to_string(tickets) + (spooled ? "_spooled" : "_unspooled") + ".pdf");
   MemoryFigures figures;
   for (auto _ : state) {
     PeakMemory memory;
     platform::printing::PRINTINGDEVICE device("");
     device.OUTPUTFILE(file);
+    DesignerPrintRun<TICKETS> run(*t, device);
     t->NCARDS = tickets;
     t->NLEFT = tickets;
     t->NSTART = "000001";
     t->NTIC = 1;
-    TKPRINTER job("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false);
-    if (!job.START() || t->NLEFT != 0) state.SkipWithError("the run did not print");
-    job.DESTROY();
+    RUNPRINTJOBS(PrintJobLoop{run, device, t->NLEFT, t->OPRNTR, "Print Tickets", "The tickets could not be printed.",
+                              runSheets(tickets, 10, device)},
+                 [&]() -> std::unique_ptr<platform::printing::PRINTER> {
+                   return std::make_unique<TKPRINTER>("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false);
+                 });
+    if (t->NLEFT != 0 || !fs::exists(file)) state.SkipWithError("the run did not print");
     device.DESTROY();
     memory.stop();
     figures.add(memory);
@@ -286,7 +296,11 @@ void BM_PlainQPainterToPdf(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainQPainterToPdf)->ArgName("tickets")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RaffleRunToPdf)->ArgName("tickets")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RaffleRunToPdf)
+    ->ArgNames({"tickets", "spooled"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 

@@ -40,6 +40,7 @@ bool PRINTER::START() {
   error_.clear();
   if (!ISVALID() || running_) return false;
   aborted_ = false;
+  failed_ = false;
   keptPages_.clear();
   job_ = device_->makeJob(jobName_);
   gdi::Surface* first = job_ ? job_->begin() : nullptr;
@@ -69,8 +70,9 @@ bool PRINTER::START() {
 bool PRINTER::nextPage() {
   page_->endPage();
   if (!job_->newPage()) {
-    error_ = "The printer cannot start another page.";
-    ABORT();
+    error_ = job_->error().empty() ? "The printer cannot start another page." : job_->error();
+    failed_ = true;
+    stop();
     return false;
   }
   ++pageNumber_;
@@ -119,7 +121,9 @@ bool PRINTER::finish() {
   return ok;
 }
 
-void PRINTER::ABORT() {
+void PRINTER::ABORT() { stop(); }
+
+void PRINTER::stop() {
   if (!running_ || aborted_) return;
   aborted_ = true;
   page_->setTarget(nullptr);  // whatever the callback still draws goes nowhere

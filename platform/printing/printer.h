@@ -61,7 +61,8 @@ class PRINTER : public QObject {
   bool NEWPAGE();
   // Abandons the job: nothing more is drawn, START returns FALSE.
   void ABORT();
-  bool ISABORTED() const { return aborted_; }
+  // ABORT was called (not: the device failed, which also ends the job; error() then says why).
+  bool ISABORTED() const { return aborted_ && !failed_; }
   void DESTROY();
 
   const std::string& JOBNAME() const { return jobName_; }
@@ -72,6 +73,8 @@ class PRINTER : public QObject {
  private:
   bool nextPage();
   bool finish();
+  // Nothing more is drawn; START returns FALSE.
+  void stop();
 
   std::string jobName_;
   PRINTINGDEVICE* device_ = nullptr;
@@ -84,6 +87,7 @@ class PRINTER : public QObject {
   std::vector<std::vector<gdi::Recorded>> keptPages_;
   bool running_ = false;
   bool aborted_ = false;
+  bool failed_ = false;  // the device could not take a page
   bool valid_ = false;
   int pageNumber_ = 0;
   std::string error_;

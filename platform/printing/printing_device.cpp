@@ -15,6 +15,7 @@
 #include "platform/gdi/recording_surface.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
+#include "platform/printing/pdf_file.h"
 
 namespace platform::printing {
 namespace {
@@ -67,25 +68,35 @@ DeviceJob::~DeviceJob() = default;
 // The pages of a job are drawn into a page buffer and reach the file only when they are complete
 // (the next page begins, or the job ends): a page that an abort leaves half drawn, with pictures
 // at positions whose tickets were never printed, never reaches the file, and neither does the
-// blank page a page break opens just before an abort.
+// blank page a page break opens just before an abort. The file is written beside its target and
+// put in place when the run ends (pdf_file.h); a write that fails stops the run at its next page.
 class PRINTINGDEVICE::PdfDocument {
  public:
-  explicit PdfDocument(const std::string& path) : path_(path), writer_(QString::fromStdString(path)) {}
+  explicit PdfDocument(const std::string& path) : file_(path) {}
   ~PdfDocument() { finish(); }
 
   gdi::Surface* beginJob(const QPageLayout& layout, const std::string& title, std::string* error) {
+    if (broken()) {
+      *error = file_.error();
+      return nullptr;
+    }
     if (!painter_.isActive()) {
       if (started_) {  // written and closed already: a second document would overwrite it
         *error = "The PDF file is already complete.";
         return nullptr;
       }
-      writer_.setResolution(kPdfResolution);
-      writer_.setPageLayout(layout);
-      writer_.setTitle(QString::fromStdString(title));
-      writer_.setCreator(QStringLiteral("Admitron"));
       started_ = true;
-      if (!painter_.begin(&writer_)) {
-        *error = "The PDF file " + path_ + " cannot be written.";
+      if (!file_.create()) {
+        *error = file_.error();
+        return nullptr;
+      }
+      writer_ = std::make_unique<QPdfWriter>(&file_);
+      writer_->setResolution(kPdfResolution);
+      writer_->setPageLayout(layout);
+      writer_->setTitle(QString::fromStdString(title));
+      writer_->setCreator(QStringLiteral("Admitron"));
+      if (!painter_.begin(writer_.get())) {
+        *error = "The PDF file " + file_.target() + " cannot be written.";
         return nullptr;
       }
       blankPageOpen_ = true;  // the writer opens the first page itself
@@ -94,18 +105,22 @@ class PRINTINGDEVICE::PdfDocument {
     surface_.reset();  // each job draws on a page surface of its own
     buffer_ = std::make_unique<gdi::RecordingSurface>();
     buffer_->setKeepPictures(true);
-    buffer_->setMeasuringDevice(&writer_);
+    buffer_->setMeasuringDevice(writer_.get());
     const gdi::DeviceCaps caps = pageCaps(layout, kPdfResolution);
     buffer_->setCaps(caps);
     buffer_->setYAxisUp(caps.height);
     return buffer_.get();
   }
-  // The page in the buffer goes to the file.
+  // The page in the buffer goes to the file; FALSE when the file cannot take it.
   bool commitPage(std::string* error) {
     if (!painter_.isActive() || !buffer_) return false;
+    if (broken()) {
+      *error = file_.error();
+      return false;
+    }
     if (!blankPageOpen_) {
-      writer_.setPageLayout(layout_);
-      if (!writer_.newPage()) {
+      writer_->setPageLayout(layout_);
+      if (!writer_->newPage()) {
         *error = "The PDF file cannot take another page.";
         return false;
       }
@@ -116,27 +131,54 @@ class PRINTINGDEVICE::PdfDocument {
     gdi::RecordingSurface::replay(buffer_->records(), *surface_);
     surface_->endPage();
     buffer_->clear();
+    if (broken()) {  // the page's pictures, or the page before it, did not reach the disk
+      *error = file_.error();
+      return false;
+    }
+    ++pages_;
     return true;
   }
   // The page in the buffer is dropped.
   void dropPage() {
     if (buffer_) buffer_->clear();
   }
-  void finish() {
+  // Completes the file and puts it in place. A file that holds no complete page, or that a
+  // failed write has broken, is removed instead, and the target stays as it was.
+  PdfOutcome finish() {
+    PdfOutcome outcome;
+    if (finished_) return outcome;
+    finished_ = true;
     buffer_.reset();
     surface_.reset();
     if (painter_.isActive()) painter_.end();
+    writer_.reset();
+    outcome.path = file_.target();
+    if (pages_ == 0 || broken()) {
+      outcome.error = file_.error();
+      file_.discard();
+      return outcome;
+    }
+    if (!file_.commit()) {
+      outcome.error = file_.error();
+      return outcome;
+    }
+    outcome.pages = pages_;
+    return outcome;
   }
 
  private:
-  std::string path_;
-  QPdfWriter writer_;
+  bool broken() const { return file_.failed(); }
+
+  PdfFile file_;
+  std::unique_ptr<QPdfWriter> writer_;
   QPainter painter_;
   QPageLayout layout_;
   std::unique_ptr<gdi::RecordingSurface> buffer_;
   std::unique_ptr<gdi::PainterSurface> surface_;
   bool started_ = false;
+  bool finished_ = false;
   bool blankPageOpen_ = false;
+  int pages_ = 0;
 };
 
 class PdfJob : public DeviceJob {
@@ -399,6 +441,13 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
   return true;
 }
 
-void PRINTINGDEVICE::DESTROY() { pdf_.reset(); }
+PdfOutcome PRINTINGDEVICE::ENDRUN() {
+  if (!pdf_) return {};
+  PdfOutcome outcome = pdf_->finish();
+  pdf_.reset();
+  return outcome;
+}
+
+void PRINTINGDEVICE::DESTROY() { ENDRUN(); }
 
 }  // namespace platform::printing

@@ -4,10 +4,11 @@
 // (printer.h) print on it.
 //
 // A run printed to a PDF file is one file holding every page of the run in order, however many
-// jobs the run makes: the device keeps the document open from its first job until DESTROY (or
-// its destruction), and each later job goes on on a new page. A page reaches the file only when
-// it is complete: when a job is aborted, the pages it finished stay and the one under way is
-// dropped. A run on a CUPS queue sends one CUPS job per printer job, titled with the job's name;
+// jobs the run makes: the device keeps the document open from its first job until ENDRUN (or
+// DESTROY, or its destruction), and each later job goes on on a new page. A page reaches the
+// file only when it is complete: when a job is aborted, the pages it finished stay and the one
+// under way is dropped. The file is written beside its target and replaces it only when the run
+// ends with at least one complete page and every write done. A run on a CUPS queue sends one CUPS job per printer job, titled with the job's name;
 // an aborted job sends nothing.
 
 #include <QPageLayout>
@@ -75,6 +76,13 @@ class DeviceJob {
   std::string error_;
 };
 
+// How the PDF file of a run ended.
+struct PdfOutcome {
+  std::string path;   // the file ("" when the run wrote none)
+  int pages = 0;      // pages the file holds; 0 when no file was put in place
+  std::string error;  // why the file could not be written ("" when nothing failed)
+};
+
 class PRINTINGDEVICE {
  public:
   // The default CUPS printer; with no printer at all, the device is not valid until the setup
@@ -108,7 +116,11 @@ class PRINTINGDEVICE {
   // The printer setup dialog: printer, paper, orientation, copies, or printing to a PDF file.
   // TRUE when confirmed; the choices are then the device's.
   bool SETUP(gui::Window* owner = nullptr);
-  // Ends the run: a PDF file being written is completed and closed.
+  // Ends the run: a PDF file being written is completed and put in place of its target. A file
+  // that holds no complete page, or that could not be written whole, is removed instead and the
+  // target stays as it was. The outcome is empty when no PDF file was being written.
+  PdfOutcome ENDRUN();
+  // Ends the run as ENDRUN does.
   void DESTROY();
 
   // --- for printer jobs ----------------------------------------------------------------------

@@ -113,7 +113,6 @@ class AuctionPrinting : public auctiontest::AuctionTest {
   std::unique_ptr<printingtest::RecordingRuns> runs;
 };
 
-using printingtest::CancelSoon;
 
 }  // namespace
 
@@ -251,19 +250,28 @@ TEST_F(AuctionPrinting, AdjustmentsMoveTheSheetAndPaperSizeGoesToTheDriver) {
   EXPECT_EQ(mode.dmPaperWidth, 2159);
 }
 
+// Cancel at once or after a few sheets, with one job for the run or one job a sheet: one abort
+// box stands for the whole run and no job starts after the one cancelled.
 TEST_F(AuctionPrinting, CancelInTheAbortBoxEndsTheRun) {
   AUCTION* w = card();
   ASSERT_NE(w, nullptr);
   for (bool spool : {true, false}) {
-    runs->device = std::make_shared<RecordingPrintingDevice>();
-    LPJSPOOL = spool;
-    CancelSoon cancel;
-    print(w, {.quantity = "400"});
-    EXPECT_LE(w->NLEFT, 0);  // the card in progress still counts
-    EXPECT_EQ(w->OPRNTR, nullptr);
-    ASSERT_FALSE(runs->device->jobs().empty());
-    EXPECT_TRUE(runs->device->jobs().back().aborted) << spool;
-    EXPECT_LT(fieldNumbers().size(), 20u) << spool;  // far short of the run's two hundred sheets
+    for (long after : {0L, 20L}) {
+      SCOPED_TRACE(std::string(spool ? "spooled" : "one job a sheet") + ", after " + std::to_string(after));
+      runs->device = std::make_shared<RecordingPrintingDevice>();
+      LPJSPOOL = spool;
+      printingtest::CancelLater cancel([w, after] { return w->NLEFT <= 400 - after; });
+      print(w, {.quantity = "400"});
+      EXPECT_TRUE(cancel.done());
+      EXPECT_EQ(cancel.boxesSeen(), 1);
+      EXPECT_LE(w->NLEFT, 0);  // the card in progress still counts
+      EXPECT_EQ(w->OPRNTR, nullptr);
+      const auto& jobs = runs->device->jobs();
+      ASSERT_FALSE(jobs.empty());
+      for (size_t i = 0; i + 1 < jobs.size(); ++i) EXPECT_TRUE(jobs[i].ended) << i;
+      EXPECT_LT(fieldNumbers().size(), 100u);  // far short of the run's two hundred sheets
+      EXPECT_GE(fieldNumbers().size(), static_cast<size_t>(after / 2));
+    }
   }
 }
 

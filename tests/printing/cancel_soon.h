@@ -1,26 +1,39 @@
-// A user who presses Cancel in the abort box "Printing . . ." as soon as a print run lets events
-// through while the box stands.
+// Users of the abort box "Printing . . .": one who presses Cancel as soon as a print run lets
+// events through while the box stands, and one who waits for a moment of the run and then
+// clicks Cancel with the mouse (or presses Escape) as a hand does, the press and the release
+// reaching the program at different turns of its events.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace printingtest {
+
+// The abort box standing now, and its Cancel button.
+inline QWidget* abortBox() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == "Printing . . .") return w;
+  return nullptr;
+}
+inline QAbstractButton* cancelButton(QWidget* box) {
+  if (box == nullptr) return nullptr;
+  for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+    if (b->text() == "&Cancel") return b;
+  return nullptr;
+}
 
 class CancelSoon {
  public:
   CancelSoon() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || w->windowTitle() != "Printing . . .") continue;
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-          if (b->text() == "&Cancel") {
-            timer_.stop();
-            b->click();
-            return;
-          }
+      if (QAbstractButton* b = cancelButton(abortBox())) {
+        timer_.stop();
+        b->click();
       }
     });
     timer_.start(0);
@@ -28,6 +41,51 @@ class CancelSoon {
 
  private:
   QTimer timer_;
+};
+
+class CancelLater {
+ public:
+  enum class How { Mouse, Escape };
+  // Cancels once `when` holds (at once without it).
+  explicit CancelLater(std::function<bool()> when = {}, How how = How::Mouse) : when_(std::move(when)), how_(how) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start(0);
+  }
+  // The abort boxes seen while the run went on (one box stands for a whole run).
+  int boxesSeen() const { return boxes_; }
+  bool done() const { return released_; }
+
+ private:
+  void tick() {
+    QWidget* box = abortBox();
+    if (box != nullptr && box != last_.data()) {
+      ++boxes_;
+      last_ = box;
+    }
+    if (released_ || box == nullptr) return;
+    QAbstractButton* button = cancelButton(box);
+    if (!pressed_) {
+      if (when_ && !when_()) return;
+      if (how_ == How::Escape) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        released_ = true;
+        return;
+      }
+      QTest::mousePress(button, Qt::LeftButton);
+      pressed_ = true;
+      return;
+    }
+    // The release lands on the Cancel button standing now, where the mouse is.
+    QTest::mouseRelease(button, Qt::LeftButton);
+    released_ = true;
+  }
+
+  std::function<bool()> when_;
+  How how_;
+  QTimer timer_;
+  QPointer<QWidget> last_;
+  int boxes_ = 0;
+  bool pressed_ = false, released_ = false;
 };
 
 }  // namespace printingtest

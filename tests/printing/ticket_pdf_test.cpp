@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <iterator>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "designer/window/element_spec.h"
@@ -16,6 +21,7 @@
 #include "designer/window/tickets.h"
 #include "platform/gui/control.h"
 #include "platform/gui/dialog_window.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
 #include "platform/printing/printing_device.h"
 #include "printing/print_units.h"
@@ -25,7 +31,9 @@
 #include "printing/registration.h"
 #include "printing/sheet_layout.h"
 #include "shell/settings.h"
+#include "platform/runtime/file_ops.h"
 #include "tests/designer/designer_fixture.h"
+#include "tests/printing/cancel_soon.h"
 
 using namespace platform::gui;
 namespace seam = platform::gui::test;
@@ -63,7 +71,7 @@ class TicketPdf : public designertest::DesignerTest {
   void TearDown() override {
     setPrintingDeviceFactory(previous_);
     LPMFEDGE = options_[0], LRITEDGE = options_[1], LPJSPOOL = options_[2], LPFROT = options_[3], LPSETSIZ = options_[4];
-    if (const char* keep = std::getenv("ADMITRON_SHOTS"))
+    if (const char* keep = std::getenv("ADMITRON_SHOTS"); keep && std::filesystem::exists(pdf))
       std::filesystem::copy_file(pdf, std::filesystem::path(keep) / (::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".pdf")),
                                  std::filesystem::copy_options::overwrite_existing);
     DesignerTest::TearDown();
@@ -287,6 +295,202 @@ TEST_F(TicketPdf, PictureLayersCombineByAnd) {
   const QColor blue = pixel(475, 275);
   EXPECT_GT(blue.blue(), 200);
   EXPECT_LT(blue.red(), 40) << "the top picture covers both";
+}
+
+// --- the end of a run on a PDF file ---------------------------------------------------------
+
+// The sample raffle, `quantity` consecutive tickets from 1 through the raffle dialog; the
+// message boxes the run shows are answered with OK.
+void printRaffleRun(TICKETS* t, const std::string& quantity, int boxes = 1) {
+  seam::driveDialog(
+      [quantity](DIALOGWINDOW& d) {
+        d.setText(104, quantity);
+        d.setText(107, "1");
+        d.clickButton(100);
+      },
+      "TKStdPrintDlg");
+  for (int k = 0; k < boxes; ++k) seam::answerBox(platform::gui::BOXREPLYOK);
+  t->PRINTIT();
+}
+
+std::string contentOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files of the folder that holds `file` whose names start with its name (the file itself,
+// and any scratch file of it left behind).
+std::vector<std::string> filesLike(const std::string& file) {
+  const std::filesystem::path p(file);
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(p.parent_path()))
+    if (e.path().filename().string().rfind(p.filename().string(), 0) == 0) out.push_back(e.path().filename().string());
+  return out;
+}
+
+// The numbers printed on each page of the file.
+std::map<int, std::vector<std::string>> numbersByPage(const std::string& file) {
+  std::map<int, std::vector<std::string>> out;
+  for (const Word& w : pdfWords(file))
+    if (std::regex_match(w.text, std::regex("[0-9]+"))) out[w.page].push_back(w.text);
+  return out;
+}
+
+// 1,500 tickets (500 sheets) of the sample raffle on a PDF file, one job a sheet or one job for
+// all, and the user cancels: inside the first sheet, the run leaves the earlier file as it was and
+// says that nothing was printed; after a few sheets (a click of the mouse, its press and release
+// reaching the program at different moments, or Escape), the file ends with the last complete
+// sheet and the message says how many of the run's sheets it holds. One abort box stands for the
+// whole run.
+TEST_F(TicketPdf, CancelEndsTheFileWithItsLastCompleteSheet) {
+  using printingtest::CancelLater;
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  struct Case {
+    bool spool;
+    long afterTickets;  // printed before the user cancels; 0: inside the first sheet
+    CancelLater::How how;
+  };
+  const std::vector<Case> cases = {
+      {false, 0, CancelLater::How::Mouse}, {true, 0, CancelLater::How::Mouse},
+      {false, 12, CancelLater::How::Mouse}, {true, 12, CancelLater::How::Mouse},
+      {false, 12, CancelLater::How::Escape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.spool ? "spooled" : "one job a sheet") + ", after " + std::to_string(c.afterTickets));
+    { std::ofstream(pdf, std::ios::binary) << "the earlier file"; }
+    LPJSPOOL = c.spool;
+    const size_t boxesBefore = seam::boxes().size();
+    std::optional<printingtest::CancelSoon> soon;
+    std::optional<CancelLater> later;
+    if (c.afterTickets == 0)
+      soon.emplace();
+    else
+      later.emplace([t, &c] { return t->NLEFT <= 1500 - c.afterTickets; }, c.how);
+    printRaffleRun(t, "1500");
+    EXPECT_EQ(t->NLEFT, 0);
+    EXPECT_EQ(t->OPRNTR, nullptr);
+    ASSERT_EQ(seam::boxes().size(), boxesBefore + 1);
+    const seam::BoxRecord& box = seam::boxes().back();
+    EXPECT_EQ(box.title, "Print Tickets");
+    EXPECT_EQ(filesLike(pdf), (std::vector<std::string>{"run.pdf"}));  // no scratch file left
+    if (c.afterTickets == 0) {
+      EXPECT_EQ(box.text, "Printing was cancelled before the first sheet was complete. Nothing was printed.");
+      EXPECT_EQ(contentOf(pdf), "the earlier file");
+      continue;
+    }
+    EXPECT_EQ(later->boxesSeen(), 1);
+    std::smatch m;
+    const std::regex said("Printing was cancelled\\. The PDF file (.*) holds ([0-9]+) sheets of the run's 500\\.");
+    ASSERT_TRUE(std::regex_match(box.text, m, said)) << box.text;
+    EXPECT_EQ(m[1].str(), pdf);
+    const int sheets = std::stoi(m[2].str());
+    EXPECT_GE(sheets, 4);
+    EXPECT_LT(sheets, 500);
+    EXPECT_EQ(pageCount(pdf), sheets);
+    // The last sheet whole: its three tickets, each number on the ticket and on its stub.
+    const auto numbers = numbersByPage(pdf);
+    ASSERT_EQ(numbers.count(sheets), 1u);
+    for (int n = 3 * sheets - 2; n <= 3 * sheets; ++n)
+      EXPECT_GE(std::count(numbers.at(sheets).begin(), numbers.at(sheets).end(), std::to_string(n)), 2) << n;
+  }
+}
+
+// One job a sheet prints what one job for the whole run prints, pixel for pixel, and the file
+// holds each picture once either way.
+TEST_F(TicketPdf, OneJobASheetPrintsTheSamePagesAsOneJob) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  std::map<bool, std::vector<QImage>> pages;
+  std::map<bool, std::set<std::string>> imageObjects;
+  for (bool spool : {true, false}) {
+    LPJSPOOL = spool;
+    printRaffleRun(t, "12", 0);
+    ASSERT_EQ(pageCount(pdf), 4);
+    const std::string prefix = path(spool ? "spooled" : "unspooled").string();
+    commandOutput("pdftoppm -r 40 -png '" + pdf + "' '" + prefix + "'");
+    for (int k = 1; k <= 4; ++k) {
+      pages[spool].emplace_back(QString::fromStdString(prefix + "-" + std::to_string(k) + ".png"));
+      ASSERT_FALSE(pages[spool].back().isNull()) << k;
+    }
+    // pdfimages -list: one line per picture laid on a page; its object number names the stored copy.
+    std::istringstream list(commandOutput("pdfimages -list '" + pdf + "'"));
+    int laid = 0;
+    for (std::string line; std::getline(list, line);) {
+      std::istringstream fields(line);
+      std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+      if (f.size() < 12 || !std::all_of(f[0].begin(), f[0].end(), ::isdigit) || f[2] == "smask") continue;
+      imageObjects[spool].insert(f[10]);
+      ++laid;
+    }
+    EXPECT_EQ(laid, 12);  // a composed picture on each ticket
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(pages[true][k] == pages[false][k]) << "sheet " << k + 1;
+  EXPECT_EQ(imageObjects[true].size(), 1u);
+  EXPECT_EQ(imageObjects[false].size(), 1u);
+}
+
+// A disk that fills up during a one-job run of 1,500 tickets stops the run at the first failed
+// write, says that the disk is full, and leaves neither a broken file nor the scratch file; the
+// earlier file stays. A disk that has room for the pages but not for the file's end, and a
+// target folder removed during the run, are told the same way.
+TEST_F(TicketPdf, AFileThatCannotBeWrittenIsToldAndLeavesNothingBehind) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  const std::string folder = path("out").string();
+  std::filesystem::create_directory(folder);
+  pdf = folder + "/run.pdf";
+  LPJSPOOL = true;
+  printRaffleRun(t, "60", 0);
+  const auto size = static_cast<long long>(std::filesystem::file_size(pdf));
+  struct Case {
+    const char* name;
+    bool spool;
+    std::string quantity;
+    std::function<void()> arm;     // before the run
+    std::function<bool()> during;  // while the run prints, until it says TRUE
+    std::string why;
+    bool stopsEarly;
+  };
+  const std::vector<Case> cases = {
+      {"full disk mid-run", true, "1500", [size] { platform::faults::failWritesAfter(size); }, {},
+       "the disk is full.", true},
+      {"no room for the file's end", true, "60", [size] { platform::faults::failWritesAfter(size - 64); }, {},
+       "the disk is full.", false},
+      {"target folder removed", false, "60", {},
+       [t, folder] {
+         if (t->NLEFT > 30) return false;
+         std::filesystem::remove_all(folder);
+         return true;
+       },
+       "the folder " + folder + " does not exist.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(folder);
+    { std::ofstream(pdf, std::ios::binary) << "the earlier file"; }
+    LPJSPOOL = c.spool;
+    if (c.arm) c.arm();
+    QTimer watch;
+    if (c.during) {
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (c.during()) watch.stop();
+      });
+      watch.start(0);
+    }
+    const size_t boxesBefore = seam::boxes().size();
+    printRaffleRun(t, c.quantity);
+    platform::faults::clear();
+    ASSERT_EQ(seam::boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(seam::boxes().back().text,
+              "The tickets could not be printed.\nThe PDF file " + pdf + " could not be written: " + c.why);
+    if (c.stopsEarly) EXPECT_GT(t->NLEFT, 1000);  // stopped long before the run's end
+    if (std::filesystem::exists(folder)) {
+      EXPECT_EQ(contentOf(pdf), "the earlier file");
+      EXPECT_EQ(filesLike(pdf), (std::vector<std::string>{"run.pdf"}));
+    }
+    EXPECT_EQ(t->OPRNTR, nullptr);
+  }
 }
 
 }  // namespace

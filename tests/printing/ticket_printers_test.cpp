@@ -391,22 +391,45 @@ TEST_F(TicketPrinting, AJobThatCannotPrintEndsTheRun) {
   EXPECT_EQ(t->NLEFT, 9);
 }
 
-using printingtest::CancelSoon;
+using printingtest::CancelLater;
 
+// The user cancels with a click of the mouse (its press and its release reaching the program at
+// different moments) or with Escape, at once or after a few sheets, with one job for the run or
+// one job a sheet: one abort box stands for the whole run, the job under way is abandoned and no
+// further job starts.
 TEST_F(TicketPrinting, CancelInTheAbortBoxStopsTheRun) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
-  for (bool spool : {true, false}) {
+  struct Case {
+    bool spool;
+    long afterTickets;
+    CancelLater::How how;
+  };
+  const std::vector<Case> cases = {
+      {true, 0, CancelLater::How::Mouse},   {false, 0, CancelLater::How::Mouse},
+      {true, 30, CancelLater::How::Mouse},  {false, 30, CancelLater::How::Mouse},
+      {false, 30, CancelLater::How::Escape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.spool ? "spooled" : "one job a sheet") + ", after " + std::to_string(c.afterTickets));
     runs->device = std::make_shared<RecordingPrintingDevice>();
-    LPJSPOOL = spool;
-    CancelSoon cancel;
-    printRaffle(t, {.quantity = "30"});
+    LPJSPOOL = c.spool;
+    CancelLater cancel([t, &c] { return t->NLEFT <= 1500 - c.afterTickets; }, c.how);
+    printRaffle(t, {.quantity = "1500"});
+    EXPECT_TRUE(cancel.done());
+    EXPECT_EQ(cancel.boxesSeen(), 1);
     EXPECT_EQ(t->NLEFT, 0);
     EXPECT_EQ(t->OPRNTR, nullptr);  // the designer may close again
-    ASSERT_FALSE(runs->device->jobs().empty());
-    EXPECT_TRUE(runs->device->jobs().back().aborted) << spool;
-    EXPECT_LT(pages(isNumber).size(), 10u) << spool;  // far short of the run's ten sheets
-    // No job after the one cancelled.
-    for (size_t i = 0; i + 1 < runs->device->jobs().size(); ++i) EXPECT_TRUE(runs->device->jobs()[i].ended);
+    const auto& jobs = runs->device->jobs();
+    ASSERT_FALSE(jobs.empty());
+    const size_t sheets = pages(isNumber).size();
+    EXPECT_LT(sheets, 250u);  // far short of the run's 500 sheets
+    EXPECT_GE(sheets, static_cast<size_t>(c.afterTickets / 3));
+    // Every job before the last ended normally; none came after the one cancelled.
+    for (size_t i = 0; i + 1 < jobs.size(); ++i) EXPECT_TRUE(jobs[i].ended) << i;
+    if (c.spool) {
+      EXPECT_EQ(jobs.size(), 1u);
+      EXPECT_TRUE(jobs.back().aborted);
+    }
   }
   // While a run goes the designer refuses to close.
   t->OPRNTR = t;

@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -29,6 +31,7 @@
 #include "tests/platform/printing/command_output.h"
 #include "tests/platform/printing/pdf_reading.h"
 #include "platform/printing/recording_device.h"
+#include "platform/runtime/file_ops.h"
 #include "tests/platform/gui/gui_fixture.h"
 
 using namespace platform;
@@ -193,7 +196,8 @@ TEST_F(PrintingTest, AJobThatCannotStartSaysSoInsteadOfPrinting) {
   Job unwritable("Print Tickets", &toFile, 1, nullptr);
   ASSERT_TRUE(unwritable.ISVALID());
   EXPECT_FALSE(unwritable.START());
-  EXPECT_NE(unwritable.error().find("cannot be written"), std::string::npos);
+  EXPECT_EQ(unwritable.error(), "The PDF file " + path("missing-folder/run.pdf") + " could not be written: the folder " +
+                                   path("missing-folder") + " does not exist.");
 
   // No printer and no file: the job is not valid, and the user is told once.
   PRINTINGDEVICE none("no such printer");
@@ -421,4 +425,147 @@ TEST_F(PrintingTest, ImagesReachThePdfFileUnchanged) {
   for (int y = 0; y < photo.height(); ++y)
     for (int x = 0; x < photo.width(); ++x) different += back.pixel(x, y) != photo.pixel(x, y);
   EXPECT_EQ(different, 0);
+}
+
+namespace {
+
+// The files of a folder, by name (a scratch file left behind shows here).
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ignored)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string contentOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A picture no two pages share, that compresses to nothing: each page adds its size to the file.
+QImage noise(int seed) {
+  QImage image(300, 300, QImage::Format_RGB32);
+  quint32 state = 2463534242u + static_cast<quint32>(seed);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      image.setPixel(x, y, state | 0xff000000u);
+    }
+  return image;
+}
+
+class PdfFileEnd : public PrintingTest {
+ protected:
+  void TearDown() override { faults::clear(); }
+  // A run of `pages` one-word pages on the device's PDF file; `during` runs while page 2 prints.
+  bool printRun(PRINTINGDEVICE& device, int pages, const std::function<void()>& during = {}) {
+    Job job("Print Tickets", &device, pages, [&](PRINTER& p, int page) {
+      gdi::TextOutA(p.HANDLE(), 600, 3000, "Sheet" + std::to_string(page));
+      if (page == 2 && during) during();
+    });
+    return job.START();
+  }
+};
+
+}  // namespace
+
+// The file is written beside its target and takes its place only at a clean end; otherwise the
+// user learns why, with the file's name, the earlier file stays as it was and nothing partial
+// is left in the folder.
+TEST_F(PdfFileEnd, TheTargetIsReplacedOnlyByAWholeFile) {
+  const std::string folder = path("out");
+  const std::string pdf = folder + "/run.pdf";
+  // How large the run's file is when nothing fails.
+  std::filesystem::create_directory(folder);
+  {
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(pdf);
+    ASSERT_TRUE(printRun(device, 3));
+    const PdfOutcome clean = device.ENDRUN();
+    EXPECT_EQ(clean.pages, 3);
+    EXPECT_EQ(clean.error, "");
+    EXPECT_EQ(pdfInfo(pdf, "Pages"), "3");
+  }
+  const auto size = static_cast<long long>(std::filesystem::file_size(pdf));
+  struct Case {
+    const char* name;
+    std::function<void()> during;  // while the run prints
+    std::string why;
+    bool folderStays;
+  };
+  const std::vector<Case> cases = {
+      {"room for the pages but not for the file's end", [size] { faults::failWritesAfter(size - 64); },
+       "could not be written: the disk is full.", true},
+      {"the target folder removed during the run", [folder] { std::filesystem::remove_all(folder); },
+       "could not be written: the folder " + folder + " does not exist.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(folder);
+    { std::ofstream(pdf, std::ios::binary) << "the earlier file"; }
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(pdf);
+    EXPECT_TRUE(printRun(device, 3, c.during));  // every page was drawn
+    const PdfOutcome outcome = device.ENDRUN();
+    faults::clear();
+    EXPECT_EQ(outcome.pages, 0);
+    EXPECT_EQ(outcome.error, "The PDF file " + pdf + " " + c.why);
+    if (c.folderStays) {
+      EXPECT_EQ(contentOf(pdf), "the earlier file");
+      EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"run.pdf"}));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+  }
+}
+
+// A run aborted inside its first page leaves the earlier file as it was (no blank one-page file);
+// aborted later, the file holds the pages that were complete.
+TEST_F(PdfFileEnd, AnAbortedRunKeepsOnlyCompletePages) {
+  const std::string pdf = path("run.pdf");
+  for (int abortOn : {1, 3}) {
+    SCOPED_TRACE(abortOn);
+    { std::ofstream(pdf, std::ios::binary) << "the earlier file"; }
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(pdf);
+    Job job("Print Tickets", &device, 5, [&](PRINTER& p, int page) {
+      gdi::TextOutA(p.HANDLE(), 600, 3000, "Sheet" + std::to_string(page));
+      if (page == abortOn) p.ABORT();
+    });
+    EXPECT_FALSE(job.START());
+    EXPECT_TRUE(job.ISABORTED());
+    const PdfOutcome outcome = device.ENDRUN();
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.pages, abortOn - 1);
+    if (abortOn == 1) {
+      EXPECT_EQ(contentOf(pdf), "the earlier file");
+    } else {
+      EXPECT_EQ(pdfInfo(pdf, "Pages"), "2");
+      std::vector<std::string> texts;
+      for (const Word& w : bboxWords(pdf)) texts.push_back(w.text);
+      EXPECT_EQ(texts, (std::vector<std::string>{"Sheet1", "Sheet2"}));
+    }
+    EXPECT_EQ(filesIn(dir_.path().toStdString()), (std::vector<std::string>{"run.pdf"}));
+  }
+}
+
+// A disk that fills up while a long job prints stops the job at the page after the failed
+// write, says that the disk is full, and leaves no file.
+TEST_F(PdfFileEnd, AFullDiskStopsTheJobAtItsNextPage) {
+  const std::string pdf = path("run.pdf");
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(pdf);
+  faults::failWritesAfter(3'000'000);  // room for about ten of the pages
+  Job job("Print Tickets", &device, 500, [](PRINTER& p, int page) {
+    p.HANDLE()->drawImage(600, 3000, 300, -300, noise(page));
+  });
+  EXPECT_FALSE(job.START());
+  faults::clear();
+  EXPECT_FALSE(job.ISABORTED());
+  EXPECT_EQ(job.error(), "The PDF file " + pdf + " could not be written: the disk is full.");
+  EXPECT_LT(job.seen.size(), 20u);
+  const PdfOutcome outcome = device.ENDRUN();
+  EXPECT_EQ(outcome.pages, 0);
+  EXPECT_TRUE(filesIn(dir_.path().toStdString()).empty());
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The file a PDF run writes: a scratch file beside the target, written through the file layer
+// (platform/runtime/file_ops.h) in large blocks, and put in the target's place in one step only
+// when the run ends cleanly. Until then the target, when it exists, stays as it was; a run that
+// fails or keeps nothing removes the scratch file and leaves no partial file behind.
+//
+// A write that fails (a full disk) is remembered, not passed to the PDF writer, which does not
+// look at what its device answers: the run asks failed() at each page and stops.
+
+#include <QIODevice>
+#include <string>
+
+namespace platform::printing {
+
+class PdfFile : public QIODevice {
+ public:
+  explicit PdfFile(std::string target);
+  ~PdfFile() override;
+
+  // Creates the scratch file and opens the device for writing; FALSE when it cannot be made
+  // (error() says why).
+  bool create();
+  // A write failed: what was written is not a whole file.
+  bool failed() const { return errorNumber_ != 0; }
+  // Writes what is buffered, makes it durable and puts the file in the target's place; FALSE
+  // (with the scratch file removed) when any of it failed.
+  bool commit();
+  // Removes the scratch file; the target stays as it was.
+  void discard();
+
+  const std::string& target() const { return target_; }
+  // Why the file could not be written, naming it ("" when nothing failed).
+  std::string error() const;
+
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 length) override;
+
+ private:
+  bool flushBuffer();
+  void fail(int error);
+  void closeFd();
+
+  std::string target_;
+  std::string scratch_;
+  int fd_ = -1;
+  long long written_ = 0;
+  std::string buffer_;
+  int errorNumber_ = 0;
+};
+
+}  // namespace platform::printing
