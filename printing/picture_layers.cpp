@@ -8,6 +8,7 @@
 #include "platform/gdi/painter_surface.h"
 #include "platform/gdi/picture_draw.h"
 #include "platform/runtime/files.h"
+#include "printing/print_run_cache.h"
 
 namespace gdi = platform::gdi;
 
@@ -28,14 +29,6 @@ bool isLayer(char flag) {
 }
 
 }  // namespace
-
-namespace {
-RunPictureCache* gCurrentRun = nullptr;
-}
-
-RunPictureCache::RunPictureCache() : previous_(gCurrentRun) { gCurrentRun = this; }
-RunPictureCache::~RunPictureCache() { gCurrentRun = previous_; }
-RunPictureCache* RunPictureCache::current() { return gCurrentRun; }
 
 PictureLayers::PictureLayers(std::vector<LayerPicture> pictures, int resolution) : resolution_(resolution) {
   for (LayerPicture& p : pictures)
@@ -121,15 +114,8 @@ std::string PictureLayers::key() const {
 
 void PictureLayers::draw(gdi::Surface* dc, const SheetPoint& at) {
   if (dc == nullptr || pictures_.empty()) return;
-  if (!composed_) {
-    if (RunPictureCache* run = RunPictureCache::current()) {
-      std::shared_ptr<const void>& kept = run->composed_[key()];
-      if (!kept) kept = std::make_shared<const Composed>(compose());
-      composed_ = std::static_pointer_cast<const Composed>(kept);
-    } else {
-      composed_ = std::make_shared<const Composed>(compose());
-    }
-  }
+  if (!composed_)
+    composed_ = PrintRunCache::shared<Composed>("pictures\n" + key(), [this] { return compose(); });
   if (composed_->direct) {
     drawDirect(dc, at);
     return;

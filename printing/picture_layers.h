@@ -4,13 +4,14 @@
 // a layer (" "), laid down in that order. They are the same at every position of a job, so they
 // are composed once, at the printer's resolution, into one image with the AND done on it, and
 // that image is laid on each position; where no picture lies the page stays untouched. Pictures
-// too large to compose at once go to the page one by one at each position instead.
+// too large to compose at once go to the page one by one at each position instead. The jobs of
+// one print run share the composition (print_run_cache.h) while the pictures, their places and
+// their files (size and modification time) stay the same, so a run of one job a sheet composes
+// once and lays one image, which a PDF file then holds once.
 
 #include <QImage>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "printing/sheet_layout.h"
@@ -25,28 +26,6 @@ struct LayerPicture {
   std::string file;
   char flag = ' ';
   long left = 0, bottom = 0, width = 0, height = 0;
-};
-
-class PictureLayers;
-
-// The composed layers of the positions of one print run. While one lives, every PictureLayers
-// takes its composition from it, so the run's jobs (one a sheet when jobs are not spooled)
-// compose each position's pictures once and lay one and the same image, which a PDF file then
-// holds once. The composition is reused only while the pictures, their places and their files
-// (size and modification time) are the same.
-class RunPictureCache {
- public:
-  RunPictureCache();
-  ~RunPictureCache();
-  RunPictureCache(const RunPictureCache&) = delete;
-  RunPictureCache& operator=(const RunPictureCache&) = delete;
-
-  static RunPictureCache* current();
-
- private:
-  friend class PictureLayers;
-  RunPictureCache* previous_;
-  std::map<std::string, std::shared_ptr<const void>> composed_;
 };
 
 class PictureLayers {

@@ -7,7 +7,7 @@
 #include "platform/printing/printer.h"
 #include "platform/printing/printing_device.h"
 #include "printing/paper_size.h"
-#include "printing/picture_layers.h"
+#include "printing/print_run_cache.h"
 #include "printing/print_abort.h"
 #include "shell/settings.h"
 
@@ -37,7 +37,7 @@ std::string sheetsText(long n) { return n == 1 ? "1 sheet" : std::to_string(n) +
 }  // namespace
 
 void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<PRINTER>()>& makeJob) {
-  RunPictureCache pictures;  // the jobs of the run compose each position's pictures once
+  PrintRunCache shared;  // what the jobs of the run work out once (pictures, text blocks)
   QPointer<PRINTABORT> box;  // one box for the whole run; a modeless box deletes itself once destroyed
   bool cancelled = false;
   std::string failure;

@@ -40,7 +40,7 @@ long runSheets(long count, int perSheet, const platform::printing::PRINTINGDEVIC
 
 // While tickets are left: makes the next job, keeps it in OPRNTR, and, when it can be set up,
 // prints it; clears OPRNTR after each job. One abort box stands from the first job to the last,
-// and the jobs share one composition of each position's pictures. The run ends when no ticket
+// and the jobs share what is the same on every sheet (print_run_cache.h). The run ends when no ticket
 // is left, when the abort box cancels it, when a job cannot be set up (the printing layer has
 // told the user why), when a job fails (a message says so), and when a job printed nothing.
 // Then the device ends the run: a PDF file is put in place, or the user is told why it could

@@ -13,6 +13,7 @@
 #include "platform/gui/drawing.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
+#include "printing/print_run_cache.h"
 #include "shell/settings.h"
 
 using namespace platform::gui;
@@ -168,54 +169,69 @@ void TICKETPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, 
   drawPlanned(plan, x + plan.fixedAt.x(), y + plan.fixedAt.y(), plan.fixedText);
 }
 
+TICKETPRINTER::BlockPlan TICKETPRINTER::planBlock(const MULTILINE* block, int slot, double factor) {
+  BlockPlan plan;
+  const ElementSpec spec(owner_->ALAYOUT[slot]);
+  const std::string fontSpec = spec.fontPart();
+  plan.colour = FontSpec::parse(fontSpec).colour();
+  // The line height is the block's screen font's, in design pixels, as the designer spaces it.
+  const long lineHeight = QFontMetrics(block->FONT()).height();
+  // One font measures and draws: the block's points times the font scale and the run's scale.
+  const QFont keptFont = FONT();
+  FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).screenFont());
+  plan.font = gdi::logFontFor(FONT(), pageResolution());
+  const BoundingBox box = elementBox(block);
+  const long X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
+  const char alignment = spec.alignment();
+  const int lines = block->LINECOUNT();
+  for (int i = 1; i <= lines; ++i) {
+    std::string text = block->GETLINE(i);
+    if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
+    const long py = Y + H - 4 - lineHeight * i;
+    if (py < Y + 2) break;
+    const long w = SIZETEXT(text).width;
+    long px = X + 3, shift = 0;
+    if (alignment == 'C') {
+      px = X + W / 2;
+      shift = w / 2;
+    } else if (alignment == 'R') {
+      px = X + W - 3;
+      shift = w;
+    }
+    plan.lines.emplace_back(QPoint(static_cast<int>(whole(px * factor) - shift), static_cast<int>(whole(py * factor))),
+                            text);
+  }
+  FONT(keptFont);
+  return plan;
+}
+
 void TICKETPRINTER::BLOCKSHOW(Control* control, int slot, double factor, long x0, long y0) {
   auto* block = dynamic_cast<MULTILINE*>(control);
   if (block == nullptr || !owner_ || !owner_->ALAYOUT.has(slot)) return;
-  BlockPlan& plan = blocks_[slot];
-  if (plan.control != block || plan.factor != factor) {
-    plan = BlockPlan{};
-    plan.control = block;
-    plan.factor = factor;
-    const ElementSpec spec(owner_->ALAYOUT[slot]);
-    const std::string fontSpec = spec.fontPart();
-    plan.colour = FontSpec::parse(fontSpec).colour();
-    // The line height is the block's screen font's, in design pixels, as the designer spaces it.
-    const long lineHeight = QFontMetrics(block->FONT()).height();
-    // One font measures and draws: the block's points times the font scale and the run's scale.
-    const QFont keptFont = FONT();
-    FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).screenFont());
-    plan.font = gdi::logFontFor(FONT(), pageResolution());
+  KeptBlock& kept = blocks_[slot];
+  if (kept.control != block || kept.factor != factor || !kept.plan) {
+    kept.control = block;
+    kept.factor = factor;
+    // The lines are the same on every sheet of the run while the block, its text, font and
+    // place are: the run's jobs break them once.
     const BoundingBox box = elementBox(block);
-    const long X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
-    const char alignment = spec.alignment();
-    const int lines = block->LINECOUNT();
-    for (int i = 1; i <= lines; ++i) {
-      std::string text = block->GETLINE(i);
-      if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
-      const long py = Y + H - 4 - lineHeight * i;
-      if (py < Y + 2) break;
-      const long w = SIZETEXT(text).width;
-      long px = X + 3, shift = 0;
-      if (alignment == 'C') {
-        px = X + W / 2;
-        shift = w / 2;
-      } else if (alignment == 'R') {
-        px = X + W - 3;
-        shift = w;
-      }
-      plan.lines.emplace_back(QPoint(static_cast<int>(whole(px * factor) - shift), static_cast<int>(whole(py * factor))),
-                              text);
-    }
-    FONT(keptFont);
+    const std::string key = "block\n" + std::to_string(slot) + '\n' + owner_->ALAYOUT[slot] + '\n' + block->CAPTION() +
+                            '\n' + block->FONT().toString().toStdString() + '\n' + std::to_string(box.origin.x) + ',' +
+                            std::to_string(box.origin.y) + ',' + std::to_string(box.size.width) + ',' +
+                            std::to_string(box.size.height) + '\n' + std::to_string(factor) + ',' +
+                            std::to_string(units_.scale()) + ',' + std::to_string(fontScale(owner_->APRINTS)) + ',' +
+                            std::to_string(pageResolution());
+    kept.plan = PrintRunCache::shared<BlockPlan>(key, [&] { return planBlock(block, slot, factor); });
   }
+  const BlockPlan& plan = *kept.plan;
   gdi::Surface* dc = HANDLE();
   if (dc == nullptr) return;
-  const gdi::LogFont kept = gdi::SelectObject(dc, plan.font);
+  const gdi::LogFont keptFont = gdi::SelectObject(dc, plan.font);
   const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_BOTTOM);
   gdi::SetTextColor(dc, plan.colour);
   for (const auto& [at, text] : plan.lines)
     if (!text.empty()) gdi::TextOutA(dc, static_cast<int>(x0 + at.x()), static_cast<int>(y0 + at.y()), text);
-  gdi::SelectObject(dc, kept);
+  gdi::SelectObject(dc, keptFont);
   gdi::SetTextAlign(dc, keptAlign);
   gdi::SetTextColor(dc, Qt::black);
 }

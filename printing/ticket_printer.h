@@ -17,7 +17,7 @@
 // Fields. While a job runs the designer takes no input (the abort box is the only window that
 // does), so an element's box, fonts, colour and, for descriptions and text blocks, its texts and
 // their extents are the same on every ticket: the job works them out at a field's first ticket
-// and keeps them. Only a number or seat text is measured per ticket, in the same font as
+// and keeps them; a text block's lines, whose breaking costs most, are shared by the run's jobs. Only a number or seat text is measured per ticket, in the same font as
 // the job's SIZETEXT measures it.
 
 #include <QElapsedTimer>
@@ -37,6 +37,7 @@
 #include "printing/sheet_layout.h"
 
 class TICKETS;
+class MULTILINE;
 
 class TICKETPRINTER : public platform::printing::PRINTER {
  public:
@@ -100,12 +101,17 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   };
   // The lines of a text block, each with where it starts relative to the ticket's position.
   struct BlockPlan {
-    const platform::gui::Control* control = nullptr;
-    double factor = 0;
     platform::gdi::LogFont font;
     QColor colour;
     std::vector<std::pair<QPoint, std::string>> lines;
   };
+  // A block's plan as this job uses it (shared by the run's jobs).
+  struct KeptBlock {
+    const platform::gui::Control* control = nullptr;
+    double factor = 0;
+    std::shared_ptr<const BlockPlan> plan;
+  };
+  BlockPlan planBlock(const MULTILINE* block, int slot, double factor);
   FieldPlan& fieldPlan(const platform::gui::Control* control, int slot, double factor);
   // Printer pixels per inch of the page being drawn.
   int pageResolution() const;
@@ -122,6 +128,6 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   long ticketsPerSheetArgument_ = 0;
   std::optional<PictureLayers> layers_;
   std::map<int, FieldPlan> fields_;
-  std::map<int, BlockPlan> blocks_;
+  std::map<int, KeptBlock> blocks_;
   QElapsedTimer sincePoll_;
 };
