@@ -106,10 +106,15 @@ void TKPRINTDLG::print() {
   // the prefix back.
   LNONO = !control<CHECKBOX>(kPrefix)->CHECKED();
   run_.COPIES(1);
-  ENDNUMBEREDPRINT(*this, NSTART, NCARDS);
+  ENDNUMBEREDPRINT(*this, NSTART, NCARDS, kQuantity);
 }
 
-void ENDNUMBEREDPRINT(DIALOGWINDOW& dialog, const std::string& start, long quantity) {
+void ENDNUMBEREDPRINT(DIALOGWINDOW& dialog, const std::string& start, long quantity, int quantityEdit) {
+  if (quantity < 1) {
+    WARNINGBOX(&dialog, "Warning", "Enter a quantity of 1 or more to continue print job.").SHOW();
+    if (Control* edit = dialog.CONTROL(quantityEdit)) edit->SETFOCUS();
+    return;
+  }
   const double highest = platform::Val(start) + static_cast<double>(quantity);
   if (highest > static_cast<double>(numberRangeLimit(start)) &&
       messageBox(&dialog, TKPRINTDLG::kOverflowTitle, TKPRINTDLG::kOverflowText, BOXOKCANCEL + BOXICONSTOP) !=

@@ -17,9 +17,10 @@ class TKSTDPRINTDLG : public platform::gui::DIALOGWINDOW {
 };
 
 // Print of a dialog that numbers its run (raffle tickets, auction cards): ends the dialog with
-// result 1, unless the numbers would outgrow the width the starting number implies (start +
-// quantity beyond numberRangeLimit) and the user cancels the warning, which keeps it open.
-void ENDNUMBEREDPRINT(platform::gui::DIALOGWINDOW& dialog, const std::string& start, long quantity);
+// result 1, unless the quantity is below 1 (a warning says so and the quantity edit gets the
+// focus) or the numbers would outgrow the width the starting number implies (start + quantity
+// beyond numberRangeLimit) and the user cancels the warning; the dialog then stays open.
+void ENDNUMBEREDPRINT(platform::gui::DIALOGWINDOW& dialog, const std::string& start, long quantity, int quantityEdit);
 
 class TKPRINTDLG : public TKSTDPRINTDLG, public PrintAdjustments {
  public:

@@ -137,7 +137,33 @@ void TTPRINTDLG::print() {
                                 list->GETITEMTEXT(row, "LASTSEAT"), list->GETITEMTEXT(row, "ODDEVENALL"),
                                 useRowI == "T"});
   }
+  if (!blocksHaveSeats()) return;
   NCARDS = run_.SEATLIST(ABLOCKS);
+  // No seat list (the table could not be written; the error has been reported): nothing to print.
+  if (NCARDS <= 0) return;
   run_.COPIES(1);
   ENDDIALOG(1);
+}
+
+bool TTPRINTDLG::blocksHaveSeats() {
+  std::string empty;
+  size_t emptyCount = 0;
+  for (const SeatBlock& b : ABLOCKS) {
+    if (blockSeatCount(b) > 0) continue;
+    ++emptyCount;
+    empty += "\n\"" + platform::Trim(b.section) + "\", rows " + platform::Trim(b.firstRow) + " to " +
+             platform::Trim(b.lastRow) + ", seats " + platform::Trim(b.firstSeat) + " to " + platform::Trim(b.lastSeat);
+    const std::string choice = platform::Trim(b.oddEvenAll);
+    if (choice == "O") empty += " (odd)";
+    if (choice == "E") empty += " (even)";
+  }
+  if (emptyCount == 0) return true;
+  const std::string which = emptyCount == 1 ? "This seating block yields no seats:" : "These seating blocks yield no seats:";
+  if (emptyCount == ABLOCKS.size()) {
+    const std::string whose = emptyCount == 1 ? "its" : "their";
+    WARNINGBOX(this, "Warning", which + empty + "\n\nCorrect " + whose + " rows and seats in the theater setup.").SHOW();
+    return false;
+  }
+  return messageBox(this, "Warning", which + empty + "\n\nPrint the other blocks?", BOXOKCANCEL + BOXICONEXCLAMATION) ==
+         BOXREPLYOK;
 }

@@ -2,8 +2,9 @@
 // The theater print dialog "Print theater tickets": a theater, one or more of its seating blocks,
 // the print mode and the print adjustments. Print rebuilds the seat list from the chosen blocks
 // (through the designer) and ends with result 1; the print command reads ABLOCKS, NCARDS,
-// NPMODE and the adjustments. Opening it builds the theater index "uplace.ntx" and leaves it in
-// the folder.
+// NPMODE and the adjustments. A chosen block that yields no seat is named in a warning, and the
+// dialog stays open unless other blocks are chosen and the user prints those. Opening it builds
+// the theater index "uplace.ntx" and leaves it in the folder.
 
 #include <vector>
 
@@ -31,5 +32,8 @@ class TTPRINTDLG : public platform::gui::DIALOGWINDOW, public PrintAdjustments {
  private:
   void listTheater(SEATING& server);
   void print();
+  // TRUE when every chosen block yields seats, or the user prints the others without those
+  // that yield none.
+  bool blocksHaveSeats();
   PrintRunContext& run_;
 };

@@ -27,7 +27,7 @@ constexpr ControlTemplate kControls[] = {
     {104, K::SingleLineEdit, "SINGLELINEEDIT1", "", 125, 105, 28, 12, TextAlign::Left, st::Number | st::Border},
     {105, K::FixedText, "FIXEDTEXT1", "Enter number of sheets required", 9, 107, 107, 13},
     {106, K::FixedText, "FIXEDTEXT2", "Enter starting number", 9, 91, 97, 12},
-    {107, K::SingleLineEdit, "SINGLELINEEDIT2", "", 125, 88, 45, 12, TextAlign::Left, st::Border},
+    {107, K::SingleLineEdit, "SINGLELINEEDIT2", "", 125, 88, 45, 12, TextAlign::Left, st::Number | st::Border},
     {108, K::GroupBox, "GROUPBOX1", "Select number sequencing", 8, 8, 180, 45},
     {109, K::RadioButton, "RADIOBUTTON1", "Number consecutively", 16, 21, 119, 11},
     {110, K::RadioButton, "RADIOBUTTON2", "Number for booklets", 16, 35, 170, 11},
@@ -94,5 +94,5 @@ void AUPRINTDLG::print() {
   // Read afresh at every Print: a box checked again after a stopped Print brings the prefix back.
   LNONO = !control<CHECKBOX>(kPrefix)->CHECKED();
   run_.COPIES(1);
-  ENDNUMBEREDPRINT(*this, NSTART, NCARDS);
+  ENDNUMBEREDPRINT(*this, NSTART, NCARDS, kQuantity);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The auction print dialog "Print Auction Sheets": the number of cards, the starting number as
-// typed (a leading "0" asks for zero-padded numbers), consecutive or booklet numbering, the
-// "No. " prefix and the print adjustments, which it can also keep for the auction format. Print
-// warns when the numbers would outgrow the width the starting number implies. The print command
-// reads the members after result 1.
+// typed (digits only; a leading "0" asks for zero-padded numbers), consecutive or booklet
+// numbering, the "No. " prefix and the print adjustments, which it can also keep for the auction
+// format. Print refuses a quantity below 1 and warns when the numbers would outgrow the width the
+// starting number implies. The print command reads the members after result 1.
 
 #include <string>
 

@@ -45,6 +45,11 @@ bool hasSeatListFields(SEATLIST& server) {
 
 }  // namespace
 
+long blockSeatCount(const SeatBlock& block) {
+  return static_cast<long>(GETROWS(block.firstRow, block.lastRow, block.useRowI).size() *
+                           GETSEATS(block.firstSeat, block.lastSeat, block.oddEvenAll).size());
+}
+
 long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks) {
   if (blocks.empty()) return 0;
 

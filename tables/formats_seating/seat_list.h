@@ -16,6 +16,9 @@ struct SeatBlock {
   bool useRowI = false;    // USEROWI
 };
 
+// The seats one block yields: its rows times its seats (0 when either end of either is no label).
+long blockSeatCount(const SeatBlock& block);
+
 // Empties SEATLIST.DBF and writes one record per seat of the blocks, block by block, row by row,
 // seat by seat, committing once per block; returns the record count afterwards. With no blocks
 // the table is not touched and 0 is returned. A missing SEATLIST.DBF is created first with its

@@ -1,6 +1,9 @@
 // The auction print dialog, driven as the user would.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include "auction/fields_printing/au_print_dlg.h"
 #include "designer/designer_fixture.h"
 #include "platform/gui/message_box.h"
@@ -91,4 +94,48 @@ TEST_F(AuctionPrintDialog, OverflowWarningAndThePrefixReadAtEachPrint) {
   EXPECT_EQ(d.NCARDS, 998);
   EXPECT_EQ(d.NSTART, "002");
   EXPECT_FALSE(d.LNONO);
+}
+
+// What the user types reaches the edits as the raffle dialog takes it: the starting number keeps
+// its digits only (at most six), so "abc-1" starts at 1 rather than printing from 0.
+TEST_F(AuctionPrintDialog, StartingNumberTakesDigitsOnly) {
+  struct Case {
+    const char* typed;
+    const char* kept;
+  };
+  for (const Case& c : {Case{"abc-1", "1"}, Case{"0012", "0012"}, Case{" 7x", "7"}, Case{"1234567", "123456"}}) {
+    AUPRINTDLG d(run);
+    auto* edit = qobject_cast<QLineEdit*>(d.CONTROL(kStart)->widget());
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, c.typed);
+    EXPECT_EQ(text(d, kStart), c.kept) << c.typed;
+    d.clickButton(kPrint);
+    EXPECT_EQ(d.NSTART, c.kept) << c.typed;
+    EXPECT_EQ(d.RESULT(), 1);
+  }
+}
+
+// A quantity of none prints nothing: Print says so and the dialog stays open with the cursor in
+// the quantity; a quantity then given prints.
+TEST_F(AuctionPrintDialog, PrintRefusesAQuantityOfNone) {
+  for (const char* quantity : {"", "0", "000"}) {
+    SCOPED_TRACE(std::string("quantity \"") + quantity + "\"");
+    seam::reset();
+    AUPRINTDLG d(run);
+    d.setText(kQuantity, quantity);
+    seam::answerBox(BOXREPLYOK);
+    d.clickButton(kPrint);
+    EXPECT_FALSE(d.isEnded());
+    ASSERT_EQ(seam::boxes().size(), 1u);
+    EXPECT_EQ(seam::boxes()[0].title, "Warning");
+    EXPECT_EQ(seam::boxes()[0].text, "Enter a quantity of 1 or more to continue print job.");
+    EXPECT_EQ(seam::boxes()[0].style, BOXOK + BOXICONEXCLAMATION);
+    QWidget* edit = d.CONTROL(kQuantity)->widget();
+    EXPECT_EQ(edit->window()->focusWidget(), edit);
+    d.setText(kQuantity, "4");
+    d.clickButton(kPrint);
+    EXPECT_TRUE(d.isEnded());
+    EXPECT_EQ(d.NCARDS, 4);
+  }
 }

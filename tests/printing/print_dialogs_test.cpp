@@ -107,7 +107,6 @@ TEST_F(RafflePrintDialog, OverflowWarningAtTheRangeOfTheStartingNumber) {
       {"007", "994", true},  {"995000", "5000", false}, {"995000", "5001", true},
       // A lone 0 prints six digits wide, so its numbers have room up to 999999.
       {"0", "11", false}, {"0", "9999", false}, {"00", "100", false}, {"00", "101", true},
-      {"", "0", false}, {"1", "", false},
   };
   for (const Case& c : cases) {
     for (int reply : {BOXREPLYCANCEL, BOXREPLYOK}) {
@@ -129,6 +128,33 @@ TEST_F(RafflePrintDialog, OverflowWarningAtTheRangeOfTheStartingNumber) {
       }
       if (!c.warns) break;
     }
+  }
+}
+
+// A quantity of none prints nothing: Print says so and the dialog stays open with the cursor in
+// the quantity, before any overflow test; a quantity then given prints.
+TEST_F(RafflePrintDialog, PrintRefusesAQuantityOfNone) {
+  for (const char* quantity : {"", "0", "0000"}) {
+    SCOPED_TRACE(std::string("quantity \"") + quantity + "\"");
+    seam::reset();
+    TKPRINTDLG d(run);
+    d.setText(kStart, "999999");
+    d.setText(kQuantity, quantity);
+    seam::answerBox(BOXREPLYOK);
+    d.clickButton(kPrint);
+    EXPECT_FALSE(d.isEnded());
+    ASSERT_EQ(seam::boxes().size(), 1u);
+    EXPECT_EQ(seam::boxes()[0].title, "Warning");
+    EXPECT_EQ(seam::boxes()[0].text, "Enter a quantity of 1 or more to continue print job.");
+    EXPECT_EQ(seam::boxes()[0].style, BOXOK + BOXICONEXCLAMATION);
+    QWidget* edit = d.CONTROL(kQuantity)->widget();
+    EXPECT_EQ(edit->window()->focusWidget(), edit);
+    d.setText(kStart, "1");
+    d.setText(kQuantity, "3");
+    d.clickButton(kPrint);
+    EXPECT_TRUE(d.isEnded());
+    EXPECT_EQ(d.RESULT(), 1);
+    EXPECT_EQ(d.NCARDS, 3);
   }
 }
 
@@ -351,7 +377,7 @@ TEST_F(TheaterPrintDialog, BlankTheaterKeepsTheList) {
   EXPECT_EQ(sections(d), (std::vector<std::string>{"Pit"}));
 }
 
-TEST_F(TheaterPrintDialog, ModesAndTheSeatCountOfNoSeats) {
+TEST_F(TheaterPrintDialog, PrintModes) {
   makeSeating(kPlayhouses);
   TTPRINTDLG d(run);
   choose(d, kTModes, 2);
@@ -360,11 +386,57 @@ TEST_F(TheaterPrintDialog, ModesAndTheSeatCountOfNoSeats) {
   EXPECT_EQ(d.NPMODE, 2);
   choose(d, kTModes, 1);
   EXPECT_EQ(d.NPMODE, 1);
+}
+
+// A chosen block that yields no seat is named. Alone it keeps the dialog open; beside blocks
+// with seats the user may print those.
+TEST_F(TheaterPrintDialog, BlocksWithoutSeatsAreNamed) {
+  makeSeating({{"Odeon", "Pit", "A", "B", 1, 2, "B", false},
+               {"Odeon", "Gallery", "A", "3", 1, 2, "B", false},  // letters to digits: no row
+               {"Odeon", "Loge", "A", "A", 2, 2, "O", false}});   // seat 2 of the odd ones: none
+  const std::string gallery = "\n\"Gallery\", rows A to 3, seats 1 to 2";
+  const std::string loge = "\n\"Loge\", rows A to A, seats 2 to 2 (odd)";
+  struct Case {
+    std::vector<int> rows;
+    int reply;  // 0: a warning without a choice
+    std::string text;
+    bool printed;
+  };
+  const Case cases[] = {
+      {{2}, 0, "This seating block yields no seats:" + gallery + "\n\nCorrect its rows and seats in the theater setup.",
+       false},
+      {{2, 3}, 0,
+       "These seating blocks yield no seats:" + gallery + loge + "\n\nCorrect their rows and seats in the theater setup.",
+       false},
+      {{1, 3}, BOXREPLYCANCEL, "This seating block yields no seats:" + loge + "\n\nPrint the other blocks?", false},
+      {{1, 3}, BOXREPLYOK, "This seating block yields no seats:" + loge + "\n\nPrint the other blocks?", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    seam::reset();
+    run.seatCount = 4;
+    run.seatListBlocks.clear();
+    TTPRINTDLG d(run);
+    for (int row : c.rows) d.control<LISTVIEW>(kBlocks)->SELECTITEM(row);
+    seam::answerBox(c.reply ? c.reply : BOXREPLYOK);
+    d.clickButton(kTPrint);
+    ASSERT_EQ(seam::boxes().size(), 1u);
+    EXPECT_EQ(seam::boxes()[0].title, "Warning");
+    EXPECT_EQ(seam::boxes()[0].text, c.text);
+    EXPECT_EQ(seam::boxes()[0].style, c.reply ? BOXOKCANCEL + BOXICONEXCLAMATION : BOXOK + BOXICONEXCLAMATION);
+    EXPECT_EQ(d.isEnded(), c.printed);
+    EXPECT_EQ(run.seatListBlocks.size(), c.printed ? 2u : 0u);
+    if (c.printed) EXPECT_EQ(d.RESULT(), 1);
+    d.DESTROY();
+  }
+  // A seat list that could not be written (the error has been reported) prints nothing either.
+  seam::reset();
+  run.seatCount = 0;
+  TTPRINTDLG d(run);
   d.control<LISTVIEW>(kBlocks)->SELECTITEM(1);
-  run.seatCount = 0;  // blocks that expand to no seat still close the dialog
   d.clickButton(kTPrint);
-  EXPECT_EQ(d.RESULT(), 1);
-  EXPECT_EQ(d.NCARDS, 0);
+  EXPECT_FALSE(d.isEnded());
+  d.DESTROY();
 }
 
 }  // namespace
