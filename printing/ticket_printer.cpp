@@ -104,9 +104,10 @@ TICKETPRINTER::FieldPlan& TICKETPRINTER::fieldPlan(const Control* control, int s
   plan.rotation = spec.rotation();
   plan.colour = FontSpec::parse(fontSpec).colour();
   plan.drawing = ROTFONT(fontSpec, escapementFor(plan.rotation), factor * scale);
-  // Measured as the job's SIZETEXT measures in its current font.
-  const QFont measuring = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale).screenFont();
-  plan.measure = std::make_shared<QFontMetrics>(gdi::toQFont(gdi::logFontFor(measuring, pageResolution())));
+  // The measuring font is its point size at the printer's resolution, as the job's SIZETEXT
+  // measures in its current font.
+  const FontObject measuring = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale);
+  plan.measure = std::make_shared<QFontMetrics>(gdi::toQFont(measuring.logFont(pageResolution())));
   return plan;
 }
 
@@ -178,7 +179,7 @@ TICKETPRINTER::BlockPlan TICKETPRINTER::planBlock(const MULTILINE* block, int sl
   const long lineHeight = QFontMetrics(block->FONT()).height();
   // One font measures and draws: the block's points times the font scale and the run's scale.
   const QFont keptFont = FONT();
-  FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).screenFont());
+  FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).printerFont());
   plan.font = gdi::logFontFor(FONT(), pageResolution());
   const BoundingBox box = elementBox(block);
   const long X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;

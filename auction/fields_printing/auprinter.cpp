@@ -147,7 +147,8 @@ void AUPRINTER::BLOCKSHOW(Control* control, int slot, double factor, long x, lon
   // The designer spaces the lines by the height of its screen font, in design pixels.
   const int lineHeight = QFontMetrics(block->FONT()).height();
   const QFont kept = FONT();
-  const QFont font = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).screenFont();
+  // Measured and drawn at its point size on the printer.
+  const QFont font = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).printerFont();
   FONT(font);
   const BoundingBox box = elementBox(block);
   const int lines = block->LINECOUNT();
@@ -174,7 +175,7 @@ void AUPRINTER::drawField(const Control* control, int slot, double factor, const
 
   // Placed by the extent of the measuring font, drawn in the rotated font.
   const QFont kept = FONT();
-  FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale).screenFont());
+  FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale).printerFont());
   gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
   const gdi::LogFont keptFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapement, factor * scale));
   const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_TOP);

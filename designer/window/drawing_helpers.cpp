@@ -48,6 +48,12 @@ QFont FontObject::screenFont() const {
   return platform::gui::screenFont(face, pointSize, weightNumber(weight), italic, underline);
 }
 
+QFont FontObject::printerFont() const {
+  QFont font = screenFont();
+  if (pointSize > 0) font.setPointSizeF(pointSize);
+  return font;
+}
+
 platform::gdi::LogFont FontObject::logFont(int pixelsPerInch) const {
   platform::gdi::LogFont font;
   font.faceName = QString::fromStdString(face);

@@ -35,6 +35,9 @@ struct FontObject {
 
   // The font on screen (the fixed logical resolution), for a control.
   QFont screenFont() const;
+  // The font given in points, for a printer job's current font: whatever device it measures or
+  // draws on makes it the point size at that device's resolution, as logFont does.
+  QFont printerFont() const;
   // The font description on a device of that resolution (pixels per inch): the point size as a
   // character height in device units.
   platform::gdi::LogFont logFont(int pixelsPerInch) const;

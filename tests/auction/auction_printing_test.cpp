@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -17,6 +18,8 @@
 #include <sstream>
 
 #include "auction/fields_printing/auction_page.h"
+#include "designer/window/drawing_helpers.h"
+#include "platform/gdi/fonts.h"
 #include "auction_fixture.h"
 #include "platform/gui/message_box.h"
 #include "platform/runtime/strings.h"
@@ -154,6 +157,53 @@ TEST_F(AuctionPrinting, EveryGridBoxHoldsItsCardsNumber) {
           ++inBoxes;
     }
     EXPECT_EQ(inBoxes, 25) << "card " << position;
+  }
+}
+
+// A printer font is its point size at the printer's resolution, not a screen font scaled up:
+// the text block's drawn font, and the extent that places a right-aligned description.
+TEST_F(AuctionPrinting, PrinterFontsAreTheirPointSizesAtThePrintersResolution) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(w->LBSBAR);
+  w->OADPOINT = Point{100, 1300};
+  w->ADDTEXTFIELD();
+  w->OEDIT[1]->CAPTION("Gala");
+  w->APRINTS[32] = 1.0;  // font scale 1: a FontSpec's points print as they are
+  struct Case { int points, dpi, pixels; };
+  for (const Case& c : {Case{4, 300, 17}, Case{4, 600, 33}, Case{11, 300, 46}, Case{11, 600, 92}, Case{13, 300, 54},
+                        Case{13, 600, 108}}) {
+    SCOPED_TRACE(std::to_string(c.points) + " pt at " + std::to_string(c.dpi) + " dpi");
+    const std::string size = (c.points < 10 ? " " : "") + std::to_string(c.points);
+    std::string block = w->ALAYOUT[1], description = w->ALAYOUT[32];
+    block.replace(0, 2, size);
+    description.replace(0, 2, size);
+    description[71] = 'R';
+    description[72] = 'C';
+    w->ALAYOUT[1] = block;
+    w->ALAYOUT[32] = description;
+    const int d = c.dpi;
+    runs->device = std::make_shared<RecordingPrintingDevice>(
+        platform::gdi::DeviceCaps{d, d, 21 * d / 2, 8 * d, d / 4, d / 4, 11 * d, 17 * d / 2});
+    print(w, {.quantity = "1"});
+
+    const PrintUnits units(c.dpi, 1.8, 1.0);
+    const SheetPoint card = auction::cardOrigin(w->APRINTS, 1, units, RunGeometry{});
+    const std::vector<Printed> all = printed();
+    auto find = [&all](const std::string& text) {
+      return std::find_if(all.begin(), all.end(), [&](const Printed& p) { return p.text == text; });
+    };
+    ASSERT_NE(find("Gala"), all.end());
+    ASSERT_NE(find("Lot"), all.end());
+    for (const auto& job : runs->device->jobs())
+      for (const Recorded& r : job.records)
+        if (r.kind == Recorded::Kind::Text && r.text == "Gala") EXPECT_EQ(r.font.height, -c.pixels);
+    // The description's text box ends 3 design pixels inside the field's right edge.
+    platform::gdi::LogFont font = FONTOBJECT(description).logFont(72);
+    font.height = -c.pixels;
+    const int width = QFontMetrics(platform::gdi::toQFont(font)).horizontalAdvance("Lot");
+    const BoundingBox box = w->ODE[1]->BOUNDINGBOX();
+    EXPECT_EQ(find("Lot")->at.x(), card.x + PrintUnits::truncate((box.right() - 3) * units.factor()) - width);
   }
 }
 
