@@ -1,5 +1,8 @@
 #include "auction/designer/auction_geometry.h"
 
+#include <algorithm>
+#include <set>
+
 #include "platform/runtime/strings.h"
 
 namespace auction {
@@ -16,28 +19,24 @@ Line stubLine(int nendx, int ntopy, std::string_view stubSide) {
   return Line{Point{x, ntopy - kTopBand}, Point{x, ntopy}};
 }
 
-std::vector<Line> gridLines(int nendx, int ntopy) {
+std::vector<Line> gridLines(const std::vector<BoundingBox>& boxes) {
+  if (boxes.empty()) return {};
+  std::set<int> xs, ys;
+  int left = boxes.front().left(), right = left, bottom = boxes.front().bottom(), top = bottom;
+  for (const BoundingBox& b : boxes) {
+    xs.insert(b.left());
+    xs.insert(b.right());
+    ys.insert(b.bottom());
+    ys.insert(b.top());
+    left = std::min(left, b.left());
+    right = std::max(right, b.right());
+    bottom = std::min(bottom, b.bottom());
+    top = std::max(top, b.top());
+  }
   std::vector<Line> lines;
-  const int bandBottom = ntopy - kTopBand;
-  for (int k = 0; k < kGridRows; ++k) {
-    const int y = bandBottom - kRowHeight * k;
-    lines.push_back(Line{Point{0, y}, Point{nendx, y}});
-  }
-  const int col = columnWidth(nendx);
-  for (int k = 1; k < kGridColumns; ++k) lines.push_back(Line{Point{k * col, bandBottom}, Point{k * col, 0}});
+  for (auto y = ys.rbegin(); y != ys.rend(); ++y) lines.push_back(Line{Point{left, *y}, Point{right, *y}});
+  for (int x : xs) lines.push_back(Line{Point{x, top}, Point{x, bottom}});
   return lines;
-}
-
-std::vector<BoundingBox> gridBoxes(int nendx, int ntopy) {
-  std::vector<BoundingBox> boxes;
-  const int col = columnWidth(nendx);
-  int y = ntopy - kTopBand - kRowHeight;
-  for (int row = 0; row < kGridRows; ++row) {
-    for (int c = 0; c < kGridColumns; ++c) boxes.push_back(BoundingBox{Point{c * col, y}, Dimension{col, kRowHeight}});
-    if (y <= 0) break;
-    y -= kRowHeight;
-  }
-  return boxes;
 }
 
 BoundingBox frameAround(const BoundingBox& element) {

@@ -3,11 +3,10 @@
 // at the canvas's lower-left corner and y upward (the canvas is NENDX wide and NTOPY high):
 //
 //   top band   the strip from NTOPY - 327 up to NTOPY, which holds the stub line;
-//   grid       five rows of five number boxes under the top band, each row 153 high and each
-//              column NENDX / 5 wide (remainder dropped); row r (1..5) spans y from
-//              NTOPY - 327 - 153 r to NTOPY - 327 - 153 (r - 1);
-//   stub line  vertical through the top band at one column width from the left edge, or at
-//              four column widths when the stub is on the right, continuing a grid line.
+//   stub line  vertical through the top band at one column width (NENDX / 5, remainder dropped)
+//              from the left edge, or at four column widths when the stub is on the right;
+//   grid       the dotted outline of the number boxes where they print (the boxes themselves
+//              come from the printed layout, auction/fields_printing/auction_page.h).
 //
 // Also here: the selection frame and its handles, the clamps of moving and stretching a frame
 // with the mouse, where a new element lands, and the position line of the status bar. Everything
@@ -27,8 +26,6 @@ using platform::gui::Dimension;
 using platform::gui::Point;
 
 inline constexpr int kTopBand = 327;
-inline constexpr int kRowHeight = 153;
-inline constexpr int kGridRows = 5;
 inline constexpr int kGridColumns = 5;
 // The height a bottom scroll bar adds to the canvas; element controls stand this much higher.
 inline constexpr int kBottomBar = 17;
@@ -43,14 +40,10 @@ struct Line {
   bool operator==(const Line&) const = default;
 };
 Line stubLine(int nendx, int ntopy, std::string_view stubSide);
-// The dotted guide lines: five horizontal lines across the canvas at NTOPY - 327 - 153 k
-// (k = 0..4; the lower edge of the fifth row is not drawn), then four vertical lines from the
-// top band's lower edge down to 0 at k column widths (k = 1..4).
-std::vector<Line> gridLines(int nendx, int ntopy);
-// The boxes that show a sample number, row by row from the top, left to right: rows start at
-// NTOPY - 327 - 153 and go down by 153 while the previous row's bottom was above 0, so a row
-// lying partly or wholly below the canvas still counts and no row follows it.
-std::vector<BoundingBox> gridBoxes(int nendx, int ntopy);
+// The dotted lines that outline a grid of boxes (rows of equal boxes side by side, row under
+// row): one horizontal line at every row edge across the grid, then one vertical line at every
+// column edge from the grid's top to its bottom.
+std::vector<Line> gridLines(const std::vector<BoundingBox>& boxes);
 
 // --- selection frame -----------------------------------------------------------------------------
 

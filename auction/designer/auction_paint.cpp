@@ -1,9 +1,10 @@
-// Painting the auction card: the dotted grid lines under the top band, the pictures layer by
-// layer (text and preview modes), a sample number in every box of the grid when the card has
-// number field 1, the previews of preview mode, the selection frame (select and background
+// Painting the auction card: the dotted outline of the number boxes where they print, the
+// pictures layer by layer (text and preview modes), a sample number in every box of the grid
+// when the card has number field 1, the previews of preview mode, the selection frame (select and background
 // modes) and, on top of everything, the stub line. The whole canvas is painted every time.
 #include "auction/designer/auction.h"
 #include "auction/designer/auction_geometry.h"
+#include "auction/fields_printing/auction_page.h"
 #include "designer/fields/field_previews.h"
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
@@ -34,8 +35,9 @@ void AUCTION::PAINT(gdi::Surface& surface) {
   gdi::Surface* kept = paintSurface_;
   paintSurface_ = &surface;
 
-  for (const auction::Line& line : auction::gridLines(NENDX, NTOPY))
-    LINEOBJECT(line.from, line.to).draw(surface, kDottedPen);
+  // The grid shows the number boxes where the printer puts them.
+  const std::vector<BoundingBox> grid = auction::canvasNumberGrid(NTOPY, APRINTS);
+  for (const auction::Line& line : auction::gridLines(grid)) LINEOBJECT(line.from, line.to).draw(surface, kDottedPen);
 
   if (!LEDLAY) {
     for (char layer : kLayers) {
@@ -56,7 +58,7 @@ void AUCTION::PAINT(gdi::Surface& surface) {
   }
 
   if (OTN[1])
-    for (const BoundingBox& box : auction::gridBoxes(NENDX, NTOPY)) NUMBERBOX(OTN[1], 24, box.origin, box.size);
+    for (const BoundingBox& box : grid) NUMBERBOX(OTN[1], 24, box.origin, box.size);
 
   if (!LEDLAY && !LTEDIT) {
     if (OTN[1]) NUMBERSHOW(OTN[1], 24);

@@ -41,6 +41,12 @@ SheetPoint cardOrigin(const FormatSlots& aprints, int position, const PrintUnits
 // scroll bar adds).
 std::vector<PageBox> numberGrid(const SheetPoint& card, int cardHeight, const PrintUnits& units);
 
+// The same 25 boxes as the designer's canvas shows them: the printed boxes converted back to
+// design pixels (to the nearest whole pixel) at the format's design scale and saved scale
+// adjustment, on a canvas ntopy high. A canvas with a bottom scroll bar is 17 pixels higher and
+// its elements stand 17 higher, so the boxes keep their place among the elements either way.
+std::vector<platform::gui::BoundingBox> canvasNumberGrid(int ntopy, const FormatSlots& aprints);
+
 // The box of a number's text in a grid box: tl the text's length, th its height, both measured
 // in the rotated font. Centred vertically; a text that reads upward ends where a centred text
 // would begin, any other begins a quarter inch left of that place.

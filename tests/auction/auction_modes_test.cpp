@@ -120,21 +120,28 @@ TEST_F(AuctionModes, BackgroundModeAsksForABackgroundPictureFirst) {
   EXPECT_TRUE(full->LEDLAY);
 }
 
-// The grid lines and the stub line are dotted; the sample number of number field 1 fills the 25
-// boxes of the grid, turned on its side; the stub line comes last.
+// The grid lines and the stub line are dotted; the grid outlines the number boxes where they
+// print (0.85 x 1.3 inch from 28 pixels in, 1.8 design pixels a 300th of an inch); the sample
+// number of number field 1 fills its 25 boxes, turned on its side; the stub line comes last.
 TEST_F(AuctionModes, PaintDrawsTheGridTheBoxSamplesAndTheStubLineLast) {
   AUCTION* w = openAuction();
   ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->NTOPY, 1461);
   auto records = paint(*w);
   std::vector<platform::gdi::Recorded> lines;
   for (const auto& r : records)
     if (r.kind == Kind::Line) lines.push_back(r);
-  ASSERT_EQ(lines.size(), 10u);  // five across, four down, the stub line
+  ASSERT_EQ(lines.size(), 13u);  // six across, six down, the stub line
   for (const auto& l : lines) EXPECT_EQ(l.pen.style, platform::PS_DOT);
-  EXPECT_EQ(lines[0].from, QPoint(0, 1134));
-  EXPECT_EQ(lines[0].point, QPoint(971, 1134));
-  EXPECT_EQ(lines[9].from, QPoint(194, 1134));
-  EXPECT_EQ(lines[9].point, QPoint(194, 1461));
+  const int across[] = {1198, 981, 764, 548, 331, 114}, down[] = {28, 170, 311, 453, 595, 736};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(lines[k].from, QPoint(28, across[k])) << k;
+    EXPECT_EQ(lines[k].point, QPoint(736, across[k])) << k;
+    EXPECT_EQ(lines[6 + k].from, QPoint(down[k], 1198)) << k;
+    EXPECT_EQ(lines[6 + k].point, QPoint(down[k], 114)) << k;
+  }
+  EXPECT_EQ(lines[12].from, QPoint(194, 1134));
+  EXPECT_EQ(lines[12].point, QPoint(194, 1461));
   EXPECT_TRUE(texts(records).empty());  // no number field, no samples
 
   w->OADPOINT = Point{300, 1300};

@@ -1,4 +1,4 @@
-// The auction card's fixed geometry: grid, stub line, selection frame, drag clamps, placement of
+// The auction card's fixed geometry: grid lines, stub line, selection frame, drag clamps, placement of
 // new elements and the status bar's position line.
 #include <gtest/gtest.h>
 
@@ -6,45 +6,19 @@
 
 using namespace auction;
 
-namespace {
-
-std::vector<int> rowBottoms(int nendx, int ntopy) {
-  std::vector<int> ys;
-  const auto boxes = gridBoxes(nendx, ntopy);
-  for (size_t i = 0; i < boxes.size(); i += kGridColumns) ys.push_back(boxes[i].origin.y);
-  return ys;
-}
-
-}  // namespace
-
-TEST(AuctionGrid, RowsFollowTheCanvasHeightAndStopAfterTheFirstRowAtOrBelowZero) {
-  struct Case {
-    int ntopy;
-    std::vector<int> rows;
-  };
-  const Case cases[] = {
-      {327 + 5 * 153, {612, 459, 306, 153, 0}},  // the fifth row ends on the bottom edge
-      {1000, {520, 367, 214, 61, -92}},          // the fifth row hangs below the canvas
-      {400, {-80}},                              // one row, wholly below, then the grid stops
-      {1461, {981, 828, 675, 522, 369}},         // the shipped card
-  };
-  for (const auto& c : cases) EXPECT_EQ(rowBottoms(500, c.ntopy), c.rows) << "NTOPY " << c.ntopy;
-}
-
-TEST(AuctionGrid, ColumnsDropTheRemainderOfTheWidth) {
-  const auto boxes = gridBoxes(503, 1092);
-  ASSERT_EQ(boxes.size(), 25u);
-  for (int c = 0; c < 5; ++c) {
-    EXPECT_EQ(boxes[c].origin.x, 100 * c);
-    EXPECT_EQ(boxes[c].size, (Dimension{100, 153}));
-  }
-  EXPECT_EQ(boxes[4].right(), 500);  // the rightmost 3 pixels of every row stay uncovered
-
-  const auto lines = gridLines(500, 1000);
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[0], (Line{{0, 673}, {500, 673}}));  // the top band's lower edge
-  EXPECT_EQ(lines[4], (Line{{0, 61}, {500, 61}}));    // the fifth row's lower edge is not drawn
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(lines[4 + k], (Line{{100 * k, 673}, {100 * k, 0}}));
+TEST(AuctionGrid, LinesOutlineEveryRowAndColumnOfTheBoxes) {
+  // Two rows of three boxes, the way the canvas grid lays them: 10 wide, 20 high.
+  std::vector<BoundingBox> boxes;
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 3; ++column) boxes.push_back(BoundingBox{{5 + 10 * column, 50 - 20 * row}, {10, 20}});
+  EXPECT_EQ(gridLines(boxes), (std::vector<Line>{{{5, 70}, {35, 70}},
+                                                 {{5, 50}, {35, 50}},
+                                                 {{5, 30}, {35, 30}},
+                                                 {{5, 70}, {5, 30}},
+                                                 {{15, 70}, {15, 30}},
+                                                 {{25, 70}, {25, 30}},
+                                                 {{35, 70}, {35, 30}}}));
+  EXPECT_TRUE(gridLines({}).empty());
 }
 
 TEST(AuctionGrid, StubLineSpansTheTopBandAtOneOrFourColumns) {

@@ -45,6 +45,41 @@ TEST(AuctionPage, NumberGridIsFiveByFiveFixedBoxesUnderTheTopBand) {
   EXPECT_EQ(scaled[0].height, 780);
 }
 
+// The canvas shows the number boxes where they print: every printed box, taken back to design
+// pixels from the card's origin, is its canvas box to within a pixel, whatever the resolution,
+// design scale and saved scale adjustment.
+TEST(AuctionPage, CanvasGridIsThePrintedGridInDesignPixels) {
+  struct Case {
+    int dpi;
+    double scal;
+    long sdev;
+  };
+  for (const Case& c : {Case{300, 1.8, 0}, Case{600, 1.8, 0}, Case{600, 2.4, 0}, Case{300, 1.8, 10},
+                        Case{600, 0.0, -20}}) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi, SCAL " + std::to_string(c.scal) + ", " + std::to_string(c.sdev) + "%");
+    FormatSlots aprints = auctionFormat();
+    aprints[27] = platform::Value(c.scal);
+    aprints[30] = platform::Value(static_cast<double>(c.sdev));
+    const PrintUnits units(c.dpi, c.scal, PrintUnits::scaleFromPercent(c.sdev));
+    const auto printed = numberGrid(SheetPoint{0, 0}, 1461, units);
+    const auto canvas = canvasNumberGrid(1461, aprints);
+    ASSERT_EQ(canvas.size(), printed.size());
+    const double f = units.factor();
+    for (size_t i = 0; i < canvas.size(); ++i) {
+      EXPECT_NEAR(canvas[i].left(), printed[i].left() / f, 1.0) << i;
+      EXPECT_NEAR(canvas[i].right(), printed[i].right() / f, 1.0) << i;
+      EXPECT_NEAR(canvas[i].bottom(), printed[i].bottom() / f, 1.0) << i;
+      EXPECT_NEAR(canvas[i].top(), printed[i].top() / f, 1.0) << i;
+    }
+  }
+  // The shipped card (971 wide): the grid ends at 736, so its right quarter holds no number;
+  // the last row ends 114 pixels above the canvas's bottom edge.
+  const auto shipped = canvasNumberGrid(1461, auctionFormat());
+  EXPECT_EQ(shipped[0], (BoundingBox{{28, 981}, {142, 217}}));
+  EXPECT_EQ(shipped[4].right(), 736);
+  EXPECT_EQ(shipped[24].bottom(), 114);
+}
+
 TEST(AuctionPage, NumberBoxTextIsCentredVerticallyAndLeftOfCentre) {
   const PrintUnits at600(600, 1.8, 1.0);
   const PageBox box{3, 3452, 510, 780};
