@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,9 @@ struct Session {
     return designer != nullptr;
   }
 
+  // The sample as it is stored, whatever an earlier benchmark added to it.
+  void reload() { designer->LOADFORM(); }
+
   // The sample with its card picture and a background picture beneath everything.
   void addPictures() {
     designer->EDITLAYOUT();
@@ -104,11 +108,15 @@ void printSheets(benchmark::State& state, bool pictures) {
     return;
   }
   AUCTION& w = *session->designer;
-  if (pictures && !w.OOLEO[1]) session->addPictures();
+  // Every run starts from the stored sample, so that the order of the runs changes nothing.
+  session->reload();
+  if (pictures) session->addPictures();
   LPJSPOOL = true;
   const std::string file = outputFile("auction_" + std::to_string(sheets) + (pictures ? "_pictures" : "") + ".pdf");
   const double before = memoryMB("VmRSS:");
+  std::chrono::duration<double, std::milli> printing{0};
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     platform::printing::PRINTINGDEVICE device("no such printer");
     device.OUTPUTFILE(file);
     device.ORIENTATION(platform::printing::DMORIENT_LANDSCAPE);
@@ -120,11 +128,10 @@ void printSheets(benchmark::State& state, bool pictures) {
     if (!job.START() || w.NLEFT != 0) state.SkipWithError("the run did not print");
     job.DESTROY();
     device.DESTROY();
+    printing += std::chrono::steady_clock::now() - start;
   }
   state.counters["sheets"] = static_cast<double>(sheets);
-  state.counters["ms_per_sheet"] =
-      benchmark::Counter(static_cast<double>(sheets), benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+  state.counters["ms_per_sheet"] = printing.count() / (static_cast<double>(sheets) * state.iterations());
   state.counters["PDF_MB"] = fs::file_size(file) / 1e6;
   state.counters["RSS_growth_MB"] = memoryMB("VmRSS:") - before;
   state.counters["peak_RSS_MB"] = memoryMB("VmHWM:");

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/data/dbserver.h"
 #include "platform/data/workarea.h"
@@ -36,14 +38,21 @@ DbStruct layoutStructure()
     return s;
 }
 
+// The scratch folder of the table, removed when the benchmarks end.
+std::string scratchFolder;
+
 // Builds TLAYOUTS.DBF once in a scratch folder that becomes the default folder.
 void prepareTable()
 {
     static bool ready = false;
     if (ready) return;
     ready = true;
-    char tmpl[] = "/tmp/admitron-bench-XXXXXX";
-    if (!::mkdtemp(tmpl) || !setDefaultFolder(tmpl)) std::abort();
+    const std::string pattern = (std::filesystem::temp_directory_path() / "admitron-bench-XXXXXX").string();
+    std::vector<char> tmpl(pattern.begin(), pattern.end());
+    tmpl.push_back('\0');
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    scratchFolder = tmpl.data();
+    if (!setDefaultFolder(scratchFolder)) std::abort();
     if (!DBCREATE("TLAYOUTS.DBF", layoutStructure())) std::abort();
     DBSERVER db("TLAYOUTS.DBF", false, false);
     const std::string spec = PadR("Arial", 51) + "  100  200  300   40L01";
@@ -101,4 +110,15 @@ BENCHMARK(BM_ReadAllLayoutsWithMemos)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!scratchFolder.empty()) {
+        DbCloseAll();
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchFolder, ignored);
+    }
+    return 0;
+}

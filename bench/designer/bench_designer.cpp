@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -93,9 +94,12 @@ struct Scene {
   }
 };
 
+// Made by the first benchmark that needs it, removed (with its folder) before the program ends.
+std::unique_ptr<Scene> theScene;
+
 Scene& scene() {
-  static Scene* s = new Scene;
-  return *s;
+  if (!theScene) theScene = std::make_unique<Scene>();
+  return *theScene;
 }
 
 void repaint(benchmark::State& state, bool cached) {
@@ -129,5 +133,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  theScene.reset();
   return 0;
 }
