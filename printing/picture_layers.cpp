@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/gdi/painter_surface.h"
+#include "platform/gdi/picture_cache.h"
 #include "platform/gdi/picture_draw.h"
 #include "platform/runtime/files.h"
 #include "printing/print_run_cache.h"
@@ -32,7 +33,7 @@ bool isLayer(char flag) {
 
 PictureLayers::PictureLayers(std::vector<LayerPicture> pictures, int resolution) : resolution_(resolution) {
   for (LayerPicture& p : pictures)
-    if (isLayer(p.flag) && p.width > 0 && p.height > 0 && !p.file.empty() && platform::fileExists(p.file))
+    if (isLayer(p.flag) && p.width > 0 && p.height > 0 && gdi::cachedPicture(p.file) != 0)
       pictures_.push_back(std::move(p));
 }
 

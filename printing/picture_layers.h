@@ -30,8 +30,8 @@ struct LayerPicture {
 
 class PictureLayers {
  public:
-  // Pictures whose flag is none of the four layers, whose file does not exist or that have no
-  // size are left out. resolution: printer pixels per inch of the pages drawn on.
+  // Pictures whose flag is none of the four layers, whose file does not exist or cannot be
+  // decoded, or that have no size are left out. resolution: printer pixels per inch of the pages drawn on.
   PictureLayers(std::vector<LayerPicture> pictures, int resolution);
 
   // Lays the pictures on the page with the position's origin at `at`.

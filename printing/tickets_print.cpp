@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "designer/window/tickets.h"
+#include "designer/window/unreadable_pictures.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
 #include "printing/designer_print_run.h"
@@ -69,6 +70,14 @@ void TICKETS::PRINTIT() {
     }
     adjustments = raffle.get();
     mode = raffle->NPMODE;
+  }
+
+  // Mode 3 prints the numbers (or seats) alone, without pictures.
+  if (mode != 3 && !PRINTWITHOUTUNREADABLEPICTURES(this, designerPictureFiles(*this))) {
+    if (raffle) raffle->DESTROY();
+    if (seats) seats->DESTROY();
+    device.DESTROY();
+    return;
   }
 
   RunGeometry geometry = runGeometry(*adjustments);

@@ -9,6 +9,7 @@
 #include "designer/window/designer_shell.h"
 #include "designer/window/layout_dialogs.h"
 #include "designer/window/popup_menus.h"
+#include "designer/window/unreadable_pictures.h"
 #include "platform/gui/win_status.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/message_box.h"
@@ -135,6 +136,7 @@ void AUCTION::LOADFORM() {
   MAKESTUBLINE();
   if (!AUCTIONFORMATID().empty())
     CAPTION("Auction sheet " + Trim(platform::asString(APRINTS[31])) + "  -  " + Trim(AUCTIONLAYOUTNAME()));
+  WARNUNREADABLEPICTURES(this, designerPictureFiles(*this));
 }
 
 void AUCTION::MAKESTUBLINE() {

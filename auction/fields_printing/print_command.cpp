@@ -8,6 +8,7 @@
 #include "auction/designer/auction.h"
 #include "auction/fields_printing/au_print_dlg.h"
 #include "auction/fields_printing/auprinter.h"
+#include "designer/window/unreadable_pictures.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
 #include "printing/designer_print_run.h"
@@ -33,7 +34,7 @@ void AUCTION::PRINTIT() {
 
   AuctionPrintRun run(*this, device);
   AUPRINTDLG dialog(run);
-  if (dialog.SHOW() != 1) {
+  if (dialog.SHOW() != 1 || !PRINTWITHOUTUNREADABLEPICTURES(this, designerPictureFiles(*this))) {
     dialog.DESTROY();
     device.DESTROY();
     return;

@@ -6,6 +6,7 @@
 #include "designer/window/designer_shell.h"
 #include "designer/window/layout_dialogs.h"
 #include "designer/window/popup_menus.h"
+#include "designer/window/unreadable_pictures.h"
 #include "platform/gui/win_status.h"
 #include "platform/gui/dispatch.h"
 #include "platform/gui/message_box.h"
@@ -172,6 +173,7 @@ void TICKETS::LOADFORM() {
   MAKEGUIDES();
   if (!formatId_.empty())
     CAPTION("Ticket " + Trim(platform::asString(APRINTS[31])) + "  -  " + Trim(layoutName_));
+  WARNUNREADABLEPICTURES(this, designerPictureFiles(*this));
 }
 
 void TICKETS::MAKEGUIDES() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -205,6 +206,54 @@ TEST_F(AuctionPrinting, PrinterFontsAreTheirPointSizesAtThePrintersResolution) {
     const BoundingBox box = w->ODE[1]->BOUNDINGBOX();
     EXPECT_EQ(find("Lot")->at.x(), card.x + PrintUnits::truncate((box.right() - 3) * units.factor()) - width);
   }
+}
+
+// Picture files that cannot be read are named together when the composition opens and again at
+// Print, where Cancel stops the run and OK prints it without them.
+TEST_F(AuctionPrinting, UnreadablePicturesAreNamedAtOpenAndAtPrint) {
+  // A card with a background picture and a picture on top, stored.
+  AUCTION* stored = card();
+  ASSERT_NE(stored, nullptr);
+  stored->EDITLAYOUT();
+  stored->OADPOINT = Point{30, 1180};
+  stored->ADDIMAGE();
+  stored->ALAYOUT[21] = platform::PadR("stage.bmp", 51) + stored->ALAYOUT[21].substr(51);
+  stored->ADDBACKGROUND();
+  stored->ALAYOUT[22] = platform::PadR("paper.bmp", 51) + stored->ALAYOUT[22].substr(51);
+  answerSave("Pictures");
+  ASSERT_TRUE(stored->SAVE());
+  stored->DESTROY();
+  designertest::flushEvents();
+
+  std::filesystem::resize_file(path("paper.bmp"), std::filesystem::file_size(path("paper.bmp")) / 2);
+  std::filesystem::remove(path("stage.bmp"));
+  seam::reset();
+  AUCTION* w = openAuction([](DIALOGWINDOW& d) {
+    auto* list = d.control<LISTBOX>(108);
+    list->CURRENTITEMNO(list->FINDITEM("Pictures", false));
+    seam::answerBox(BOXREPLYOK);  // the warning that follows the choice
+    d.clickButton(100);
+  });
+  ASSERT_NE(w, nullptr);
+  const std::string named =
+      "These picture files cannot be read, so their pictures are left out:\n\"stage.bmp\" cannot be found.\n"
+      "\"paper.bmp\" is damaged or is not a picture.";
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Warning");
+  EXPECT_EQ(seam::boxes()[0].text, named);
+  EXPECT_EQ(seam::boxes()[0].style, BOXOK + BOXICONEXCLAMATION);
+
+  print(w, {.quantity = "2"}, [] { seam::answerBox(BOXREPLYCANCEL); });
+  ASSERT_EQ(seam::boxes().size(), 2u);
+  EXPECT_EQ(seam::boxes()[1].text, named + "\n\nContinue print without them?");
+  EXPECT_EQ(seam::boxes()[1].style, BOXOKCANCEL + BOXICONEXCLAMATION);
+  EXPECT_TRUE(runs->device->jobs().empty());
+
+  print(w, {.quantity = "2"}, [] { seam::answerBox(BOXREPLYOK); });
+  ASSERT_EQ(runs->device->jobs().size(), 1u);
+  EXPECT_EQ(w->NLEFT, 0);
+  for (const Recorded& r : runs->device->jobs()[0].records)
+    EXPECT_TRUE(r.kind != Recorded::Kind::Picture && r.kind != Recorded::Kind::Image);
 }
 
 TEST_F(AuctionPrinting, BookletsRomanNumeralsAndThePrefix) {

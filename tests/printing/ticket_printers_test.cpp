@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <map>
 
 #include "designer/window/drawing_helpers.h"
@@ -315,6 +317,64 @@ TEST_F(TicketPrinting, PrinterFontsAreTheirPointSizesAtThePrintersResolution) {
     const QSize extent = measuredAt(number, c.pixels, "No. 42");
     const long y0 = units.inchesToPixels(platform::asNumber(t->APRINTS[2])) - px(22);
     EXPECT_EQ(numbers[0].point, QPoint(x0 + px(640 + 250 - 3) - extent.width(), y0 + px(36 + 40 - 4) - extent.height()));
+  }
+}
+
+// A picture file that cannot be read is named when the composition opens and again at Print,
+// where Cancel stops the run and OK prints it without the picture.
+TEST_F(TicketPrinting, UnreadablePicturesAreNamedAtOpenAndAtPrint) {
+  const std::filesystem::path picture = path("raffle.bmp");
+  const auto size = std::filesystem::file_size(picture);
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> spoil;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing", [](const std::filesystem::path& p) { std::filesystem::remove(p); }, "cannot be found."},
+      {"cut short", [size](const std::filesystem::path& p) { std::filesystem::resize_file(p, size / 3); },
+       "is damaged or is not a picture."},
+      {"not a picture", [](const std::filesystem::path& p) { std::ofstream(p) << "Spring Raffle prizes\n"; },
+       "is damaged or is not a picture."},
+  };
+  const std::string named = "This picture file cannot be read, so its picture is left out:\n\"raffle.bmp\" ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil(picture);
+    seam::reset();
+    TICKETLAYOUTNAME() = "Spring Raffle";
+    TICKETS* t = open("T3012", [](DIALOGWINDOW& d) {
+      seam::answerBox(BOXREPLYOK);  // the warning that follows the choice
+      d.clickButton(100);
+    });
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(seam::boxes().size(), 1u);
+    EXPECT_EQ(seam::boxes()[0].title, "Warning");
+    EXPECT_EQ(seam::boxes()[0].text, named + c.says);
+    EXPECT_EQ(seam::boxes()[0].style, BOXOK + BOXICONEXCLAMATION);
+
+    runs->device = std::make_shared<RecordingPrintingDevice>();
+    printRaffle(t, {.quantity = "3"}, [] { seam::answerBox(BOXREPLYCANCEL); });
+    ASSERT_EQ(seam::boxes().size(), 2u);
+    EXPECT_EQ(seam::boxes()[1].text, named + c.says + "\n\nContinue print without it?");
+    EXPECT_EQ(seam::boxes()[1].style, BOXOKCANCEL + BOXICONEXCLAMATION);
+    EXPECT_TRUE(runs->device->jobs().empty());
+
+    printRaffle(t, {.quantity = "3"}, [] { seam::answerBox(BOXREPLYOK); });
+    EXPECT_EQ(seam::boxes().size(), 3u);
+    EXPECT_EQ(firstFieldNumbers(pages(isNumber)), (Sheets{{"1", "2", "3"}}));
+    EXPECT_EQ(picturesPerPage(), (std::vector<int>{0}));
+    // Numbers only: no picture prints, so nothing is asked.
+    runs->device = std::make_shared<RecordingPrintingDevice>();
+    printRaffle(t, {.quantity = "3", .modeItem = 2});
+    EXPECT_EQ(seam::boxes().size(), 3u);
+    EXPECT_EQ(runs->device->jobs().size(), 1u);
+
+    t->LCHANGE = false;
+    t->DESTROY();
+    designertest::flushEvents();
+    std::filesystem::remove(picture);
+    std::filesystem::copy_file(std::filesystem::path(ADMITRON_BINARY_DIR) / "shipped" / "raffle.bmp", picture);
   }
 }
 
