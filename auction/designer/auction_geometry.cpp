@@ -69,6 +69,7 @@ std::optional<BoundingBox> dragStep(const DragStart& start, const BoundingBox& f
         p.y = canvas.height - 22 - kHandle;
       else if (p.y <= frame.bottom() + 24)
         p.y = frame.bottom() + 24;
+      p.y = std::max(p.y, frame.bottom() + 24);  // near the top the frame still keeps its 26
       return BoundingBox{frame.origin, Dimension{start.frameSize.width, start.frameSize.height + p.y - start.dragOrigin.y}};
     }
     case DragKind::Width: {
@@ -77,6 +78,7 @@ std::optional<BoundingBox> dragStep(const DragStart& start, const BoundingBox& f
         p.x = canvas.width - 22 - kHandle;
       else if (p.x <= frame.left() + 24)
         p.x = frame.left() + 24;
+      p.x = std::max(p.x, frame.left() + 24);  // near the right edge the frame still keeps its 26
       return BoundingBox{frame.origin, Dimension{start.frameSize.width + p.x - start.dragOrigin.x, start.frameSize.height}};
     }
     case DragKind::Move: {
@@ -91,6 +93,8 @@ std::optional<BoundingBox> dragStep(const DragStart& start, const BoundingBox& f
         p.y = canvas.height - 24 - h;
       else if (p.y < bottom)
         p.y = bottom;
+      p.x = std::max(p.x, 20);  // a frame larger than the room stays off the left and bottom edges
+      p.y = std::max(p.y, bottom);
       return BoundingBox{p, frame.size};
     }
     case DragKind::None: break;

@@ -76,7 +76,9 @@ struct Canvas {
 // nothing (the pointer outside the bounds of the gesture, or no gesture). Moves keep the frame's
 // origin at least 20 from the left and bottom edges (37 from the bottom with a bottom scroll bar)
 // and its top and right edges 24 inside the canvas; stretches keep the frame at least 26 high or
-// wide and its top 24 (its right edge 24) inside the canvas.
+// wide and its top 24 (its right edge 24) inside the canvas; where these conflict (a frame near
+// the top or right edge) the frame keeps its 26, and a moved frame larger than the room stays off
+// the left and bottom edges. These are the ticket designer's limits (draggedFrame), kept equal.
 std::optional<BoundingBox> dragStep(const DragStart& start, const BoundingBox& frame, Point pointer,
                                     const Canvas& canvas);
 
