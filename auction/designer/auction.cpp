@@ -65,13 +65,12 @@ AUCTION::AUCTION(STANDARDSHELLWINDOW* owner) : OLEDATAWINDOW(owner, &kAuctionFor
     return;
   }
 
-  if (const auto canvas = formatCanvasSize(AUCTIONFORMATID())) {
-    NTOPY = static_cast<int>(canvas->height);
-    NENDX = static_cast<int>(canvas->width);
-  } else {
-    NTOPY = SIZE().height;
-    NENDX = SIZE().width;
-  }
+  if (const auto canvas = formatCanvasSize(AUCTIONFORMATID()))
+    card_ = Dimension{static_cast<int>(canvas->width), static_cast<int>(canvas->height)};
+  else
+    card_ = SIZE();
+  NTOPY = card_.height;
+  NENDX = card_.width;
   LEDLAY = false;
   OIMENU = new IMENU(this);
   TAKESHELL(shell());
@@ -121,7 +120,10 @@ void AUCTION::LOADFORM() {
   const int frameHeight = 2 * kBorderWidth + kCaptionHeight;
 
   // The canvas is the card; the window around it is as large as the shell allows and scrolls
-  // over the rest. A bottom scroll bar adds its height to the canvas, under the card.
+  // over the rest. A bottom scroll bar adds its height to the canvas, under the card. Every load
+  // starts from the card, so a reload sizes the window as the first load did.
+  NENDX = card_.width;
+  NTOPY = card_.height;
   LBSBAR = NENDX + frameWidth > area.width;
   if (LBSBAR) NTOPY += auction::kBottomBar;
   LRSBAR = NTOPY + frameHeight + (LBSBAR ? kScrollBarSize : 0) > area.height;

@@ -221,6 +221,7 @@ class AUCTION : public platform::gui::OLEDATAWINDOW {
  private:
   void registerMethods();
   STANDARDSHELLWINDOW* shell_ = nullptr;
+  platform::gui::Dimension card_{};  // the card's canvas size from the format record
   platform::gdi::Surface* paintSurface_ = nullptr;
   int modeButton_ = 0;  // the toolbar button of the mode in force (0 before the first)
   friend std::string _LOADFORMA(AUCTION& window, const std::string& formatId, const std::string& layoutName);

@@ -121,6 +121,36 @@ TEST_F(AuctionWindow, StoredCompositionLoadsInPreviewModeAndControlsFollowTheBot
   }
 }
 
+// Choosing a layout again reloads the window from the card: with a bottom scroll bar the canvas,
+// the stub line, the window and the stored element's control stand where the first load put them.
+TEST_F(AuctionWindow, ReloadingALayoutKeepsTheCanvas) {
+  setCardWidth(1300);
+  shellArea(1200, 900);
+  AUCTION* w = openLayout("Silent Auction");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->LBSBAR);
+  const int topy = w->NTOPY;
+  const Dimension outer = w->SIZE();
+  EXPECT_EQ(topy, 1478);
+  for (int reload = 1; reload <= 3; ++reload) {
+    SCOPED_TRACE(reload);
+    platform::gui::test::driveDialog([](DIALOGWINDOW& d) {
+      auto* list = d.control<LISTBOX>(108);
+      list->CURRENTITEMNO(list->FINDITEM("Silent Auction", false));
+      d.clickButton(100);
+    }, "DlgSelectLayout");
+    ASSERT_TRUE(w->CALLMETHOD("SELECTLAYOUT"));
+    EXPECT_EQ(w->NTOPY, topy);
+    EXPECT_EQ(w->NENDX, 1300);
+    EXPECT_EQ(w->CANVASSIZE(), (Dimension{1300, topy}));
+    EXPECT_EQ(w->SIZE(), outer);
+    ASSERT_TRUE(w->OLO);
+    EXPECT_EQ(w->OLO->from(), (Point{260, topy - 327}));
+    ASSERT_TRUE(w->OTN[1]);
+    EXPECT_EQ(w->OTN[1]->ORIGIN(), (Point{30, 1347}));
+  }
+}
+
 TEST_F(AuctionWindow, ReversingTheStubMovesTheLineAndMarksTheChange) {
   AUCTION* w = openAuction();
   ASSERT_NE(w, nullptr);
