@@ -1,5 +1,6 @@
 #include "designer/window/tickets.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -155,6 +156,8 @@ void TICKETS::LOADFORM() {
   const int clientHeight = h - frameHeight - (LBSBAR ? kScrollBarSize : 0);
   ORIGIN(Point{clientWidth < area.width ? (area.width - w) / 2 : 0, h < area.height ? (area.height - h) / 2 : 0});
 
+  // With a bottom scroll bar the canvas keeps the format's whole width, whatever NENDX becomes.
+  const int formatWidth = NENDX;
   if (!LBSBAR && !LRSBAR) {
     NENDX = clientWidth;
     NTOPY = clientHeight;
@@ -164,7 +167,8 @@ void TICKETS::LOADFORM() {
   }
   // The canvas takes its size now, before the controls are placed on it by their distance from
   // its bottom edge; when it is larger than the client area, the window scrolls over it.
-  CANVASSIZE(Dimension{std::max(NENDX, clientWidth), std::max(NTOPY, clientHeight)});
+  const int canvasWidth = LBSBAR ? std::max(NENDX, formatWidth) : NENDX;
+  CANVASSIZE(Dimension{std::max(canvasWidth, clientWidth), std::max(NTOPY, clientHeight)});
 
   const std::string loaded = _LOADFORM2(*this, formatId_, layoutName_);
   formatId_ = loaded;
@@ -183,7 +187,8 @@ void TICKETS::MAKEGUIDES() {
   const BoundingBox client = CANVASAREA();
   // Guides run over the whole canvas, which may be larger than the client area.
   const int L = 0, B = 0;
-  const int R = std::max(client.right(), NENDX), T = std::max(client.top(), NTOPY);
+  const Dimension canvas = CANVASSIZE();
+  const int R = std::max({client.right(), NENDX, canvas.width}), T = std::max({client.top(), NTOPY, canvas.height});
   const bool right = CSTUB == "R";
   auto vertical = [&](int x) { return std::make_unique<LINEOBJECT>(Point{x, B}, Point{x, T}); };
   auto across = [&](int y) { return std::make_unique<LINEOBJECT>(Point{L, y}, Point{R, y}); };

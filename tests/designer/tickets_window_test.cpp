@@ -96,7 +96,9 @@ TEST_F(TicketsWindow, LayoutNameCarriesFromOneDesignerToTheNext) {
   EXPECT_EQ(TICKETLAYOUTNAME(), "");  // "Default" was offered; New chosen again
 }
 
-// Sizing against the shell's area for child windows: the 3-up format's canvas is 929 x 426.
+// Sizing against the shell's area for child windows: the 3-up format's canvas is 929 x 426, the
+// 6-up one's 899 x 484. Whatever scroll bars the window gets, the scrollable canvas reaches the
+// format's whole width, so its right edge can be scrolled into view.
 TEST_F(TicketsWindow, SizingAgainstTheShell) {
   struct Case {
     const char* arg;
@@ -105,12 +107,14 @@ TEST_F(TicketsWindow, SizingAgainstTheShell) {
     Dimension outer;
     int endx, topy;
     Point origin;
+    Dimension canvas;
   } cases[] = {
-      {"T3012", 1200, 900, false, false, {929, 426}, 923, 402, {135, 237}},  // fits
-      {"T3012", 800, 900, true, false, {800, 443}, 929, 402, {0, 228}},      // too wide
-      {"T3012", 1200, 300, false, true, {929, 300}, 906, 402, {135, 0}},     // too tall
-      {"T3012", 800, 300, true, true, {800, 300}, 906, 402, {0, 0}},         // both
-      {"T3022", 1200, 1000, false, false, {409, 929}, 403, 905, {395, 35}},  // fits, 17 narrower
+      {"T3012", 1200, 900, false, false, {929, 426}, 923, 402, {135, 237}, {923, 402}},  // fits
+      {"T3012", 800, 900, true, false, {800, 443}, 929, 402, {0, 228}, {929, 402}},      // too wide
+      {"T3012", 1200, 300, false, true, {929, 300}, 906, 402, {135, 0}, {906, 402}},     // too tall
+      {"T3012", 800, 300, true, true, {800, 300}, 906, 402, {0, 0}, {929, 402}},         // both
+      {"T6012", 800, 430, true, true, {800, 430}, 876, 460, {0, 0}, {899, 460}},         // both
+      {"T3022", 1200, 1000, false, false, {409, 929}, 403, 905, {395, 35}, {403, 905}},  // fits, 17 narrower
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.arg << " in " << c.areaW << " x " << c.areaH);
@@ -123,6 +127,7 @@ TEST_F(TicketsWindow, SizingAgainstTheShell) {
     EXPECT_EQ(w->NENDX, c.endx);
     EXPECT_EQ(w->NTOPY, c.topy);
     EXPECT_EQ(w->ORIGIN(), c.origin);
+    EXPECT_EQ(w->CANVASSIZE(), c.canvas);
     EXPECT_EQ(w->hasHorizontalScrollBar(), c.bottomBar);
     EXPECT_EQ(w->hasVerticalScrollBar(), c.rightBar);
     w->DESTROY();
