@@ -60,15 +60,16 @@ AUCTION::AUCTION(STANDARDSHELLWINDOW* owner) : OLEDATAWINDOW(owner, &kAuctionFor
   CSTUB = "L";
   CAPTION("Auction sheet - ");
 
-  if (!SELECTLAYOUT(true)) {
+  if (!designerTablesOpen() || !SELECTLAYOUT(true)) {
     DESTROY();
     return;
   }
-
-  if (const auto canvas = formatCanvasSize(AUCTIONFORMATID()))
-    card_ = Dimension{static_cast<int>(canvas->width), static_cast<int>(canvas->height)};
-  else
-    card_ = SIZE();
+  const auto canvas = designerCanvas(shell_, AUCTIONFORMATID());
+  if (!canvas) {
+    DESTROY();
+    return;
+  }
+  card_ = Dimension{static_cast<int>(canvas->width), static_cast<int>(canvas->height)};
   NTOPY = card_.height;
   NENDX = card_.width;
   LEDLAY = false;

@@ -7,6 +7,8 @@
 #include "platform/gui/status_bar.h"
 #include "platform/gui/toolbar.h"
 #include "shell/standardshellwindow.h"
+#include "tables/formats_seating/formats.h"
+#include "tables/layouts/layouts.h"
 
 using namespace platform::gui;
 
@@ -17,6 +19,30 @@ constexpr int kModeButtons[] = {13121, 13122, 13123, 13124};
 constexpr int kFontButtons[] = {13110, 13111, 13112, 13113};
 
 }  // namespace
+
+bool designerTablesOpen() {
+  {
+    FORMATS formats;
+    if (!formats.isOpen()) return false;
+    formats.CLOSE();
+  }
+  LAYOUTS layouts;
+  if (!layouts.isOpen()) return false;
+  layouts.CLOSE();
+  return true;
+}
+
+std::optional<CanvasSize> designerCanvas(Window* owner, const std::string& formatId) {
+  const auto canvas = formatCanvasSize(formatId);
+  if (!canvas) {
+    const std::string text = formatId.empty() ? std::string("The format table holds no sheet format of this kind.")
+                                              : "The format table holds no sheet format " + formatId + ".";
+    WARNINGBOX box(owner, "Format not found", text);
+    box.SHOW();
+    box.DESTROY();
+  }
+  return canvas;
+}
 
 void TAKESHELL(STANDARDSHELLWINDOW* shell) {
   if (!shell) return;

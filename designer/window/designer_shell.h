@@ -7,8 +7,11 @@
 
 #include <QPointer>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/gui/control.h"
+#include "tables/formats_seating/format_records.h"
 #include "tables/one_based_array.h"
 
 class STANDARDSHELLWINDOW;
@@ -16,6 +19,14 @@ class STANDARDSHELLWINDOW;
 namespace platform::gui {
 class Window;
 }
+
+// A designer reads and writes the format and the composition table. FALSE when either cannot be
+// opened (a read-only or unreadable data folder, a damaged table): the table layer has said why,
+// and the designer does not open.
+bool designerTablesOpen();
+// The canvas size of the format a designer opens on. A designer never opens without its format:
+// when the format table holds no record of it, a warning says so and nothing is returned.
+std::optional<CanvasSize> designerCanvas(platform::gui::Window* owner, const std::string& formatId);
 
 // Disables the Selection items (22235, 22237, 22236, 22238, 22239, 22240, 22243, in this order)
 // and shows the designer toolbar; RELEASESHELL enables them again and hides the toolbar.

@@ -67,18 +67,17 @@ TICKETS::TICKETS(STANDARDSHELLWINDOW* owner, const std::string& formatArg)
   CSTUB = formatId_.substr(0, 3) == "T66" ? "B" : "L";
   CAPTION("Ticket - ");
 
-  if (!SELECTLAYOUT(true)) {
+  if (!designerTablesOpen() || !SELECTLAYOUT(true)) {
     DESTROY();
     return;
   }
-
-  if (const auto canvas = formatCanvasSize(formatId_)) {
-    NTOPY = static_cast<int>(canvas->height);
-    NENDX = static_cast<int>(canvas->width);
-  } else {
-    NTOPY = SIZE().height;
-    NENDX = SIZE().width;
+  const auto canvas = designerCanvas(shell_, formatId_);
+  if (!canvas) {
+    DESTROY();
+    return;
   }
+  NTOPY = static_cast<int>(canvas->height);
+  NENDX = static_cast<int>(canvas->width);
   LEDLAY = false;
   OIMENU = new IMENU(this);
   TAKESHELL(shell());

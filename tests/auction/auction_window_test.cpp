@@ -8,6 +8,8 @@
 #include "platform/gui/status_bar.h"
 #include "platform/gui/test_seam.h"
 #include "platform/gui/toolbar.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/strings.h"
 #include "shell/standardshellwindow.h"
 
@@ -119,6 +121,23 @@ TEST_F(AuctionWindow, StoredCompositionLoadsInPreviewModeAndControlsFollowTheBot
     w->DESTROY();
     designertest::flushEvents();
   }
+}
+
+// In a folder where no table can be opened for writing, the auction sheet's Selection item says
+// so once and opens neither the layout selection nor a designer.
+TEST_F(AuctionWindow, ReadOnlyFolderOpensNoDesigner) {
+  std::vector<platform::ErrorInfo> errors;
+  const platform::ErrorHook previous = platform::setErrorHook([&](const platform::ErrorInfo& e) { errors.push_back(e); });
+  platform::faults::failFrom(1, EACCES);
+  shell->OPENAUCTION();
+  platform::faults::clear();
+  platform::setErrorHook(previous);
+  designertest::flushEvents();
+  EXPECT_TRUE(designers().empty());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].text.find("cannot be opened: Permission denied"), std::string::npos) << errors[0].text;
+  EXPECT_TRUE(seam::boxes().empty());
+  EXPECT_FALSE(shell->TOOLBAR()->ISVISIBLE());
 }
 
 // Choosing a layout again reloads the window from the card: with a bottom scroll bar the canvas,

@@ -2,6 +2,7 @@
 // shell, guide lines and outlines, closing and reopening.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <cerrno>
 
 #include "designer/window/tickets.h"
 #include "designer_fixture.h"
@@ -10,6 +11,8 @@
 #include "platform/gui/status_bar.h"
 #include "platform/gui/test_seam.h"
 #include "platform/gui/toolbar.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/strings.h"
 #include "shell/standardshellwindow.h"
 #include "tables/layouts/layout_records.h"
@@ -94,6 +97,55 @@ TEST_F(TicketsWindow, LayoutNameCarriesFromOneDesignerToTheNext) {
   first->DESTROY();
   open("T3012");
   EXPECT_EQ(TICKETLAYOUTNAME(), "");  // "Default" was offered; New chosen again
+}
+
+// A designer never opens without its tables and its format. In a folder where no table can be
+// opened for writing (as a read-only data folder refuses it) the Selection item's one report is
+// the table's error, with neither the layout selection nor a designer; a format the table lacks
+// is named in a warning after the layout selection, and no designer opens either.
+TEST_F(TicketsWindow, NoDesignerWithoutItsTablesOrFormat) {
+  struct Case {
+    const char* what;
+    int error;  // every file-changing call fails with it; 0: none
+    const char* command;
+    const char* reported;  // the table error reported, "" for none
+    const char* box;       // the text of the box shown, "" for none
+  } cases[] = {
+      {"read-only folder", EACCES, "OPENTICKETS3", "TFORMATS.DBF cannot be opened: Permission denied", ""},
+      {"read-only file system", EROFS, "OPENCUSTOM", "TFORMATS.DBF cannot be opened: Read-only file system", ""},
+      {"no format of the family", 0, "", "", "The format table holds no sheet format of this kind."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seam::reset();
+    std::vector<platform::ErrorInfo> errors;
+    const platform::ErrorHook previous = platform::setErrorHook([&](const platform::ErrorInfo& e) { errors.push_back(e); });
+    if (*c.box) {
+      seam::driveDialog(clickNew, "DlgSelectLayout");
+      seam::answerBox(BOXREPLYOK);
+    }
+    if (c.error) platform::faults::failFrom(1, c.error);
+    if (*c.command)
+      EXPECT_TRUE(shell->CALLMETHOD(c.command));
+    else
+      EXPECT_EQ(TICKETS::OPEN(*shell, "T9992"), nullptr);
+    platform::faults::clear();
+    platform::setErrorHook(previous);
+    designertest::flushEvents();
+    EXPECT_TRUE(designers().empty());
+    ASSERT_EQ(errors.size(), *c.reported ? 1u : 0u);
+    if (!errors.empty()) {
+      EXPECT_NE(errors[0].text.find(c.reported), std::string::npos) << errors[0].text;
+    }
+    ASSERT_EQ(seam::boxes().size(), *c.box ? 1u : 0u);
+    if (*c.box) {
+      EXPECT_EQ(seam::boxes()[0].title, "Format not found");
+      EXPECT_EQ(seam::boxes()[0].text, c.box);
+    }
+    EXPECT_EQ(seam::pending(), 0u);
+    EXPECT_FALSE(shell->TOOLBAR()->ISVISIBLE());
+    EXPECT_TRUE(shell->MENU()->ISENABLED(22235));
+  }
 }
 
 // Sizing against the shell's area for child windows: the 3-up format's canvas is 929 x 426, the
