@@ -83,10 +83,17 @@ int APP::START() {
 
   PREPARESETTINGS();
 
+  const bool shippedFormats = platform::fileExists("xformats.dbf");
   if (!FIRSTSTART(*shell_)) {
     if (shell_) shell_->ENDWINDOW();
     QUIT();
     return 0;
+  }
+  // The first start has folded the shipped formats into the format table: the flag and the
+  // Selection menu follow the table as it now stands.
+  if (shippedFormats && !platform::fileExists("xformats.dbf") && platform::fileExists("tformats.dbf")) {
+    CUSTOMFORMATS = customFormatsExist();
+    if (shell_) shell_->showCustomFormatsItem(CUSTOMFORMATS);
   }
   loopRan_ = true;
   EXEC();

@@ -76,13 +76,9 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(Window* owner) : SHELLWINDOW(owner) {
   ENABLESTATUSBAR(true);
   STATUSBAR()->TIMEDISPLAY(true);
 
-  auto* menu = new STANDARDSHELLMENU(this);
-  if (!CUSTOMFORMATS) menu->DELETEITEM(22241);
-  MENU(menu);
+  buildMenu(CUSTOMFORMATS);
 
   HELPDISPLAY(new platform::gui::HELPDISPLAY("tickets.hlp"));
-
-  for (const auto& c : kToolbarCommands) menu->REGISTERITEM(c.id, c.name, c.caption);
 
   platform::gui::TOOLBAR* toolbar = buildDesignerToolbar(strip);
   TOOLBAR(toolbar);
@@ -118,6 +114,17 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(Window* owner) : SHELLWINDOW(owner) {
 }
 
 STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW() = default;
+
+void STANDARDSHELLWINDOW::buildMenu(bool customFormats) {
+  auto* menu = new STANDARDSHELLMENU(this);
+  if (!customFormats) menu->DELETEITEM(22241);
+  for (const auto& c : kToolbarCommands) menu->REGISTERITEM(c.id, c.name, c.caption);
+  MENU(menu);
+}
+
+void STANDARDSHELLWINDOW::showCustomFormatsItem(bool show) {
+  if (MENU() && MENU()->HASITEM(22241) != show) buildMenu(show);
+}
 
 bool STANDARDSHELLWINDOW::HASMETHOD(std::string_view name) const {
   return SHELLWINDOW::HASMETHOD(name) || findShellCommand(name) != nullptr;

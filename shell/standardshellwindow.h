@@ -54,6 +54,9 @@ class STANDARDSHELLWINDOW : public platform::gui::SHELLWINDOW {
   // format argument; what a closing ticket designer calls. Unknown names open nothing.
   void OPENBYNAME(std::string_view command, const std::string& formatArg);
 
+  // Adds or removes the Selection menu's "Custom formats" item (the menu is built anew).
+  void showCustomFormatsItem(bool show);
+
   // Events.
   bool QUERYCLOSE() override;
   void CLOSE() override;
@@ -63,6 +66,7 @@ class STANDARDSHELLWINDOW : public platform::gui::SHELLWINDOW {
   bool CALLMETHOD(std::string_view name) override;
 
  private:
+  void buildMenu(bool customFormats);
   void removePreview();
   void openTickets(std::string_view command, const std::string& formatArg);
   bool closeChildrenForExit();

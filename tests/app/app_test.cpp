@@ -45,11 +45,21 @@ struct Seen {
 class TestApp : public APP {
  public:
   bool firstStartResult = true;
+  bool realFirstStart = false;  // fold the shipped tables in as the program does
   bool loopStuck = false;
+  bool customItemInLoop = false;  // the menu's Custom formats item once the loop runs
   Seen seen;
 
  protected:
   bool FIRSTSTART(STANDARDSHELLWINDOW& s) override {
+    if (realFirstStart) {
+      const bool result = APP::FIRSTSTART(s);
+      QTimer::singleShot(0, &s, [this, &s] {
+        customItemInLoop = s.MENU()->HASITEM(22241);
+        s.FILEEXIT();
+      });
+      return result;
+    }
     seen.called = true;
     seen.splashShown = splash() && splash()->ISVISIBLE();
     seen.splashTopmost = splash() && splash()->TOPMOST();
@@ -178,6 +188,33 @@ TEST_F(StartTest, CustomFormatsFlagFollowsTheFormatTable) {
     app.START();
     EXPECT_EQ(CUSTOMFORMATS, c.flag);
     EXPECT_EQ(app.seen.customItem, c.flag);
+    QCoreApplication::processEvents();
+  }
+}
+
+// A first start that brings the shipped formats in offers their custom formats at once.
+TEST_F(StartTest, FirstStartWithShippedCustomFormatsOffersThem) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> shipped;
+    bool custom;
+  };
+  const Case cases[] = {
+      {"shipped custom formats", {"T301", "C901"}, true},
+      {"shipped built-in formats only", {"T301", "T101"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"tformats.dbf", "xformats.dbf"}) std::filesystem::remove(path(f));
+    formats("xformats.dbf", c.shipped);
+    CUSTOMFORMATS = false;
+    TestApp app;
+    app.realFirstStart = true;
+    EXPECT_EQ(app.START(), 0);
+    EXPECT_TRUE(exists("tformats.dbf"));
+    EXPECT_FALSE(exists("xformats.dbf"));
+    EXPECT_EQ(CUSTOMFORMATS, c.custom);
+    EXPECT_EQ(app.customItemInLoop, c.custom);
     QCoreApplication::processEvents();
   }
 }
