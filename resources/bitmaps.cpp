@@ -7,6 +7,7 @@
 #include <QPolygonF>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace resources {
@@ -57,13 +58,16 @@ void dimension(QPainter& p, QPointF a, QPointF b, const QString& label) {
   p.restore();
 }
 
-// How the tickets of one sheet are arranged.
+// The stock of the format a preview stands for, as its format record gives it: the sheet as it
+// lies in the format's orientation, the tickets across and down and their size, and the stubs.
 struct SheetLayout {
-  bool landscape;
+  bool landscape;    // 11 x 8 1/2 in, else 8 1/2 x 11 in
   int columns;
   int rows;
-  double leftStub;   // stub width as a share of the ticket width, 0 for none
-  double rightStub;  // second stub at the other end
+  double ticketWidth;   // inches
+  double ticketHeight;  // inches
+  double leftStub;   // stub depth at the ticket's left end in inches, 0 for none
+  double rightStub;  // stub at the right end
   bool numberGrid;   // auction cards: a five-by-five grid of number boxes
 };
 
@@ -74,46 +78,48 @@ QImage sheetPreview(const SheetLayout& s) {
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, false);
 
-  // Letter paper keeps its 8 1/2 : 11 proportions.
+  // Letter paper keeps its 8 1/2 : 11 proportions; the tickets stand centred on it, to scale.
   const QRectF sheet = s.landscape ? QRectF(30, 22, 206, 159) : QRectF(30, 22, 160, 207);
+  const double inch = sheet.width() / (s.landscape ? 11.0 : 8.5);
   p.setPen(QPen(kInk, 1));
   p.drawRect(sheet);
 
-  const double tw = sheet.width() / s.columns;
-  const double th = sheet.height() / s.rows;
-  p.fillRect(QRectF(sheet.left() + 1, sheet.top() + 1, tw - 1, th - 1), kTint);
+  const double tw = s.ticketWidth * inch;
+  const double th = s.ticketHeight * inch;
+  const QPointF first(sheet.center().x() - tw * s.columns / 2, sheet.center().y() - th * s.rows / 2);
+  p.fillRect(QRectF(first.x() + 1, first.y() + 1, tw - 1, th - 1), kTint);
 
-  QPen dashed(kInk, 1, Qt::DashLine);
-  p.setPen(dashed);
-  for (int c = 1; c < s.columns; ++c) {
-    const double x = sheet.left() + c * tw;
-    p.drawLine(QPointF(x, sheet.top()), QPointF(x, sheet.bottom()));
-  }
-  for (int r = 1; r < s.rows; ++r) {
-    const double y = sheet.top() + r * th;
-    p.drawLine(QPointF(sheet.left(), y), QPointF(sheet.right(), y));
-  }
-  for (int c = 0; c < s.columns; ++c) {
-    const double x0 = sheet.left() + c * tw;
-    if (s.leftStub > 0) {
-      const double x = x0 + tw * s.leftStub;
-      p.drawLine(QPointF(x, sheet.top()), QPointF(x, sheet.bottom()));
+  // The cuts: the edge of the tickets' block and the lines between tickets, each drawn once.
+  p.setPen(QPen(kInk, 1, Qt::DashLine));
+  const QRectF block(first, QSizeF(tw * s.columns, th * s.rows));
+  p.drawRect(block);
+  for (int c = 1; c < s.columns; ++c)
+    p.drawLine(QPointF(block.left() + c * tw, block.top()), QPointF(block.left() + c * tw, block.bottom()));
+  for (int r = 1; r < s.rows; ++r)
+    p.drawLine(QPointF(block.left(), block.top() + r * th), QPointF(block.right(), block.top() + r * th));
+  for (int c = 0; c < s.columns; ++c)
+    for (int r = 0; r < s.rows; ++r) {
+      const QRectF ticket(first.x() + c * tw, first.y() + r * th, tw, th);
+      if (s.leftStub > 0) {
+        const double x = ticket.left() + s.leftStub * inch;
+        p.drawLine(QPointF(x, ticket.top()), QPointF(x, ticket.bottom()));
+      }
+      if (s.rightStub > 0) {
+        const double x = ticket.right() - s.rightStub * inch;
+        p.drawLine(QPointF(x, ticket.top()), QPointF(x, ticket.bottom()));
+      }
     }
-    if (s.rightStub > 0) {
-      const double x = x0 + tw * (1 - s.rightStub);
-      p.drawLine(QPointF(x, sheet.top()), QPointF(x, sheet.bottom()));
-    }
-  }
 
   if (s.numberGrid) {
     p.setPen(QPen(kInk, 1));
+    const double stub = s.leftStub * inch;
     for (int c = 0; c < s.columns; ++c)
       for (int r = 0; r < s.rows; ++r) {
-        const double x0 = sheet.left() + c * tw + tw * s.leftStub;
-        const double y0 = sheet.top() + r * th;
-        const double avail = std::min(tw * (1 - s.leftStub), th) * 0.55;
+        const double x0 = first.x() + c * tw + stub;
+        const double y0 = first.y() + r * th;
+        const double avail = std::min(tw - stub, th) * 0.55;
         const double cell = avail / 5;
-        const double gx = x0 + (tw * (1 - s.leftStub) - avail) / 2;
+        const double gx = x0 + (tw - stub - avail) / 2;
         const double gy = y0 + th - avail - 10;
         for (int i = 0; i < 5; ++i)
           for (int j = 0; j < 5; ++j) p.drawRect(QRectF(gx + i * cell, gy + j * cell, cell, cell));
@@ -260,13 +266,14 @@ QImage programIcon(int size) {
 
 QImage bitmap(std::string_view name) {
   if (named(name, "SPLASH_BMP")) return splash();
-  if (named(name, "ID_3UP")) return sheetPreview({false, 1, 3, 0.25, 0, false});
-  if (named(name, "ID_5UP")) return sheetPreview({false, 1, 5, 0.25, 0, false});
-  if (named(name, "ID_6UP")) return sheetPreview({false, 2, 3, 0.3, 0, false});
-  if (named(name, "ID_6UPD")) return sheetPreview({false, 1, 6, 0.2, 0.2, false});
-  if (named(name, "ID_8UP")) return sheetPreview({false, 2, 4, 0, 0, false});
-  if (named(name, "ID_10UP")) return sheetPreview({true, 2, 5, 0.25, 0, false});
-  if (named(name, "ID_A01")) return sheetPreview({true, 2, 1, 0.2, 0, true});
+  // Each preview shows the format its Selection item opens.
+  if (named(name, "ID_3UP")) return sheetPreview({false, 1, 3, 8.5, 3.667, 2.5, 0, false});      // T301
+  if (named(name, "ID_5UP")) return sheetPreview({false, 1, 5, 6, 2, 2, 0, false});               // T501
+  if (named(name, "ID_6UP")) return sheetPreview({true, 2, 3, 5.5, 2.833, 1.5, 0, false});        // T601
+  if (named(name, "ID_6UPD")) return sheetPreview({true, 2, 3, 5.5, 2.833, 1.25, 1.25, false});   // T661
+  if (named(name, "ID_8UP")) return sheetPreview({false, 2, 4, 4.25, 2.75, 0, 0, false});         // T801
+  if (named(name, "ID_10UP")) return sheetPreview({false, 2, 5, 4.25, 2.2, 1.25, 0, false});      // T101
+  if (named(name, "ID_A01")) return sheetPreview({true, 2, 1, 5.5, 8.5, 1.0, 0, true});           // AU01
   if (named(name, "IDT_CPBITMAP")) return toolStrip();
   return {};
 }

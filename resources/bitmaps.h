@@ -6,9 +6,10 @@
 
 namespace resources {
 
-// Bitmap resources by name: "SPLASH_BMP" (226 x 345), the format previews "ID_3UP", "ID_5UP",
-// "ID_6UP", "ID_6UPD", "ID_8UP" (197 x 240, portrait sheets), "ID_10UP", "ID_A01" (244 x 188,
-// landscape sheets) and the toolbar strip "IDT_CPBITMAP" (398 x 16, 16-pixel images counted
+// Bitmap resources by name: "SPLASH_BMP" (226 x 345), the format previews of the Selection menu,
+// each drawn from the stock of the format its item opens: "ID_3UP" (T301), "ID_5UP" (T501),
+// "ID_8UP" (T801), "ID_10UP" (T101) on portrait sheets, 197 x 240; "ID_6UP" (T601), "ID_6UPD"
+// (T661), "ID_A01" (AU01) on landscape sheets, 244 x 188; and the toolbar strip "IDT_CPBITMAP" (398 x 16, 16-pixel images counted
 // from 1 at the left end). Names compare ignoring case; an unknown name gives a null image.
 QImage bitmap(std::string_view name);
 

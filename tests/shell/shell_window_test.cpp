@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <tuple>
 
 #include "platform/gdi/recording_surface.h"
@@ -36,6 +37,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/dispatch.h"
 #include "platform/gui/test_seam.h"
+#include "resources/bitmaps.h"
 #include "shell/app.h"
 #include "shell/fileversion.h"
 #include "shell/shell_extensions.h"
@@ -43,6 +45,9 @@
 #include "shell/standardshellwindow.h"
 #include "shell/stddatawindow.h"
 #include "shell_test_support.h"
+#include "tables/formats_seating/format_records.h"
+#include "tables/formats_seating/formats.h"
+#include "shell/shell_rules.h"
 
 using namespace platform::gui;
 namespace seam = platform::gui::test;
@@ -300,8 +305,8 @@ TEST_F(ShellWindowTest, HighlightingASheetShowsItsPreviewBesideTheMenu) {
     int width, height, offset;
   };
   const Case cases[] = {
-      {"OPENTICKETS3", 197, 240, 0},   {"OPENTICKETS6D", 197, 240, 51},
-      {"OPENTICKETS10", 244, 188, 85}, {"OPENAUCTION", 244, 188, 102},
+      {"OPENTICKETS3", 197, 240, 0},   {"OPENTICKETS6D", 244, 188, 51},
+      {"OPENTICKETS10", 197, 240, 85}, {"OPENAUCTION", 244, 188, 102},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,6 +342,57 @@ TEST_F(ShellWindowTest, HighlightingASheetShowsItsPreviewBesideTheMenu) {
   shell->TOOLBAR()->SHOW();
   shell->MENUSELECT(MenuSelectEvent{0, "OPENTICKETS3"});
   EXPECT_FALSE(shell->OTSIZE);
+}
+
+// Each Selection item's preview shows the format the item opens: the sheet in the format's
+// orientation, the first ticket tinted at the format's ticket size (the sheet is drawn 160 pixels
+// wide upright, 206 lying), and the stub lines its description names.
+TEST_F(ShellWindowTest, PreviewsShowTheFormatsTheirItemsOpen) {
+  std::filesystem::copy_file(std::filesystem::path(ADMITRON_BINARY_DIR) / "shipped" / "xformats.dbf",
+                             path("tformats.dbf"));
+  const std::pair<const char*, const char*> items[] = {
+      {"OPENTICKETS3", "T301"}, {"OPENTICKETS5", "T501"},  {"OPENTICKETS6", "T601"}, {"OPENTICKETS6D", "T661"},
+      {"OPENTICKETS8", "T801"}, {"OPENTICKETS10", "T101"}, {"OPENAUCTION", "AU01"},
+  };
+  const QColor tint(198, 222, 255);
+  for (const auto& [item, id] : items) {
+    SCOPED_TRACE(id);
+    FORMATS formats;
+    ASSERT_TRUE(LOCATEFORMAT(formats, id));
+    const bool landscape = platform::asString(formats.FIELDGET("FORI")) == "L";
+    const double sheetWidth = platform::asNumber(formats.FIELDGET("FWID"));
+    const double ticketWidth = platform::asNumber(formats.FIELDGET("SUBW"));
+    const double ticketHeight = platform::asNumber(formats.FIELDGET("SUBH"));
+    const std::string description = platform::asString(formats.FIELDGET("FODE"));
+    formats.CLOSE();
+
+    const auto preview = PREVIEWFORITEM(item);
+    ASSERT_TRUE(preview);
+    const QImage picture = resources::bitmap(preview->bitmap).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(picture.width() > picture.height(), landscape);
+    QRect tinted;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (picture.pixelColor(x, y) == tint) tinted |= QRect(x, y, 1, 1);
+    const double inch = (landscape ? 206.0 : 160.0) / sheetWidth;
+    EXPECT_NEAR(tinted.width() + 1, ticketWidth * inch, 2.0);
+    EXPECT_NEAR(tinted.height() + 1, ticketHeight * inch, 2.0);
+
+    // "1.25 in stub both ends": a dashed line that far in from the ticket's left end, and from
+    // its right end too.
+    std::smatch stub;
+    if (!std::regex_search(description, stub, std::regex(R"(([0-9.]+) in stub)"))) continue;
+    const double depth = std::stod(stub[1].str()) * inch;
+    auto inkAt = [&](double x) {
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int y = tinted.top() + tinted.height() / 4; y <= tinted.bottom() - tinted.height() / 4; ++y)
+          if (qGray(picture.pixel(int(std::lround(x)) + dx, y)) < 100) return true;
+      return false;
+    };
+    EXPECT_TRUE(inkAt(tinted.left() - 1 + depth)) << "stub line at the left end";
+    EXPECT_EQ(inkAt(tinted.right() + 1 - depth), description.find("both ends") != std::string::npos)
+        << "stub line at the right end";
+  }
 }
 
 TEST_F(ShellWindowTest, HelpCommandsShowTheirTopics) {
