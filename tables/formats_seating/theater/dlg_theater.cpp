@@ -81,6 +81,8 @@ void DLGTHEATER::addBlock() {
   QBROWSER* grid = data_->BROWSER();
   grid->REFRESH();
   grid->SETCOLUMNFOCUS(grid->GETCOLUMN("THEATER"));
+  // The keyboard goes to the new row: typing there starts editing its theater name.
+  if (QTableView* view = grid->widget()) view->setFocus(Qt::OtherFocusReason);
 }
 
 void DLGTHEATER::deleteBlock() {

@@ -16,6 +16,16 @@ void warn(platform::gui::Window* owner, const char* title, const char* text) {
 
 constexpr const char* kRestored = "Previous value will be restored.";
 
+// A seat number as typed into a numeric cell: digits only, 1 to 9999 (leading zeros go when the
+// number is stored).
+bool isSeatNumber(const std::string& text) {
+  const std::string digits = platform::Trim(text);
+  if (digits.empty() || digits.size() > 4) return false;
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  return std::stoi(digits) >= 1;
+}
+
 }  // namespace
 
 DATABROWSER& QBROWSER::__ENDEDITFIELD(int key) {
@@ -43,6 +53,13 @@ DATABROWSER& QBROWSER::__ENDEDITFIELD(int key) {
           warn(OWNER(), "Warning", "Row values must be both alpha or both numeric or the section will be ignored.");
       } else if (!otherEmpty && !ISVALIDNUMROW(other)) {
         warn(OWNER(), "Warning", "Row values must be both alpha or both numeric or the section will be ignored.");
+      }
+    } else if (name == "FIRSTSEAT" || name == "LASTSEAT") {
+      // A seat end must be a seat number, 1 to 9999: any other entry (letters, a sign, 0)
+      // would be stored as a number that gives the block no seat.
+      if (!isSeatNumber(editor->TEXTVALUE())) {
+        warn(OWNER(), "Invalid value", kRestored);
+        editor->TEXTVALUE(editor->valueText());
       }
     } else if (name == "ODDEVENALL") {
       const std::string typed = platform::Trim(editor->TEXTVALUE());

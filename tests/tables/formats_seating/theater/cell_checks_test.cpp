@@ -49,10 +49,18 @@ TEST_F(TheaterTest, CellChecksWarnRestoreOrAcceptAsTheEditEnds) {
       {false, "A", "C", "ODDEVENALL", "o", KEYENTER, "", "O"},
       {false, "A", "C", "ODDEVENALL", "", KEYENTER, "Invalid value", "B"},
       {false, "A", "C", "ODDEVENALL", "X", KEYTAB, "Invalid value", "B"},
+      // Row ends in either order give the rows between them.
+      {false, "A", "A", "FIRSTROW", "Z", KEYENTER, "", "Z"},
+      // A seat end must be a seat number; anything else would leave the block without seats.
+      {false, "A", "C", "FIRSTSEAT", "abc", KEYENTER, "Invalid value", "1"},
+      {false, "A", "C", "LASTSEAT", "-5", KEYENTER, "Invalid value", "20"},
+      {false, "A", "C", "FIRSTSEAT", "0", KEYTAB, "Invalid value", "1"},
+      {false, "A", "C", "LASTSEAT", "", KEYENTER, "Invalid value", "20"},
+      {false, "A", "C", "LASTSEAT", "9999", KEYENTER, "", "9999"},
+      {false, "A", "C", "FIRSTSEAT", "05", KEYNONE, "", "5"},
       // Other columns are not checked, even when the block's range goes wrong.
       {false, "A", "C", "THEATER", "", KEYENTER, "", ""},
       {false, "A", "C", "SECTION", "Upper Circle", KEYENTER, "", "Upper Circle"},
-      {false, "A", "C", "FIRSTSEAT", "0", KEYENTER, "", "0"},
       {false, "A", "C", "USEROWI", "f", KEYENTER, "", "F"},
   };
   for (const Case& c : cases) {

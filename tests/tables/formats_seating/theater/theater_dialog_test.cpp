@@ -461,6 +461,23 @@ TEST_F(TheaterKeysTest, TabMovesOneCellAndNeverLeavesTheRow) {
             "Odeon|Lobby|A|C|1|10|B|True\n");
 }
 
+// After a click on Add Block the keyboard is in the new row: typing edits its theater name.
+TEST_F(TheaterKeysTest, AddBlockLeavesTheKeyboardInTheNewRow) {
+  makeSeating({{"Rialto", "Orchestra Left", "A", "J", 1, 20}});
+  run([](DLGTHEATER& d) {
+    focusGrid(d);
+    QTest::mouseClick(d.CONTROL(101)->widget(), Qt::LeftButton);
+    ASSERT_EQ(grid(d).ROWCOUNT(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), grid(d).widget());
+    type("Odeon");
+    press(Qt::Key_Return);
+    EXPECT_EQ(grid(d).cellAt(2, "THEATER"), "Odeon");
+    save(d);
+    d.clickButton(106);
+  });
+  EXPECT_EQ(blocks(), (std::vector<std::string>{"Odeon/", "Rialto/Orchestra Left"}));
+}
+
 // Up, Down, PageUp and PageDown end an edit on its own row: a refused value is put back and the
 // warning shown before the grid moves; an accepted one lands in the row it was typed in.
 TEST_F(TheaterKeysTest, RowKeysEndTheEditOnItsOwnRow) {
