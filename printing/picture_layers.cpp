@@ -1,6 +1,7 @@
 #include "printing/picture_layers.h"
 
 #include <QPainter>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,6 +25,11 @@ constexpr Layer kLayers[] = {{'U', false}, {'B', true}, {'O', false}, {' ', fals
 
 // At most this many pixels are composed at once; larger pictures go to the page one by one.
 constexpr qint64 kMaxComposedPixels = 64LL * 1024 * 1024;
+// Compositions larger than this are made in bands of about kBandPixels, each repeating the last
+// kOverlapRows rows of the band above it.
+constexpr qint64 kBandAbovePixels = 8LL * 1024 * 1024;
+constexpr qint64 kBandPixels = 1024LL * 1024;
+constexpr int kOverlapRows = 32;
 
 bool isLayer(char flag) {
   return std::any_of(std::begin(kLayers), std::end(kLayers), [flag](const Layer& l) { return l.flag == flag; });
@@ -51,37 +57,66 @@ PictureLayers::Composed PictureLayers::compose() const {
     composed.direct = true;
     return composed;
   }
-  // The pictures on white, as they would lie on paper, and beside them where any was drawn.
-  gdi::ImageSurface canvas(size, Qt::white, resolution_);
-  gdi::SetStretchBltMode(&canvas, platform::COLORONCOLOR);
+  // Large compositions are made and laid in bands of rows, so that neither the composing nor the
+  // page (a PDF file writes each image through buffers of its size) ever holds more than a band
+  // beyond the composition itself. Each band also repeats the last rows of the band above it, so
+  // that a viewer that scales the page leaves no seam between them; at the printer's resolution
+  // every band lies on whole pixels and the page is the same as with one image.
+  const int rowsPerBand = static_cast<qint64>(size.width()) * size.height() > kBandAbovePixels
+                              ? std::max(kOverlapRows * 2, static_cast<int>(kBandPixels / size.width()))
+                              : size.height();
+  for (int top = 0; top < size.height(); top += rowsPerBand) {
+    const int first = top == 0 ? 0 : top - kOverlapRows;
+    const int last = std::min(size.height(), top + rowsPerBand);
+    composed.bands.push_back(Band{composeRows(minLeft, maxTop, size.width(), first, last), first});
+  }
+  composed.left = minLeft;
+  composed.bottom = minBottom;
+  composed.height = size.height();
+  // The bands' scratch images lie between the bands kept; give their memory back rather than
+  // hold it for the rest of the run.
+  ::malloc_trim(0);
+  return composed;
+}
+
+QImage PictureLayers::composeRows(long minLeft, long maxTop, int width, int first, int last) const {
+  // The pictures on white, as they would lie on paper, and beside them where any was drawn. Each
+  // picture is sampled only where it meets the rows, pixel for pixel as in the whole.
+  const QSize size(width, last - first);
+  QImage image;
   QImage covered(size, QImage::Format_Alpha8);
   covered.fill(0);
-  QPainter cover(&covered);
-  for (const Layer& layer : kLayers) {
-    for (const LayerPicture& p : pictures_) {
-      if (p.flag != layer.flag) continue;
-      const int x = static_cast<int>(p.left - minLeft);
-      const int y = static_cast<int>(maxTop - p.bottom - p.height);  // the image is y-down
-      const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
-      const bool drawn = layer.combined ? _STRETCHDIBA(&canvas, x, y, w, h, p.file) : _STRETCHDIB(&canvas, x, y, w, h, p.file);
-      if (drawn) cover.fillRect(x, y, w, h, Qt::black);
+  {
+    gdi::ImageSurface canvas(size, Qt::white, resolution_);
+    gdi::SetStretchBltMode(&canvas, platform::COLORONCOLOR);
+    QPainter cover(&covered);
+    for (const Layer& layer : kLayers) {
+      for (const LayerPicture& p : pictures_) {
+        if (p.flag != layer.flag) continue;
+        const int x = static_cast<int>(p.left - minLeft);
+        const int y = static_cast<int>(maxTop - p.bottom - p.height) - first;  // the image is y-down
+        const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+        if (y >= size.height() || y + h <= 0) continue;
+        const bool drawn =
+            layer.combined ? _STRETCHDIBA(&canvas, x, y, w, h, p.file) : _STRETCHDIB(&canvas, x, y, w, h, p.file);
+        if (drawn) cover.fillRect(x, y, w, h, Qt::black);
+      }
     }
+    cover.end();
+    image = canvas.image().copy();
   }
-  cover.end();
-  QImage image = canvas.image().copy();
   bool opaque = true;
   for (int row = 0; row < covered.height() && opaque; ++row) {
     const uchar* line = covered.constScanLine(row);
     opaque = std::all_of(line, line + covered.width(), [](uchar a) { return a == 255; });
   }
   if (!opaque) {
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    image.convertTo(QImage::Format_ARGB32);
     image.setAlphaChannel(covered);
+  } else {
+    image.convertTo(QImage::Format_RGB888);  // the same pixels in three quarters of the memory
   }
-  composed.image = image;
-  composed.left = minLeft;
-  composed.bottom = minBottom;
-  return composed;
+  return image;
 }
 
 void PictureLayers::drawDirect(gdi::Surface* dc, const SheetPoint& at) const {
@@ -121,9 +156,11 @@ void PictureLayers::draw(gdi::Surface* dc, const SheetPoint& at) {
     drawDirect(dc, at);
     return;
   }
-  if (composed_->image.isNull()) return;
-  const QImage& image = composed_->image;
-  // Upright on the y-up page, and the one image every time, so a PDF holds it once.
-  dc->drawImage(static_cast<int>(at.x + composed_->left), static_cast<int>(at.y + composed_->bottom + image.height()),
-                image.width(), -image.height(), image);
+  // Upright on the y-up page, and the same images every time, so a PDF holds them once.
+  const int top = static_cast<int>(at.y + composed_->bottom + composed_->height);
+  for (const Band& band : composed_->bands) {
+    if (band.image.isNull()) continue;
+    dc->drawImage(static_cast<int>(at.x + composed_->left), top - band.top, band.image.width(), -band.image.height(),
+                  band.image);
+  }
 }

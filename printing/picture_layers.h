@@ -2,8 +2,9 @@
 // The pictures of one printed position (a ticket, an auction card) in their layers: beneath the
 // background ("U"), the background itself combined by AND ("B"), on top of it ("O") and without
 // a layer (" "), laid down in that order. They are the same at every position of a job, so they
-// are composed once, at the printer's resolution, into one image with the AND done on it, and
-// that image is laid on each position; where no picture lies the page stays untouched. Pictures
+// are composed once, at the printer's resolution, into one image with the AND done on it (a large
+// one in bands of rows, so that no more than a band is ever held beside it), and that image is
+// laid on each position; where no picture lies the page stays untouched. Pictures
 // too large to compose at once go to the page one by one at each position instead. The jobs of
 // one print run share the composition (print_run_cache.h) while the pictures, their places and
 // their files (size and modification time) stay the same, so a run of one job a sheet composes
@@ -40,13 +41,20 @@ class PictureLayers {
   bool empty() const { return pictures_.empty(); }
 
  private:
+  // Rows of the composition, from `top` (0: its top row) down.
+  struct Band {
+    QImage image;  // the composed pictures; transparent where none lies
+    int top = 0;
+  };
   struct Composed {
-    QImage image;         // the composed pictures; transparent where none lies
-    long left = 0;        // its lower-left corner relative to a position's origin
+    std::vector<Band> bands;  // the whole composition, from its top down
+    long left = 0;            // its lower-left corner relative to a position's origin
     long bottom = 0;
+    long height = 0;
     bool direct = false;  // too large to compose: each position draws its pictures itself
   };
   Composed compose() const;
+  QImage composeRows(long minLeft, long maxTop, int width, int first, int last) const;
   // What makes two compositions the same: resolution, pictures, places and the files' states.
   std::string key() const;
   void drawDirect(platform::gdi::Surface* dc, const SheetPoint& at) const;

@@ -295,8 +295,9 @@ TEST_F(AuctionPrinting, TheWindowsScrollBarDoesNotMoveThePrint) {
   EXPECT_EQ(texts[0], texts[1]);
 }
 
-// The pictures of a card are composed once for the job, the background combined by AND, and
-// laid beneath each card's texts; a picture whose file is missing is left out.
+// The pictures of a card are composed once for the run, the background combined by AND, and
+// laid beneath each card's texts; a picture whose file is missing is left out. The card-sized
+// composition is laid in bands of rows that leave no gap between them.
 TEST_F(AuctionPrinting, PicturesAreLaidBeneathEachCard) {
   AUCTION* w = card();
   ASSERT_NE(w, nullptr);
@@ -308,25 +309,37 @@ TEST_F(AuctionPrinting, PicturesAreLaidBeneathEachCard) {
   w->ADDIMAGE();  // no file chosen: prints nothing
   print(w, {.quantity = "2"});
   ASSERT_EQ(runs->device->jobs().size(), 1u);
-  std::vector<QRect> images;
+  std::map<int, std::vector<QRect>> cards;  // the images laid, by their left edge
   size_t firstText = 0, lastImage = 0;
   const auto& records = runs->device->jobs()[0].records;
   for (size_t i = 0; i < records.size(); ++i) {
     if (records[i].kind == Recorded::Kind::Image || records[i].kind == Recorded::Kind::Picture) {
-      images.push_back(records[i].rect);
+      cards[records[i].rect.x()].push_back(records[i].rect);
       lastImage = i;
     }
     if (records[i].kind == Recorded::Kind::Text && firstText == 0) firstText = i;
   }
-  ASSERT_EQ(images.size(), 2u);  // one composed image a card
+  ASSERT_EQ(cards.size(), 2u);  // one composition a card
   EXPECT_LT(lastImage, firstText);
-  EXPECT_EQ(images[1].x() - images[0].x(), 3300);  // the second card, 5.5 inches on
-  EXPECT_EQ(images[0].y(), images[1].y());
+  EXPECT_EQ(cards.rbegin()->first - cards.begin()->first, 3300);  // the second card, 5.5 inches on
+  // Each card's bands (y-up, from their top edge down) reach from the composition's top to its
+  // bottom without a gap.
+  std::vector<std::pair<int, int>> extents;  // top, bottom
+  for (auto& [x, bands] : cards) {
+    std::sort(bands.begin(), bands.end(), [](const QRect& a, const QRect& b) { return a.y() > b.y(); });
+    int reached = bands.front().y();
+    for (const QRect& band : bands) {
+      EXPECT_GE(band.y(), reached) << "a gap above the band at " << band.y();
+      reached = std::min(reached, band.y() + band.height());
+    }
+    extents.emplace_back(bands.front().y(), reached);
+  }
+  EXPECT_EQ(extents[0], extents[1]);
   // The background, 40 in from the canvas edges, reaches from 40 to NTOPY - 40 on the card.
   const PrintUnits units(600, 1.8, 1.0);
   const SheetPoint card1 = auction::cardOrigin(w->APRINTS, 1, units, RunGeometry{});
-  EXPECT_EQ(images[0].x(), card1.x + units.designToPixels(30));
-  EXPECT_EQ(images[0].y(), card1.y + units.designToPixels(40) + units.designToPixels(w->NTOPY - 80));
+  EXPECT_EQ(cards.begin()->first, card1.x + units.designToPixels(30));
+  EXPECT_EQ(extents[0].first, card1.y + units.designToPixels(40) + units.designToPixels(w->NTOPY - 80));
 }
 
 TEST_F(AuctionPrinting, AdjustmentsMoveTheSheetAndPaperSizeGoesToTheDriver) {

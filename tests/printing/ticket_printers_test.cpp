@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -25,6 +26,9 @@
 #include "tests/printing/cancel_soon.h"
 #include "tests/printing/recording_runs.h"
 #include "platform/printing/recording_device.h"
+#include "platform/gdi/painter_surface.h"
+#include "platform/gdi/picture_draw.h"
+#include "printing/picture_layers.h"
 #include "printing/print_units.h"
 #include "printing/printing_device_factory.h"
 #include "printing/registration.h"
@@ -657,3 +661,57 @@ TEST_F(TheaterPrinting, ModesAndTicketsPastTheEndOfTheSeatList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture the layers of a large composition are made of: stripes of colour, so that every
+// source pixel shows where it lands.
+void savePattern(const std::string& file, int w, int h, int seed) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb((x * 37 + seed) % 256, (y * 53 + seed * 3) % 256, ((x + y) * 11 + seed * 7) % 256));
+  ASSERT_TRUE(image.save(QString::fromStdString(file), "BMP"));
+}
+
+}  // namespace
+
+// A composition too large to hold in one image is made and laid in bands of rows; at the
+// printer's resolution the page shows it pixel for pixel as the pictures drawn one by one
+// (beneath, background by AND, on top, no layer) would, uncovered corners included.
+TEST_F(TicketPrinting, LargePictureLayersArePrintedPixelForPixel) {
+  const std::string beneath = path("beneath.bmp").string(), ground = path("ground.bmp").string(),
+                    top = path("top.bmp").string();
+  savePattern(beneath, 37, 41, 1);
+  savePattern(ground, 53, 61, 2);
+  savePattern(top, 29, 23, 3);
+  // In printer pixels from the position's origin, y up: the background 2700 x 3300 (over the
+  // band limit), the picture beneath it sticking out to the left, the one on top out at the top.
+  const std::vector<LayerPicture> pictures = {
+      {ground, 'B', 100, 50, 2700, 3300}, {beneath, 'U', 0, 400, 900, 1100}, {top, 'O', 1200, 3100, 500, 400},
+      {beneath, ' ', 300, 1500, 250, 130}};
+  const QSize pageSize(2900, 3600);
+  const SheetPoint at{40, 60};
+  platform::gdi::ImageSurface laid(pageSize, Qt::white, 600), oneByOne(pageSize, Qt::white, 600);
+  for (auto* page : {&laid, &oneByOne}) page->setYAxisUp(pageSize.height());
+  {
+    PictureLayers layers(pictures, 600);
+    layers.draw(&laid, at);
+  }
+  for (char flag : {'U', 'B', 'O', ' '})
+    for (const LayerPicture& p : pictures) {
+      if (p.flag != flag) continue;
+      const int left = at.x + p.left, bottom = at.y + p.bottom;
+      platform::gdi::SetStretchBltMode(&oneByOne, platform::COLORONCOLOR);
+      if (flag == 'B')
+        _STRETCHDIBA(&oneByOne, left, bottom + p.height, p.width, -p.height, p.file);
+      else
+        _STRETCHDIB(&oneByOne, left, bottom + p.height, p.width, -p.height, p.file);
+    }
+  const QImage a = laid.image().convertToFormat(QImage::Format_RGB32), b = oneByOne.image().convertToFormat(QImage::Format_RGB32);
+  int differingRows = 0;
+  for (int y = 0; y < a.height(); ++y)
+    differingRows += std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<size_t>(a.bytesPerLine())) != 0;
+  EXPECT_EQ(differingRows, 0);
+  EXPECT_NE(a.pixel(at.x + 1000, pageSize.height() - at.y - 1000), qRgb(255, 255, 255));  // something was laid
+}
