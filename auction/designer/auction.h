@@ -150,6 +150,9 @@ class AUCTION : public platform::gui::OLEDATAWINDOW {
   void MOUSEDRAG(const platform::gui::MouseEvent& event) override;
   void MOUSEBUTTONUP(const platform::gui::MouseEvent& event) override;
   void MOUSEMOVE(const platform::gui::MouseEvent& event) override;
+  // A keyboard request for the context menu is a right press on the selection, else at the
+  // pointer.
+  platform::gui::Point keyboardMenuPoint(std::optional<platform::gui::Point> pointer) const override;
 
   // ==== auction/fields_printing: element controls ============================================
   // Build an element's control from its spec (stored coordinates, 17 higher with a bottom scroll

@@ -6,6 +6,7 @@
 
 #include "auction/designer/auction.h"
 #include "auction/designer/auction_geometry.h"
+#include "designer/mouse/mouse_editing.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/popup_menus.h"
 #include "resources/cursors.h"
@@ -250,4 +251,8 @@ void AUCTION::MOUSEMOVE(const MouseEvent& event) {
     POINTER(resources::cursor("IDC_SIZET"));
   else if (ORECTR->BOUNDINGBOX().contains(event.POSITION()))
     POINTER(resources::cursor("IDC_SIZER"));
+}
+
+Point AUCTION::keyboardMenuPoint(std::optional<Point> pointer) const {
+  return mouseediting::keyboardMenuPoint(*this, OLEDATAWINDOW::keyboardMenuPoint(pointer));
 }

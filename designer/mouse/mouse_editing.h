@@ -64,6 +64,16 @@ bool _POINTINIMAGE(const W& w) {
   return false;
 }
 
+// The point a keyboard request for the context menu stands for: in select and background mode
+// the middle of the selection frame while there is one, so that the request opens the
+// selection's popup; the pointer (or the middle of the shown canvas) otherwise.
+template <class W>
+platform::gui::Point keyboardMenuPoint(const W& w, platform::gui::Point otherwise) {
+  if (!w.LEDLAY || !w.ORECT) return otherwise;
+  const auto frame = boxOf(*w.ORECT);
+  return platform::gui::Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+}
+
 // Puts the selection frame with both handles around an element box.
 template <class W>
 void makeFrame(W& w, const platform::gui::BoundingBox& element) {

@@ -229,3 +229,7 @@ void TICKETS::MOUSEMOVE(const MouseEvent& event) {
   platform::gui::OLEDATAWINDOW::MOUSEMOVE(event);
   mouseediting::pointerOverHandles(*this, event, resources::cursor("IDC_SIZET"), resources::cursor("IDC_SIZER"));
 }
+
+Point TICKETS::keyboardMenuPoint(std::optional<Point> pointer) const {
+  return mouseediting::keyboardMenuPoint(*this, platform::gui::OLEDATAWINDOW::keyboardMenuPoint(pointer));
+}

@@ -287,6 +287,9 @@ class TICKETS : public platform::gui::OLEDATAWINDOW {
   void MOUSEBUTTONDOUBLECLICK(const platform::gui::MouseEvent& event) override;
   void MOUSEDRAG(const platform::gui::MouseEvent& event) override;
   void MOUSEMOVE(const platform::gui::MouseEvent& event) override;
+  // A keyboard request for the context menu is a right press on the selection, else at the
+  // pointer.
+  platform::gui::Point keyboardMenuPoint(std::optional<platform::gui::Point> pointer) const override;
   // The position-and-size text of the selection frame in the shell's status bar.
   void showFramePosition();
 

@@ -212,6 +212,21 @@ int popupsShown = 0;
 
 int MENU::shownCount() { return popupsShown; }
 
+namespace {
+QPointer<Window> placeWindow;  // where popups without a position open, while a PopupPlace lives
+Point placeAt;
+}  // namespace
+
+MENU::PopupPlace::PopupPlace(Window* window, Point at) : previousWindow_(placeWindow), previousAt_(placeAt) {
+  placeWindow = window;
+  placeAt = at;
+}
+
+MENU::PopupPlace::~PopupPlace() {
+  placeWindow = previousWindow_;
+  placeAt = previousAt_;
+}
+
 void MENU::forControl(Control* control) { forControl_ = control; }
 
 void MENU::trigger(int id) {
@@ -264,6 +279,9 @@ void MENU::SHOWASPOPUP(Window* owner, const Point* at) {
   if (at && owner_ && owner_->canvas()) {
     QWidget* canvas = owner_->canvas();
     global = canvas->mapToGlobal(toQtPoint(*at, canvas->height()));
+  } else if (!at && placeWindow && !placeWindow->isDestroyed() && placeWindow->canvas()) {
+    QWidget* canvas = placeWindow->canvas();
+    global = canvas->mapToGlobal(toQtPoint(placeAt, canvas->height()));
   }
   QPointer<MENU> self(this);
   menu->exec(global);

@@ -96,6 +96,19 @@ class MENU : public QObject {
   void forControl(Control* control);
   // Popups shown so far in the process (a right click shows at most one).
   static int shownCount();
+  // While one lives, a popup shown without a position opens at this point of the window's
+  // canvas instead of at the pointer: a popup asked for from the keyboard opens where it acts.
+  class PopupPlace {
+   public:
+    PopupPlace(Window* window, Point at);
+    ~PopupPlace();
+    PopupPlace(const PopupPlace&) = delete;
+    PopupPlace& operator=(const PopupPlace&) = delete;
+
+   private:
+    QPointer<Window> previousWindow_;
+    Point previousAt_;
+  };
 
  protected:
   // Reports the pointer moving onto a separator or an empty part of a popup as a highlight of

@@ -1,5 +1,6 @@
 #include "platform/gui/shell_window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -55,11 +56,29 @@ SHELLWINDOW::SHELLWINDOW(Window* owner) : Window(owner), statusBar_(std::make_un
     auto* child = dynamic_cast<ChildHost*>(sub);
     if (child && child->window && !child->window->isDestroyed()) child->window->ACTIVATE();
     if (sub) showActiveMenu();
+    if (child) focusCanvas(child);
+  });
+  // Ctrl+F4 closes the active child window, which may ask first (its close request).
+  auto* closeChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), mdi_);
+  closeChild->setContext(Qt::WindowShortcut);
+  QObject::connect(closeChild, &QShortcut::activated, this, [this] {
+    if (QMdiSubWindow* sub = mdi_ ? mdi_->activeSubWindow() : nullptr) sub->close();
   });
   if (auto* app = dynamic_cast<APPLICATION*>(owner); app && !app->mainShell()) app->mainShell(this);
 }
 
 SHELLWINDOW::~SHELLWINDOW() = default;
+
+void SHELLWINDOW::focusCanvas(ChildHost* child) {
+  // An activated child window takes the keyboard focus on its canvas, unless something on the
+  // canvas (a control) has it already.
+  if (!child->window || child->window->isDestroyed()) return;
+  QWidget* canvas = child->window->canvas();
+  if (!canvas) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == canvas || canvas->isAncestorOf(focus))) return;
+  canvas->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 void SHELLWINDOW::MENU(gui::MENU* menu) {
   auto* frame = mainWindow();

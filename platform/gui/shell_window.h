@@ -20,6 +20,7 @@ class QMainWindow;
 namespace platform::gui {
 
 class HELPDISPLAY;
+class ChildHost;
 
 // Arrangements of ARRANGECHILDREN.
 constexpr int ARRANGEASICONS = 0;
@@ -71,6 +72,7 @@ class SHELLWINDOW : public Window {
 
  private:
   void installAccelerators();
+  void focusCanvas(ChildHost* child);
   QPointer<gui::MENU> menu_;
   QPointer<gui::MENU> shown_;
   QPointer<gui::TOOLBAR> toolbar_;

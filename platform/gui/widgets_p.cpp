@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -170,6 +171,12 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void CanvasWidget::keyPressEvent(QKeyEvent* e) {
   if (!window || window->isDestroyed()) return QWidget::keyPressEvent(e);
+  if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+    // Shift+F10 asks for the context menu as the Menu key does.
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0), mapToGlobal(QPoint(0, 0)));
+    contextMenuEvent(&request);
+    return;
+  }
   KeyEvent k{windowsKeyCode(e->key()), e->text().toStdString(), modifierBits(e->modifiers())};
   if (!window->KEYDOWN(k)) QWidget::keyPressEvent(e);
 }
@@ -183,6 +190,15 @@ void CanvasWidget::resizeEvent(QResizeEvent* e) {
 
 void CanvasWidget::contextMenuEvent(QContextMenuEvent* e) {
   if (!window || window->isDestroyed()) return;
+  if (e->reason() != QContextMenuEvent::Mouse) {
+    // From the keyboard: the window answers it as a right press (at the pointer when the
+    // pointer is over the canvas).
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    std::optional<Point> over;
+    if (rect().contains(pointer)) over = fromQtPoint(pointer, height());
+    window->keyboardContextMenu(over);
+    return;
+  }
   // One right click shows one popup: none when the press handler showed one already.
   if (e->reason() == QContextMenuEvent::Mouse && popupsAtRightPress_ >= 0 &&
       popupsAtRightPress_ != MENU::shownCount())

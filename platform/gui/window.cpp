@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gdi/fonts.h"
@@ -206,6 +207,41 @@ void Window::paintOnPage(gdi::Surface& page) {
   page.setWindowExt(kept.windowExt.width(), kept.windowExt.height());
   page.setViewportOrg(kept.viewportOrg.x(), kept.viewportOrg.y());
   page.setViewportExt(kept.viewportExt.width(), kept.viewportExt.height());
+}
+
+BoundingBox Window::shownCanvasArea() const {
+  if (destroyed_ || !canvas_) return CANVASAREA();
+  QRect shown = canvas_->visibleRegion().boundingRect();
+  if (shown.isEmpty()) shown = canvas_->rect();
+  return fromQtRect(shown, canvas_->height());
+}
+
+Point Window::keyboardMenuPoint(std::optional<Point> pointer) const {
+  const BoundingBox shown = shownCanvasArea();
+  if (pointer && shown.contains(*pointer)) return *pointer;
+  return Point{shown.origin.x + shown.size.width / 2, shown.origin.y + shown.size.height / 2};
+}
+
+void Window::keyboardContextMenu(std::optional<Point> pointer) {
+  if (destroyed_) return;
+  const Point at = keyboardMenuPoint(pointer);
+  const int shownBefore = MENU::shownCount();
+  QPointer<Window> self(this);
+  // The popup opens at that point, or as near to it as the shown part of the canvas allows.
+  const BoundingBox shown = shownCanvasArea();
+  const Point near{std::clamp(at.x, shown.left(), std::max(shown.left(), shown.right() - 1)),
+                   std::clamp(at.y, shown.bottom(), std::max(shown.bottom(), shown.top() - 1))};
+  MENU::PopupPlace place(this, near);
+  MouseEvent press;
+  press.position = at;
+  press.button = press.buttons = kButtonRight;
+  MOUSEBUTTONDOWN(press);
+  if (!self || destroyed_) return;
+  MouseEvent release = press;
+  release.buttons = 0;
+  MOUSEBUTTONUP(release);
+  if (!self || destroyed_ || MENU::shownCount() != shownBefore) return;
+  if (MENU* menu = CONTEXTMENU()) menu->SHOWASPOPUP(this, &near);
 }
 
 void Window::SETFOCUS() {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,11 @@ class Window : public QObject, public Dispatcher {
   // Popup menu shown on a right click in the canvas (nullptr for none).
   void CONTEXTMENU(MENU* menu);
   MENU* CONTEXTMENU() const;
+  // A request for the context menu from the keyboard (Menu key, Shift+F10) with the pointer's
+  // canvas position when it is over the canvas: answered as a right press and release at
+  // keyboardMenuPoint, so the press handler makes and sets up its popup as for the mouse, which
+  // opens at that point; the attached context menu shows when the press showed no popup.
+  void keyboardContextMenu(std::optional<Point> pointer);
 
   // Keeps the window above all others, without moving it.
   void TOPMOST(bool on);
@@ -174,6 +180,11 @@ class Window : public QObject, public Dispatcher {
   void setDeleteOnDestroy(bool on) { deleteOnDestroy_ = on; }
   // Called after the widgets are gone from view, before they are deleted.
   virtual void onDestroy() {}
+  // The canvas point a keyboard request for the context menu stands for: the pointer when it is
+  // over the shown part of the canvas, else the middle of that part.
+  virtual Point keyboardMenuPoint(std::optional<Point> pointer) const;
+  // The part of the canvas that is shown (all of it when it is not in view).
+  BoundingBox shownCanvasArea() const;
 
  private:
   // Runs EXPOSE on a surface already set up for the canvas of that height.

@@ -3,6 +3,12 @@
 // block, and the popups a right press offers by mode and target.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QWidget>
+#include <optional>
+
 #include "auction_fixture.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/status_bar.h"
@@ -213,4 +219,63 @@ TEST_F(AuctionMouse, PicturePopupOffersTheLayersOnlyBesideABackground) {
   seam::choosePopupItem(25731);
   w->MOUSEBUTTONDOWN(press(Point{110, 310}, kButtonRight));
   EXPECT_EQ(w->ALAYOUT[21].substr(71), "U");
+}
+
+// The Menu key (or Shift+F10) is a right press on the selection, or at the pointer when it is
+// over the canvas, else in the middle of the shown canvas, in every mode.
+TEST_F(AuctionMouse, KeyboardMenuRequestIsARightPressOnTheSelectionOrAtThePointer) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  w->OADPOINT = Point{600, 300};
+  w->ADDIMAGE();
+  using Items = std::vector<std::pair<int, bool>>;
+  const auto menuKey = [w](std::optional<Point> pointer, int chooseId = 0) -> std::optional<Items> {
+    if (chooseId) seam::choosePopupItem(chooseId);
+    const std::size_t shown = seam::popups().size();
+    if (pointer) {
+      w->keyboardContextMenu(pointer);
+    } else {  // as the window system sends it, the pointer away from the canvas
+      QCursor::setPos(w->canvas()->mapToGlobal(QPoint(-500, -500)));
+      QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+      QCoreApplication::sendEvent(w->canvas(), &key);
+    }
+    if (seam::popups().size() == shown) return std::nullopt;
+    EXPECT_EQ(seam::popups().size(), shown + 1);
+    return lastPopup();
+  };
+  const auto first = [](const std::optional<Items>& items) { return items ? items->front().first : 0; };
+
+  // Select mode: the white-space popup with the states of a right press.
+  std::optional<Items> items = menuKey(std::nullopt);
+  ASSERT_EQ(first(items), 3738);
+  EXPECT_EQ(*items, (Items{{3738, true}, {3739, true}, {3740, true}, {3741, true}, {3742, true}, {3743, true},
+                           {3744, true}, {3745, true}, {3746, true}, {3747, true}, {3748, true}}));
+  // At the pointer: an element added from it is added at the pointer.
+  const Point shown{500, w->NTOPY - 150};  // the card's top is in view
+  menuKey(shown, 3739);
+  EXPECT_TRUE(w->OEDIT[2]);
+  EXPECT_EQ(w->OADPOINT, shown);
+
+  // After the picture's popup, the request on a selected text block is the text block's popup,
+  // and its delete takes the text block, not the picture.
+  select(*w, Point{610, 310});
+  w->MOUSEBUTTONDOWN(press(Point{610, 310}, kButtonRight));
+  ASSERT_EQ(lastPopup().front().first, 25728);
+  select(*w, Point{110, 310});
+  EXPECT_EQ(menuKey(std::nullopt, 22639), (Items{{22639, true}, {22640, true}}));
+  EXPECT_FALSE(w->OEDIT[1]);
+  EXPECT_TRUE(w->OOLEO[1]);
+
+  // Text mode: nothing; preview mode: print or save.
+  w->EDITFORM();
+  EXPECT_EQ(menuKey(std::nullopt), std::nullopt);
+  w->FORMVIEW();
+  EXPECT_EQ(menuKey(std::nullopt), (Items{{29935, true}, {29936, true}}));
+  EXPECT_EQ(menuKey(shown), (Items{{29935, true}, {29936, true}}));
+
+  // Background mode: no white-space popup, not the one the mode switch attached.
+  seam::answerBox(BOXREPLYYES);
+  ASSERT_TRUE(w->EDITBACK());
+  EXPECT_EQ(menuKey(std::nullopt), std::nullopt);
+  EXPECT_EQ(menuKey(shown), std::nullopt);
 }

@@ -1,6 +1,9 @@
 // Selecting, moving and stretching elements with the mouse, and the popups each press opens.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QTest>
 #include <QWidget>
 
@@ -274,6 +277,84 @@ TEST_F(MouseEditing, PopupsByTargetAndMode) {
   ASSERT_TRUE(w->EDITBACK());
   rightPress({30, 30});
   EXPECT_EQ(seam::popups().size(), before);
+}
+
+// The Menu key (or Shift+F10) on the canvas is a right press on the selection, or at the pointer
+// when it is over the canvas, else in the middle of the shown canvas: the same popup with the
+// same item states as that press, acting on the same element, in every mode.
+TEST_F(MouseEditing, KeyboardMenuRequestIsARightPressOnTheSelectionOrAtThePointer) {
+  addAt("ADDNUMBERFIELD", {100, 100});
+  addAt("ADDTEXTFIELD", {250, 100});
+  addAt("ADDIMAGE", {400, 100});
+  const auto menuKey = [this](std::optional<Point> pointer = std::nullopt, int chooseId = 0) {
+    if (chooseId) seam::choosePopupItem(chooseId);
+    const std::size_t shown = seam::popups().size();
+    if (pointer) {
+      w->keyboardContextMenu(pointer);
+    } else {  // as the window system sends it, the pointer away from the canvas
+      QCursor::setPos(w->canvas()->mapToGlobal(QPoint(-500, -500)));
+      QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+      QCoreApplication::sendEvent(w->canvas(), &key);
+    }
+    return seam::popups().size() - shown;
+  };
+  const auto has = [this](int id) { return popupItem(id) != nullptr; };
+  const auto enabled = [this](int id) { return popupItem(id) && popupItem(id)->enabled; };
+
+  // Select mode on white space: the white-space popup with the states of a right press (a
+  // number field present, so the seat items are off).
+  ASSERT_EQ(menuKey(), 1u);
+  EXPECT_TRUE(enabled(25701));
+  EXPECT_TRUE(enabled(25700));
+  EXPECT_TRUE(enabled(25703));
+  EXPECT_FALSE(enabled(25712));
+  EXPECT_FALSE(enabled(25720));
+  // At the pointer: an element added from it goes where the pointer is.
+  ASSERT_EQ(menuKey(Point{500, 200}, 25707), 1u);
+  ASSERT_TRUE(w->ODE[1]);
+  EXPECT_EQ(w->ODE[1]->BOUNDINGBOX().origin, (Point{500, 200}));
+  // The pointer on an element with nothing selected: nothing, as for a right press there.
+  EXPECT_EQ(menuKey(Point{260, 110}), 0u);
+
+  // After a picture's popup, the request on a selected text block is the text block's popup,
+  // and its delete takes the text block.
+  doubleClick({410, 110});
+  rightPress({410, 110});
+  ASSERT_TRUE(has(25729));
+  doubleClick({260, 110});
+  ASSERT_EQ(menuKey(std::nullopt, 22639), 1u);
+  EXPECT_TRUE(has(22639));
+  EXPECT_FALSE(has(25729));
+  EXPECT_FALSE(w->OEDIT[1]);
+  EXPECT_TRUE(w->OOLEO[1]);
+  // A selected number field, wherever the pointer.
+  doubleClick({110, 110});
+  ASSERT_EQ(menuKey(Point{600, 300}), 1u);
+  EXPECT_TRUE(has(2025));
+
+  // Text mode: nothing (pictures are hidden there), not the popup attached before.
+  w->EDITFORM();
+  EXPECT_EQ(menuKey(), 0u);
+  EXPECT_EQ(menuKey(Point{410, 110}), 0u);
+  // Preview mode: the popup with Print and Save, the keyboard's way to print and save.
+  w->FORMVIEW();
+  ASSERT_EQ(menuKey(), 1u);
+  EXPECT_TRUE(enabled(29935));
+  EXPECT_TRUE(enabled(29936));
+
+  // Background mode: no white-space popup; the selected background picture has its own.
+  seam::answerBox(BOXREPLYYES);  // add a background
+  ASSERT_TRUE(w->EDITBACK());
+  ASSERT_TRUE(w->OOLEO[2]);
+  EXPECT_EQ(menuKey(), 0u);
+  EXPECT_EQ(menuKey(Point{700, 400}), 0u);
+  doubleClick({110, 110});
+  ASSERT_EQ(w->OSELEDIT, w->OOLEO[2]);
+  ASSERT_EQ(menuKey(), 1u);
+  EXPECT_TRUE(has(25728));
+  EXPECT_TRUE(has(25729));
+  EXPECT_FALSE(has(25730));
+  EXPECT_EQ(w->OSELIMAGE, w->OOLEO[2]);
 }
 
 TEST_F(MouseEditing, SizeCursorsOverTheHandles) {

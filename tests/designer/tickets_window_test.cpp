@@ -1,7 +1,9 @@
 // The ticket designer window: construction through the layout selection, sizing against the
 // shell, guide lines and outlines, closing and reopening.
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <cerrno>
 
 #include "designer/window/tickets.h"
@@ -352,6 +354,30 @@ TEST_F(TicketsWindow, UnsavedChangesAreAskedAbout) {
   designertest::flushEvents();
   EXPECT_TRUE(designers().empty());
   EXPECT_TRUE(layoutExists("T301", "Closing Night"));
+}
+
+// A designer that opens takes the keyboard focus on its canvas; Ctrl+F4 closes it with its own
+// close question, which Cancel answers by keeping it open.
+TEST_F(TicketsWindow, CtrlF4ClosesTheActiveDesignerAfterItsQuestion) {
+  TICKETS* w = open("T3012");
+  ASSERT_NE(w, nullptr);
+  QWidget* frame = shell->widget();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  EXPECT_EQ(QApplication::focusWidget(), w->canvas());
+  w->LCHANGE = true;
+  shell->LQUITING = true;  // no designer reopens
+  seam::answerBox(BOXREPLYCANCEL);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+  designertest::flushEvents();
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Changes have been made.");
+  EXPECT_FALSE(w->isDestroyed());
+  seam::answerBox(BOXREPLYNO);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+  designertest::flushEvents();
+  EXPECT_EQ(seam::boxes().size(), 2u);
+  EXPECT_TRUE(designers().empty());
 }
 
 // Two designers open at once: each saves under the format it shows.
