@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
+#include <utility>
 
 #include "platform/gui/test_seam.h"
 #include "platform/gui/widgets_p.h"
@@ -45,11 +47,21 @@ std::vector<std::string> boxButtons(int style) {
   return out;
 }
 
-int messageBox(Window* owner, const std::string& title, const std::string& text, int style) {
-  if (auto reply = test::takeBoxAnswer(title, text, style)) return *reply;
+namespace {
 
+// A box as messageBox shows it, with the reply of each of its buttons.
+struct BuiltBox {
+  std::unique_ptr<QMessageBox> box;
+  std::vector<std::pair<QAbstractButton*, int>> buttons;
+  // The reply of the button that ended the box; the last button's when none did.
+  int reply() const;
+};
+
+BuiltBox buildMessageBox(Window* owner, const std::string& title, const std::string& text, int style) {
   // The box stands in the middle of its owner's window, or of the window the user works in.
-  QMessageBox box(anchorWindow(owner));
+  BuiltBox built;
+  built.box = std::make_unique<QMessageBox>(anchorWindow(owner));
+  QMessageBox& box = *built.box;
   box.setWindowTitle(QString::fromStdString(title));
   box.setText(QString::fromStdString(text));
   switch (style & 0xF0) {
@@ -59,24 +71,35 @@ int messageBox(Window* owner, const std::string& title, const std::string& text,
     case BOXICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
   }
-  std::vector<std::pair<QPushButton*, int>> buttons;
-  for (int reply : boxReplies(style)) {
-    auto role = (reply == BOXREPLYCANCEL || reply == BOXREPLYNO) ? QMessageBox::RejectRole
-                                                                 : QMessageBox::AcceptRole;
-    buttons.emplace_back(box.addButton(QString::fromLatin1(buttonText(reply)), role), reply);
+  const std::vector<int> replies = boxReplies(style);
+  // Escape and the close box answer Cancel, or OK in an OK box. Without either the buttons
+  // all take the accept role, so that Qt finds no button for Escape and keeps the box open.
+  QAbstractButton* escape = nullptr;
+  for (int reply : replies) {
+    const bool cancels = reply == BOXREPLYCANCEL || (replies.size() == 1 && reply == BOXREPLYOK);
+    QPushButton* b = box.addButton(QString::fromLatin1(buttonText(reply)),
+                                   cancels ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    if (cancels) escape = b;
+    built.buttons.emplace_back(b, reply);
   }
-  box.setDefaultButton(buttons.front().first);
-  // The reply when the box is closed without a button: Cancel where there is one, else the
-  // last button (No of a Yes/No box, OK of an OK box).
-  int closeReply = buttons.back().second;
-  for (auto& [b, r] : buttons)
-    if (r == BOXREPLYCANCEL) closeReply = r;
-  for (auto& [b, r] : buttons)
-    if (r == closeReply) box.setEscapeButton(b);
-  box.exec();
-  for (auto& [b, r] : buttons)
-    if (box.clickedButton() == b) return r;
-  return closeReply;
+  box.setDefaultButton(static_cast<QPushButton*>(built.buttons.front().first));
+  if (escape) box.setEscapeButton(escape);
+  return built;
+}
+
+int BuiltBox::reply() const {
+  for (const auto& [b, r] : buttons)
+    if (box && box->clickedButton() == b) return r;
+  return buttons.empty() ? BOXREPLYCANCEL : buttons.back().second;
+}
+
+}  // namespace
+
+int messageBox(Window* owner, const std::string& title, const std::string& text, int style) {
+  if (auto reply = test::takeBoxAnswer(title, text, style)) return *reply;
+  BuiltBox built = buildMessageBox(owner, title, text, style);
+  built.box->exec();
+  return built.reply();
 }
 
 TEXTBOX::TEXTBOX(Window* owner, std::string title, std::string text, int style)

@@ -37,7 +37,9 @@ std::vector<int> boxReplies(int style);
 // The button texts of a style ("OK", "Cancel", "Yes", "No", ...).
 std::vector<std::string> boxButtons(int style);
 
-// Shows a box and returns the reply (BOXREPLYCANCEL, or BOXREPLYNO for Yes/No, when closed).
+// Shows a box and returns the reply. Escape and the close box end a box with Cancel where it
+// has one, and an OK box with OK; in a box with neither (Yes/No, Abort/Retry/Ignore) they do
+// nothing: one of its buttons must be chosen.
 int messageBox(Window* owner, const std::string& title, const std::string& text, int style = BOXOK);
 
 class TEXTBOX {

@@ -3,7 +3,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QRadioButton>
@@ -333,6 +335,39 @@ TEST_F(DialogTest, DialogsAndBoxesStandOnTheirOwnerAndOnTheScreen) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   EXPECT_PRED2(near, boxCentre(nullptr), frame->geometry().center());  // the runtime's error boxes have no owner
   shell.DESTROY();
+}
+
+// Escape and the close box end a real box with Cancel, or an OK box with OK; a box with neither
+// (Yes/No, Abort/Retry/Ignore) stays until one of its buttons is chosen.
+TEST_F(DialogTest, EscapeEndsABoxOnlyThroughCancelOrOk) {
+  struct Case {
+    int style;
+    int afterEscape;  // the reply Escape gives, 0 when the box stays open
+  } cases[] = {{BOXYESNO, 0},
+               {BOXABORTRETRYIGNORE, 0},
+               {BOXYESNOCANCEL, BOXREPLYCANCEL},
+               {BOXOKCANCEL, BOXREPLYCANCEL},
+               {BOXRETRYCANCEL, BOXREPLYCANCEL},
+               {BOXOK, BOXREPLYOK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    bool stayed = false;
+    QTimer::singleShot(0, [&stayed] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QTest::keyClick(box, Qt::Key_Escape);
+      box->close();
+      QCoreApplication::processEvents();
+      if (!box->isVisible()) return;
+      stayed = true;
+      box->buttons().front()->click();  // the first button ends it
+    });
+    test::setTestMode(false);
+    const int reply = messageBox(nullptr, "Question", "Go on?", c.style + BOXICONQUESTION);
+    test::setTestMode(true);
+    EXPECT_EQ(stayed, c.afterEscape == 0);
+    EXPECT_EQ(reply, c.afterEscape ? c.afterEscape : boxReplies(c.style).front());
+  }
 }
 
 }  // namespace
