@@ -175,10 +175,24 @@ class GridView : public QTableView {
     setTabKeyNavigation(true);
   }
 
+  // Ctrl+Tab leaves the grid for the next control of its window, Ctrl+Shift+Tab for the one
+  // before: Tab alone moves between the grid's columns.
+  static bool leavesGrid(const QKeyEvent* e) {
+    return (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier);
+  }
+  void leave(const QKeyEvent* e) {
+    QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+  }
+
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F2) {
       browser_->EDITCELL();
+      return;
+    }
+    if (leavesGrid(e)) {
+      leave(e);
+      e->accept();
       return;
     }
     if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
@@ -234,7 +248,11 @@ class EditorKeys : public QObject {
         case Qt::Key_Backtab: {
           const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
           browser_->ENDEDIT(KEYTAB);
-          browser_->stepColumn(back ? -1 : 1);
+          if (GridView::leavesGrid(k)) {
+            if (auto* view = dynamic_cast<GridView*>(browser_->widget())) view->leave(k);
+          } else {
+            browser_->stepColumn(back ? -1 : 1);
+          }
           return true;
         }
         case Qt::Key_Up:

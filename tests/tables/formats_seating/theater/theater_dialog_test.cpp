@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTableView>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -476,6 +477,28 @@ TEST_F(TheaterKeysTest, AddBlockLeavesTheKeyboardInTheNewRow) {
     d.clickButton(106);
   });
   EXPECT_EQ(blocks(), (std::vector<std::string>{"Odeon/", "Rialto/Orchestra Left"}));
+}
+
+// Ctrl+Tab leaves the grid for the dialog's buttons, from a cell or from an open edit, which
+// ends and keeps what was typed.
+TEST_F(TheaterKeysTest, CtrlTabMovesTheFocusOnToTheButtons) {
+  makeSeating({{"Rialto", "Orchestra Left", "A", "J", 1, 20}});
+  run([](DLGTHEATER& d) {
+    focusGrid(d);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(d.widget()->isAncestorOf(button));
+    clickCell(d, 1, "SECTION");
+    type("Balcony");
+    ASSERT_NE(grid(d).EDITOR(), nullptr);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(grid(d).EDITOR(), nullptr);
+    EXPECT_NE(qobject_cast<QPushButton*>(QApplication::focusWidget()), nullptr);
+    save(d);
+    d.clickButton(106);
+  });
+  EXPECT_EQ(dbfreadRecords(path("SEATING.DBF"), "SECTION"), "Balcony\n");
 }
 
 // Up, Down, PageUp and PageDown end an edit on its own row: a refused value is put back and the
