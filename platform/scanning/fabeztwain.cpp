@@ -7,11 +7,15 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
 
 #include "platform/gdi/painter_surface.h"
+#include "platform/gui/message_box.h"
 
 namespace platform::scanning {
 
@@ -107,6 +111,37 @@ std::optional<std::size_t> selectionBox(QWidget* window, const std::vector<Sourc
   return static_cast<std::size_t>(list->currentRow());
 }
 
+// A note that stays up while the scanners are looked for; it cannot be closed by the user.
+class SearchNote : public QDialog {
+ public:
+  explicit SearchNote(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QObject::tr("Select Source"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QObject::tr("Looking for scanners..."), this));
+  }
+  void reject() override {}
+};
+
+// The sources SANE finds. Looking can take seconds (SANE probes every kind of connection), so it
+// runs on a thread of its own; past a short moment a note says what is going on, and the window
+// keeps painting while it waits.
+std::vector<Source> sourcesWhileAnswering(QWidget* window) {
+  std::future<std::vector<Source>> found = std::async(std::launch::async, [] { return listSources(); });
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  if (found.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
+    SearchNote note(window);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &note, [&] {
+      if (found.wait_for(std::chrono::seconds(0)) == std::future_status::ready) note.accept();
+    });
+    poll.start(50);
+    note.exec();
+  }
+  std::vector<Source> sources = found.get();
+  QGuiApplication::restoreOverrideCursor();
+  return sources;
+}
+
 }  // namespace
 
 void setSourceChooser(SourceChooser c) { chooser() = std::move(c); }
@@ -118,7 +153,13 @@ int TWAIN_IsAvailable() { return platform::scanning::saneAvailable() ? 1 : 0; }
 int TWAIN_SelectImageSource(QWidget* window) {
   using namespace platform::scanning;
   if (!saneAvailable()) return 0;
-  const std::vector<Source> sources = listSources();
+  const std::vector<Source> sources = sourcesWhileAnswering(window);
+  if (sources.empty()) {
+    platform::gui::messageBox(nullptr, "Select Source",
+                              "No scanner was found. Connect a scanner, switch it on and try again.",
+                              platform::gui::BOXOK + platform::gui::BOXICONEXCLAMATION);
+    return 0;
+  }
   const std::optional<std::size_t> choice =
       chooser() ? chooser()(sources) : selectionBox(window, sources);
   if (!choice || *choice >= sources.size()) return 0;

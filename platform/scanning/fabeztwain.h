@@ -55,6 +55,7 @@ void setSourceChooser(SourceChooser chooser);
 
 // TRUE when scanning can be used (SANE initialised).
 int TWAIN_IsAvailable();
-// Shows the source selection box over the window; nonzero when a source was chosen, which
-// later acquisitions use.
+// Looks for the scanner sources (the window keeps painting meanwhile) and shows the source
+// selection box over the window; nonzero when a source was chosen, which later acquisitions
+// use. When no source is found a message box says so and no selection box shows.
 int TWAIN_SelectImageSource(QWidget* window);
