@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "auction/designer/auction_geometry.h"
+#include "designer/mouse/selection_frame.h"
 #include "designer/window/designer_shell.h"
 #include "designer/window/layout_dialogs.h"
 #include "designer/window/popup_menus.h"
@@ -214,7 +215,7 @@ void AUCTION::replaceContextMenu(MENU* menu) {
 
 void AUCTION::writePosition(const BoundingBox& element) {
   if (STANDARDSHELLWINDOW* s = shell())
-    if (STATUSBAR* bar = s->STATUSBAR()) bar->CONTROLTEXT(auction::positionLine(element));
+    if (STATUSBAR* bar = s->STATUSBAR()) bar->CONTROLTEXT(pixelPositionText(element));
 }
 
 // --- commands by name ----------------------------------------------------------------------

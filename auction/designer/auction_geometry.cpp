@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/runtime/strings.h"
 
 namespace auction {
 
@@ -39,69 +38,6 @@ std::vector<Line> gridLines(const std::vector<BoundingBox>& boxes) {
   return lines;
 }
 
-BoundingBox frameAround(const BoundingBox& element) {
-  return BoundingBox{Point{element.origin.x - 2, element.origin.y - 2},
-                     Dimension{element.size.width + 4, element.size.height + 4}};
-}
-
-BoundingBox topHandle(const BoundingBox& frame) {
-  return BoundingBox{Point{frame.left() + frame.size.width / 2, frame.top() - 2}, Dimension{4, 4}};
-}
-
-BoundingBox rightHandle(const BoundingBox& frame) {
-  return BoundingBox{Point{frame.right() - 2, frame.bottom() + frame.size.height / 2}, Dimension{4, 4}};
-}
-
-BoundingBox frameRepaintBox(const BoundingBox& frame) {
-  return BoundingBox{frame.origin, Dimension{frame.size.width + 2, frame.size.height + 2}};
-}
-
-std::optional<BoundingBox> dragStep(const DragStart& start, const BoundingBox& frame, Point pointer,
-                                    const Canvas& canvas) {
-  constexpr int kHandle = 4;
-  const int dx = pointer.x - start.pressPoint.x;
-  const int dy = pointer.y - start.pressPoint.y;
-  Point p{start.dragOrigin.x + dx, start.dragOrigin.y + dy};
-  switch (start.kind) {
-    case DragKind::Height: {
-      if (pointer.y <= 0) return std::nullopt;
-      if (p.y + kHandle >= canvas.height - 22)
-        p.y = canvas.height - 22 - kHandle;
-      else if (p.y <= frame.bottom() + 24)
-        p.y = frame.bottom() + 24;
-      p.y = std::max(p.y, frame.bottom() + 24);  // near the top the frame still keeps its 26
-      return BoundingBox{frame.origin, Dimension{start.frameSize.width, start.frameSize.height + p.y - start.dragOrigin.y}};
-    }
-    case DragKind::Width: {
-      if (pointer.x <= 0 || pointer.x >= canvas.width) return std::nullopt;
-      if (p.x + kHandle > canvas.width - 22)
-        p.x = canvas.width - 22 - kHandle;
-      else if (p.x <= frame.left() + 24)
-        p.x = frame.left() + 24;
-      p.x = std::max(p.x, frame.left() + 24);  // near the right edge the frame still keeps its 26
-      return BoundingBox{frame.origin, Dimension{start.frameSize.width + p.x - start.dragOrigin.x, start.frameSize.height}};
-    }
-    case DragKind::Move: {
-      if (pointer.x >= canvas.width || pointer.y <= 0) return std::nullopt;
-      const int w = frame.size.width, h = frame.size.height;
-      if (p.x + w > canvas.width - 24)
-        p.x = canvas.width - 24 - w;
-      else if (p.x < 20)
-        p.x = 20;
-      const int bottom = (canvas.bottomBar ? kBottomBar : 0) + 20;
-      if (p.y + h > canvas.height - 24)
-        p.y = canvas.height - 24 - h;
-      else if (p.y < bottom)
-        p.y = bottom;
-      p.x = std::max(p.x, 20);  // a frame larger than the room stays off the left and bottom edges
-      p.y = std::max(p.y, bottom);
-      return BoundingBox{p, frame.size};
-    }
-    case DragKind::None: break;
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 int clampAxis(int value, int span, int limit) {
@@ -128,13 +64,6 @@ Point placeDescription(const std::optional<Point>& addPoint, const Canvas& canva
   else
     y -= b;
   return Point{clampAxis(addPoint->x, kBlockSpan.width, canvas.width), y};
-}
-
-std::string positionLine(const BoundingBox& element) {
-  using platform::Str;
-  using platform::Trim;
-  return "Position: " + Str(element.origin.x, 4) + "," + Trim(Str(element.origin.y, 4)) + "  Size: " +
-         Str(element.size.width, 4) + "," + Trim(Str(element.size.height));
 }
 
 }  // namespace auction

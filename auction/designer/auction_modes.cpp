@@ -2,7 +2,7 @@
 // LEDLAY and LTEDIT and in which mode button of the shell's toolbar is disabled (select and
 // background mode have the same flags); WINSTATUS reads the toolbar for the status bar.
 #include "auction/designer/auction.h"
-#include "auction/designer/auction_geometry.h"
+#include "designer/mouse/selection_frame.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/designer_shell.h"
 #include "designer/window/popup_menus.h"
@@ -26,7 +26,7 @@ void AUCTION::showMode() {
 
 void AUCTION::dropSelectionFrame(bool repaint) {
   if (!ORECT) return;
-  const BoundingBox box = auction::frameRepaintBox(ORECT->BOUNDINGBOX());
+  const BoundingBox box = frameRepaintBox(ORECT->BOUNDINGBOX());
   ORECT.reset();
   ORECTT.reset();
   ORECTR.reset();

@@ -5,7 +5,6 @@
 #include <QCursor>
 
 #include "auction/designer/auction.h"
-#include "auction/designer/auction_geometry.h"
 #include "designer/mouse/mouse_editing.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/popup_menus.h"
@@ -30,16 +29,6 @@ std::vector<Control*> hitOrder(const AUCTION& w) {
   for (int n = 1; n <= 10; ++n) order.push_back(w.ODE[n]);
   for (int n = 1; n <= 10; ++n) order.push_back(w.OEDIT[n]);
   return order;
-}
-
-std::unique_ptr<RECTANGLEOBJECT> rectangle(const BoundingBox& box) {
-  return std::make_unique<RECTANGLEOBJECT>(box.origin, box.size);
-}
-
-std::unique_ptr<RECTANGLEOBJECT> hollowFrame(const BoundingBox& box) {
-  auto frame = rectangle(box);
-  frame->BRUSH(BRUSH{BRUSHHOLLOW});
-  return frame;
 }
 
 // Shows a popup built for the window as its context menu, at the pointer.
@@ -86,12 +75,9 @@ void AUCTION::MOUSEBUTTONDOUBLECLICK(const MouseEvent& event) {
       break;
     }
   if (hit) {
-    const BoundingBox frame = auction::frameAround(hit->BOUNDINGBOX());
-    ORECT = hollowFrame(frame);
-    ORECTT = rectangle(auction::topHandle(frame));
-    ORECTR = rectangle(auction::rightHandle(frame));
+    mouseediting::makeFrame(*this, hit->BOUNDINGBOX());
     OSELEDIT = hit;
-    REPAINTBOUNDINGBOX(auction::frameRepaintBox(frame));
+    REPAINTBOUNDINGBOX(frameRepaintBox(ORECT->BOUNDINGBOX()));
   } else {
     LCHANGE = wasChanged;
   }
@@ -105,21 +91,7 @@ void AUCTION::MOUSEBUTTONDOWN(const MouseEvent& event) {
   NRECTNUM = 0;
 
   if (LEDLAY && ORECT && event.ISLEFTBUTTON()) {
-    ORECTSIZ = ORECT->SIZE();
-    ORECTORI = ORECT->ORIGIN();
-    if (ORECTT && ORECTT->BOUNDINGBOX().contains(*OMDPOINT)) {
-      ODRAGORI = ORECTT->ORIGIN();
-      NRECTNUM = 2;
-    } else if (ORECTR && ORECTR->BOUNDINGBOX().contains(*OMDPOINT)) {
-      ODRAGORI = ORECTR->ORIGIN();
-      NRECTNUM = 3;
-    } else if (ORECT->BOUNDINGBOX().contains(*OMDPOINT)) {
-      POINTER(POINTERFOURARROW);
-      ODRAGORI = ORECT->ORIGIN();
-      NRECTNUM = 1;
-    } else {
-      dropSelectionFrame(true);
-    }
+    mouseediting::pressOnFrame(*this);
     if (OSELEDIT && ORECT) writePosition(OSELEDIT->BOUNDINGBOX());
   } else if (LEDLAY && event.ISRIGHTBUTTON()) {
     OADPOINT = OMDPOINT;
@@ -184,27 +156,9 @@ void AUCTION::MOUSEBUTTONDOWN(const MouseEvent& event) {
 
 void AUCTION::MOUSEDRAG(const MouseEvent& event) {
   OLEDATAWINDOW::MOUSEDRAG(event);
-  if (!(event.buttons & kButtonLeft) || !OMDPOINT || !LEDLAY || !ORECT || !ODRAGORI || !ORECTSIZ) return;
-  const auction::DragStart start{static_cast<auction::DragKind>(NRECTNUM), *OMDPOINT, *ODRAGORI, *ORECTSIZ};
-  const BoundingBox frame = ORECT->BOUNDINGBOX();
-  const auto moved =
-      auction::dragStep(start, frame, event.POSITION(), auction::Canvas{NENDX, NTOPY, LBSBAR});
-  if (!moved) return;
-  LCHANGE = true;
-  const BoundingBox old = auction::frameRepaintBox(frame);
-  const bool handles = ORECTT && ORECTR;
-  const std::optional<platform::gui::PEN> pen = ORECT->ownPen();  // a pending duplicate's frame keeps its pen
-  ORECT = hollowFrame(*moved);
-  if (pen) ORECT->PEN(*pen);
-  if (handles) {
-    ORECTT = rectangle(auction::topHandle(*moved));
-    ORECTR = rectangle(auction::rightHandle(*moved));
-  }
-  REPAINTBOUNDINGBOX(old);
-  REPAINTBOUNDINGBOX(auction::frameRepaintBox(*moved));
-  if (OSELEDIT)
-    writePosition(BoundingBox{Point{moved->left() + 2, moved->bottom() + 2},
-                              Dimension{moved->size.width - 4, moved->size.height - 4}});
+  mouseediting::dragStep(*this, event, [this] {
+    if (OSELEDIT) writePosition(elementInFrame(ORECT->BOUNDINGBOX()));
+  });
 }
 
 namespace {
@@ -229,28 +183,23 @@ void AUCTION::MOUSEBUTTONUP(const MouseEvent& event) {
       if (dynamic_cast<MULTILINE*>(OSELEDIT.data())) rewriteSlot(*this, OSELEDIT);
     } else if (OSELEDIT) {
       const BoundingBox old = OSELEDIT->BOUNDINGBOX();
-      const BoundingBox frame = ORECT->BOUNDINGBOX();
-      if (NRECTNUM == 1)
-        OSELEDIT->ORIGIN(Point{frame.left() + 2, frame.bottom() + 2});
+      const BoundingBox element = elementInFrame(ORECT->BOUNDINGBOX());
+      if (NRECTNUM == static_cast<int>(DragKind::Move))
+        OSELEDIT->ORIGIN(element.origin);
       else
-        OSELEDIT->SIZE(Dimension{frame.size.width - 4, frame.size.height - 4});
+        OSELEDIT->SIZE(element.size);
       REPAINTBOUNDINGBOX(old);
       rewriteSlot(*this, OSELEDIT);
     }
   }
-  if (LEDLAY && ORECT) REPAINTBOUNDINGBOX(auction::frameRepaintBox(ORECT->BOUNDINGBOX()));
+  if (LEDLAY && ORECT) REPAINTBOUNDINGBOX(frameRepaintBox(ORECT->BOUNDINGBOX()));
   ODRAGORI.reset();
   NRECTNUM = 0;
 }
 
 void AUCTION::MOUSEMOVE(const MouseEvent& event) {
   OLEDATAWINDOW::MOUSEMOVE(event);
-  POINTER(POINTERARROW);
-  if (!LEDLAY || !ORECT || !ORECTT || !ORECTR) return;
-  if (ORECTT->BOUNDINGBOX().contains(event.POSITION()))
-    POINTER(resources::cursor("IDC_SIZET"));
-  else if (ORECTR->BOUNDINGBOX().contains(event.POSITION()))
-    POINTER(resources::cursor("IDC_SIZER"));
+  mouseediting::pointerOverHandles(*this, event, resources::cursor("IDC_SIZET"), resources::cursor("IDC_SIZER"));
 }
 
 Point AUCTION::keyboardMenuPoint(std::optional<Point> pointer) const {

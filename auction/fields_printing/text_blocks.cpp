@@ -4,6 +4,7 @@
 // user drags to where the copy goes).
 #include "auction/designer/auction.h"
 #include "auction/designer/auction_geometry.h"
+#include "designer/mouse/mouse_editing.h"
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
 #include "platform/runtime/strings.h"
@@ -120,7 +121,7 @@ void AUCTION::DELETEBLOCK() {
     LCHANGE = wasChanged;
   }
   if (ORECT) {
-    repaint = auction::frameRepaintBox(ORECT->BOUNDINGBOX());
+    repaint = frameRepaintBox(ORECT->BOUNDINGBOX());
     ORECT.reset();
     ORECTT.reset();
     ORECTR.reset();
@@ -138,13 +139,7 @@ void AUCTION::CLEAR() {
 
 void AUCTION::SELECTCOPY() {
   if (!ORECT || !dynamic_cast<MULTILINE*>(OSELEDIT.data())) return;
-  const BoundingBox frame = auction::frameAround(OSELEDIT->BOUNDINGBOX());
-  ORECT = std::make_unique<RECTANGLEOBJECT>(frame.origin, frame.size);
-  ORECT->PEN(platform::gui::PEN{predefinedColour(4), LINESOLID, 1});
-  ORECT->BRUSH(BRUSH{BRUSHHOLLOW});
-  ORECTT.reset();
-  ORECTR.reset();
-  REPAINTBOUNDINGBOX(auction::frameRepaintBox(frame));
+  mouseediting::makeDuplicateFrame(*this, OSELEDIT->BOUNDINGBOX());
 }
 
 void AUCTION::COPYTEXTFIELD() {
@@ -156,12 +151,7 @@ void AUCTION::COPYTEXTFIELD() {
     if (MULTILINE* copy = buildBlock(*this, target)) OSELEDIT = copy;
   }
   const BoundingBox placed = ORECT->BOUNDINGBOX();
-  OSELEDIT->ORIGIN(Point{placed.left() + 2, placed.bottom() + 2});
-  const BoundingBox frame = auction::frameAround(OSELEDIT->BOUNDINGBOX());
-  ORECT = std::make_unique<RECTANGLEOBJECT>(frame.origin, frame.size);
-  ORECT->BRUSH(BRUSH{BRUSHHOLLOW});
-  const BoundingBox top = auction::topHandle(frame), right = auction::rightHandle(frame);
-  ORECTT = std::make_unique<RECTANGLEOBJECT>(top.origin, top.size);
-  ORECTR = std::make_unique<RECTANGLEOBJECT>(right.origin, right.size);
-  REPAINTBOUNDINGBOX(auction::frameRepaintBox(frame));
+  OSELEDIT->ORIGIN(elementInFrame(placed).origin);
+  mouseediting::makeFrame(*this, OSELEDIT->BOUNDINGBOX());
+  REPAINTBOUNDINGBOX(frameRepaintBox(ORECT->BOUNDINGBOX()));
 }

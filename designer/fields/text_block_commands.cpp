@@ -47,12 +47,7 @@ void TICKETS::ALLSELECT() {
 void TICKETS::SELECTCOPY() {
   MULTILINE* block = selectedBlock(*this);
   if (!ORECT || !block) return;
-  const BoundingBox frame = frameAround(block->BOUNDINGBOX());
-  ORECT = mouseediting::frameObject(frame);
-  ORECT->PEN(platform::gui::PEN{platform::gui::predefinedColour(4)});
-  ORECTT.reset();
-  ORECTR.reset();
-  REPAINTBOUNDINGBOX(frameRepaintBox(frame));
+  mouseediting::makeDuplicateFrame(*this, block->BOUNDINGBOX());
 }
 
 void TICKETS::COPYTEXTFIELD() {

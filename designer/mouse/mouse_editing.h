@@ -95,6 +95,18 @@ void dropFrame(W& w) {
   w.REPAINTBOUNDINGBOX(box);
 }
 
+// Turns the selection into the frame of a pending duplicate of the element box: the frame in
+// colour 4 without handles, which the user drags to where the copy goes.
+template <class W>
+void makeDuplicateFrame(W& w, const platform::gui::BoundingBox& element) {
+  const auto frame = frameAround(element);
+  w.ORECT = frameObject(frame);
+  w.ORECT->PEN(platform::gui::PEN{platform::gui::predefinedColour(4)});
+  w.ORECTT.reset();
+  w.ORECTR.reset();
+  w.REPAINTBOUNDINGBOX(frameRepaintBox(frame));
+}
+
 // Draws the frame, and the handles when both exist.
 template <class W>
 void drawFrame(W& w) {

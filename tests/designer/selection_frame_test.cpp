@@ -74,6 +74,7 @@ TEST(SelectionFrame, DragLimits) {
       {"width left to the frame", frame, width, {10, 127}, &canvas, box(100, 100, 26, 54)},
       {"width at NENDX is ignored", frame, width, {600, 127}, &canvas, std::nullopt},
       {"width at x 0 is ignored", frame, width, {0, 127}, &canvas, std::nullopt},
+      {"no gesture", frame, DragStart{}, {150, 170}, &canvas, std::nullopt},
       // Limits in conflict: the lower one holds, the element stays on the canvas with its size.
       {"frame wider than the room", box(100, 100, 600, 54), DragStart{DragKind::Move, {120, 120}, {100, 100}, {600, 54}},
        {200, 120}, &canvas, box(20, 100, 600, 54)},
