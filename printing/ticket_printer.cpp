@@ -27,14 +27,6 @@ constexpr qint64 kPollMilliseconds = 100;
 
 long whole(double value) { return PrintUnits::truncate(value); }
 
-// Escapement of a field's drawing font for its rotation letter: "L" reads upward, "R" downward,
-// anything else is horizontal; the printer option exchanges the two turned values.
-int escapementFor(char rotation) {
-  if (rotation == 'L') return LPFROT ? 900 : 2700;
-  if (rotation == 'R') return LPFROT ? 2700 : 900;
-  return 0;
-}
-
 }  // namespace
 
 TICKETPRINTER::TICKETPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device,
@@ -103,7 +95,7 @@ TICKETPRINTER::FieldPlan& TICKETPRINTER::fieldPlan(const Control* control, int s
   plan.alignment = spec.alignment();
   plan.rotation = spec.rotation();
   plan.colour = FontSpec::parse(fontSpec).colour();
-  plan.drawing = ROTFONT(fontSpec, escapementFor(plan.rotation), factor * scale);
+  plan.drawing = ROTFONT(fontSpec, gdi::rotationEscapement(plan.rotation, LPFROT), factor * scale);
   // The measuring font is its point size at the printer's resolution, as the job's SIZETEXT
   // measures in its current font.
   const FontObject measuring = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale);

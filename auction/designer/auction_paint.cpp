@@ -104,7 +104,7 @@ void AUCTION::NUMBERBOX(Control* control, int slot, Point origin, Dimension size
     // The sample always stands on its side: reading upward for a field that reads upward,
     // downward for any other.
     const bool upward = specChar(spec, 73) == 'L';
-    const gdi::LogFont previous = gdi::SelectObject(&s, ROTFONT(font, upward ? 2700 : 900));
+    const gdi::LogFont previous = gdi::SelectObject(&s, ROTFONT(font, gdi::sideEscapement(specChar(spec, 73))));
     const int len = GETTXLEN(&s, text);
     const int hgt = GETTXHGT(&s, text);
     const int X = origin.x, Y = origin.y, W = size.width, H = size.height;

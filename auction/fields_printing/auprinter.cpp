@@ -18,20 +18,6 @@ namespace gdi = platform::gdi;
 
 namespace {
 
-// Escapement of a field's drawing font: "L" reads upward, "R" downward, anything else upright;
-// the printer option exchanges the two turned values.
-int fieldEscapement(char rotation) {
-  if (rotation == 'L') return LPFROT ? 900 : 2700;
-  if (rotation == 'R') return LPFROT ? 2700 : 900;
-  return 0;
-}
-
-// The number boxes always stand the number on its side: upward for "L", downward otherwise.
-int boxEscapement(char rotation) {
-  if (rotation == 'L') return LPFROT ? 900 : 2700;
-  return LPFROT ? 2700 : 900;
-}
-
 int pixel(long value) { return static_cast<int>(value); }
 
 }  // namespace
@@ -171,7 +157,7 @@ void AUPRINTER::drawField(const Control* control, int slot, double factor, const
   const ElementSpec spec(owner_->ALAYOUT[slot]);
   const std::string fontSpec = spec.fontPart();
   const double scale = units_.scale();
-  const int escapement = fieldEscapement(spec.rotation());
+  const int escapement = gdi::rotationEscapement(spec.rotation(), LPFROT);
 
   // Placed by the extent of the measuring font, drawn in the rotated font.
   const QFont kept = FONT();
@@ -212,7 +198,8 @@ void AUPRINTER::NUMBERBOX(Control* control, int slot, const SheetPoint& origin, 
   const char rotation = specChar(spec, 73);
   const std::string text = numberText(owner_->NSTART, number, specChar(spec, 74) == 'R', LNONO);
   gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
-  const int escapement = boxEscapement(rotation);
+  // The number boxes always stand the number on its side.
+  const int escapement = gdi::sideEscapement(rotation, LPFROT);
   const gdi::LogFont keptFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapement, units_.factor() * units_.scale()));
   const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_TOP);
   const long tl = GETTXLEN(dc, text);

@@ -15,8 +15,7 @@ void drawFieldPreview(platform::gdi::Surface& surface, const std::string& elemen
   const char align = spec.alignment();
   const std::string font = spec.fontPart();
   surface.setTextColor(FontSpec::parse(font).colour());
-  // On the y-up canvas 900 reads downward and 2700 upward (platform/gdi/surface.h).
-  surface.setFont(ROTFONT(font, rotation == 'R' ? 900 : rotation == 'L' ? 2700 : 0));
+  surface.setFont(ROTFONT(font, platform::gdi::rotationEscapement(rotation)));
   const int w = GETTXLEN(&surface, text);
   const int X = box.left(), Y = box.bottom(), W = box.size.width, H = box.size.height;
   // The point is where the text starts, on the side of its character tops.

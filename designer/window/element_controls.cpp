@@ -110,9 +110,8 @@ void FieldPlaceholder::DRAW(platform::gdi::Surface& surface) {
   const FontSpec font = FontSpec::parse(CFNT);
   surface.setTextColor(font.colour());
   // "L" reads upward along the left edge, "R" downward along the right edge; the point is the
-  // top-left corner of the text as it reads, 2 pixels inside the edges. The surface is y-up, on
-  // which 2700 reads upward and 900 downward (platform/gdi/surface.h).
-  const int escapement = CROT == "L" ? 2700 : CROT == "R" ? 900 : 0;
+  // top-left corner of the text as it reads, 2 pixels inside the edges.
+  const int escapement = platform::gdi::rotationEscapement(CROT.size() == 1 ? CROT[0] : ' ');
   surface.setFont(ROTFONT(CFNT, escapement));
   const std::string text = shownText();
   const int w = GETTXLEN(&surface, text);

@@ -28,6 +28,16 @@ double deviceTextRotation(int escapement, bool yUp) {
   return yUp ? degrees : -degrees;
 }
 
+int rotationEscapement(char rotation, bool exchanged) {
+  if (rotation == 'L') return exchanged ? 900 : 2700;
+  if (rotation == 'R') return exchanged ? 2700 : 900;
+  return 0;
+}
+
+int sideEscapement(char rotation, bool exchanged) {
+  return rotationEscapement(rotation == 'L' ? 'L' : 'R', exchanged);
+}
+
 Surface::~Surface() = default;
 
 void Surface::setYAxisUp(int height) {

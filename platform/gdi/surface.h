@@ -199,6 +199,14 @@ struct PictureCall {
 // QPainter::rotate (clockwise in degrees on the y-down device).
 double deviceTextRotation(int escapement, bool yUp);
 
+// The escapement of a field's rotation letter on a y-up surface, by the rule above: "L" reads
+// upward (2700), "R" downward (900), any other letter is horizontal (0). `exchanged` swaps the
+// two turned values (the printer option that prints rotated fields the other way round).
+int rotationEscapement(char rotation, bool exchanged = false);
+// The escapement that stands a text on its side on a y-up surface: upward for "L", downward for
+// any other letter; `exchanged` as above.
+int sideEscapement(char rotation, bool exchanged = false);
+
 class Surface {
  public:
   virtual ~Surface();
