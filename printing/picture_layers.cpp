@@ -1,10 +1,10 @@
 #include "printing/picture_layers.h"
 
 #include <QPainter>
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/gdi/painter_surface.h"
 #include "platform/gdi/picture_cache.h"
@@ -68,21 +68,20 @@ PictureLayers::Composed PictureLayers::compose() const {
   for (int top = 0; top < size.height(); top += rowsPerBand) {
     const int first = top == 0 ? 0 : top - kOverlapRows;
     const int last = std::min(size.height(), top + rowsPerBand);
-    composed.bands.push_back(Band{composeRows(minLeft, maxTop, size.width(), first, last), first});
+    Band band = composeRows(minLeft, maxTop, size.width(), first, last);
+    if (!band.image.isNull()) composed.bands.push_back(std::move(band));
   }
   composed.left = minLeft;
   composed.bottom = minBottom;
   composed.height = size.height();
-  // The bands' scratch images lie between the bands kept; give their memory back rather than
-  // hold it for the rest of the run.
-  ::malloc_trim(0);
   return composed;
 }
 
-QImage PictureLayers::composeRows(long minLeft, long maxTop, int width, int first, int last) const {
+PictureLayers::Band PictureLayers::composeRows(long minLeft, long maxTop, int width, int first, int last) const {
   // The pictures on white, as they would lie on paper, and beside them where any was drawn. Each
   // picture is sampled only where it meets the rows, pixel for pixel as in the whole.
   const QSize size(width, last - first);
+  Band band;
   QImage image;
   QImage covered(size, QImage::Format_Alpha8);
   covered.fill(0);
@@ -103,7 +102,26 @@ QImage PictureLayers::composeRows(long minLeft, long maxTop, int width, int firs
       }
     }
     cover.end();
-    image = canvas.image().copy();
+    // Only the part any picture covers is kept: a band clear of a picture that sticks out
+    // beside the others is then whole, without an alpha channel.
+    int top = covered.height(), bottom = -1, left = covered.width(), right = -1;
+    for (int row = 0; row < covered.height(); ++row) {
+      const uchar* line = covered.constScanLine(row);
+      const uchar* end = line + covered.width();
+      const uchar* firstCovered = std::find_if(line, end, [](uchar a) { return a != 0; });
+      if (firstCovered == end) continue;
+      const uchar* lastCovered = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(line),
+                                              [](uchar a) { return a != 0; }).base() - 1;
+      top = std::min(top, row), bottom = row;
+      left = std::min(left, static_cast<int>(firstCovered - line));
+      right = std::max(right, static_cast<int>(lastCovered - line));
+    }
+    if (bottom < 0) return Band{};
+    const QRect kept(left, top, right - left + 1, bottom - top + 1);
+    image = kept == QRect(QPoint(0, 0), size) ? canvas.image().copy() : canvas.image().copy(kept);
+    if (kept != QRect(QPoint(0, 0), size)) covered = covered.copy(kept);
+    band.top = first + top;
+    band.left = left;
   }
   bool opaque = true;
   for (int row = 0; row < covered.height() && opaque; ++row) {
@@ -116,7 +134,8 @@ QImage PictureLayers::composeRows(long minLeft, long maxTop, int width, int firs
   } else {
     image.convertTo(QImage::Format_RGB888);  // the same pixels in three quarters of the memory
   }
-  return image;
+  band.image = std::move(image);
+  return band;
 }
 
 void PictureLayers::drawDirect(gdi::Surface* dc, const SheetPoint& at) const {
@@ -160,7 +179,7 @@ void PictureLayers::draw(gdi::Surface* dc, const SheetPoint& at) {
   const int top = static_cast<int>(at.y + composed_->bottom + composed_->height);
   for (const Band& band : composed_->bands) {
     if (band.image.isNull()) continue;
-    dc->drawImage(static_cast<int>(at.x + composed_->left), top - band.top, band.image.width(), -band.image.height(),
-                  band.image);
+    dc->drawImage(static_cast<int>(at.x + composed_->left + band.left), top - band.top, band.image.width(),
+                  -band.image.height(), band.image);
   }
 }

@@ -41,10 +41,12 @@ class PictureLayers {
   bool empty() const { return pictures_.empty(); }
 
  private:
-  // Rows of the composition, from `top` (0: its top row) down.
+  // Rows of the composition: its part from row `top` (0: the top row) down and from column
+  // `left` on that any picture covers.
   struct Band {
     QImage image;  // the composed pictures; transparent where none lies
     int top = 0;
+    int left = 0;
   };
   struct Composed {
     std::vector<Band> bands;  // the whole composition, from its top down
@@ -54,7 +56,7 @@ class PictureLayers {
     bool direct = false;  // too large to compose: each position draws its pictures itself
   };
   Composed compose() const;
-  QImage composeRows(long minLeft, long maxTop, int width, int first, int last) const;
+  Band composeRows(long minLeft, long maxTop, int width, int first, int last) const;
   // What makes two compositions the same: resolution, pictures, places and the files' states.
   std::string key() const;
   void drawDirect(platform::gdi::Surface* dc, const SheetPoint& at) const;

@@ -309,21 +309,27 @@ TEST_F(AuctionPrinting, PicturesAreLaidBeneathEachCard) {
   w->ADDIMAGE();  // no file chosen: prints nothing
   print(w, {.quantity = "2"});
   ASSERT_EQ(runs->device->jobs().size(), 1u);
-  std::map<int, std::vector<QRect>> cards;  // the images laid, by their left edge
+  std::vector<QRect> images;
   size_t firstText = 0, lastImage = 0;
   const auto& records = runs->device->jobs()[0].records;
   for (size_t i = 0; i < records.size(); ++i) {
     if (records[i].kind == Recorded::Kind::Image || records[i].kind == Recorded::Kind::Picture) {
-      cards[records[i].rect.x()].push_back(records[i].rect);
+      images.push_back(records[i].rect);
       lastImage = i;
     }
     if (records[i].kind == Recorded::Kind::Text && firstText == 0) firstText = i;
   }
-  ASSERT_EQ(cards.size(), 2u);  // one composition a card
   EXPECT_LT(lastImage, firstText);
+  // The images of each card (the cards lie 5.5 inches apart): their left edge, and their bands
+  // (y-up, from their top edge down) from the composition's top to its bottom without a gap.
+  std::map<int, std::vector<QRect>> cards;  // by the card's left edge
+  std::sort(images.begin(), images.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+  for (const QRect& r : images) {
+    if (cards.empty() || r.x() - cards.rbegin()->first > 1000) cards[r.x()];
+    cards.rbegin()->second.push_back(r);
+  }
+  ASSERT_EQ(cards.size(), 2u);  // one composition a card
   EXPECT_EQ(cards.rbegin()->first - cards.begin()->first, 3300);  // the second card, 5.5 inches on
-  // Each card's bands (y-up, from their top edge down) reach from the composition's top to its
-  // bottom without a gap.
   std::vector<std::pair<int, int>> extents;  // top, bottom
   for (auto& [x, bands] : cards) {
     std::sort(bands.begin(), bands.end(), [](const QRect& a, const QRect& b) { return a.y() > b.y(); });
