@@ -80,10 +80,16 @@ bool STDDATAWINDOW::FILEPRINT() {
   if (!device || !canvas()) return false;
   BrowsePrint job(this, device);
   if (!job.ISVALID()) return false;  // the printing layer has said why
-  const bool printed = job.START();
+  bool printed = job.START();
   job.DESTROY();
-  device->DESTROY();  // a PDF file is complete now
-  if (!printed) WARNINGBOX(this, "Printer", "The window could not be printed. " + job.error()).SHOW();
+  // A PDF file is complete now, or removed when it could not be written whole.
+  const platform::printing::PdfOutcome file = device->ENDRUN();
+  std::string why = job.error();
+  if (printed && !file.error.empty()) {
+    printed = false;
+    why = file.error;
+  }
+  if (!printed) WARNINGBOX(this, "Printer", "The window could not be printed. " + why).SHOW();
   return printed;
 }
 

@@ -2,6 +2,8 @@
 // web pages and Exit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QAction>
@@ -29,6 +31,7 @@
 #include <regex>
 #include <tuple>
 
+#include "platform/runtime/file_ops.h"
 #include "platform/gdi/recording_surface.h"
 #include "tests/platform/printing/pdf_reading.h"
 #include "platform/gui/application.h"
@@ -610,6 +613,16 @@ TEST_F(ShellWindowTest, OpeningATableForBrowsingChecksItsName) {
   EXPECT_NEAR(ann->xMin, 112 * 72.0 / 96, 1.5);
   EXPECT_LT(ann->yMin, 60);
   EXPECT_NEAR(ann->yMax - ann->yMin, 9, 3);
+  // A disk without room for the file: the user is told, and the earlier file stays.
+  const auto earlier = std::filesystem::file_size(pdf);
+  platform::faults::failWritesAfter(0);
+  seam::answerBox(BOXREPLYOK);
+  EXPECT_FALSE(browse->FILEPRINT());
+  platform::faults::clear();
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().text,
+            "The window could not be printed. The PDF file " + pdf + " could not be written: the disk is full.");
+  EXPECT_EQ(std::filesystem::file_size(pdf), earlier);
   browse->FILECLOSE();
   QCoreApplication::processEvents();
   EXPECT_TRUE(shell->children().empty());
