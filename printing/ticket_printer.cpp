@@ -176,12 +176,11 @@ TICKETPRINTER::BlockPlan TICKETPRINTER::planBlock(const MULTILINE* block, int sl
   const BoundingBox box = elementBox(block);
   const long X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
   const char alignment = spec.alignment();
-  const int lines = block->LINECOUNT();
-  for (int i = 1; i <= lines; ++i) {
-    std::string text = block->GETLINE(i);
+  const std::vector<std::string> lines = block->LINES(blockLinesShown(H, lineHeight));
+  for (int i = 1; i <= static_cast<int>(lines.size()); ++i) {
+    std::string text = lines[i - 1];
     if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
     const long py = Y + H - 4 - lineHeight * i;
-    if (py < Y + 2) break;
     const long w = SIZETEXT(text).width;
     long px = X + 3, shift = 0;
     if (alignment == 'C') {

@@ -137,9 +137,9 @@ void AUPRINTER::BLOCKSHOW(Control* control, int slot, double factor, long x, lon
   const QFont font = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).printerFont();
   FONT(font);
   const BoundingBox box = elementBox(block);
-  const int lines = block->LINECOUNT();
-  for (int i = 1; i <= lines; ++i) {
-    std::string text = block->GETLINE(i);
+  const std::vector<std::string> lines = block->LINES(blockLinesShown(box.size.height, lineHeight));
+  for (int i = 1; i <= static_cast<int>(lines.size()); ++i) {
+    std::string text = lines[i - 1];
     if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
     const auction::LinePlace place =
         auction::blockLine(SheetPoint{x, y}, box, spec.alignment(), lineHeight, i, SIZETEXT(text).width, factor);

@@ -1,5 +1,8 @@
 #include "designer/fields/field_previews.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
@@ -44,13 +47,16 @@ void _BLOCKSHOW(platform::gdi::Surface& surface, const LayoutSlots& alayout, MUL
   const char align = specChar(spec, 72);
   const BoundingBox box = control->BOUNDINGBOX();
   const int X = box.left(), Y = box.bottom(), W = box.size.width, H = box.size.height;
-  const int lines = control->LINECOUNT();
-  for (int i = 1; i <= lines; ++i) {
-    const std::string line = platform::PadR(control->GETLINE(i), std::min(platform::Len(control->GETLINE(i)), 1000));
+  // Lines that would fall below the canvas are not seen either.
+  int shown = blockLinesShown(H, h);
+  if (h > 0 && Y + H - 4 < shown * static_cast<long>(h)) shown = std::max(0, (Y + H - 4) / h + 1);
+  const std::vector<std::string> lines = control->LINES(shown);
+  for (int i = 1; i <= static_cast<int>(lines.size()); ++i) {
+    const std::string& full = lines[i - 1];
+    const std::string line = platform::PadR(full, std::min(platform::Len(full), 1000));
     const int w = GETTXLEN(&surface, line);
     const int x = align == 'C' ? X + W / 2 - w / 2 : align == 'R' ? X + W - 3 - w : X + 3;
     const int y = Y + H - 4 - h * i;
-    if (y < Y + 2) break;
     // The line's lower-left corner is at (x, y); the surface places text by its top-left.
     surface.textOut(x, y + h, QString::fromStdString(line));
   }

@@ -1,6 +1,7 @@
 #include "designer/window/drawing_helpers.h"
 
 #include <cmath>
+#include <limits>
 
 #include "designer/window/element_spec.h"
 #include "platform/gui/metrics.h"
@@ -113,6 +114,13 @@ std::string FONTSELECT(std::string_view fontSpec, platform::gui::Window* owner, 
   chosen.green = choice.green;
   chosen.blue = choice.blue;
   return chosen.text();
+}
+
+int blockLinesShown(long height, long lineHeight) {
+  if (height - 4 - lineHeight < 2) return 0;
+  // Without a height of their own the lines would all sit on the first one's place.
+  if (lineHeight <= 0) return std::numeric_limits<int>::max();
+  return static_cast<int>(std::min<long>((height - 6) / lineHeight, std::numeric_limits<int>::max()));
 }
 
 int GETTXLEN(platform::gdi::Surface* surface, std::string_view text) {

@@ -53,6 +53,11 @@ FontObject FONTOBJECT(std::string_view fontSpec, std::optional<double> factor = 
 // the dialog is cancelled.
 std::string FONTSELECT(std::string_view fontSpec, platform::gui::Window* owner, int escapement = 0);
 
+// How many lines of a text block a box of that height shows, its lines spaced by lineHeight:
+// line i (from 1) is drawn while the box's top less 4 less i line heights stays at least 2
+// above its bottom. Designers and printers lay out no more lines than this.
+int blockLinesShown(long height, long lineHeight);
+
 // Width and height of a text in the font selected in the surface; 0 for a null surface.
 int GETTXLEN(platform::gdi::Surface* surface, std::string_view text);
 int GETTXHGT(platform::gdi::Surface* surface, std::string_view text);

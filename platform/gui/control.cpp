@@ -115,6 +115,8 @@ class CustomWidget : public QWidget {
     if (!control) return;
     QPainter painter(this);
     gdi::PainterSurface surface = canvasSurface(painter, size());
+    // A control far larger than the window is painted only where it shows.
+    surface.setVisibleArea(e->rect());
     ExposeEvent expose(surface, fromQtRect(e->rect(), height()), height());
     control->EXPOSE(expose);
   }
@@ -546,6 +548,77 @@ std::string MULTILINEEDIT::GETLINE(int lineNo) const {
   auto lines = wrappedLines(e);
   if (lineNo > static_cast<int>(lines.size())) return {};
   return lines[lineNo - 1].toStdString();
+}
+
+namespace {
+
+// The lines of one paragraph as the edit's document wraps it, from its start, until `wanted`
+// lines are taken. The paragraph is laid out in windows a few lines long, each window's last two
+// lines given up and laid out again with the next one: a line's end depends on the text up to
+// the end of the word after it, so the lines kept are those of the whole paragraph, while the
+// work stays with the lines taken (a paragraph without a place to break is no longer laid out
+// once per line over its whole length).
+void paragraphLines(const QString& text, const QFont& font, const QTextOption& option, qreal width, int window,
+                    std::size_t wanted, std::vector<std::string>& out) {
+  if (text.isEmpty()) {
+    out.emplace_back();
+    return;
+  }
+  qsizetype start = 0;
+  int size = window;
+  while (start < text.size() && out.size() < wanted) {
+    const bool whole = text.size() - start <= size;
+    QTextLayout layout(whole ? text.mid(start) : text.mid(start, size), font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    std::vector<std::pair<int, int>> lines;
+    layout.beginLayout();
+    // A window never needs more lines than those still wanted and the two it gives up.
+    while (lines.size() < wanted - out.size() + 2) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(width);
+      lines.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    std::size_t keep = lines.size();
+    if (!whole) {
+      if (lines.size() < 3) {
+        size *= 2;  // fewer lines than the window must give: a longer window
+        continue;
+      }
+      keep = lines.size() - 2;
+    }
+    qsizetype taken = 0;
+    for (std::size_t i = 0; i < keep && out.size() < wanted; ++i) {
+      out.push_back(layout.text().mid(lines[i].first, lines[i].second).toStdString());
+      taken = lines[i].first + lines[i].second;
+    }
+    if (whole || taken == 0) break;
+    start += taken;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> MULTILINEEDIT::LINES(int maxLines) const {
+  std::vector<std::string> out;
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e || maxLines <= 0) return out;
+  QTextDocument* doc = e->document();
+  // The width the document lays its lines out in: the edit's text width less the document's
+  // margin on both sides.
+  const qreal width = std::max<qreal>(0, e->width() - 2 * e->frameWidth() - 2 * doc->documentMargin());
+  const QFont font = doc->defaultFont();
+  const int perLine = static_cast<int>(width / std::max(1, QFontMetrics(font).averageCharWidth())) + 1;
+  const int window = std::clamp(perLine, 16, 4096) * 8;
+  const auto wanted = static_cast<std::size_t>(maxLines);
+  for (QTextBlock b = doc->begin(); b.isValid() && out.size() < wanted; b = b.next()) {
+    QTextOption option = doc->defaultTextOption();
+    option.setAlignment(b.blockFormat().alignment());
+    paragraphLines(b.text(), font, option, width, window, wanted, out);
+  }
+  return out;
 }
 
 int MULTILINEEDIT::FIRSTVISIBLELINE() const {

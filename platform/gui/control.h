@@ -166,6 +166,9 @@ class MULTILINEEDIT : public Control {
   void ALIGNMENT(TextAlign align);
   int LINECOUNT() const;                   // lines as wrapped on screen
   std::string GETLINE(int lineNo) const;   // 1-based, as wrapped; "" past the end
+  // The first `maxLines` lines as GETLINE gives them, laid out once: the text beyond those lines
+  // is not looked at, however long it is (a hidden edit is not laid out whole).
+  std::vector<std::string> LINES(int maxLines) const;
   int FIRSTVISIBLELINE() const;            // 1-based, as wrapped: the line at the top of the view
   void SCROLLTOTOP();                      // shows the text from its first line
   void SELECTALL();

@@ -294,6 +294,48 @@ TEST_F(Designer, TextBlockPreviewLines) {
   }
 }
 
+// However long its text, a block previews the lines its box shows and no more, the same lines
+// the text wraps to; a box reaching below the canvas draws nothing there.
+TEST_F(Designer, HugeTextBlocksPreviewTheLinesTheirBoxShows) {
+  TICKETS* w = open("T3012");
+  std::string unbroken(1000000, 'x');
+  for (size_t i = 0; i < unbroken.size(); ++i) unbroken[i] = static_cast<char>('a' + (i * 7) % 26);
+  std::string manyLines;
+  for (int i = 1; i <= 40000; ++i) manyLines += "line " + std::to_string(i) + "\r\n";
+  const struct {
+    const char* what;
+    const std::string& text;
+    int y, height;
+  } cases[] = {
+      {"one line of a megabyte", unbroken, 100, 120},
+      {"forty thousand lines", manyLines, 100, 120},
+      {"forty thousand lines, the box reaching below the canvas", manyLines, -3000, 3100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    w->ALAYOUT[1] = ElementSpec::compose("10-1340000Arial                           000000000", 100, c.y, 200, c.height,
+                                         "L", Padding::Zeros).text();
+    if (w->OEDIT[1]) w->OEDIT[1]->DESTROY();
+    w->OEDIT[1] = w->BLOCKLOAD(w->ALAYOUT[1], 1);
+    w->OEDIT[1]->CAPTION(c.text);
+    platform::gdi::RecordingSurface rec;
+    _BLOCKSHOW(rec, w->ALAYOUT, w->OEDIT[1], 1);
+    const int h = GETTXHGT(&rec, "test");
+    // Line i's top: 4 pixels below the box's top, less i - 1 line heights.
+    int expected = 0;
+    for (int i = 1; c.height - 4 - h * i >= 2 && c.y + c.height - 4 - h * (i - 1) >= 0; ++i) ++expected;
+    const auto lines = rec.recordsOf(Recorded::Kind::Text);
+    ASSERT_EQ(static_cast<int>(lines.size()), expected);
+    std::string drawn;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_GE(lines[i].point.y(), 0);
+      drawn += lines[i].text.toStdString() + (&c.text == &manyLines ? "\r\n" : "");
+    }
+    EXPECT_EQ(c.text.substr(0, drawn.size()), drawn);
+    if (&c.text == &unbroken) EXPECT_GT(drawn.size(), 5 * lines.size());  // lines filled to the box's width
+  }
+}
+
 TEST_F(Designer, PlaceholdersShowTheirKind) {
   TICKETS* w = open("T3012");
   auto* number = new TNCONTROL(w, 5024, Point{10, 10}, Dimension{80, 40});

@@ -11,6 +11,10 @@
 #include <QPointer>
 #include <QHeaderView>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <array>
 
@@ -120,6 +124,55 @@ TEST_F(ControlsTest, EditsKeepLinesModifiedFlagsAndDigitsOnly) {
   EXPECT_FALSE(form.changes.empty());
 }
 
+
+// LINES lays a text out the way the edit wraps it, laying out only the lines asked for: the same
+// lines as GETLINE, whatever the text, width, font and alignment.
+TEST_F(ControlsTest, LinesAreTheEditsOwnWrappedLinesUpToTheCountAsked) {
+  Form form;
+  auto* mle = form.control<MULTILINEEDIT>(3);
+  std::string words;
+  for (int i = 0; words.size() < 3000; ++i) words += (i % 5 == 0 ? "a " : i % 3 == 0 ? "shorter, " : "tickets-for-all ");
+  std::string unbroken;
+  for (int i = 0; i < 2500; ++i) unbroken += static_cast<char>('a' + (i * 7) % 26);
+  const struct {
+    const char* what;
+    std::string text;
+  } texts[] = {
+      {"empty", ""},
+      {"lines with blank ones between", "first\r\n\r\nthird line\r\n\r\n"},
+      {"one long paragraph of words", words},
+      {"a paragraph without a place to break", unbroken},
+      {"paragraphs of both kinds", words.substr(0, 700) + "\r\n" + unbroken.substr(0, 900) + "\r\n  indented\ttab"},
+      {"blanks at the wrap", std::string(30, 'x') + std::string(60, ' ') + std::string(30, 'y')},
+  };
+  const int widths[] = {150, 37, 401};
+  const TextAlign aligns[] = {TextAlign::Left, TextAlign::Center, TextAlign::Right};
+  for (const auto& t : texts) {
+    for (int w = 0; w < 3; ++w) {
+      SCOPED_TRACE(std::string(t.what) + ", width " + std::to_string(widths[w]));
+      mle->SIZE(Dimension{widths[w], 40});
+      mle->ALIGNMENT(aligns[w]);
+      mle->FONT(w == 1 ? QFont("Liberation Serif", 15) : QFont("Liberation Sans", 9));
+      mle->CAPTION(t.text);
+      // The lines of the edit's own document, laid out whole at the edit's width.
+      auto* edit = static_cast<QTextEdit*>(mle->widget());
+      edit->document()->setTextWidth(edit->width() - 2 * edit->frameWidth());
+      edit->document()->size();
+      std::vector<std::string> all;
+      for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.layout()->lineCount() == 0) all.push_back(b.text().toStdString());
+        for (int i = 0; i < b.layout()->lineCount(); ++i)
+          all.push_back(b.text().mid(b.layout()->lineAt(i).textStart(), b.layout()->lineAt(i).textLength()).toStdString());
+      }
+      ASSERT_EQ(static_cast<int>(all.size()), mle->LINECOUNT());
+      EXPECT_EQ(mle->LINES(100000), all);
+      for (int n : {0, 1, 3, 17}) {
+        const std::vector<std::string> first(all.begin(), all.begin() + std::min<std::size_t>(n, all.size()));
+        EXPECT_EQ(mle->LINES(n), first) << n << " lines";
+      }
+    }
+  }
+}
 TEST_F(ControlsTest, CustomControlPaintsItselfAndLetsMouseThroughWhenDisabled) {
   struct Canvas : DIALOGWINDOW {
     using DIALOGWINDOW::DIALOGWINDOW;
