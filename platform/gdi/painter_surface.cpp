@@ -196,6 +196,7 @@ bool PainterSurface::drawPictureOnRaster(const PictureCall& call) {
     const int y1 = pixel(a.y()), y2 = pixel(b.y());
     const QRect device(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
     QRect bounds(0, 0, painter_->device()->width(), painter_->device()->height());
+    if (!visibleArea_.isNull()) bounds &= visibleArea_;
     if (painter_->hasClipping()) {
       bounds &= transform.mapRect(painter_->clipBoundingRect()).toAlignedRect();
     }

@@ -24,6 +24,9 @@ class PainterSurface : public Surface {
   explicit PainterSurface(QPainter* painter);
 
   QPainter* painter() const { return painter_; }
+  // The part of the device that is being painted (a window's exposed area), in device pixels:
+  // pictures are sampled only there. Empty: the whole device.
+  void setVisibleArea(const QRect& area) { visibleArea_ = area; }
 
   void textOut(int x, int y, const QString& text) override;
   QSize textExtent(const QString& text) override;
@@ -58,6 +61,7 @@ class PainterSurface : public Surface {
   // The fonts drawn with lately, most recent first: pages switch between a few fonts.
   std::vector<FontEntry> fonts_;
   std::vector<PagePicture> pagePictures_;
+  QRect visibleArea_;
 };
 
 // A surface over an image of its own: what a ticket position is composed on before it goes to a

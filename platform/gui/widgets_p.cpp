@@ -140,6 +140,7 @@ void CanvasWidget::paintEvent(QPaintEvent* e) {
   if (!window || window->isDestroyed()) return;
   QPainter painter(this);
   gdi::PainterSurface surface = canvasSurface(painter, size());
+  surface.setVisibleArea(e->rect());
   ExposeEvent expose(surface, fromQtRect(e->rect(), height()), height());
   QPointer<Window> w(window);
   w->setExposeSurface(&surface);
