@@ -81,7 +81,15 @@ void SAVELAYOUT::BUTTONCLICK(const ControlEvent& event) {
   const auto typed = typedName(this, SINGLELINEEDIT1());
   if (!typed) return;
   CLAY = *typed;
-  if (!layoutExists(CFOR, CLAY)) {
+  std::string why;
+  const LayoutLookup lookup = findLayout(CFOR, CLAY, &why);
+  if (lookup == LayoutLookup::Unavailable) {
+    // Said once here: the save that would follow could only fail again.
+    messageBox(this, "Composition not saved.", why + " Nothing was saved.", BOXOK + BOXICONSTOP);
+    ENDDIALOG(0);
+    return;
+  }
+  if (lookup == LayoutLookup::Free) {
     ENDDIALOG(1);
     return;
   }

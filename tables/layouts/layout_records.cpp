@@ -3,6 +3,7 @@
 #include <span>
 
 #include "platform/runtime/codepage.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 
 using platform::asString;
@@ -108,6 +109,22 @@ bool LOCATELAYOUT(LAYOUTS& server, std::string_view formatId, std::string_view n
     return Trim(asString(s.FIELDGET("FOID"))) == id && Trim(asString(s.FIELDGET("LODE"))) == wanted;
   });
   return !server.Eof();
+}
+
+LayoutLookup findLayout(std::string_view formatId, std::string_view name, std::string* why) {
+  std::string error;
+  const platform::ErrorHook previous = platform::setErrorHook([&error](const platform::ErrorInfo& e) {
+    if (error.empty()) error = e.text;
+  });
+  LAYOUTS server;
+  platform::setErrorHook(previous);
+  if (!server.isOpen()) {
+    if (why) *why = error.empty() ? "The table TLAYOUTS.DBF cannot be opened." : error;
+    return LayoutLookup::Unavailable;
+  }
+  const bool found = LOCATELAYOUT(server, formatId, name);
+  server.CLOSE();
+  return found ? LayoutLookup::Found : LayoutLookup::Free;
 }
 
 bool layoutExists(std::string_view formatId, std::string_view name) {

@@ -55,6 +55,11 @@ bool LOCATELAYOUT(LAYOUTS& server, std::string_view formatId, std::string_view n
 // TRUE when a composition of that format id and name exists (the save and rename dialogs' checks).
 bool layoutExists(std::string_view formatId, std::string_view name);
 
+// The save dialog's check, which tells a name that is free from a table that cannot be opened
+// (held by another program, damaged): then nothing is reported, and `why` says what happened.
+enum class LayoutLookup { Found, Free, Unavailable };
+LayoutLookup findLayout(std::string_view formatId, std::string_view name, std::string* why = nullptr);
+
 // The names of the compositions whose stored FOID equals the format id exactly, in record order,
 // each as stored (padded to 40). Empty when the format has none.
 std::vector<std::string> layoutNames(std::string_view formatId);

@@ -2,6 +2,8 @@
 // by python3-dbf; the faults the save must not have.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <type_traits>
 
 #include "designer/window/element_spec.h"
@@ -11,6 +13,7 @@
 #include "platform/gui/test_seam.h"
 #include "platform/runtime/strings.h"
 #include "tables/layouts/layouts.h"
+#include "tests/support/peer_process.h"
 
 using namespace platform::gui;
 namespace seam = platform::gui::test;
@@ -176,6 +179,50 @@ TEST_F(CompositionIo, FailedWriteIsReported) {
   EXPECT_EQ(seam::boxes().back().title, "Composition not saved.");
   EXPECT_TRUE(w->LCHANGE);
   EXPECT_EQ(w->layoutName(), "");
+}
+
+// While another program holds the composition table, Save says so once, after the name is
+// confirmed, and writes nothing; the composition stays unsaved. Once the table is free the save
+// goes through.
+TEST_F(CompositionIo, ATableHeldElsewhereIsReportedOnceAndNothingIsWritten) {
+  TICKETS* w = open("T3012");
+  add(w, 1, spec(kFont, 40, 40, 200, 60, "L"), &TICKETS::BLOCKLOAD)->CAPTION("held text");
+  w->LCHANGE = true;
+  auto bytes = [this](const char* name) {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string table = bytes("TLAYOUTS.DBF"), memo = bytes("TLAYOUTS.DBT");
+  {
+    peertest::Peer holder({TABLE_PEER, "hold", "TLAYOUTS.DBF", "exclusive"});
+    ASSERT_EQ(holder.readLine(), "ready");
+    seam::driveDialog([](DIALOGWINDOW& d) {
+      d.setText(100, "Held");
+      d.clickButton(102);
+    }, "DlgSaveLayout");
+    seam::answerBox(BOXREPLYOK);
+    EXPECT_FALSE(w->SAVE());
+    ASSERT_EQ(seam::boxes().size(), 1u);
+    EXPECT_EQ(seam::boxes()[0].title, "Composition not saved.");
+    EXPECT_NE(seam::boxes()[0].text.find("TLAYOUTS.DBF is in use elsewhere"), std::string::npos)
+        << seam::boxes()[0].text;
+    EXPECT_EQ(seam::pending(), 0u);
+    EXPECT_EQ(bytes("TLAYOUTS.DBF"), table);
+    EXPECT_EQ(bytes("TLAYOUTS.DBT"), memo);
+    EXPECT_TRUE(w->LCHANGE);
+    EXPECT_EQ(w->layoutName(), "");
+    holder.writeLine("done");
+    EXPECT_EQ(holder.wait(), 0);
+  }
+  seam::reset();
+  const int before = records();
+  answerSave("Held");
+  EXPECT_TRUE(w->SAVE());
+  EXPECT_TRUE(seam::boxes().empty());
+  EXPECT_EQ(records(), before + 1);
+  EXPECT_FALSE(w->LCHANGE);
 }
 
 TEST_F(CompositionIo, LoadCases) {
