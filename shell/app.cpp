@@ -9,6 +9,7 @@
 #include "platform/runtime/files.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/dispatch.h"
+#include "platform/gui/message_box.h"
 #include "resources/bitmaps.h"
 #include "shell/firststart.h"
 #include "shell/helpabout.h"
@@ -81,7 +82,12 @@ int APP::START() {
   mainShell(shell_);
   shell_->SHOW();
 
-  PREPARESETTINGS();
+  if (!PREPARESETTINGS()) {
+    platform::gui::WARNINGBOX box(shell_, "WARNING!!!",
+                                  "An error has occurred: the settings table sysset.dbf could not be brought up "
+                                  "to date and is as it was. The program tries again at its next start.");
+    box.SHOW();
+  }
 
   const bool shippedFormats = platform::fileExists("xformats.dbf");
   if (!FIRSTSTART(*shell_)) {

@@ -128,7 +128,7 @@ bool readOption(DBSERVER* table, const char* name, bool fallback) {
 
 }  // namespace
 
-void PREPARESETTINGS() {
+bool PREPARESETTINGS() {
   const bool writable = folderWritable();
   if (writable) {
     if (fileExists(kSettings) && fileExists(kShipped)) eraseFile(kShipped);
@@ -142,7 +142,7 @@ void PREPARESETTINGS() {
   LPFROT = false;
   LPSETSIZ = false;
   // Where the table cannot be written, it is still read.
-  if (!openSettings(/*readOnly=*/!writable)) return;
+  if (!openSettings(/*readOnly=*/!writable)) return true;
 
   DbGoTop();
   DbStruct structure = DBSTRUCT();
@@ -155,7 +155,7 @@ void PREPARESETTINGS() {
   bool upgraded = false;
   if (missing && writable) {
     upgraded = addFields(structure);
-    if (!openSettings(!writable)) return;
+    if (!openSettings(!writable)) return upgraded;
   }
 
   DBSERVER* table = Used() ? DbCurrent() : nullptr;
@@ -166,6 +166,7 @@ void PREPARESETTINGS() {
   LPFROT = readOption(table, "LPFROT", false);
   LPSETSIZ = readOption(table, "LPSETSIZ", false);
   DbCloseAll();
+  return upgraded || !missing || !writable;
 }
 
 namespace {

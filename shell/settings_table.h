@@ -16,8 +16,9 @@ extern bool LPSETSIZ;  // a print command sets the printer's paper size from the
 // old one and renames it into place, so a start killed at any point leaves the user's values
 // in "sysset.dbf"; a kept copy "oldsys.dbf" that such a start left behind is put back when the
 // table is unusable and removed otherwise. In a folder the program cannot write to, the table
-// is read as it is.
-void PREPARESETTINGS();
+// is read as it is. FALSE when the table lacks fields and could not be given them (a full
+// disk): it is left as it was, and the caller tells the user.
+bool PREPARESETTINGS();
 
 enum class SettingsSaved {
   Saved,     // the options are in the table

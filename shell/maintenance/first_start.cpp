@@ -1,6 +1,8 @@
 #include "shell/maintenance/first_start.h"
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/data/workarea.h"
 #include "platform/runtime/files.h"
@@ -76,28 +78,38 @@ bool FIRSTSTART(const FirstStartQuestions& ask)
         if (answer == 2) eraseUserTables();
     }
 
+    // A step that fails (a full disk) leaves the user's table as it was and the shipped one in
+    // place for the next start; the user hears of it once, at the end.
+    std::vector<std::string> failed;
     // 3. Compositions.
     if (has("xlayouts.dbf") && has("xlayouts.dbt") && has("tlayouts.dbf")) {
-        uniqueKeyMerge(kMergeShippedLayouts);
+        if (!uniqueKeyMerge(kMergeShippedLayouts)) failed.push_back("tlayouts.dbf");
         platform::DbCloseAll();
     } else if (has("xlayouts.dbf") && has("xlayouts.dbt")) {
         // The pair takes the user's names as one change (a memo file left without its table
         // is replaced): a start killed half way is completed by the next one.
-        renameTogether({{"xlayouts.dbt", "tlayouts.dbt"}, {"xlayouts.dbf", "tlayouts.dbf"}});
+        if (!renameTogether({{"xlayouts.dbt", "tlayouts.dbt"}, {"xlayouts.dbf", "tlayouts.dbf"}}).ok)
+            failed.push_back("tlayouts.dbf");
     }
     // 4. Sheet formats.
     if (has("xformats.dbf") && has("tformats.dbf")) {
-        uniqueKeyMerge(kMergeShippedFormats);
+        if (!uniqueKeyMerge(kMergeShippedFormats)) failed.push_back("tformats.dbf");
         platform::DbCloseAll();
     } else if (has("xformats.dbf")) {
-        platform::renameFile("xformats.dbf", "tformats.dbf");
+        if (!platform::renameFile("xformats.dbf", "tformats.dbf")) failed.push_back("tformats.dbf");
     }
     // 5. Seating.
     if (has("xseating.dbf") && has("seating.dbf")) {
-        uniqueKeyMerge(kMergeShippedSeating);
+        if (!uniqueKeyMerge(kMergeShippedSeating)) failed.push_back("seating.dbf");
         platform::DbCloseAll();
     } else if (has("xseating.dbf")) {
-        platform::renameFile("xseating.dbf", "seating.dbf");
+        if (!platform::renameFile("xseating.dbf", "seating.dbf")) failed.push_back("seating.dbf");
+    }
+    if (!failed.empty() && ask.warn) {
+        std::string names;
+        for (const std::string& f : failed) names += (names.empty() ? "" : ", ") + f;
+        ask.warn("WARNING!!!", "An error has occurred: the shipped tables could not be added to " + names +
+                                   ", which are as they were. The program tries again at its next start.");
     }
     return true;
 }

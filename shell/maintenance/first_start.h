@@ -13,6 +13,8 @@ namespace maintenance {
 struct FirstStartQuestions {
     std::function<int()> setFiles;   // "WARNING!!!": overwrite the old files?
     std::function<int()> getOldDlg;  // take in the older generation's data?
+    // A warning box (title, text): a shipped table could not be folded in.
+    std::function<void(const std::string&, const std::string&)> warn;
 };
 
 // Runs the step in the default folder. FALSE when a dialog was closed without a choice: the

@@ -229,7 +229,11 @@ bool firstStartWithDialogs(Window* shell)
         };
     };
     return FIRSTSTART({ask([](Window* owner) { return std::make_unique<SETFILES>(owner); }),
-                       ask([](Window* owner) { return std::make_unique<GETOLDDLG>(owner); })});
+                       ask([](Window* owner) { return std::make_unique<GETOLDDLG>(owner); }),
+                       [shell](const std::string& title, const std::string& text) {
+                           WARNINGBOX box(shell, title, text);
+                           box.SHOW();
+                       }});
 }
 
 void REGISTERMAINTENANCECOMMANDS()

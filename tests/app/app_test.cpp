@@ -12,11 +12,15 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_seam.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/file_ops.h"
 #include "platform/runtime/file_replace.h"
@@ -128,6 +132,32 @@ TEST_F(StartTest, ClosingAFirstRunDialogEndsWithoutTheMessageLoop) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(!app.shell() || app.shell()->isDestroyed());
   EXPECT_TRUE(exists("sysset.dbf"));  // the settings step had already run
+}
+
+// A settings table that lacks fields and cannot be given them (the disk is full) stays as it
+// was, and the start says so once before it goes on.
+TEST_F(StartTest, AFullDiskAtTheSettingsUpgradeIsReported) {
+  std::filesystem::remove(path("syssetnu.dbf"));
+  shelltest::makeTable("sysset.dbf", {DbFieldInfo{"LPMFEDGE", 'L', 1, 0}, DbFieldInfo{"LRITEDGE", 'L', 1, 0}},
+                       {{false, true}});
+  auto bytes = [this] {
+    std::ifstream in(path("sysset.dbf"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  platform::gui::test::answerBox(platform::gui::BOXREPLYOK);
+  platform::faults::diskFullFrom(1);
+  TestApp app;
+  EXPECT_EQ(app.START(), 0);
+  platform::faults::clear();
+  EXPECT_TRUE(app.seen.called);
+  EXPECT_TRUE(app.seen.settingsPrepared);  // what the table holds was read all the same
+  const auto& boxes = platform::gui::test::boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "WARNING!!!");
+  EXPECT_NE(boxes[0].text.find("sysset.dbf could not be brought up to date"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(bytes(), before);
+  EXPECT_FALSE(exists("oldsys.dbf"));
 }
 
 // What a killed run left in the data folder is dealt with before anything reads it: a table and

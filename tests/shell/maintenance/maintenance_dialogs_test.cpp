@@ -5,11 +5,14 @@
 #include <QPointer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
 #include "platform/gui/window.h"
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/first_start.h"
 #include "shell/maintenance/maintenance_dialogs.h"
@@ -129,6 +132,41 @@ TEST_F(MaintenanceDialogsTest, FirstStartDialogsAnswerYesNoOrClose)
         EXPECT_EQ(hasUsersFormat, c.userFormatsKept);
         EXPECT_FALSE(platform::fileExists("xformats.dbf"));
     }
+}
+
+// A first start that cannot fold the shipped tables in (the disk is full) leaves the user's
+// tables and the shipped ones as they were and says so once; the program goes on.
+TEST_F(MaintenanceDialogsTest, AFullDiskAtTheFirstStartIsReported)
+{
+    copyShipped();
+    shelltest::makeTable("tformats.dbf", {{"FOID", 'C', 4, 0}, {"FODE", 'C', 45, 0}},
+                         {{std::string("C977"), std::string("user's custom")}});
+    auto bytes = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string formats = bytes("tformats.dbf"), shipped = bytes("xformats.dbf");
+    seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(105); }, "SetFiles");  // keep the user's tables
+    seam::answerBox(platform::gui::BOXREPLYOK);
+    platform::faults::diskFullFrom(1);
+    const bool goesOn = maintenance::firstStartWithDialogs(nullptr);
+    platform::faults::clear();
+    EXPECT_TRUE(goesOn);
+    EXPECT_EQ(seam::pending(), 0u);
+    ASSERT_EQ(seam::boxes().size(), 1u);
+    EXPECT_EQ(seam::boxes()[0].title, "WARNING!!!");
+    EXPECT_EQ(seam::boxes()[0].text,
+              "An error has occurred: the shipped tables could not be added to tlayouts.dbf, tformats.dbf, which are "
+              "as they were. The program tries again at its next start.");
+    EXPECT_EQ(bytes("tformats.dbf"), formats);
+    EXPECT_EQ(bytes("xformats.dbf"), shipped);
+
+    // With room again the next start folds them in without a word.
+    seam::reset();
+    seam::driveDialog([](DIALOGWINDOW& d) { d.clickButton(105); }, "SetFiles");
+    EXPECT_TRUE(maintenance::firstStartWithDialogs(nullptr));
+    EXPECT_TRUE(seam::boxes().empty());
+    EXPECT_FALSE(platform::fileExists("xformats.dbf"));
 }
 
 TEST_F(MaintenanceDialogsTest, BackupExplanationShowsEachModeAndContinueOrCancel)
