@@ -458,6 +458,11 @@ bool runEditCommand(Control* control, std::string_view name) {
   return false;
 }
 
+namespace {
+// Runs of characters without a blank longer than this are wrapped anywhere (see CAPTION).
+constexpr int kLongestWordWrapped = 4096;
+}  // namespace
+
 MULTILINEEDIT::MULTILINEEDIT(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
     : Control(owner, id, ControlKind::MultiLineEdit, new QTextEdit(canvasOf(owner)), origin, size) {
   auto* e = static_cast<QTextEdit*>(widget());
@@ -482,6 +487,16 @@ void MULTILINEEDIT::CAPTION(const std::string& text) {
   QString t = QString::fromStdString(text);
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   const Qt::Alignment align = e->alignment();
+  // A text with a long run of characters without a blank is wrapped anywhere: wrapping at word
+  // boundaries, the edit looks for a break over the whole run again for every line it lays out,
+  // which takes minutes for a run of some hundred thousand characters. No line of a box holds
+  // such a run, so texts of words wrap as they always did.
+  int run = 0, longest = 0;
+  for (const QChar c : t) {
+    run = c.isSpace() ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  e->setWordWrapMode(longest > kLongestWordWrapped ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
   e->setPlainText(t);
   QTextCursor c(e->document());
   c.select(QTextCursor::Document);

@@ -144,6 +144,7 @@ TEST_F(ControlsTest, LinesAreTheEditsOwnWrappedLinesUpToTheCountAsked) {
       {"a paragraph without a place to break", unbroken},
       {"paragraphs of both kinds", words.substr(0, 700) + "\r\n" + unbroken.substr(0, 900) + "\r\n  indented\ttab"},
       {"blanks at the wrap", std::string(30, 'x') + std::string(60, ' ') + std::string(30, 'y')},
+      {"words and a run of 6000 characters without a blank", words.substr(0, 500) + std::string(6000, 'r') + words.substr(0, 500)},
   };
   const int widths[] = {150, 37, 401};
   const TextAlign aligns[] = {TextAlign::Left, TextAlign::Center, TextAlign::Right};
