@@ -1,0 +1,296 @@
+// Compositions whose stored data is far out of the ordinary, in the ticket designer on an
+// offscreen window and printed to a PDF file:
+// - a text block holding 1 MB of text (one line without a place to break, words, or 40,000
+//   short lines) in a 300 x 200 box: opening the composition (preview mode, first paint) and
+//   one repaint of the canvas;
+// - a picture whose box is 30,000 x 30,000 design pixels: switching to select mode, where the
+//   picture control paints itself, and back;
+// - every element box (text blocks, pictures, number and description fields) 99,999 x 99,999
+//   design pixels: ten tickets printed to a PDF file.
+// Each reports the peak resident memory of the process while it ran.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "designer/window/element_spec.h"
+#include "designer/window/tickets.h"
+#include "platform/data/workarea.h"
+#include "platform/gui/application.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/test_seam.h"
+#include "platform/imaging/vistrel.h"
+#include "platform/printing/printing_device.h"
+#include "platform/runtime/files.h"
+#include "printing/registration.h"
+#include "printing/tk_printer.h"
+#include "shell/app.h"
+#include "shell/settings.h"
+#include "shell/standardshellwindow.h"
+#include "tables/layouts/layouts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double residentMB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// The highest resident memory seen every 5 ms while it lives.
+class PeakMemory {
+ public:
+  PeakMemory() : peak_(residentMB()), watcher_([this] {
+    while (!stop_) {
+      const double now = residentMB();
+      if (now > peak_) peak_ = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }) {}
+  ~PeakMemory() { stop(); }
+  double stop() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    return peak_;
+  }
+
+ private:
+  std::atomic<double> peak_;
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+};
+
+const std::string kFont = "10-1340000Arial                           000000000";
+
+// Texts of about `kilobytes` KB: one line without a place to break, words, or short lines.
+std::string longText(int kind, int kilobytes) {
+  const size_t size = static_cast<size_t>(kilobytes) * 1024;
+  std::string text;
+  if (kind == 0) {
+    text.resize(size);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
+  } else if (kind == 1) {
+    for (int i = 0; text.size() < size; ++i) text += (i % 4 == 0 ? "raffle " : i % 3 == 0 ? "tickets, " : "prize ");
+  } else {
+    for (int i = 1; text.size() < size; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
+  }
+  return text;
+}
+
+const int kSizes[] = {100, 1024};
+std::string longName(int kind, int kilobytes) {
+  return "Long text " + std::to_string(kind) + " " + std::to_string(kilobytes);
+}
+
+std::string spec(const std::string& head, int x, int y, int w, int h, const char* tail) {
+  return ElementSpec::compose(head, x, y, w, h, tail, Padding::Zeros).text();
+}
+
+class Session {
+ public:
+  Session() {
+    char pattern[] = "/tmp/admitron-bench-hostile-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+    platform::setDefaultFolder(folder_.string());
+    const fs::path shipped = ADMITRON_SHIPPED;
+    fs::copy_file(shipped / "xformats.dbf", folder_ / "TFORMATS.DBF");
+    fs::copy_file(shipped / "xlayouts.dbf", folder_ / "TLAYOUTS.DBF");
+    fs::copy_file(shipped / "xlayouts.dbt", folder_ / "TLAYOUTS.DBT");
+    QImage picture(1200, 900, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
+    picture.save(QString::fromStdString((folder_ / "pic.bmp").string()), "BMP");
+
+    LAYOUTS layouts;
+    auto add = [&layouts](const std::string& formatId, const std::string& name) {
+      layouts.APPEND();
+      layouts.FIELDPUT("FOID", formatId);
+      layouts.FIELDPUT("LODE", name);
+      layouts.FIELDPUT("XTRA", std::string("L"));
+    };
+    for (int kind = 0; kind < 3; ++kind)
+      for (int kilobytes : kSizes) {
+        add("C901", longName(kind, kilobytes));
+        layouts.FIELDPUT("TO1", spec(kFont, 60, 60, 300, 200, "L"));
+        layouts.FIELDPUT("TT1", longText(kind, kilobytes));
+      }
+    add("C901", "Huge picture");
+    layouts.FIELDPUT("IM1", spec("pic.bmp", 0, 0, 30000, 30000, "U"));
+    add("T101", "Huge boxes");
+    const int huge = 99999;
+    for (int n = 1; n <= 20; ++n) {
+      layouts.FIELDPUT("TO" + std::to_string(n), spec(kFont, 0, 0, huge, huge, "L"));
+      layouts.FIELDPUT("TT" + std::to_string(n), std::string("Text block ") + std::to_string(n) + "\r\nsecond line");
+    }
+    const char* layers[] = {"U", "B", "O"};
+    for (int n = 1; n <= 3; ++n) layouts.FIELDPUT("IM" + std::to_string(n), spec("pic.bmp", 0, 0, huge, huge, layers[n - 1]));
+    for (int n = 1; n <= 3; ++n) layouts.FIELDPUT("TN" + std::to_string(n), spec(kFont, 0, 0, huge, huge, "CCA"));
+    for (int n = 1; n <= 10; ++n) {
+      layouts.FIELDPUT("DE" + std::to_string(n), spec(kFont, 0, 0, huge, huge, n % 2 ? "CLD" : "LCD"));
+      layouts.FIELDPUT("DT" + std::to_string(n), std::string("Description ") + std::to_string(n));
+    }
+    layouts.CLOSE();
+
+    shell = new STANDARDSHELLWINDOW(nullptr);
+    shell->SHOW();
+    shell->SIZE(platform::gui::Dimension{1300, 1000});
+  }
+  ~Session() {
+    shell->LQUITING = true;
+    shell->DESTROY();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::DbCloseAll();
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  TICKETS* open(const std::string& formatArg, const std::string& name) {
+    TICKETLAYOUTNAME() = name;
+    platform::gui::test::driveDialog([](platform::gui::DIALOGWINDOW& d) { d.clickButton(100); }, "DlgSelectLayout");
+    TICKETS* t = TICKETS::OPEN(*shell, formatArg);
+    settle();
+    return t;
+  }
+  void close(TICKETS* t) {
+    t->LCHANGE = false;
+    t->DESTROY();
+    settle();
+  }
+  static void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+  STANDARDSHELLWINDOW* shell = nullptr;
+
+ private:
+  fs::path folder_, previous_;
+};
+
+Session& session() {
+  static Session* s = new Session;
+  return *s;
+}
+
+const char* const kKinds[] = {"one line without a break", "words", "short lines"};
+
+void BM_OpenLongTextBlock(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), kilobytes = static_cast<int>(state.range(1));
+  state.SetLabel(kKinds[kind]);
+  double peak = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    TICKETS* t = session().open("C9012", longName(kind, kilobytes));
+    if (!t || !t->OEDIT[1]) {
+      state.SkipWithError("the composition did not open");
+      break;
+    }
+    t->canvas()->repaint();
+    state.PauseTiming();
+    peak = std::max(peak, memory.stop());
+    session().close(t);
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = peak;
+}
+
+void BM_RepaintLongTextBlock(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), kilobytes = static_cast<int>(state.range(1));
+  state.SetLabel(kKinds[kind]);
+  TICKETS* t = session().open("C9012", longName(kind, kilobytes));
+  if (!t || !t->OEDIT[1]) {
+    state.SkipWithError("the composition did not open");
+    return;
+  }
+  t->canvas()->repaint();
+  for (auto _ : state) t->canvas()->repaint();
+  session().close(t);
+}
+
+void BM_SelectModeHugePicture(benchmark::State& state) {
+  TICKETS* t = session().open("C9012", "Huge picture");
+  if (!t || !t->OOLEO[1]) {
+    state.SkipWithError("the composition did not open");
+    return;
+  }
+  double peak = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    t->EDITLAYOUT();
+    Session::settle();
+    t->canvas()->repaint();
+    t->FORMVIEW();
+    Session::settle();
+    peak = std::max(peak, memory.stop());
+  }
+  state.counters["peak_MB"] = peak;
+  session().close(t);
+}
+
+void BM_PrintHugeBoxes(benchmark::State& state) {
+  TICKETS* t = session().open("T1012", "Huge boxes");
+  if (!t || !t->OOLEO[3] || !t->OEDIT[20]) {
+    state.SkipWithError("the composition did not open");
+    return;
+  }
+  const std::string file = (fs::temp_directory_path() / ("admitron_bench_huge_" + std::to_string(::getpid()) + ".pdf")).string();
+  double peak = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    platform::printing::PRINTINGDEVICE device("");
+    device.OUTPUTFILE(file);
+    t->NCARDS = 10;
+    t->NLEFT = 10;
+    t->NSTART = "000001";
+    t->NTIC = 1;
+    TKPRINTER job("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false);
+    if (!job.START() || t->NLEFT != 0) state.SkipWithError("the run did not print");
+    job.DESTROY();
+    device.DESTROY();
+    peak = std::max(peak, memory.stop());
+  }
+  state.counters["peak_MB"] = peak;
+  state.counters["file_MB"] = fs::exists(file) ? fs::file_size(file) / 1e6 : 0;
+  fs::remove(file);
+  session().close(t);
+}
+
+BENCHMARK(BM_OpenLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RepaintLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectModeHugePicture)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PrintHugeBoxes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  platform::gui::applyFixedMetrics();
+  platform::gui::test::setTestMode(true);
+  platform::imaging::loadVistrel();
+  REGISTERCLASSES();
+  REGISTERTICKETS();
+  REGISTERTICKETPRINTING();
+  LPJSPOOL = true;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
