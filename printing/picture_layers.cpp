@@ -37,7 +37,8 @@ bool isLayer(char flag) {
 
 }  // namespace
 
-PictureLayers::PictureLayers(std::vector<LayerPicture> pictures, int resolution) : resolution_(resolution) {
+PictureLayers::PictureLayers(std::vector<LayerPicture> pictures, int resolution, std::optional<LayerArea> area)
+    : resolution_(resolution), area_(area) {
   for (LayerPicture& p : pictures)
     if (isLayer(p.flag) && p.width > 0 && p.height > 0 && gdi::cachedPicture(p.file) != 0)
       pictures_.push_back(std::move(p));
@@ -51,6 +52,12 @@ PictureLayers::Composed PictureLayers::compose() const {
   for (const LayerPicture& p : pictures_) {
     minLeft = std::min(minLeft, p.left), minBottom = std::min(minBottom, p.bottom);
     maxRight = std::max(maxRight, p.left + p.width), maxTop = std::max(maxTop, p.bottom + p.height);
+  }
+  if (area_) {
+    // Only what lies within the area is composed: each picture is sampled where it shows.
+    minLeft = std::max(minLeft, area_->left), minBottom = std::max(minBottom, area_->bottom);
+    maxRight = std::min(maxRight, area_->left + area_->width), maxTop = std::min(maxTop, area_->bottom + area_->height);
+    if (maxRight <= minLeft || maxTop <= minBottom) return composed;
   }
   const QSize size(static_cast<int>(maxRight - minLeft), static_cast<int>(maxTop - minBottom));
   if (static_cast<qint64>(size.width()) * size.height() > kMaxComposedPixels) {
@@ -156,6 +163,9 @@ void PictureLayers::drawDirect(gdi::Surface* dc, const SheetPoint& at) const {
 
 std::string PictureLayers::key() const {
   std::string key = std::to_string(resolution_);
+  if (area_)
+    key += " in " + std::to_string(area_->left) + ',' + std::to_string(area_->bottom) + ',' + std::to_string(area_->width) +
+           ',' + std::to_string(area_->height);
   for (const LayerPicture& p : pictures_) {
     struct stat st {};
     const std::string resolved = platform::resolvePath(p.file);

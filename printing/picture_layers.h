@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,19 @@ struct LayerPicture {
   long left = 0, bottom = 0, width = 0, height = 0;
 };
 
+// The part of a position that is printed: its designer's canvas, in printer pixels from the
+// position's origin (lower-left corner, y up). What lies beyond it is not drawn.
+struct LayerArea {
+  long left = 0, bottom = 0, width = 0, height = 0;
+};
+
 class PictureLayers {
  public:
   // Pictures whose flag is none of the four layers, whose file does not exist or cannot be
-  // decoded, or that have no size are left out. resolution: printer pixels per inch of the pages drawn on.
-  PictureLayers(std::vector<LayerPicture> pictures, int resolution);
+  // decoded, or that have no size are left out. resolution: printer pixels per inch of the pages
+  // drawn on. With an area, only the pictures' parts within it are composed and drawn, however
+  // large their boxes.
+  PictureLayers(std::vector<LayerPicture> pictures, int resolution, std::optional<LayerArea> area = std::nullopt);
 
   // Lays the pictures on the page with the position's origin at `at`.
   void draw(platform::gdi::Surface* dc, const SheetPoint& at);
@@ -63,5 +72,6 @@ class PictureLayers {
 
   std::vector<LayerPicture> pictures_;
   int resolution_;
+  std::optional<LayerArea> area_;
   std::shared_ptr<const Composed> composed_;
 };

@@ -78,7 +78,15 @@ std::vector<LayerPicture> TICKETPRINTER::layerPictures() const {
 
 void TICKETPRINTER::drawPictures(const SheetPoint& at) {
   if (!owner_) return;
-  if (!layers_) layers_.emplace(layerPictures(), units_.resolution());
+  if (!layers_) {
+    // The pictures are printed as far as the designer's canvas reaches, not beyond.
+    const BoundingBox client = owner_->CANVASAREA();
+    const Point corner = fromControlPosition(Point{0, 0}, CoordForm::Working, owner_->LBSBAR);
+    const double f = units_.factor();
+    layers_.emplace(layerPictures(), units_.resolution(),
+                    LayerArea{whole(corner.x * f), whole(corner.y * f), whole(std::max(owner_->NENDX, client.size.width) * f),
+                              whole(std::max(owner_->NTOPY, client.size.height) * f)});
+  }
   layers_->draw(HANDLE(), at);
 }
 

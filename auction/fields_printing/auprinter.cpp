@@ -103,7 +103,16 @@ std::vector<LayerPicture> AUPRINTER::layerPictures() const {
 
 void AUPRINTER::drawPictures(const SheetPoint& card) {
   if (!owner_) return;
-  if (!layers_) layers_.emplace(layerPictures(), units_.resolution());
+  if (!layers_) {
+    // The pictures are printed as far as the designer's canvas reaches, not beyond.
+    const BoundingBox client = owner_->CANVASAREA();
+    const Point corner = fromControlPosition(Point{0, 0}, CoordForm::Working, owner_->LBSBAR);
+    const double f = units_.factor();
+    layers_.emplace(layerPictures(), units_.resolution(),
+                    LayerArea{PrintUnits::truncate(corner.x * f), PrintUnits::truncate(corner.y * f),
+                              PrintUnits::truncate(std::max(owner_->NENDX, client.size.width) * f),
+                              PrintUnits::truncate(std::max(owner_->NTOPY, client.size.height) * f)});
+  }
   layers_->draw(HANDLE(), card);
 }
 
