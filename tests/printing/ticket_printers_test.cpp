@@ -715,3 +715,47 @@ TEST_F(TicketPrinting, LargePictureLayersArePrintedPixelForPixel) {
   EXPECT_EQ(differingRows, 0);
   EXPECT_NE(a.pixel(at.x + 1000, pageSize.height() - at.y - 1000), qRgb(255, 255, 255));  // something was laid
 }
+
+// Pictures are laid only within the area they are printed in (the designer's canvas), however
+// far their boxes reach: inside it the page is pixel for pixel what the whole pictures would
+// make, outside it nothing is laid.
+TEST_F(TicketPrinting, PicturesAreLaidOnlyWithinTheirArea) {
+  const std::string ground = path("ground.bmp").string(), beneath = path("beneath.bmp").string();
+  savePattern(ground, 53, 61, 2);
+  savePattern(beneath, 37, 41, 1);
+  const std::vector<LayerPicture> pictures = {{ground, 'B', -900000, -700000, 2000000, 1900000},
+                                              {beneath, 'U', 300, 200, 900, 1100}};
+  const LayerArea area{0, 0, 2000, 2500};
+  const QSize pageSize(2900, 3600);
+  const SheetPoint at{40, 60};
+  platform::gdi::ImageSurface laid(pageSize, Qt::white, 600), whole(pageSize, Qt::white, 600);
+  for (auto* page : {&laid, &whole}) page->setYAxisUp(pageSize.height());
+  {
+    PictureLayers layers(pictures, 600, area);
+    layers.draw(&laid, at);
+  }
+  for (char flag : {'U', 'B'})
+    for (const LayerPicture& p : pictures) {
+      if (p.flag != flag) continue;
+      const int left = at.x + p.left, bottom = at.y + p.bottom;
+      platform::gdi::SetStretchBltMode(&whole, platform::COLORONCOLOR);
+      if (flag == 'B')
+        _STRETCHDIBA(&whole, left, bottom + p.height, p.width, -p.height, p.file);
+      else
+        _STRETCHDIB(&whole, left, bottom + p.height, p.width, -p.height, p.file);
+    }
+  const QImage a = laid.image().convertToFormat(QImage::Format_RGB32), b = whole.image().convertToFormat(QImage::Format_RGB32);
+  // The area on the y-down image.
+  const QRect inside(at.x + area.left, pageSize.height() - at.y - area.bottom - area.height, area.width, area.height);
+  int differing = 0, outsideLaid = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (inside.contains(x, y))
+        differing += a.pixel(x, y) != b.pixel(x, y);
+      else
+        outsideLaid += a.pixel(x, y) != qRgb(255, 255, 255);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(outsideLaid, 0);
+  EXPECT_NE(b.pixel(5, 5), qRgb(255, 255, 255));  // the whole background reaches beyond the area
+}
