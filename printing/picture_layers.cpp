@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "platform/gdi/painter_surface.h"
@@ -75,7 +76,7 @@ PictureLayers::Composed PictureLayers::compose() const {
   for (int top = 0; top < size.height(); top += rowsPerBand) {
     const int first = top == 0 ? 0 : top - kOverlapRows;
     const int last = std::min(size.height(), top + rowsPerBand);
-    Band band = composeRows(minLeft, maxTop, size.width(), first, last);
+    Band band = composeRows(minLeft, maxTop, size.width(), first, last, rowsPerBand < size.height());
     if (!band.image.isNull()) composed.bands.push_back(std::move(band));
   }
   composed.left = minLeft;
@@ -84,7 +85,8 @@ PictureLayers::Composed PictureLayers::compose() const {
   return composed;
 }
 
-PictureLayers::Band PictureLayers::composeRows(long minLeft, long maxTop, int width, int first, int last) const {
+PictureLayers::Band PictureLayers::composeRows(long minLeft, long maxTop, int width, int first, int last,
+                                              bool banded) const {
   // The pictures on white, as they would lie on paper, and beside them where any was drawn. Each
   // picture is sampled only where it meets the rows, pixel for pixel as in the whole.
   const QSize size(width, last - first);
@@ -93,43 +95,58 @@ PictureLayers::Band PictureLayers::composeRows(long minLeft, long maxTop, int wi
   QImage covered(size, QImage::Format_Alpha8);
   covered.fill(0);
   {
-    gdi::ImageSurface canvas(size, Qt::white, resolution_);
-    gdi::SetStretchBltMode(&canvas, platform::COLORONCOLOR);
-    QPainter cover(&covered);
-    for (const Layer& layer : kLayers) {
-      for (const LayerPicture& p : pictures_) {
-        if (p.flag != layer.flag) continue;
-        const int x = static_cast<int>(p.left - minLeft);
-        const int y = static_cast<int>(maxTop - p.bottom - p.height) - first;  // the image is y-down
-        const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
-        if (y >= size.height() || y + h <= 0) continue;
-        const bool drawn =
-            layer.combined ? _STRETCHDIBA(&canvas, x, y, w, h, p.file) : _STRETCHDIB(&canvas, x, y, w, h, p.file);
-        if (drawn) cover.fillRect(x, y, w, h, Qt::black);
+    // The canvas is the band's own image, so that it is kept without a copy once drawn.
+    image = QImage(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int dotsPerMeter = static_cast<int>(std::lround(resolution_ / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter(&image);
+    {
+      gdi::PainterSurface canvas(&painter);
+      gdi::DeviceCaps caps = canvas.caps();
+      caps.dpiX = caps.dpiY = resolution_;
+      canvas.setCaps(caps);
+      gdi::SetStretchBltMode(&canvas, platform::COLORONCOLOR);
+      QPainter cover(&covered);
+      for (const Layer& layer : kLayers) {
+        for (const LayerPicture& p : pictures_) {
+          if (p.flag != layer.flag) continue;
+          const int x = static_cast<int>(p.left - minLeft);
+          const int y = static_cast<int>(maxTop - p.bottom - p.height) - first;  // the image is y-down
+          const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+          if (y >= size.height() || y + h <= 0) continue;
+          const bool drawn =
+              layer.combined ? _STRETCHDIBA(&canvas, x, y, w, h, p.file) : _STRETCHDIB(&canvas, x, y, w, h, p.file);
+          if (drawn) cover.fillRect(x, y, w, h, Qt::black);
+        }
       }
+      cover.end();
     }
-    cover.end();
-    // Only the part any picture covers is kept: a band clear of a picture that sticks out
-    // beside the others is then whole, without an alpha channel.
-    int top = covered.height(), bottom = -1, left = covered.width(), right = -1;
-    for (int row = 0; row < covered.height(); ++row) {
-      const uchar* line = covered.constScanLine(row);
-      const uchar* end = line + covered.width();
-      const uchar* firstCovered = std::find_if(line, end, [](uchar a) { return a != 0; });
-      if (firstCovered == end) continue;
-      const uchar* lastCovered = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(line),
-                                              [](uchar a) { return a != 0; }).base() - 1;
-      top = std::min(top, row), bottom = row;
-      left = std::min(left, static_cast<int>(firstCovered - line));
-      right = std::max(right, static_cast<int>(lastCovered - line));
-    }
-    if (bottom < 0) return Band{};
-    const QRect kept(left, top, right - left + 1, bottom - top + 1);
-    image = kept == QRect(QPoint(0, 0), size) ? canvas.image().copy() : canvas.image().copy(kept);
-    if (kept != QRect(QPoint(0, 0), size)) covered = covered.copy(kept);
-    band.top = first + top;
-    band.left = left;
+    painter.end();
   }
+  // Only the part any picture covers is kept: a band clear of a picture that sticks out beside
+  // the others is then whole, without an alpha channel.
+  int top = covered.height(), bottom = -1, left = covered.width(), right = -1;
+  for (int row = 0; row < covered.height(); ++row) {
+    const uchar* line = covered.constScanLine(row);
+    const uchar* end = line + covered.width();
+    const uchar* firstCovered = std::find_if(line, end, [](uchar a) { return a != 0; });
+    if (firstCovered == end) continue;
+    const uchar* lastCovered = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(line),
+                                            [](uchar a) { return a != 0; }).base() - 1;
+    top = std::min(top, row), bottom = row;
+    left = std::min(left, static_cast<int>(firstCovered - line));
+    right = std::max(right, static_cast<int>(lastCovered - line));
+  }
+  if (bottom < 0) return Band{};
+  const QRect kept(left, top, right - left + 1, bottom - top + 1);
+  if (kept != QRect(QPoint(0, 0), size)) {
+    image = image.copy(kept);
+    covered = covered.copy(kept);
+  }
+  band.top = first + top;
+  band.left = left;
   bool opaque = true;
   for (int row = 0; row < covered.height() && opaque; ++row) {
     const uchar* line = covered.constScanLine(row);
@@ -138,8 +155,9 @@ PictureLayers::Band PictureLayers::composeRows(long minLeft, long maxTop, int wi
   if (!opaque) {
     image.convertTo(QImage::Format_ARGB32);
     image.setAlphaChannel(covered);
-  } else {
-    image.convertTo(QImage::Format_RGB888);  // the same pixels in three quarters of the memory
+  } else if (banded) {
+    // The same pixels in three quarters of the memory; the PDF writer widens one band at a time.
+    image.convertTo(QImage::Format_RGB888);
   }
   band.image = std::move(image);
   return band;

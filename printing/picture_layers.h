@@ -65,7 +65,7 @@ class PictureLayers {
     bool direct = false;  // too large to compose: each position draws its pictures itself
   };
   Composed compose() const;
-  Band composeRows(long minLeft, long maxTop, int width, int first, int last) const;
+  Band composeRows(long minLeft, long maxTop, int width, int first, int last, bool banded) const;
   // What makes two compositions the same: resolution, pictures, places and the files' states.
   std::string key() const;
   void drawDirect(platform::gdi::Surface* dc, const SheetPoint& at) const;
