@@ -47,7 +47,7 @@ bool isAuctionFormat(std::string_view id) { return id.substr(0, 4) == "AU01"; }
 
 // --- construction ----------------------------------------------------------------------------
 
-AUCTION::AUCTION(STANDARDSHELLWINDOW* owner) : OLEDATAWINDOW(owner, &kAuctionForm), shell_(owner) {
+AUCTION::AUCTION(STANDARDSHELLWINDOW* owner) : DesignerWindow(owner, &kAuctionForm, 10, kAuctionLayoutSlots) {
   CAPTION("Auction");
   registerMethods();
 
@@ -65,7 +65,7 @@ AUCTION::AUCTION(STANDARDSHELLWINDOW* owner) : OLEDATAWINDOW(owner, &kAuctionFor
     DESTROY();
     return;
   }
-  const auto canvas = designerCanvas(shell_, AUCTIONFORMATID());
+  const auto canvas = designerCanvas(shell(), AUCTIONFORMATID());
   if (!canvas) {
     DESTROY();
     return;
@@ -91,7 +91,6 @@ AUCTION* AUCTION::OPEN(STANDARDSHELLWINDOW& shell) {
   return window;
 }
 
-STANDARDSHELLWINDOW* AUCTION::shell() const { return isDestroyed() ? nullptr : shell_; }
 
 bool AUCTION::SELECTLAYOUT(bool start) {
   const std::string id = AUCTIONFORMATID();
@@ -206,11 +205,6 @@ int AUCTION::controlSlot(const Control* control) const {
   for (int slot = 1; slot <= 10; ++slot)
     if (slotControl(slot) == control) return slot;
   return 0;
-}
-
-void AUCTION::replaceContextMenu(MENU* menu) {
-  if (MENU* old = CONTEXTMENU()) old->deleteLater();
-  CONTEXTMENU(menu);
 }
 
 void AUCTION::writePosition(const BoundingBox& element) {

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "designer/window/designer_window.h"
 #include "designer/window/element_controls.h"
 #include "designer/window/tickets.h"
 #include "platform/gui/data_window.h"
@@ -51,7 +52,7 @@ class STANDARDSHELLWINDOW;
 std::string& AUCTIONFORMATID();
 std::string& AUCTIONLAYOUTNAME();
 
-class AUCTION : public platform::gui::OLEDATAWINDOW {
+class AUCTION : public DesignerWindow {
  public:
   // --- construction (INIT and POSTINIT) -----------------------------------------------------
   // The layout selection runs inside the constructor: when it is cancelled the window destroys
@@ -59,47 +60,12 @@ class AUCTION : public platform::gui::OLEDATAWINDOW {
   // later by the window layer).
   explicit AUCTION(STANDARDSHELLWINDOW* owner);
   ~AUCTION() override;
-  bool ISDESTROYED() const { return isDestroyed(); }
 
   // The shell's open-auction command: creates a designer and shows it unless it was cancelled.
   static AUCTION* OPEN(STANDARDSHELLWINDOW& shell);
 
-  STANDARDSHELLWINDOW* shell() const;
-
-  // --- members (in declaration order) --------------------------------------------------------
-  std::unique_ptr<platform::gui::LINEOBJECT> OLO;  // stub guide line
-  OneBasedArray<QPointer<ICONTROL>> OOLEO{3};       // picture controls of slots 21-23
-  OneBasedArray<PictureHandle> PBMAP{3};            // their decoded pictures, owned here
-  OneBasedArray<QPointer<TNCONTROL>> OTN{3};        // number fields, slots 24 and 25 (OTN[3] never made)
-  OneBasedArray<QPointer<DECONTROL>> ODE{10};       // description fields, slots 32-41
-  OneBasedArray<QPointer<MULTILINE>> OEDIT{10};     // text blocks, slots 1-10
-  QPointer<platform::gui::Control> OSELEDIT;        // the selected element control
-  QPointer<ICONTROL> OSELIMAGE;                     // the picture an image popup refers to
-  bool LEDLAY = false;                              // select mode and background mode
-  bool LTEDIT = false;                              // text mode
-  std::optional<platform::gui::Point> OMDPOINT;     // point of the last mouse press
-  std::optional<platform::gui::Point> OADPOINT;     // insertion point of new elements
-  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECT;   // selection frame
-  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECTT;  // its top (height) handle
-  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECTR;  // its right (width) handle
-  bool LCHANGE = false;                             // changed since loaded or saved
-  std::optional<platform::gui::Point> ODRAGORI;     // where the current drag started
-  std::optional<platform::gui::Dimension> ORECTSIZ; // frame size when the drag started
-  std::optional<platform::gui::Point> ORECTORI;     // frame origin when the drag started
-  int NRECTNUM = 0;                                 // 0 nothing, 1 move, 2 height, 3 width
-  LayoutSlots ALAYOUT{kAuctionLayoutSlots};         // ElementSpec slots 1-41
-  FormatSlots APRINTS{kFormatSlots};                // the format record's 32 values
-  long NCARDS = 0;                                  // cards to print in the run
-  long NLEFT = 0;                                   // cards still to print
-  long NTIC = 0;                                    // number of the next card
-  std::string NSTART;                               // starting number as typed
-  QPointer<IMENU> OIMENU;                           // the image popup of text mode
-  QPointer<QObject> OPRNTR;                         // printer job of a running print
-  bool LBSBAR = false;                              // bottom scroll bar shown
-  bool LRSBAR = false;                              // right scroll bar shown
-  int NTOPY = 0;                                    // canvas height (y of the card's top edge)
-  int NENDX = 0;                                    // canvas width (x of the card's right edge)
-  std::string CSTUB;                                // stub side "L" or "R"
+  // The members are DesignerWindow's: 10 text blocks, 41 slots; OTN[3] is never made and the
+  // stub side is "L" or "R".
 
   // --- auction/designer: layout choice, sizing, closing --------------------------------------
   // Runs "Select an auction template"; FALSE only when it was cancelled. With start FALSE the
@@ -124,9 +90,6 @@ class AUCTION : public platform::gui::OLEDATAWINDOW {
   // Sets the shell's toolbar and status text for this designer's mode (the toolbar is the
   // shell's, shared by every designer; activation sets it back for the designer activated).
   void showMode();
-  // Destroys the selection frame and its handles; with repaint TRUE repaints the box the frame
-  // covered with its handles (its origin, width and height 2 larger).
-  void dropSelectionFrame(bool repaint);
 
   // --- auction/designer: painting -------------------------------------------------------------
   void EXPOSE(platform::gui::ExposeEvent& event) override;
@@ -138,7 +101,6 @@ class AUCTION : public platform::gui::OLEDATAWINDOW {
   void NUMBERSHOW(platform::gui::Control* control, int slot);
   void DESCSHOW(platform::gui::Control* control, int slot);
   void BLOCKSHOW(platform::gui::Control* control, int slot);
-  platform::gdi::Surface* paintSurface() const { return paintSurface_; }
 
   // --- auction/designer: composition save ----------------------------------------------------
   // Asks for a name and writes the composition; FALSE when cancelled, refused or not written.
@@ -216,16 +178,12 @@ class AUCTION : public platform::gui::OLEDATAWINDOW {
   int controlSlot(const platform::gui::Control* control) const;
   // The canvas as the clamps see it.
   int bottomBarOffset() const { return LBSBAR ? 17 : 0; }
-  // Replaces the window's context menu (the old one is released).
-  void replaceContextMenu(platform::gui::MENU* menu);
   // Writes the position line of an element box into the shell's status bar.
   void writePosition(const platform::gui::BoundingBox& element);
 
  private:
   void registerMethods();
-  STANDARDSHELLWINDOW* shell_ = nullptr;
   platform::gui::Dimension card_{};  // the card's canvas size from the format record
-  platform::gdi::Surface* paintSurface_ = nullptr;
   int modeButton_ = 0;  // the toolbar button of the mode in force (0 before the first)
   friend std::string _LOADFORMA(AUCTION& window, const std::string& formatId, const std::string& layoutName);
 };

@@ -2,7 +2,6 @@
 // LEDLAY and LTEDIT and in which mode button of the shell's toolbar is disabled (select and
 // background mode have the same flags); WINSTATUS reads the toolbar for the status bar.
 #include "auction/designer/auction.h"
-#include "designer/mouse/selection_frame.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/designer_shell.h"
 #include "designer/window/popup_menus.h"
@@ -22,15 +21,6 @@ bool isBackgroundFlag(const std::string& spec) { return specChar(spec, 72) == 'B
 
 void AUCTION::showMode() {
   if (modeButton_ != 0) SHOWDESIGNERMODE(shell(), modeButton_);
-}
-
-void AUCTION::dropSelectionFrame(bool repaint) {
-  if (!ORECT) return;
-  const BoundingBox box = frameRepaintBox(ORECT->BOUNDINGBOX());
-  ORECT.reset();
-  ORECTT.reset();
-  ORECTR.reset();
-  if (repaint) REPAINTBOUNDINGBOX(box);
 }
 
 namespace {

@@ -67,7 +67,7 @@ void AUCTION::MOUSEBUTTONDOUBLECLICK(const MouseEvent& event) {
   const bool wasChanged = LCHANGE;
   if (!LEDLAY || !event.ISLEFTBUTTON()) return;
   LCHANGE = true;
-  dropSelectionFrame(true);
+  mouseediting::dropFrame(*this);
   Control* hit = nullptr;
   for (Control* c : hitOrder(*this))
     if (hits(c, OMDPOINT)) {

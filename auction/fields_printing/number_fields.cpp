@@ -3,6 +3,7 @@
 // font, Arabic or Roman numbers, alignment and the description's text.
 #include "auction/designer/auction.h"
 #include "auction/designer/auction_geometry.h"
+#include "designer/mouse/mouse_editing.h"
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/layout_dialogs.h"
@@ -108,7 +109,7 @@ void AUCTION::DELETENUM() {
     LCHANGE = true;
     if (slot == 24) REPAINT();
   }
-  dropSelectionFrame(true);
+  mouseediting::dropFrame(*this);
 }
 
 void AUCTION::NUMFONT() {

@@ -3,6 +3,7 @@
 // background picture. The designer owns each decoded picture and frees it with its element.
 #include "auction/designer/auction.h"
 #include "auction/designer/auction_geometry.h"
+#include "designer/mouse/mouse_editing.h"
 #include "designer/window/element_spec.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
@@ -84,7 +85,7 @@ void AUCTION::DELETEIMAGE() {
     PBMAP[n].reset();
   }
   if (background) FORMVIEW();
-  dropSelectionFrame(true);
+  mouseediting::dropFrame(*this);
 }
 
 void AUCTION::SETOVER() { setLayer(*this, 'O'); }

@@ -122,9 +122,7 @@ void AUCTION::DELETEBLOCK() {
   }
   if (ORECT) {
     repaint = frameRepaintBox(ORECT->BOUNDINGBOX());
-    ORECT.reset();
-    ORECTT.reset();
-    ORECTR.reset();
+    dropSelectionFrame(false);
   }
   if (repaint) REPAINTBOUNDINGBOX(*repaint);
 }

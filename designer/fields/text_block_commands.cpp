@@ -29,9 +29,7 @@ void TICKETS::DELETEBLOCK() {
   }
   if (ORECT) {
     box = frameRepaintBox(ORECT->BOUNDINGBOX());
-    ORECT.reset();
-    ORECTT.reset();
-    ORECTR.reset();
+    dropSelectionFrame(false);
   }
   if (box) REPAINTBOUNDINGBOX(*box);
 }

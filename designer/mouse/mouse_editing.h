@@ -1,8 +1,8 @@
 #pragma once
-// Mouse editing steps shared by the ticket and the auction designer. Both windows hold the same
-// members under the same names (OMDPOINT, ORECT, ORECTT, ORECTR, OSELEDIT, NRECTNUM, ODRAGORI,
-// ORECTSIZ, ORECTORI, LEDLAY, LCHANGE, NENDX, NTOPY, LBSBAR, OOLEO), so the steps are templates
-// over the designer class and read the members by name.
+// Mouse editing steps shared by the ticket and the auction designer. Both windows hold the
+// members the steps read (OMDPOINT, ORECT, ORECTT, ORECTR, OSELEDIT, NRECTNUM, ODRAGORI, ORECTSIZ,
+// ORECTORI, LEDLAY, LCHANGE, NENDX, NTOPY, LBSBAR, OOLEO) in their common base DesignerWindow
+// (designer/window/designer_window.h); the steps are templates over the designer class.
 
 #include <QCursor>
 #include <memory>
@@ -83,16 +83,11 @@ void makeFrame(W& w, const platform::gui::BoundingBox& element) {
   w.ORECTR = handleObject(rightHandleOf(frame));
 }
 
-// Destroys the frame and the handles there are, and repaints where they were. Nothing without
-// a frame.
+// Destroys the frame and the handles there are, and repaints where they were (the frame's
+// repaint box). Nothing without a frame.
 template <class W>
 void dropFrame(W& w) {
-  if (!w.ORECT) return;
-  const auto box = frameRepaintBox(boxOf(*w.ORECT));
-  w.ORECT.reset();
-  w.ORECTT.reset();
-  w.ORECTR.reset();
-  w.REPAINTBOUNDINGBOX(box);
+  w.dropSelectionFrame(true, W::kHandlesRepaint);
 }
 
 // Turns the selection into the frame of a pending duplicate of the element box: the frame in

@@ -35,11 +35,6 @@ std::string& TICKETLAYOUTNAME() {
   return name;
 }
 
-void PictureHandle::reset() {
-  if (h_ != 0) platform::DIBDelete(h_);
-  h_ = 0;
-}
-
 namespace {
 
 // Formats whose window is made 17 pixels narrower than their canvas when it fits the shell.
@@ -54,7 +49,7 @@ const DialogTemplate* ticketsForm() { return resources::findDialog("Tickets"); }
 // --- construction ----------------------------------------------------------------------------
 
 TICKETS::TICKETS(STANDARDSHELLWINDOW* owner, const std::string& formatArg)
-    : OLEDATAWINDOW(owner, ticketsForm()), shell_(owner) {
+    : DesignerWindow(owner, ticketsForm(), 20, kTicketLayoutSlots) {
   REGISTERTICKETS();
   BACKGROUND(QColor(255, 255, 255));
   MAXIMIZEBOX(false);
@@ -71,7 +66,7 @@ TICKETS::TICKETS(STANDARDSHELLWINDOW* owner, const std::string& formatArg)
     DESTROY();
     return;
   }
-  const auto canvas = designerCanvas(shell_, formatId_);
+  const auto canvas = designerCanvas(shell(), formatId_);
   if (!canvas) {
     DESTROY();
     return;
@@ -93,7 +88,6 @@ TICKETS* TICKETS::OPEN(STANDARDSHELLWINDOW& shell, const std::string& formatArg)
   return window;
 }
 
-STANDARDSHELLWINDOW* TICKETS::shell() const { return isDestroyed() ? nullptr : shell_; }
 
 void TICKETS::applyFormatArg(const std::string& formatArg) {
   std::string id = platform::PadR(formatArg, std::min(platform::Len(formatArg), 4));

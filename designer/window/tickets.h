@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "designer/window/designer_window.h"
 #include "designer/window/element_controls.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/popup_menus.h"
@@ -68,28 +69,7 @@ class STANDARDSHELLWINDOW;
 std::string& TICKETFORMATID();
 std::string& TICKETLAYOUTNAME();
 
-// A decoded picture of the picture library, released when the holder lets it go.
-class PictureHandle {
- public:
-  PictureHandle() = default;
-  explicit PictureHandle(platform::DIBHANDLE h) : h_(h) {}
-  ~PictureHandle() { reset(); }
-  PictureHandle(const PictureHandle&) = delete;
-  PictureHandle& operator=(const PictureHandle&) = delete;
-  PictureHandle& operator=(platform::DIBHANDLE h) {
-    reset();
-    h_ = h;
-    return *this;
-  }
-  platform::DIBHANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != 0; }
-  void reset();
-
- private:
-  platform::DIBHANDLE h_ = 0;
-};
-
-class TICKETS : public platform::gui::OLEDATAWINDOW {
+class TICKETS : public DesignerWindow {
  public:
   // --- construction (INIT and POSTINIT) -----------------------------------------------------
   // The shell passes itself and a format argument such as "T3012"; the first four characters
@@ -98,7 +78,6 @@ class TICKETS : public platform::gui::OLEDATAWINDOW {
   // must not show it; the object is deleted later by the window layer).
   TICKETS(STANDARDSHELLWINDOW* owner, const std::string& formatArg);
   ~TICKETS() override;
-  bool ISDESTROYED() const { return isDestroyed(); }
 
   // Creates, and shows unless it was cancelled, a designer for the shell's Selection commands.
   static TICKETS* OPEN(STANDARDSHELLWINDOW& shell, const std::string& formatArg);
@@ -106,45 +85,11 @@ class TICKETS : public platform::gui::OLEDATAWINDOW {
   // The format id and layout name this window shows.
   const std::string& formatId() const { return formatId_; }
   const std::string& layoutName() const { return layoutName_; }
-  STANDARDSHELLWINDOW* shell() const;
 
-  // --- members (in declaration order) --------------------------------------------------------
-  std::unique_ptr<platform::gui::LINEOBJECT> OLO;   // stub guide line (left or top one of two)
+  // --- members of its own (the shared ones are DesignerWindow's) ------------------------------
   std::unique_ptr<platform::gui::LINEOBJECT> OLO1;  // second guide line of "T661" and "T662"
-  OneBasedArray<QPointer<ICONTROL>> OOLEO{3};        // picture controls of slots 21-23
-  OneBasedArray<PictureHandle> PBMAP{3};             // their decoded pictures, owned here
-  OneBasedArray<QPointer<DECONTROL>> ODE{10};        // description fields, slots 32-41
-  OneBasedArray<QPointer<TNCONTROL>> OTN{3};         // number fields, slots 24, 25, 42
   OneBasedArray<QPointer<TSCONTROL>> OTS{6};         // seat fields, slots 26-31
-  OneBasedArray<QPointer<MULTILINE>> OEDIT{20};      // text blocks, slots 1-20
-  QPointer<platform::gui::Control> OSELEDIT;         // the selected element control
-  QPointer<ICONTROL> OSELIMAGE;                      // the picture an image popup refers to
-  bool LEDLAY = false;                               // select mode and background mode
-  bool LTEDIT = false;                               // text mode
-  std::optional<platform::gui::Point> OMDPOINT;      // point of the last mouse press
-  std::optional<platform::gui::Point> OADPOINT;      // insertion point of new elements
   std::unique_ptr<platform::gui::RECTANGLEOBJECT> OOUTLINE;  // page or ticket outline
-  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECT;     // selection frame
-  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECTT;    // its top (height) handle
-  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECTR;    // its right (width) handle
-  bool LCHANGE = false;                              // changed since loaded or saved
-  std::optional<platform::gui::Point> ODRAGORI;      // where the current drag started
-  std::optional<platform::gui::Dimension> ORECTSIZ;  // frame size when the drag started
-  std::optional<platform::gui::Point> ORECTORI;      // frame origin when the drag started
-  int NRECTNUM = 0;                                  // 0 nothing, 1 move, 2 height, 3 width
-  LayoutSlots ALAYOUT{kTicketLayoutSlots};           // ElementSpec slots 1-42
-  FormatSlots APRINTS{kFormatSlots};                 // the format record's 32 values
-  long NCARDS = 0;                                   // tickets to print in the run
-  long NLEFT = 0;                                    // tickets still to print
-  long NTIC = 0;                                     // next number or seat-list record
-  std::string NSTART;                                // starting number as typed
-  QPointer<IMENU> OIMENU;                            // the image popup
-  QPointer<QObject> OPRNTR;                          // printer job of a running print
-  bool LBSBAR = false;                               // bottom scroll bar shown
-  bool LRSBAR = false;                               // right scroll bar shown
-  int NTOPY = 0;                                     // canvas height (y of its top edge)
-  int NENDX = 0;                                     // canvas width (x of its right edge)
-  std::string CSTUB;                                 // stub side "L", "R" or "B"
 
   // --- designer/window: layout choice, sizing, closing ---------------------------------------
   // Runs the layout selection; TRUE when a layout (or a new one) was chosen. With start FALSE
@@ -164,18 +109,12 @@ class TICKETS : public platform::gui::OLEDATAWINDOW {
   void EDITFORM();    // text mode (13122)
   void FORMVIEW();    // preview mode (13123)
   bool EDITBACK();    // background mode (13124); FALSE when it stopped before changing anything
-  // Destroys the selection frame and its handles; with repaint TRUE repaints the frame's box
-  // grown by 4.
-  void dropSelectionFrame(bool repaint);
 
   // --- designer/window: painting -------------------------------------------------------------
   void EXPOSE(platform::gui::ExposeEvent& event) override;
   // Draws the whole canvas on a y-up surface of the canvas's size: picture layers, field
   // previews, selection frame, outline and guides (what EXPOSE draws).
   void PAINT(platform::gdi::Surface& surface);
-  // The surface of the paint under way (nullptr outside EXPOSE/PAINT); the preview methods
-  // draw on it.
-  platform::gdi::Surface* paintSurface() const { return paintSurface_; }
 
   // --- designer/window: composition I/O and fonts --------------------------------------------
   // Asks for a name and writes the composition; FALSE when cancelled, refused or not written.
@@ -309,10 +248,8 @@ class TICKETS : public platform::gui::OLEDATAWINDOW {
   void applyFormatArg(const std::string& formatArg);
   void restoreShell();
   void destroyElementControls();
-  STANDARDSHELLWINDOW* shell_ = nullptr;
   std::string formatId_;
   std::string layoutName_;
-  platform::gdi::Surface* paintSurface_ = nullptr;
   friend std::string _LOADFORM2(TICKETS& window, const std::string& formatId, const std::string& layoutName);
 };
 

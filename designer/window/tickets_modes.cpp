@@ -12,17 +12,6 @@
 
 using namespace platform::gui;
 
-void TICKETS::dropSelectionFrame(bool repaint) {
-  if (!ORECT) return;
-  BoundingBox box = ORECT->BOUNDINGBOX();
-  box.size.width += 4;
-  box.size.height += 4;
-  ORECT.reset();
-  ORECTT.reset();
-  ORECTR.reset();
-  if (repaint) REPAINTBOUNDINGBOX(box);
-}
-
 namespace {
 
 void finish(TICKETS& w) {
@@ -32,16 +21,11 @@ void finish(TICKETS& w) {
     w.REPAINT();
 }
 
-void replaceContextMenu(TICKETS& w, MENU* menu) {
-  if (MENU* old = w.CONTEXTMENU()) old->deleteLater();
-  w.CONTEXTMENU(menu);
-}
-
 }  // namespace
 
 void TICKETS::EDITLAYOUT() {
   SHOWDESIGNERMODE(shell(), 13121);
-  replaceContextMenu(*this, new DMENU(this));
+  replaceContextMenu(new DMENU(this));
   LEDLAY = true;
   LTEDIT = false;
   dropSelectionFrame(true);
@@ -63,7 +47,7 @@ void TICKETS::EDITFORM() {
   SHOWDESIGNERMODE(shell(), 13122);
   LEDLAY = false;
   LTEDIT = true;
-  replaceContextMenu(*this, nullptr);
+  replaceContextMenu(nullptr);
   forEachControl(OTN, showEnabled);
   forEachControl(OTS, showEnabled);
   forEachControl(ODE, showEnabled);
@@ -77,7 +61,7 @@ void TICKETS::FORMVIEW() {
   SHOWDESIGNERMODE(shell(), 13123);
   LEDLAY = false;
   LTEDIT = false;
-  replaceContextMenu(*this, nullptr);
+  replaceContextMenu(nullptr);
   dropSelectionFrame(true);
   forEachControl(OOLEO, hideControl);
   forEachControl(OEDIT, hideControl);
@@ -94,7 +78,7 @@ bool TICKETS::EDITBACK() {
     ADDBACKGROUND();
   }
   SHOWDESIGNERMODE(shell(), 13124);
-  replaceContextMenu(*this, new DMENU(this));
+  replaceContextMenu(new DMENU(this));
   LEDLAY = true;
   LTEDIT = false;
   dropSelectionFrame(true);

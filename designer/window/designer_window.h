@@ -1,0 +1,124 @@
+#pragma once
+// DesignerWindow: what the ticket designer (TICKETS) and the auction card designer (AUCTION) hold
+// alike. Both are child windows of the shell in which one ticket or card is composed out of
+// element controls on a canvas; each completes this base with the members of its own elements
+// and with its own methods. The members keep the names the designers' code uses (OEDIT, ALAYOUT,
+// NCARDS, OPRNTR ...), so each designer's methods read them as members of their own.
+//
+// The element arrays and the slots are 1-based: OEDIT[5] is text block 5, ALAYOUT[24] is slot 24.
+// How many text blocks and slots there are is the designer's: the ticket designer has 20 text
+// blocks and 42 slots, the auction designer 10 and 41. A member holds no control (a null QPointer)
+// while its slot is empty.
+//
+// Every member that points at a control, menu or window that can be destroyed is a QPointer.
+
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "designer/window/element_controls.h"
+#include "designer/window/popup_menus.h"
+#include "platform/gui/data_window.h"
+#include "platform/gui/drawing.h"
+#include "platform/gui/geometry.h"
+#include "platform/imaging/vistrel.h"
+#include "tables/formats_seating/format_records.h"
+#include "tables/layouts/layout_records.h"
+#include "tables/one_based_array.h"
+
+namespace platform::gdi {
+class Surface;
+}
+namespace platform::gui {
+class MENU;
+}
+class STANDARDSHELLWINDOW;
+
+// A decoded picture of the picture library, released when the holder lets it go.
+class PictureHandle {
+ public:
+  PictureHandle() = default;
+  explicit PictureHandle(platform::DIBHANDLE h) : h_(h) {}
+  ~PictureHandle() { reset(); }
+  PictureHandle(const PictureHandle&) = delete;
+  PictureHandle& operator=(const PictureHandle&) = delete;
+  PictureHandle& operator=(platform::DIBHANDLE h) {
+    reset();
+    h_ = h;
+    return *this;
+  }
+  platform::DIBHANDLE get() const { return h_; }
+  explicit operator bool() const { return h_ != 0; }
+  void reset();
+
+ private:
+  platform::DIBHANDLE h_ = 0;
+};
+
+class DesignerWindow : public platform::gui::OLEDATAWINDOW {
+ public:
+  bool ISDESTROYED() const { return isDestroyed(); }
+  // The shell the designer was opened in (nullptr once the window is destroyed).
+  STANDARDSHELLWINDOW* shell() const;
+
+  // --- members the two designers share ---------------------------------------------------------
+  std::unique_ptr<platform::gui::LINEOBJECT> OLO;    // stub guide line
+  OneBasedArray<QPointer<ICONTROL>> OOLEO{3};         // picture controls of slots 21-23
+  OneBasedArray<PictureHandle> PBMAP{3};              // their decoded pictures, owned here
+  OneBasedArray<QPointer<DECONTROL>> ODE{10};         // description fields, slots 32-41
+  OneBasedArray<QPointer<TNCONTROL>> OTN{3};          // number fields, slots 24, 25 (and 42)
+  OneBasedArray<QPointer<MULTILINE>> OEDIT;           // text blocks, slots 1 ..
+  QPointer<platform::gui::Control> OSELEDIT;          // the selected element control
+  QPointer<ICONTROL> OSELIMAGE;                       // the picture an image popup refers to
+  bool LEDLAY = false;                                // select mode and background mode
+  bool LTEDIT = false;                                // text mode
+  std::optional<platform::gui::Point> OMDPOINT;       // point of the last mouse press
+  std::optional<platform::gui::Point> OADPOINT;       // insertion point of new elements
+  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECT;   // selection frame
+  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECTT;  // its top (height) handle
+  std::unique_ptr<platform::gui::RECTANGLEOBJECT> ORECTR;  // its right (width) handle
+  bool LCHANGE = false;                               // changed since loaded or saved
+  std::optional<platform::gui::Point> ODRAGORI;       // where the current drag started
+  std::optional<platform::gui::Dimension> ORECTSIZ;   // frame size when the drag started
+  std::optional<platform::gui::Point> ORECTORI;       // frame origin when the drag started
+  int NRECTNUM = 0;                                   // 0 nothing, 1 move, 2 height, 3 width
+  LayoutSlots ALAYOUT;                                // ElementSpec slots 1 ..
+  FormatSlots APRINTS{kFormatSlots};                  // the format record's 32 values
+  long NCARDS = 0;                                    // tickets or cards to print in the run
+  long NLEFT = 0;                                     // tickets or cards still to print
+  long NTIC = 0;                                      // next number (or seat-list record)
+  std::string NSTART;                                 // starting number as typed
+  QPointer<IMENU> OIMENU;                             // the image popup of text mode
+  QPointer<QObject> OPRNTR;                           // printer job of a running print
+  bool LBSBAR = false;                                // bottom scroll bar shown
+  bool LRSBAR = false;                                // right scroll bar shown
+  int NTOPY = 0;                                      // canvas height (y of its top edge)
+  int NENDX = 0;                                      // canvas width (x of its right edge)
+  std::string CSTUB;                                  // stub side "L", "R" (or "B")
+
+  // How much larger than the selection frame the box is that dropping the frame repaints: the
+  // mode switches repaint 4 more in width and height, the other drops (a press beside the frame,
+  // a double click, a deleted element) the frame and its handles, 2 more.
+  static constexpr int kModeSwitchRepaint = 4;
+  static constexpr int kHandlesRepaint = 2;
+  // Destroys the selection frame and the handles there are; with repaint TRUE the window
+  // repaints the box at the frame's origin, grown by `grow` in width and height. Nothing without
+  // a frame.
+  void dropSelectionFrame(bool repaint, int grow = kModeSwitchRepaint);
+
+  // Replaces the window's context menu (the old one is released).
+  void replaceContextMenu(platform::gui::MENU* menu);
+
+  // The surface of the paint under way (nullptr outside EXPOSE/PAINT); the preview methods
+  // draw on it.
+  platform::gdi::Surface* paintSurface() const { return paintSurface_; }
+
+ protected:
+  DesignerWindow(STANDARDSHELLWINDOW* owner, const platform::gui::DialogTemplate* form, int textBlocks,
+                 int layoutSlots);
+  platform::gdi::Surface* paintSurface_ = nullptr;
+
+ private:
+  STANDARDSHELLWINDOW* shell_ = nullptr;
+};
