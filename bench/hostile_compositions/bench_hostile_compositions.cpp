@@ -250,7 +250,10 @@ void BM_PrintHugeBoxes(benchmark::State& state) {
     state.SkipWithError("the composition did not open");
     return;
   }
-  const std::string file = (fs::temp_directory_path() / ("admitron_bench_huge_" + std::to_string(::getpid()) + ".pdf")).string();
+  // ADMITRON_BENCH_KEEP names a folder that keeps the PDF file for a look.
+  const char* keep = std::getenv("ADMITRON_BENCH_KEEP");
+  const std::string file = keep ? (fs::path(keep) / "huge_boxes.pdf").string()
+                                : (fs::temp_directory_path() / ("admitron_bench_huge_" + std::to_string(::getpid()) + ".pdf")).string();
   double peak = 0;
   for (auto _ : state) {
     PeakMemory memory;
@@ -268,7 +271,7 @@ void BM_PrintHugeBoxes(benchmark::State& state) {
   }
   state.counters["peak_MB"] = peak;
   state.counters["file_MB"] = fs::exists(file) ? fs::file_size(file) / 1e6 : 0;
-  fs::remove(file);
+  if (!keep) fs::remove(file);
   session().close(t);
 }
 
