@@ -1,13 +1,14 @@
 // Compositions whose stored data is far out of the ordinary, in the ticket designer on an
 // offscreen window and printed to a PDF file:
-// - a text block holding 1 MB of text (one line without a place to break, words, or 40,000
-//   short lines) in a 300 x 200 box: opening the composition (preview mode, first paint) and
-//   one repaint of the canvas;
+// - a text block holding about 100 KB or 1 MB of text (one line without a place to break,
+//   words, or short lines) in a 300 x 200 box: opening the composition (preview mode, first
+//   paint), one repaint of the canvas, and switching it to select mode, where its edit control
+//   shows;
 // - a picture whose box is 30,000 x 30,000 design pixels: switching to select mode, where the
 //   picture control paints itself, and back;
 // - every element box (text blocks, pictures, number and description fields) 99,999 x 99,999
 //   design pixels: ten tickets printed to a PDF file.
-// Each reports the peak resident memory of the process while it ran.
+// Most report the peak resident memory of the process while they ran.
 
 #include <benchmark/benchmark.h>
 
@@ -224,6 +225,27 @@ void BM_RepaintLongTextBlock(benchmark::State& state) {
   session().close(t);
 }
 
+// Select mode shows the text block's edit control, which lays its text out whole.
+void BM_SelectModeLongTextBlock(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), kilobytes = static_cast<int>(state.range(1));
+  state.SetLabel(kKinds[kind]);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TICKETS* t = session().open("C9012", longName(kind, kilobytes));
+    if (!t || !t->OEDIT[1]) {
+      state.SkipWithError("the composition did not open");
+      break;
+    }
+    state.ResumeTiming();
+    t->EDITLAYOUT();
+    Session::settle();
+    t->canvas()->repaint();
+    state.PauseTiming();
+    session().close(t);
+    state.ResumeTiming();
+  }
+}
+
 void BM_SelectModeHugePicture(benchmark::State& state) {
   TICKETS* t = session().open("C9012", "Huge picture");
   if (!t || !t->OOLEO[1]) {
@@ -277,6 +299,7 @@ void BM_PrintHugeBoxes(benchmark::State& state) {
 
 BENCHMARK(BM_OpenLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RepaintLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectModeLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SelectModeHugePicture)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PrintHugeBoxes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
