@@ -52,11 +52,12 @@ std::optional<DriverPaperSize> fitPaper(bool landscape, double paperHeight, doub
   return std::nullopt;
 }
 
-SheetPoint sheetPosition(const FormatSlots& aprints, int position, const PrintUnits& units, const RunGeometry& run) {
-  const long inset = units.designToPixels(22);
-  return SheetPoint{
-      units.inchesToPixels(slotNumber(aprints, 2 * position - 1)) + units.inchesToPixels(run.horizontalOffset) - inset,
-      units.inchesToPixels(slotNumber(aprints, 2 * position)) + units.inchesToPixels(run.verticalOffset) - inset};
+SheetPoint sheetPosition(const FormatSlots& aprints, int position, const PrintUnits& units, const RunGeometry& run,
+                         int insetAcross, int insetUp) {
+  return SheetPoint{units.inchesToPixels(slotNumber(aprints, 2 * position - 1)) +
+                        units.inchesToPixels(run.horizontalOffset) - units.designToPixels(insetAcross),
+                    units.inchesToPixels(slotNumber(aprints, 2 * position)) + units.inchesToPixels(run.verticalOffset) -
+                        units.designToPixels(insetUp)};
 }
 
 std::optional<long> sheetCopies(const FormatSlots& aprints, long quantity) {

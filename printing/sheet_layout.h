@@ -61,13 +61,14 @@ std::optional<DriverPaperSize> fitPaper(bool landscape, double paperHeight, doub
 // The origin of ticket position i (1..10) in the page frame, printer pixels:
 //   x = trunc(X_iUP x R) + trunc(horizontal offset x R) - trunc(22 x f), likewise y,
 // so that the design point (22, 22) of the ticket lands on the format's position plus offsets.
+// An auction card's canvas has its corner at (27, 22): the inset across and up.
 struct SheetPoint {
   long x = 0;
   long y = 0;
   bool operator==(const SheetPoint&) const = default;
 };
 SheetPoint sheetPosition(const FormatSlots& aprints, int position, const PrintUnits& units,
-                         const RunGeometry& run);
+                         const RunGeometry& run, int insetAcross = 22, int insetUp = 22);
 
 // Print mode 2 prints one sheet's worth in copies: the copies for a quantity (quantity divided
 // by the tickets per sheet, rounded up); nullopt when slot 26 is outside 1..10 and the rule

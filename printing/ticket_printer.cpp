@@ -22,10 +22,6 @@ namespace gdi = platform::gdi;
 namespace {
 
 constexpr int kPictureSlots[] = {21, 22, 23};
-// How often a running sheet lets the abort box's Cancel through.
-constexpr qint64 kPollMilliseconds = 100;
-
-long whole(double value) { return PrintUnits::truncate(value); }
 
 }  // namespace
 
@@ -45,22 +41,10 @@ SheetPoint TICKETPRINTER::position(int i) const {
 }
 
 BoundingBox TICKETPRINTER::elementBox(const Control* control) const {
-  if (control == nullptr) return {};
-  const BoundingBox box = control->BOUNDINGBOX();
-  return BoundingBox{fromControlPosition(box.origin, CoordForm::Working, owner_ && owner_->LBSBAR), box.size};
+  return printedElementBox(control, owner_ && owner_->LBSBAR);
 }
 
-void TICKETPRINTER::setUpPageFrame() {
-  gdi::Surface* dc = HANDLE();
-  if (dc == nullptr) return;
-  const int width = gdi::GetDeviceCaps(dc, platform::HORZRES);
-  const int height = gdi::GetDeviceCaps(dc, platform::VERTRES);
-  gdi::SetMapMode(dc, platform::MM_ANISOTROPIC);
-  gdi::SetWindowOrgEx(dc, 0, 0);
-  gdi::SetViewportOrgEx(dc, 0, 0);
-  gdi::SetWindowExtEx(dc, width, height);
-  gdi::SetViewportExtEx(dc, width, height);
-}
+void TICKETPRINTER::setUpPageFrame() { ::setUpPageFrame(HANDLE()); }
 
 std::vector<LayerPicture> TICKETPRINTER::layerPictures() const {
   std::vector<LayerPicture> pictures;
@@ -68,10 +52,8 @@ std::vector<LayerPicture> TICKETPRINTER::layerPictures() const {
     const ICONTROL* control = owner_->OOLEO[k].data();
     if (control == nullptr) continue;
     const ElementSpec spec(owner_->ALAYOUT[kPictureSlots[k - 1]]);
-    const BoundingBox box = elementBox(control);
-    pictures.push_back(LayerPicture{spec.fileName(), spec.alignment() == '\0' ? ' ' : spec.alignment(),
-                                    whole(box.origin.x * units_.factor()), whole(box.origin.y * units_.factor()),
-                                    whole(box.size.width * units_.factor()), whole(box.size.height * units_.factor())});
+    pictures.push_back(layerPicture(spec.fileName(), spec.alignment() == '\0' ? ' ' : spec.alignment(),
+                                    elementBox(control), units_));
   }
   return pictures;
 }
@@ -80,12 +62,8 @@ void TICKETPRINTER::drawPictures(const SheetPoint& at) {
   if (!owner_) return;
   if (!layers_) {
     // The pictures are printed as far as the designer's canvas reaches, not beyond.
-    const BoundingBox client = owner_->CANVASAREA();
-    const Point corner = fromControlPosition(Point{0, 0}, CoordForm::Working, owner_->LBSBAR);
-    const double f = units_.factor();
     layers_.emplace(layerPictures(), units_.resolution(),
-                    LayerArea{whole(corner.x * f), whole(corner.y * f), whole(std::max(owner_->NENDX, client.size.width) * f),
-                              whole(std::max(owner_->NTOPY, client.size.height) * f)});
+                    canvasLayerArea(owner_->CANVASAREA(), owner_->LBSBAR, owner_->NENDX, owner_->NTOPY, units_));
   }
   layers_->draw(HANDLE(), at);
 }
@@ -117,22 +95,9 @@ int TICKETPRINTER::pageResolution() const {
 }
 
 QPoint TICKETPRINTER::fieldPoint(const FieldPlan& plan, double factor, long w, long h) {
-  const double X = plan.box.origin.x, Y = plan.box.origin.y, W = plan.box.size.width, H = plan.box.size.height;
-  auto at = [factor](double design) { return whole(design * factor); };
-  const long halfW = static_cast<long>(W) / 2, halfH = static_cast<long>(H) / 2;
-  const char alignment = plan.alignment;
-  long x = 0, y = 0;
-  if (plan.rotation == 'L') {  // reads upward along the left edge
-    x = at(X + 3) + h;
-    y = alignment == 'L' ? at(Y + 3) : alignment == 'R' ? at(Y + H - 3) - w : at(Y + halfH) - w / 2;
-  } else if (plan.rotation == 'R') {  // reads downward along the right edge
-    x = at(X + W - 3) - h;
-    y = alignment == 'L' ? at(Y + H - 3) : alignment == 'R' ? at(Y + 3) + w : at(Y + halfH) + w / 2;
-  } else {
-    x = alignment == 'L' ? at(X + 3) : alignment == 'R' ? at(X + W - 3) - w : at(X + halfW) - w / 2;
-    y = at(Y + H - 4) - h;
-  }
-  return QPoint(static_cast<int>(x), static_cast<int>(y));
+  const PageBox box = fieldText(SheetPoint{}, designBox(plan.box), plan.rotation, plan.alignment, w, h, factor);
+  const TextPoint at = textBottomReference(box, plan.rotation);
+  return QPoint(static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
 void TICKETPRINTER::drawPlanned(const FieldPlan& plan, long x, long y, const std::string& text) {
@@ -181,25 +146,15 @@ TICKETPRINTER::BlockPlan TICKETPRINTER::planBlock(const MULTILINE* block, int sl
   const QFont keptFont = FONT();
   FONT(FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).printerFont());
   plan.font = gdi::logFontFor(FONT(), pageResolution());
-  const BoundingBox box = elementBox(block);
-  const long X = box.origin.x, Y = box.origin.y, W = box.size.width, H = box.size.height;
+  const PageBox box = designBox(elementBox(block));
   const char alignment = spec.alignment();
-  const std::vector<std::string> lines = block->LINES(blockLinesShown(H, lineHeight));
+  const std::vector<std::string> lines = block->LINES(blockLinesShown(box.height, lineHeight));
   for (int i = 1; i <= static_cast<int>(lines.size()); ++i) {
     std::string text = lines[i - 1];
     if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
-    const long py = Y + H - 4 - lineHeight * i;
-    const long w = SIZETEXT(text).width;
-    long px = X + 3, shift = 0;
-    if (alignment == 'C') {
-      px = X + W / 2;
-      shift = w / 2;
-    } else if (alignment == 'R') {
-      px = X + W - 3;
-      shift = w;
-    }
-    plan.lines.emplace_back(QPoint(static_cast<int>(whole(px * factor) - shift), static_cast<int>(whole(py * factor))),
-                            text);
+    const LinePlace place = blockLine(SheetPoint{}, box, alignment, lineHeight, i, SIZETEXT(text).width, factor);
+    if (!place.drawn) break;
+    plan.lines.emplace_back(QPoint(static_cast<int>(place.x), static_cast<int>(place.y)), text);
   }
   FONT(keptFont);
   return plan;
@@ -244,10 +199,4 @@ void TICKETPRINTER::drawTexts(const SheetPoint& at) {
     if (owner_ && owner_->OEDIT[k]) BLOCKSHOW(owner_->OEDIT[k].data(), k, f, at.x, at.y);
 }
 
-void TICKETPRINTER::keepResponsive() {
-  // The first ticket of a job lets events through at once (the box shows, a click made while
-  // the previous job ended arrives), later ones now and then.
-  if (sincePoll_.isValid() && sincePoll_.elapsed() < kPollMilliseconds) return;
-  QCoreApplication::processEvents();
-  sincePoll_.restart();
-}
+void TICKETPRINTER::keepResponsive() { cancelPoll_.poll(); }

@@ -20,7 +20,6 @@
 // and keeps them; a text block's lines, whose breaking costs most, are shared by the run's jobs. Only a number or seat text is measured per ticket, in the same font as
 // the job's SIZETEXT measures it.
 
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
@@ -33,6 +32,7 @@
 #include "platform/gui/control.h"
 #include "platform/printing/printer.h"
 #include "printing/picture_layers.h"
+#include "printing/printer_parts.h"
 #include "printing/print_units.h"
 #include "printing/sheet_layout.h"
 
@@ -129,5 +129,5 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   std::optional<PictureLayers> layers_;
   std::map<int, FieldPlan> fields_;
   std::map<int, KeptBlock> blocks_;
-  QElapsedTimer sincePoll_;
+  CancelPoll cancelPoll_;
 };

@@ -4,13 +4,8 @@
 
 namespace auction {
 
-int cardsPerSheet(long stored) { return stored >= 1 && stored <= 10 ? static_cast<int>(stored) : 1; }
-
 SheetPoint cardOrigin(const FormatSlots& aprints, int position, const PrintUnits& units, const RunGeometry& run) {
-  return SheetPoint{units.inchesToPixels(slotNumber(aprints, 2 * position - 1)) +
-                        units.inchesToPixels(run.horizontalOffset) - units.designToPixels(27),
-                    units.inchesToPixels(slotNumber(aprints, 2 * position)) +
-                        units.inchesToPixels(run.verticalOffset) - units.designToPixels(22)};
+  return sheetPosition(aprints, position, units, run, 27, 22);
 }
 
 namespace {
@@ -61,57 +56,6 @@ PageBox numberBoxText(const PageBox& box, long tl, long th, bool readsUpward, co
   const long bottom = box.y + (box.height - tl) / 2;
   if (readsUpward) return PageBox{across - th, bottom, th, tl};
   return PageBox{across - units.inchesToPixels(0.25), bottom, th, tl};
-}
-
-PageBox fieldText(const SheetPoint& card, const platform::gui::BoundingBox& field, char rotation, char alignment,
-                  long tw, long th, double factor) {
-  const long X = card.x, Y = card.y;
-  const int ox = field.left(), oy = field.bottom(), ow = field.size.width, oh = field.size.height;
-  auto d = [factor](int designPixels) { return PrintUnits::truncate(designPixels * factor); };
-  if (rotation == 'R') {
-    // Reads downward along the right side; the box is th wide and tw high.
-    const long left = X + d(ox + ow - 3) - th;
-    const long top = alignment == 'L'   ? Y + d(oy + oh - 3)
-                     : alignment == 'R' ? Y + d(oy + 3) + tw
-                                        : Y + d(oy + oh / 2) + tw / 2;
-    return PageBox{left, top - tw, th, tw};
-  }
-  if (rotation == 'L') {
-    // Reads upward along the left side.
-    const long right = X + d(ox + 3) + th;
-    const long bottom = alignment == 'L'   ? Y + d(oy + 3)
-                        : alignment == 'R' ? Y + d(oy + oh - 3) - tw
-                                           : Y + d(oy + oh / 2) - tw / 2;
-    return PageBox{right - th, bottom, th, tw};
-  }
-  const long bottom = Y + d(oy + oh - 4) - th;
-  const long left = alignment == 'L'   ? X + d(ox + 3)
-                    : alignment == 'R' ? X + d(ox + ow - 3) - tw
-                                       : X + d(ox + ow / 2) - tw / 2;
-  return PageBox{left, bottom, tw, th};
-}
-
-LinePlace blockLine(const SheetPoint& card, const platform::gui::BoundingBox& block, char alignment, int lh, int i,
-                    long w, double factor) {
-  const int ox = block.left(), oy = block.bottom(), ow = block.size.width, oh = block.size.height;
-  const int y = oy + oh - 4 - lh * i;
-  if (y < oy + 2) return {};
-  int x = ox + 3;
-  long shift = 0;
-  if (alignment == 'C') {
-    x = ox + ow / 2;
-    shift = w > 1 ? w / 2 : 0;
-  } else if (alignment == 'R') {
-    x = ox + ow - 3;
-    shift = w;
-  }
-  return LinePlace{true, card.x + PrintUnits::truncate(x * factor) - shift, card.y + PrintUnits::truncate(y * factor)};
-}
-
-TextPoint textReference(const PageBox& box, int escapement) {
-  if (escapement == 2700) return TextPoint{box.left(), box.bottom()};  // reads upward
-  if (escapement == 900) return TextPoint{box.right(), box.top()};     // reads downward
-  return TextPoint{box.left(), box.top()};
 }
 
 }  // namespace auction

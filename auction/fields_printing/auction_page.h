@@ -9,31 +9,25 @@
 //   number grid  5 rows of 5 boxes of 0.85 x 1.3 inch (fixed: neither the print factor nor the
 //                scale adjustment changes them); the first row's lower edge 480 design pixels
 //                below the card's top edge, the first box 28 design pixels in from the left;
-//   text boxes   the rectangle a field's text takes, placed as its alignment and rotation say.
+//   number boxes the rectangle a number's text takes in a grid box (a field's text and a text
+//                block's lines are placed as on a ticket: printing/field_placement.h).
 
 #include <string>
 #include <vector>
 
 #include "platform/gui/geometry.h"
+#include "printing/field_placement.h"
 #include "printing/print_units.h"
 #include "printing/sheet_layout.h"
 #include "tables/formats_seating/format_records.h"
 
 namespace auction {
 
-// A rectangle in the page frame: lower-left corner and size, printer pixels.
-struct PageBox {
-  long x = 0, y = 0, width = 0, height = 0;
-  long left() const { return x; }
-  long bottom() const { return y; }
-  long right() const { return x + width; }
-  long top() const { return y + height; }
-  bool operator==(const PageBox&) const = default;
-};
+using ::PageBox;
+using ::TextPoint;
 
-// Cards per sheet as the printer takes them: the value given when it lies within 1..10, else 1.
-int cardsPerSheet(long stored);
-
+// The card's origin at position i of the sheet: sheetPosition with the canvas point (27, 22) as
+// the card's corner.
 SheetPoint cardOrigin(const FormatSlots& aprints, int position, const PrintUnits& units, const RunGeometry& run);
 
 // The 25 number boxes of a card, row by row from the top, left to right. cardHeight is the
@@ -51,30 +45,5 @@ std::vector<platform::gui::BoundingBox> canvasNumberGrid(int ntopy, const Format
 // in the rotated font. Centred vertically; a text that reads upward ends where a centred text
 // would begin, any other begins a quarter inch left of that place.
 PageBox numberBoxText(const PageBox& box, long tl, long th, bool readsUpward, const PrintUnits& units);
-
-// The box of a number or description field's text for a field control at (ox, oy) of size
-// (ow, oh) in design pixels on a card at `card`, design pixels printing `factor` printer pixels: tw and th the text's width and height in the
-// measuring font. rotation "R" reads downward along the right side, "L" upward along the left
-// side, anything else is upright; alignment "L", "R" or anything else centred.
-PageBox fieldText(const SheetPoint& card, const platform::gui::BoundingBox& field, char rotation, char alignment,
-                  long tw, long th, double factor);
-
-// Where a line of a text block is drawn: the lower-left corner of line i's text (i from 1), or
-// nothing when the line falls below the block. lh is the line height in design pixels, w the
-// line's width in printer pixels.
-struct LinePlace {
-  bool drawn = false;
-  long x = 0, y = 0;
-};
-LinePlace blockLine(const SheetPoint& card, const platform::gui::BoundingBox& block, char alignment, int lh, int i,
-                    long w, double factor);
-
-// The reference point of TextOut for a text box on a y-up page with the text aligned
-// TA_LEFT | TA_TOP: the start of the text on the side of its character tops.
-struct TextPoint {
-  long x = 0, y = 0;
-  bool operator==(const TextPoint&) const = default;
-};
-TextPoint textReference(const PageBox& box, int escapement);
 
 }  // namespace auction

@@ -10,6 +10,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/gui/drawing.h"
 #include "platform/runtime/strings.h"
+#include "printing/printer_parts.h"
 #include "printing/ticket_numbers.h"
 #include "shell/settings.h"
 
@@ -33,24 +34,16 @@ AUPRINTER::AUPRINTER(const std::string& jobName, platform::printing::PRINTINGDEV
       run_{scale, horizontalOffset, verticalOffset},
       cardsPerSheet_(cardsPerSheet) {}
 
-void AUPRINTER::keepResponsive() {
-  // Once in every job (a job may print a single sheet), then every tenth of a second.
-  constexpr qint64 kPollMilliseconds = 100;
-  if (sincePoll_.isValid() && sincePoll_.elapsed() < kPollMilliseconds) return;
-  QCoreApplication::processEvents();
-  sincePoll_.start();
-}
+void AUPRINTER::keepResponsive() { cancelPoll_.poll(); }
 
 BoundingBox AUPRINTER::elementBox(const Control* control) const {
-  if (!control) return {};
-  const BoundingBox box = control->BOUNDINGBOX();
-  return BoundingBox{fromControlPosition(box.origin, CoordForm::Working, owner_ && owner_->LBSBAR), box.size};
+  return printedElementBox(control, owner_ && owner_->LBSBAR);
 }
 
 bool AUPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
   if (!owner_) return false;
   AUCTION& w = *owner_;
-  const int positions = auction::cardsPerSheet(cardsPerSheet_);
+  const int positions = ticketsPerSheet(w.APRINTS);
   const long start = static_cast<long>(std::trunc(platform::Val(w.NSTART)));
   const TicketNumbering numbering(LROW, w.NCARDS, start, positions);
   // The pictures are laid down first for the positions the cards will fill; that pass counts on
@@ -59,14 +52,7 @@ bool AUPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
   long numberCopy = w.NTIC;
 
   while (owner_ && w.NLEFT > 0 && !ISABORTED()) {
-    if (gdi::Surface* dc = HANDLE()) {
-      const int width = gdi::GetDeviceCaps(dc, platform::HORZRES);
-      const int height = gdi::GetDeviceCaps(dc, platform::VERTRES);
-      gdi::SetMapMode(dc, platform::MM_ANISOTROPIC);
-      gdi::SetWindowExtEx(dc, width, height);
-      gdi::SetViewportExtEx(dc, width, height);
-      gdi::SetViewportOrgEx(dc, 0, 0);
-    }
+    setUpPageFrame(HANDLE());
     for (int i = 1; i <= positions; ++i) {
       drawPictures(auction::cardOrigin(w.APRINTS, i, units_, run_));
       if (--leftCopy <= 0) break;
@@ -87,16 +73,12 @@ bool AUPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
 
 std::vector<LayerPicture> AUPRINTER::layerPictures() const {
   std::vector<LayerPicture> pictures;
-  const double f = units_.factor();
   for (int k = 1; k <= 3; ++k) {
     const ICONTROL* control = owner_->OOLEO[k].data();
     if (!control) continue;
     // A picture prints in the layer of character 72 of its spec; a shorter spec gives none.
     const std::string& spec = owner_->ALAYOUT[20 + k];
-    const BoundingBox box = elementBox(control);
-    pictures.push_back(LayerPicture{ElementSpec(spec).fileName(), specChar(spec, 72),
-                                    PrintUnits::truncate(box.origin.x * f), PrintUnits::truncate(box.origin.y * f),
-                                    PrintUnits::truncate(box.size.width * f), PrintUnits::truncate(box.size.height * f)});
+    pictures.push_back(layerPicture(ElementSpec(spec).fileName(), specChar(spec, 72), elementBox(control), units_));
   }
   return pictures;
 }
@@ -105,13 +87,8 @@ void AUPRINTER::drawPictures(const SheetPoint& card) {
   if (!owner_) return;
   if (!layers_) {
     // The pictures are printed as far as the designer's canvas reaches, not beyond.
-    const BoundingBox client = owner_->CANVASAREA();
-    const Point corner = fromControlPosition(Point{0, 0}, CoordForm::Working, owner_->LBSBAR);
-    const double f = units_.factor();
     layers_.emplace(layerPictures(), units_.resolution(),
-                    LayerArea{PrintUnits::truncate(corner.x * f), PrintUnits::truncate(corner.y * f),
-                              PrintUnits::truncate(std::max(owner_->NENDX, client.size.width) * f),
-                              PrintUnits::truncate(std::max(owner_->NTOPY, client.size.height) * f)});
+                    canvasLayerArea(owner_->CANVASAREA(), owner_->LBSBAR, owner_->NENDX, owner_->NTOPY, units_));
   }
   layers_->draw(HANDLE(), card);
 }
@@ -145,13 +122,13 @@ void AUPRINTER::BLOCKSHOW(Control* control, int slot, double factor, long x, lon
   // Measured and drawn at its point size on the printer.
   const QFont font = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * units_.scale()).printerFont();
   FONT(font);
-  const BoundingBox box = elementBox(block);
-  const std::vector<std::string> lines = block->LINES(blockLinesShown(box.size.height, lineHeight));
+  const BoundingBox elementArea = elementBox(block);
+  const PageBox box = designBox(elementArea);
+  const std::vector<std::string> lines = block->LINES(blockLinesShown(elementArea.size.height, lineHeight));
   for (int i = 1; i <= static_cast<int>(lines.size()); ++i) {
     std::string text = lines[i - 1];
     if (platform::Len(text) > 1000) text = platform::PadR(text, 1000);
-    const auction::LinePlace place =
-        auction::blockLine(SheetPoint{x, y}, box, spec.alignment(), lineHeight, i, SIZETEXT(text).width, factor);
+    const LinePlace place = blockLine(SheetPoint{x, y}, box, spec.alignment(), lineHeight, i, SIZETEXT(text).width, factor);
     if (!place.drawn) break;
     DRAW(TEXTOBJECT(Point{pixel(place.x), pixel(place.y)}, text, font, colour));
   }
@@ -175,9 +152,9 @@ void AUPRINTER::drawField(const Control* control, int slot, double factor, const
   const gdi::LogFont keptFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapement, factor * scale));
   const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_TOP);
   const Dimension extent = SIZETEXT(text);
-  const auction::PageBox box =
-      auction::fieldText(card, elementBox(control), spec.rotation(), spec.alignment(), extent.width, extent.height, factor);
-  const auction::TextPoint at = auction::textReference(box, escapement);
+  const PageBox box =
+      fieldText(card, designBox(elementBox(control)), spec.rotation(), spec.alignment(), extent.width, extent.height, factor);
+  const TextPoint at = textReference(box, escapement);
   gdi::TextOutA(dc, pixel(at.x), pixel(at.y), text);
 
   FONT(kept);
@@ -215,7 +192,7 @@ void AUPRINTER::NUMBERBOX(Control* control, int slot, const SheetPoint& origin, 
   const long th = GETTXHGT(dc, text);
   const auction::PageBox box =
       auction::numberBoxText(auction::PageBox{origin.x, origin.y, width, height}, tl, th, rotation == 'L', units_);
-  const auction::TextPoint at = auction::textReference(box, escapement);
+  const TextPoint at = textReference(box, escapement);
   gdi::TextOutA(dc, pixel(at.x), pixel(at.y), text);
   gdi::SelectObject(dc, keptFont);
   gdi::SetTextAlign(dc, keptAlign);

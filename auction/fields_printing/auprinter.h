@@ -11,7 +11,6 @@
 // pixels a bottom scroll bar of the designer window adds, and the card's height is the canvas's
 // without them, so what prints does not depend on the window.
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "platform/gui/control.h"
 #include "platform/printing/printer.h"
 #include "printing/picture_layers.h"
+#include "printing/printer_parts.h"
 #include "printing/print_units.h"
 #include "printing/sheet_layout.h"
 
@@ -27,7 +27,8 @@ class AUCTION;
 class AUPRINTER : public platform::printing::PRINTER {
  public:
   // INIT: the job "Print Auction sheets" on the device for the designer; scale is the run's size
-  // factor, cardsPerSheet the format's NSUB as stored, the offsets in inches.
+  // factor, cardsPerSheet the format's NSUB as stored, the offsets in inches. The cards of a sheet are
+  // the owner's tickets per sheet (printing/sheet_layout.h), as on a ticket sheet.
   AUPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, AUCTION* owner, double scale,
             long cardsPerSheet, double horizontalOffset, double verticalOffset, bool LROW, bool LNONO);
 
@@ -65,6 +66,6 @@ class AUPRINTER : public platform::printing::PRINTER {
   PrintUnits units_;
   RunGeometry run_;
   long cardsPerSheet_ = 1;
-  QElapsedTimer sincePoll_;
+  CancelPoll cancelPoll_;
   std::optional<PictureLayers> layers_;
 };

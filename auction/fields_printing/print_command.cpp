@@ -29,8 +29,8 @@ void AUCTION::PRINTIT() {
   PRINTINGDEVICE& device = *ownDevice;
   device.ORIENTATION(platform::asString(APRINTS[21]) == "L" ? platform::printing::DMORIENT_LANDSCAPE
                                                             : platform::printing::DMORIENT_PORTRAIT);
-  const double perSheet = slotNumber(APRINTS, 26);
-  NCARDS = perSheet > 0 && perSheet <= 10 ? static_cast<long>(perSheet) : 1;
+  const int perSheet = ticketsPerSheet(APRINTS);
+  NCARDS = perSheet;
 
   AuctionPrintRun run(*this, device);
   AUPRINTDLG dialog(run);
@@ -49,10 +49,10 @@ void AUCTION::PRINTIT() {
   NSTART = dialog.NSTART;
   NTIC = static_cast<long>(std::trunc(platform::Val(NSTART)));
 
-  const long cardsPerSheet = static_cast<long>(std::trunc(perSheet));
+  const long cardsPerSheet = static_cast<long>(std::trunc(slotNumber(APRINTS, 26)));
   RUNPRINTJOBS(PrintJobLoop{run, device, NLEFT, OPRNTR, "Print Auction sheets",
                             "The auction sheets could not be printed.",
-                            runSheets(NCARDS, perSheet > 0 && perSheet <= 10 ? static_cast<int>(perSheet) : 1, device)},
+                            runSheets(NCARDS, perSheet, device)},
                [&]() -> std::unique_ptr<platform::printing::PRINTER> {
                  return std::make_unique<AUPRINTER>("Print Auction sheets", &device, this, geometry.scale,
                                                     cardsPerSheet, geometry.horizontalOffset,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "printing/field_placement.h"
 #include "printing/print_units.h"
 #include "printing/sheet_layout.h"
 #include "printing/ticket_numbers.h"
@@ -198,3 +199,50 @@ TEST(SheetLayout, PaperFit) {
 }
 
 }  // namespace
+
+// Where a field's text and a text block's lines land, the same for raffle tickets and auction
+// cards: a field of 140 x 50 design pixels at (100, 200) printed at 600 dpi with factor 3.6.
+TEST(FieldPlacement, FieldTextBoxesByRotationAndAlignment) {
+  const PrintUnits at600(600, 1.8, 1.0);
+  const PageBox field{100, 200, 140, 50};
+  struct Case {
+    char rotation, alignment;
+    PageBox box;
+  };
+  const Case cases[] = {
+      {'C', 'L', {370, 825, 300, 60}}, {'C', 'R', {553, 825, 300, 60}}, {'C', 'C', {462, 825, 300, 60}},
+      {'R', 'L', {793, 589, 60, 300}}, {'R', 'R', {793, 730, 60, 300}}, {'R', 'C', {793, 660, 60, 300}},
+      {'L', 'L', {370, 730, 60, 300}}, {'L', 'R', {370, 589, 60, 300}}, {'L', 'C', {370, 660, 60, 300}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fieldText(SheetPoint{0, 0}, field, c.rotation, c.alignment, 300, 60, at600.factor()), c.box)
+        << c.rotation << c.alignment;
+  // The ticket or card origin moves every box.
+  EXPECT_EQ(fieldText(SheetPoint{1000, -50}, field, ' ', 'L', 300, 60, at600.factor()), (PageBox{1370, 775, 300, 60}));
+}
+
+TEST(FieldPlacement, TextBlockLinesStopAboveTheBlocksBottom) {
+  const PrintUnits at600(600, 1.8, 1.0);
+  const PageBox block{100, 200, 140, 50};
+  const SheetPoint card{0, 0};
+  const LinePlace first = blockLine(card, block, 'L', 16, 1, 200, at600.factor());
+  EXPECT_TRUE(first.drawn);
+  EXPECT_EQ(first.x, 370);
+  EXPECT_EQ(first.y, 828);
+  EXPECT_TRUE(blockLine(card, block, 'L', 16, 2, 200, at600.factor()).drawn);
+  EXPECT_FALSE(blockLine(card, block, 'L', 16, 3, 200, at600.factor()).drawn);  // a third line does not fit
+  EXPECT_EQ(blockLine(card, block, 'C', 16, 1, 101, at600.factor()).x, 562);
+  EXPECT_EQ(blockLine(card, block, 'C', 16, 1, 1, at600.factor()).x, 612);  // a line 1 pixel wide is not shifted
+  EXPECT_EQ(blockLine(card, block, 'R', 16, 1, 200, at600.factor()).x, 653);
+}
+
+TEST(FieldPlacement, ReferencePointsForTheThreeWritingDirections) {
+  const PageBox box{10, 20, 30, 40};
+  EXPECT_EQ(textReference(box, 0), (TextPoint{10, 60}));
+  EXPECT_EQ(textReference(box, 2700), (TextPoint{10, 20}));
+  EXPECT_EQ(textReference(box, 900), (TextPoint{40, 60}));
+  // Aligned on the bottom of the characters, by the rotation letter.
+  EXPECT_EQ(textBottomReference(box, ' '), (TextPoint{10, 20}));
+  EXPECT_EQ(textBottomReference(box, 'L'), (TextPoint{40, 20}));
+  EXPECT_EQ(textBottomReference(box, 'R'), (TextPoint{10, 60}));
+}
