@@ -66,7 +66,7 @@ bool _POINTINIMAGE(const W& w) {
 
 // The point a keyboard request for the context menu stands for: in select and background mode
 // the middle of the selection frame while there is one, so that the request opens the
-// selection's popup; the pointer (or the middle of the shown canvas) otherwise.
+// selection's popup; the pointer (or a free place of the shown canvas) otherwise.
 template <class W>
 platform::gui::Point keyboardMenuPoint(const W& w, platform::gui::Point otherwise) {
   if (!w.LEDLAY || !w.ORECT) return otherwise;

@@ -219,7 +219,26 @@ BoundingBox Window::shownCanvasArea() const {
 Point Window::keyboardMenuPoint(std::optional<Point> pointer) const {
   const BoundingBox shown = shownCanvasArea();
   if (pointer && shown.contains(*pointer)) return *pointer;
-  return Point{shown.origin.x + shown.size.width / 2, shown.origin.y + shown.size.height / 2};
+  // Else the free place nearest the middle of the shown canvas: a point no shown control
+  // covers, on a grid of 8 pixels; the middle itself when every place is covered.
+  const Point middle{shown.origin.x + shown.size.width / 2, shown.origin.y + shown.size.height / 2};
+  const auto covered = [this](Point p) {
+    for (const Control* c : controls())
+      if (c->ISVISIBLE() && c->BOUNDINGBOX().contains(p)) return true;
+    return false;
+  };
+  std::optional<Point> best;
+  long bestDistance = 0;
+  for (int y = shown.bottom() + 4; y < shown.top(); y += 8)
+    for (int x = shown.left() + 4; x < shown.right(); x += 8) {
+      const Point p{x, y};
+      const long dx = x - middle.x, dy = y - middle.y, distance = dx * dx + dy * dy;
+      if ((!best || distance < bestDistance) && !covered(p)) {
+        best = p;
+        bestDistance = distance;
+      }
+    }
+  return covered(middle) && best ? *best : middle;
 }
 
 void Window::keyboardContextMenu(std::optional<Point> pointer) {

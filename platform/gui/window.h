@@ -181,7 +181,8 @@ class Window : public QObject, public Dispatcher {
   // Called after the widgets are gone from view, before they are deleted.
   virtual void onDestroy() {}
   // The canvas point a keyboard request for the context menu stands for: the pointer when it is
-  // over the shown part of the canvas, else the middle of that part.
+  // over the shown part of the canvas, else the free place (no shown control on it) nearest the
+  // middle of that part.
   virtual Point keyboardMenuPoint(std::optional<Point> pointer) const;
   // The part of the canvas that is shown (all of it when it is not in view).
   BoundingBox shownCanvasArea() const;

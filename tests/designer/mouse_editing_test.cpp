@@ -332,6 +332,14 @@ TEST_F(MouseEditing, KeyboardMenuRequestIsARightPressOnTheSelectionOrAtThePointe
   ASSERT_EQ(menuKey(Point{600, 300}), 1u);
   EXPECT_TRUE(has(2025));
 
+  // With the pointer away, a text block added from the popup lies where the request pointed;
+  // the next request looks beside it for free canvas and opens the white-space popup again.
+  w->EDITLAYOUT();
+  ASSERT_EQ(menuKey(std::nullopt, 25701), 1u);
+  ASSERT_TRUE(w->OEDIT[1]);
+  ASSERT_EQ(menuKey(), 1u);
+  EXPECT_TRUE(has(25701));
+
   // Text mode: nothing (pictures are hidden there), not the popup attached before.
   w->EDITFORM();
   EXPECT_EQ(menuKey(), 0u);
