@@ -186,7 +186,7 @@ void AUCTION::CLOSE() {
 
 // --- helpers ---------------------------------------------------------------------------------
 
-Control* AUCTION::slotControl(int slot) const {
+Control* AUCTION::elementControl(int slot) const {
   if (slot >= 1 && slot <= 10) return OEDIT[slot];
   if (slot >= 21 && slot <= 23) return OOLEO[slot - 20];
   if (slot == 24 || slot == 25) return OTN[slot - 23];
@@ -194,16 +194,25 @@ Control* AUCTION::slotControl(int slot) const {
   return nullptr;
 }
 
+Control* AUCTION::loadStoredElement(int slot) {
+  const std::string spec = ALAYOUT[slot];
+  if (slot >= 1 && slot <= 10) return OEDIT[slot] = BLOCKLOAD(spec, slot);
+  if (slot >= 21 && slot <= 23) return OOLEO[slot - 20] = IMAGELOAD(spec, slot);
+  if (slot == 24 || slot == 25) return OTN[slot - 23] = NUMBERLOAD(spec, slot);
+  if (slot >= 32 && slot <= 41) return ODE[slot - 31] = DESCLOAD(spec, slot);
+  return nullptr;
+}
+
 int AUCTION::controlSlot(const Control* control) const {
   if (!control) return 0;
   for (int slot : {24, 25})
-    if (slotControl(slot) == control) return slot;
+    if (elementControl(slot) == control) return slot;
   for (int slot = 32; slot <= 41; ++slot)
-    if (slotControl(slot) == control) return slot;
+    if (elementControl(slot) == control) return slot;
   for (int slot = 21; slot <= 23; ++slot)
-    if (slotControl(slot) == control) return slot;
+    if (elementControl(slot) == control) return slot;
   for (int slot = 1; slot <= 10; ++slot)
-    if (slotControl(slot) == control) return slot;
+    if (elementControl(slot) == control) return slot;
   return 0;
 }
 

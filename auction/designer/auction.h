@@ -174,7 +174,8 @@ class AUCTION : public DesignerWindow {
   // --- helpers of both folders ------------------------------------------------------------------
   // The control of a slot (nullptr when the slot has none) and the slot of a control (0 when it
   // is none of the element controls).
-  platform::gui::Control* slotControl(int slot) const;
+  platform::gui::Control* elementControl(int slot) const override;
+  platform::gui::Control* loadStoredElement(int slot) override;
   int controlSlot(const platform::gui::Control* control) const;
   // The canvas as the clamps see it.
   int bottomBarOffset() const { return LBSBAR ? 17 : 0; }

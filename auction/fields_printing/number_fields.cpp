@@ -50,7 +50,7 @@ int selectedField(const AUCTION& w) {
 void repaintField(AUCTION& w, int slot, bool wholeForFirstNumber) {
   if (wholeForFirstNumber && slot == 24)
     w.REPAINT();
-  else if (Control* c = w.slotControl(slot))
+  else if (Control* c = w.elementControl(slot))
     w.REPAINTBOUNDINGBOX(c->BOUNDINGBOX());
 }
 
@@ -63,7 +63,7 @@ void align(AUCTION& w, char letter) {
     w.LCHANGE = wasChanged;
     return;
   }
-  static_cast<FieldPlaceholder*>(w.slotControl(slot))->CALIGN = std::string(1, letter);
+  static_cast<FieldPlaceholder*>(w.elementControl(slot))->CALIGN = std::string(1, letter);
   w.ALAYOUT[slot] = platform::PadR(specPart(w.ALAYOUT[slot], 1, 71), 71) + letter +
                     platform::PadR(specPart(w.ALAYOUT[slot], 73, 2), 2);
   repaintField(w, slot, false);
@@ -99,7 +99,7 @@ void AUCTION::ADDDESC270() { ADDDESCFIELD("CRD"); }
 void AUCTION::DELETENUM() {
   if (const int slot = selectedField(*this)) {
     ALAYOUT[slot] = std::string(kLongSpecLength, ' ');
-    Control* c = slotControl(slot);
+    Control* c = elementControl(slot);
     c->DESTROY();
     OSELEDIT = nullptr;
     if (slot == 24 || slot == 25)
@@ -122,7 +122,7 @@ void AUCTION::NUMFONT() {
     return;
   }
   const std::string font = platform::PadR(FONTSELECT(specPart(ALAYOUT[slot], 1, kFontSpecLength), this), kFontSpecLength);
-  static_cast<FieldPlaceholder*>(slotControl(slot))->SETFONT(font, specPart(ALAYOUT[slot], 73, 1));
+  static_cast<FieldPlaceholder*>(elementControl(slot))->SETFONT(font, specPart(ALAYOUT[slot], 73, 1));
   ALAYOUT[slot] = font + specPart(ALAYOUT[slot], 52, 23);
   repaintField(*this, slot, true);
 }

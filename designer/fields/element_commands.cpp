@@ -53,17 +53,17 @@ int TICKETS::slotOfControl(const Control* control) const {
   return 0;
 }
 
-Control* TICKETS::loadElement(int slot) {
+Control* TICKETS::loadElement(int slot, bool stored) {
   const auto kind = kindOfSlot(slot);
   if (!kind) return nullptr;
   const std::string spec = ALAYOUT[slot];
   Control* c = nullptr;
   switch (*kind) {
-    case ElementKind::TextBlock: c = BLOCKLOAD(spec, slot); break;
-    case ElementKind::Picture: c = IMAGELOAD(spec, slot); break;
-    case ElementKind::NumberField: c = NUMBERLOAD(spec, slot); break;
-    case ElementKind::SeatField: c = SEATLOAD(spec, slot); break;
-    case ElementKind::DescriptionField: c = DESCLOAD(spec, slot); break;
+    case ElementKind::TextBlock: c = BLOCKLOAD(spec, slot, stored); break;
+    case ElementKind::Picture: c = IMAGELOAD(spec, slot, stored); break;
+    case ElementKind::NumberField: c = NUMBERLOAD(spec, slot, stored); break;
+    case ElementKind::SeatField: c = SEATLOAD(spec, slot, stored); break;
+    case ElementKind::DescriptionField: c = DESCLOAD(spec, slot, stored); break;
   }
   setMember(*this, slot, c);
   return c;

@@ -107,6 +107,12 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // a frame.
   void dropSelectionFrame(bool repaint, int grow = kModeSwitchRepaint);
 
+  // The control of a slot (nullptr when the slot holds no element).
+  virtual platform::gui::Control* elementControl(int slot) const = 0;
+  // Builds the control of a slot from its spec in the form the composition stores, keeps it in
+  // the slot's member and returns it unshown; nullptr for an empty slot.
+  virtual platform::gui::Control* loadStoredElement(int slot) = 0;
+
   // Replaces the window's context menu (the old one is released).
   void replaceContextMenu(platform::gui::MENU* menu);
 

@@ -210,11 +210,13 @@ class TICKETS : public DesignerWindow {
   void REVERSESTUB();
   // The control of a slot's member (nullptr when the slot holds no element), and the slot whose
   // member holds a control (0 for none: each control sits in one member only).
-  platform::gui::Control* elementControl(int slot) const;
+  platform::gui::Control* elementControl(int slot) const override;
   int slotOfControl(const platform::gui::Control* control) const;
   // Builds the control of a slot from the slot's spec with the load method of its kind and
-  // keeps it in the slot's member (unshown); nullptr for an empty slot.
-  platform::gui::Control* loadElement(int slot);
+  // keeps it in the slot's member (unshown); nullptr for an empty slot. The spec is in working
+  // form, or in stored form when stored is TRUE (loadStoredElement).
+  platform::gui::Control* loadElement(int slot, bool stored = false);
+  platform::gui::Control* loadStoredElement(int slot) override { return loadElement(slot, true); }
 
   // ==== designer/mouse: mouse editing =========================================================
   // Select and background mode: a double-click selects the element under the press point; a

@@ -45,7 +45,7 @@ TEST_F(AuctionFields, AddCommandsWriteTheirDefaultSpecsAndBuildDisabledControls)
     w->LCHANGE = false;
     w->CALLMETHOD(c.command);
     EXPECT_EQ(w->ALAYOUT[c.slot], c.spec);
-    Control* control = w->slotControl(c.slot);
+    Control* control = w->elementControl(c.slot);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->CONTROLID(), c.id);
     EXPECT_TRUE(control->ISVISIBLE());

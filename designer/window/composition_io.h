@@ -1,0 +1,42 @@
+#pragma once
+// What the two designers share of loading and saving a composition: their element controls as
+// the composition table's load and save see them, and the save command's flow.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "designer/window/designer_window.h"
+#include "designer/window/element_spec.h"
+#include "tables/layouts/layout_records.h"
+
+// The element controls of a designer as the composition table's load and save see them.
+// storedForm is the form in which the composition stores an element's geometry, computed from
+// the element's control; with everyElementTakesText FALSE a text block takes its stored text
+// only when its control was built.
+class DesignerElements : public LayoutElements {
+ public:
+  DesignerElements(DesignerWindow& window, CoordForm storedForm, bool everyElementTakesText)
+      : w_(window), storedForm_(storedForm), everyElementTakesText_(everyElementTakesText) {}
+
+  bool buildElement(int slot) override;
+  void setElementText(int slot, const std::string& text) override;
+  bool elementPresent(int slot) const override { return w_.elementControl(slot) != nullptr; }
+  std::string storedSpec(int slot) const override;
+  std::string elementText(int slot) const override;
+
+ private:
+  DesignerWindow& w_;
+  CoordForm storedForm_;
+  bool everyElementTakesText_;
+};
+
+// The save command: text the composition table cannot hold is refused before the user is asked
+// for a name; the save dialog (its title, the name it proposes) asks for one; beforeWrite, when
+// given, runs once the name is chosen; then the composition is written under the format id, and
+// a failed write is told. Clears LCHANGE and returns the name given on success; nullopt when
+// refused, cancelled or not written.
+std::optional<std::string> saveComposition(DesignerWindow& window, LayoutDesigner designer,
+                                           const std::string& formatId, const std::string& title,
+                                           const std::string& proposedName, DesignerElements& elements,
+                                           const std::function<void()>& beforeWrite = {});
