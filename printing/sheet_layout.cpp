@@ -1,5 +1,7 @@
 #include "printing/sheet_layout.h"
 
+#include <cmath>
+
 namespace {
 
 bool withinOneToTen(double value) { return value >= 1 && value <= 10; }
@@ -8,6 +10,11 @@ bool withinOneToTen(double value) { return value >= 1 && value <= 10; }
 
 double slotNumber(const FormatSlots& aprints, int slot) {
   return aprints.has(slot) ? platform::asNumber(aprints[slot]) : 0.0;
+}
+
+PrintAdjustments savedAdjustments(const FormatSlots& aprints) {
+  const auto whole = [&aprints](int slot) { return static_cast<long>(std::trunc(slotNumber(aprints, slot))); };
+  return PrintAdjustments{whole(30), whole(28), whole(29)};
 }
 
 int ticketsPerSheet(const FormatSlots& aprints) {

@@ -26,6 +26,10 @@ struct PrintAdjustments {
   long NVADJ = 0;  // vertical offset in 1/32 inch, positive upward
 };
 
+// The adjustments the format keeps (slots 30, 28 and 29), each cut to a whole number: what a
+// print dialog starts from.
+PrintAdjustments savedAdjustments(const FormatSlots& aprints);
+
 // What every printer job of a run receives besides the designer: the size factor and the
 // offsets of the whole sheet in inches (positive to the right and up).
 struct RunGeometry {

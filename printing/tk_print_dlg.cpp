@@ -27,10 +27,6 @@ struct Mode {
 };
 constexpr Mode kModeList[] = {{"Standard print mode", 1}, {"Print numbers only", 3}, {"Print text and images only", 2}};
 
-long wholeSlot(const FormatSlots& aprints, int slot) {
-  return static_cast<long>(std::trunc(slotNumber(aprints, slot)));
-}
-
 }  // namespace
 
 TKSTDPRINTDLG::TKSTDPRINTDLG(Window* owner) : DIALOGWINDOW(owner, printing::kTKStdPrintDlg, true) {
@@ -39,22 +35,56 @@ TKSTDPRINTDLG::TKSTDPRINTDLG(Window* owner) : DIALOGWINDOW(owner, printing::kTKS
   CAPTION("Print Raffle Tickets");
 }
 
-TKPRINTDLG::TKPRINTDLG(PrintRunContext& run) : TKSTDPRINTDLG(run.designer()), run_(run) {
+NumberedPrintDialog::NumberedPrintDialog(DIALOGWINDOW& dialog, PrintRunContext& run, NumberingControls ids)
+    : PrintAdjustments(savedAdjustments(run.APRINTS())), dialog_(dialog), run_(run), ids_(ids) {
+  NCARDS = run.NCARDS();
+}
+
+void NumberedPrintDialog::startNumbering(const std::string& start) {
+  dialog_.control<RADIOBUTTON>(ids_.consecutive)->PRESSED(true);
+  dialog_.control<RADIOBUTTON>(ids_.booklets)->PRESSED(false);
+  dialog_.control<CHECKBOX>(ids_.prefix)->CHECKED(true);
+  showQuantity(NCARDS);
+  dialog_.setText(ids_.start, start);
+  dialog_.control<SINGLELINEEDIT>(ids_.start)->SETFOCUS();
+}
+
+void NumberedPrintDialog::enableNumbering(bool on) {
+  for (int id : {ids_.consecutive, ids_.booklets, ids_.prefix, ids_.start}) {
+    if (Control* c = dialog_.CONTROL(id)) on ? c->ENABLE() : c->DISABLE();
+  }
+}
+
+void NumberedPrintDialog::numberingButton(const std::string& name) {
+  if (name == "RADIOBUTTON1") {
+    LROW = true;
+    showQuantity(NCARDS);
+  } else if (name == "RADIOBUTTON2") {
+    LROW = false;
+    showQuantity(NCARDS * 5);
+  } else if (name == "PUSHBUTTON1") {
+    print();
+  } else {
+    PRINTDIALOGBUTTON(dialog_, name, run_, *this);
+  }
+}
+
+void NumberedPrintDialog::print() {
+  NCARDS = static_cast<long>(std::trunc(platform::Val(dialog_.control<SINGLELINEEDIT>(ids_.quantity)->CAPTION())));
+  NSTART = dialog_.control<SINGLELINEEDIT>(ids_.start)->CAPTION();
+  // The box is read afresh at every Print, so checking it again after a stopped Print brings
+  // the prefix back.
+  LNONO = !dialog_.control<CHECKBOX>(ids_.prefix)->CHECKED();
+  run_.COPIES(1);
+  ENDNUMBEREDPRINT(dialog_, NSTART, NCARDS, ids_.quantity);
+}
+
+TKPRINTDLG::TKPRINTDLG(PrintRunContext& run)
+    : TKSTDPRINTDLG(run.designer()),
+      NumberedPrintDialog(*this, run, NumberingControls{kQuantity, kStart, kConsecutive, kBooklets, kPrefix}) {
   numbered_ = run.hasNumberField();
   const FormatSlots& aprints = run.APRINTS();
-  NCARDS = run.NCARDS();
-  NSADJ = wholeSlot(aprints, 30);
-  NHADJ = wholeSlot(aprints, 28);
-  NVADJ = wholeSlot(aprints, 29);
-  LROW = true;
-  LNONO = false;
-
-  control<RADIOBUTTON>(kConsecutive)->PRESSED(true);
-  control<RADIOBUTTON>(kBooklets)->PRESSED(false);
-  control<CHECKBOX>(kPrefix)->CHECKED(true);
-  showQuantity(NCARDS);
-  setText(kStart, "1");
-  control<SINGLELINEEDIT>(kStart)->SETFOCUS();
+  startNumbering("1");
 
   // A format of one ticket per sheet prints sheets (flyers, posters), and says so.
   const std::string description = aprints.has(31) ? platform::asString(aprints[31]) : std::string();
@@ -77,36 +107,9 @@ TKPRINTDLG::TKPRINTDLG(PrintRunContext& run) : TKSTDPRINTDLG(run.designer()), ru
 
 void TKPRINTDLG::showQuantity(long quantity) { setText(kQuantity, platform::Trim(platform::Str(quantity, 4))); }
 
-void TKPRINTDLG::enableNumbering(bool on) {
-  for (int id : {kConsecutive, kBooklets, kPrefix, kStart}) {
-    if (Control* c = CONTROL(id)) on ? c->ENABLE() : c->DISABLE();
-  }
-}
-
 void TKPRINTDLG::BUTTONCLICK(const ControlEvent& event) {
   TKSTDPRINTDLG::BUTTONCLICK(event);
-  const std::string name = event.NAME();
-  if (name == "RADIOBUTTON1") {
-    LROW = true;
-    showQuantity(NCARDS);
-  } else if (name == "RADIOBUTTON2") {
-    LROW = false;
-    showQuantity(NCARDS * 5);
-  } else if (name == "PUSHBUTTON1") {
-    print();
-  } else {
-    PRINTDIALOGBUTTON(*this, name, run_, *this);
-  }
-}
-
-void TKPRINTDLG::print() {
-  NCARDS = static_cast<long>(std::trunc(platform::Val(control<SINGLELINEEDIT>(kQuantity)->CAPTION())));
-  NSTART = control<SINGLELINEEDIT>(kStart)->CAPTION();
-  // The box is read afresh at every Print, so checking it again after a stopped Print brings
-  // the prefix back.
-  LNONO = !control<CHECKBOX>(kPrefix)->CHECKED();
-  run_.COPIES(1);
-  ENDNUMBEREDPRINT(*this, NSTART, NCARDS, kQuantity);
+  numberingButton(event.NAME());
 }
 
 void ENDNUMBEREDPRINT(DIALOGWINDOW& dialog, const std::string& start, long quantity, int quantityEdit) {

@@ -53,9 +53,7 @@ void TTPRINTDLG::POSTINIT() {
   SEATING server;
   const FormatSlots& aprints = run_.APRINTS();
   NCARDS = run_.NCARDS();
-  NSADJ = static_cast<long>(std::trunc(slotNumber(aprints, 30)));
-  NHADJ = static_cast<long>(std::trunc(slotNumber(aprints, 28)));
-  NVADJ = static_cast<long>(std::trunc(slotNumber(aprints, 29)));
+  static_cast<PrintAdjustments&>(*this) = savedAdjustments(aprints);
 
   auto* theaters = control<COMBOBOX>(kTheaters);
   if (server.isOpen() && !server.Eof()) {

@@ -1,9 +1,6 @@
 #include "auction/fields_printing/au_print_dlg.h"
 
-#include <cmath>
-
 #include "platform/runtime/strings.h"
-#include "printing/print_adjust.h"
 #include "printing/tk_print_dlg.h"
 
 using namespace platform::gui;
@@ -41,10 +38,6 @@ constexpr ControlTemplate kControls[] = {
 constexpr DialogTemplate kAUStdPrintDlg{"AUStdPrintDlg", "Print Auction Sheets", 37, 46, 263, 141, "MS Shell Dlg", 8,
                                         DialogFrame::Modal, false, kControls};
 
-long wholeSlot(const FormatSlots& aprints, int slot) {
-  return static_cast<long>(std::trunc(slotNumber(aprints, slot)));
-}
-
 }  // namespace
 
 const DialogTemplate& AUSTDPRINTDLG::RESOURCE() { return kAUStdPrintDlg; }
@@ -54,45 +47,16 @@ AUSTDPRINTDLG::AUSTDPRINTDLG(Window* owner) : DIALOGWINDOW(owner, kAUStdPrintDlg
   control<SINGLELINEEDIT>(kStart)->LIMITTEXT(6);
 }
 
-AUPRINTDLG::AUPRINTDLG(PrintRunContext& run) : AUSTDPRINTDLG(run.designer()), run_(run) {
-  const FormatSlots& aprints = run.APRINTS();
-  NCARDS = run.NCARDS();
-  NSADJ = wholeSlot(aprints, 30);
-  NHADJ = wholeSlot(aprints, 28);
-  NVADJ = wholeSlot(aprints, 29);
-  control<RADIOBUTTON>(kConsecutive)->PRESSED(true);
-  control<RADIOBUTTON>(kBooklets)->PRESSED(false);
-  control<CHECKBOX>(kPrefix)->CHECKED(true);
-  showQuantity(NCARDS);
-  setText(kStart, "001");
-  control<SINGLELINEEDIT>(kStart)->SETFOCUS();
-  if (!run.hasNumberField())
-    for (int id : {kConsecutive, kBooklets, kPrefix, kStart}) CONTROL(id)->DISABLE();
+AUPRINTDLG::AUPRINTDLG(PrintRunContext& run)
+    : AUSTDPRINTDLG(run.designer()),
+      NumberedPrintDialog(*this, run, NumberingControls{kQuantity, kStart, kConsecutive, kBooklets, kPrefix}) {
+  startNumbering("001");
+  if (!run.hasNumberField()) enableNumbering(false);
 }
 
 void AUPRINTDLG::showQuantity(long quantity) { setText(kQuantity, platform::Str(quantity, 3)); }
 
 void AUPRINTDLG::BUTTONCLICK(const ControlEvent& event) {
   AUSTDPRINTDLG::BUTTONCLICK(event);
-  const std::string name = event.NAME();
-  if (name == "RADIOBUTTON1") {
-    LROW = true;
-    showQuantity(NCARDS);
-  } else if (name == "RADIOBUTTON2") {
-    LROW = false;
-    showQuantity(5 * NCARDS);
-  } else if (name == "PUSHBUTTON1") {
-    print();
-  } else {
-    PRINTDIALOGBUTTON(*this, name, run_, *this);
-  }
-}
-
-void AUPRINTDLG::print() {
-  NCARDS = static_cast<long>(std::trunc(platform::Val(control<SINGLELINEEDIT>(kQuantity)->CAPTION())));
-  NSTART = control<SINGLELINEEDIT>(kStart)->CAPTION();
-  // Read afresh at every Print: a box checked again after a stopped Print brings the prefix back.
-  LNONO = !control<CHECKBOX>(kPrefix)->CHECKED();
-  run_.COPIES(1);
-  ENDNUMBEREDPRINT(*this, NSTART, NCARDS, kQuantity);
+  numberingButton(event.NAME());
 }

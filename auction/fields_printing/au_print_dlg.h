@@ -10,6 +10,7 @@
 #include "platform/gui/dialog_window.h"
 #include "printing/print_run_context.h"
 #include "printing/sheet_layout.h"
+#include "printing/tk_print_dlg.h"
 
 // The form: the controls of "AUStdPrintDlg".
 class AUSTDPRINTDLG : public platform::gui::DIALOGWINDOW {
@@ -18,22 +19,17 @@ class AUSTDPRINTDLG : public platform::gui::DIALOGWINDOW {
   static const platform::gui::DialogTemplate& RESOURCE();
 };
 
-class AUPRINTDLG : public AUSTDPRINTDLG, public PrintAdjustments {
+// NCARDS, NSTART, LROW and LNONO are NumberedPrintDialog's.
+class AUPRINTDLG : public AUSTDPRINTDLG, public NumberedPrintDialog {
  public:
   // The run's designer owns the dialog; its cards per sheet are the quantity proposed.
   explicit AUPRINTDLG(PrintRunContext& run);
 
   long NFORM = 0;      // declared, not used
-  long NCARDS = 0;     // cards to print
-  std::string NSTART;  // starting number as typed, blanks included
-  bool LROW = true;    // consecutive numbering, else booklets
-  bool LNONO = false;  // numbers without the "No. " prefix
   bool LNOLZ = false;  // declared, not used
 
   void BUTTONCLICK(const platform::gui::ControlEvent& event) override;
 
  private:
-  void showQuantity(long quantity);
-  void print();
-  PrintRunContext& run_;
+  void showQuantity(long quantity) override;
 };
