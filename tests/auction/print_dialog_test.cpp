@@ -1,10 +1,12 @@
-// The auction print dialog, driven as the user would.
+// The auction print dialog, driven as the user would, and the numbering part it shares with the
+// raffle print dialog, run over both.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QTest>
 
 #include "auction/fields_printing/au_print_dlg.h"
+#include "printing/tk_print_dlg.h"
 #include "designer/designer_fixture.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
@@ -17,6 +19,8 @@ namespace seam = platform::gui::test;
 
 constexpr int kPrint = 100, kSetup = 101, kCancel = 102, kAdjust = 103, kQuantity = 104, kStart = 107,
               kConsecutive = 109, kBooklets = 110, kPrefix = 113;
+// The raffle dialog has its prefix box at 111; its other numbering controls have the same ids.
+constexpr int kRafflePrefix = 111;
 
 class AuctionPrintDialog : public ::testing::Test {
  protected:
@@ -73,29 +77,6 @@ TEST_F(AuctionPrintDialog, WithoutNumberFieldsTheNumberingIsDisabledAndPrintStil
   EXPECT_EQ(run.copies, 1);
 }
 
-TEST_F(AuctionPrintDialog, OverflowWarningAndThePrefixReadAtEachPrint) {
-  AUPRINTDLG d(run);
-  d.setText(kStart, "002");
-  d.setText(kQuantity, "999");
-  d.control<CHECKBOX>(kPrefix)->CHECKED(false);
-  seam::answerBox(BOXREPLYCANCEL);
-  d.clickButton(kPrint);
-  ASSERT_EQ(seam::boxes().size(), 1u);
-  EXPECT_EQ(seam::boxes()[0].title, "Warning! Overflow will occur");
-  EXPECT_EQ(seam::boxes()[0].style, BOXOKCANCEL + BOXICONSTOP);
-  EXPECT_FALSE(d.isEnded());
-  EXPECT_TRUE(d.LNONO);
-  // The user checks the box again and asks for fewer cards: no warning, and the prefix is back.
-  d.control<CHECKBOX>(kPrefix)->CHECKED(true);
-  d.setText(kQuantity, "998");
-  d.clickButton(kPrint);
-  EXPECT_TRUE(d.isEnded());
-  EXPECT_EQ(d.RESULT(), 1);
-  EXPECT_EQ(d.NCARDS, 998);
-  EXPECT_EQ(d.NSTART, "002");
-  EXPECT_FALSE(d.LNONO);
-}
-
 // What the user types reaches the edits as the raffle dialog takes it: the starting number keeps
 // its digits only (at most six), so "abc-1" starts at 1 rather than printing from 0.
 TEST_F(AuctionPrintDialog, StartingNumberTakesDigitsOnly) {
@@ -116,13 +97,43 @@ TEST_F(AuctionPrintDialog, StartingNumberTakesDigitsOnly) {
   }
 }
 
-// A quantity of none prints nothing: Print says so and the dialog stays open with the cursor in
-// the quantity; a quantity then given prints.
-TEST_F(AuctionPrintDialog, PrintRefusesAQuantityOfNone) {
+// The numbering part the raffle and the auction print dialogs share, run over both.
+template <class Dialog>
+void overflowWarningAndThePrefixReadAtEachPrint(RecordingRun& run, int prefixBox) {
+  Dialog d(run);
+  d.setText(kStart, "002");
+  d.setText(kQuantity, "999");
+  d.template control<CHECKBOX>(prefixBox)->CHECKED(false);
+  seam::answerBox(BOXREPLYCANCEL);
+  d.clickButton(kPrint);
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Warning! Overflow will occur");
+  EXPECT_EQ(seam::boxes()[0].text,
+            "Quantity requested will excede number range for specified starting number. Continue print?");
+  EXPECT_EQ(seam::boxes()[0].style, BOXOKCANCEL + BOXICONSTOP);
+  EXPECT_FALSE(d.isEnded());
+  EXPECT_TRUE(d.LNONO);
+  // The user checks the box again and asks for fewer: 2 + 998 stays within three digits, no
+  // warning, and the prefix is back.
+  d.template control<CHECKBOX>(prefixBox)->CHECKED(true);
+  d.setText(kQuantity, "998");
+  d.clickButton(kPrint);
+  EXPECT_TRUE(d.isEnded());
+  EXPECT_EQ(d.RESULT(), 1);
+  EXPECT_EQ(d.NCARDS, 998);
+  EXPECT_EQ(d.NSTART, "002");
+  EXPECT_FALSE(d.LNONO);
+}
+
+// A quantity of none prints nothing: Print says so, before any overflow test, and the dialog
+// stays open with the cursor in the quantity; a quantity then given prints.
+template <class Dialog>
+void printRefusesAQuantityOfNone(RecordingRun& run) {
   for (const char* quantity : {"", "0", "000"}) {
     SCOPED_TRACE(std::string("quantity \"") + quantity + "\"");
     seam::reset();
-    AUPRINTDLG d(run);
+    Dialog d(run);
+    d.setText(kStart, "999999");
     d.setText(kQuantity, quantity);
     seam::answerBox(BOXREPLYOK);
     d.clickButton(kPrint);
@@ -133,9 +144,27 @@ TEST_F(AuctionPrintDialog, PrintRefusesAQuantityOfNone) {
     EXPECT_EQ(seam::boxes()[0].style, BOXOK + BOXICONEXCLAMATION);
     QWidget* edit = d.CONTROL(kQuantity)->widget();
     EXPECT_EQ(edit->window()->focusWidget(), edit);
+    d.setText(kStart, "1");
     d.setText(kQuantity, "4");
     d.clickButton(kPrint);
     EXPECT_TRUE(d.isEnded());
+    EXPECT_EQ(d.RESULT(), 1);
     EXPECT_EQ(d.NCARDS, 4);
+  }
+}
+
+TEST_F(AuctionPrintDialog, NumberingSharedWithTheRaffleDialog) {
+  {
+    SCOPED_TRACE("raffle");
+    overflowWarningAndThePrefixReadAtEachPrint<TKPRINTDLG>(run, kRafflePrefix);
+    seam::reset();
+    printRefusesAQuantityOfNone<TKPRINTDLG>(run);
+  }
+  seam::reset();
+  {
+    SCOPED_TRACE("auction");
+    overflowWarningAndThePrefixReadAtEachPrint<AUPRINTDLG>(run, kPrefix);
+    seam::reset();
+    printRefusesAQuantityOfNone<AUPRINTDLG>(run);
   }
 }

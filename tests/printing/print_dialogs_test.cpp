@@ -131,48 +131,8 @@ TEST_F(RafflePrintDialog, OverflowWarningAtTheRangeOfTheStartingNumber) {
   }
 }
 
-// A quantity of none prints nothing: Print says so and the dialog stays open with the cursor in
-// the quantity, before any overflow test; a quantity then given prints.
-TEST_F(RafflePrintDialog, PrintRefusesAQuantityOfNone) {
-  for (const char* quantity : {"", "0", "0000"}) {
-    SCOPED_TRACE(std::string("quantity \"") + quantity + "\"");
-    seam::reset();
-    TKPRINTDLG d(run);
-    d.setText(kStart, "999999");
-    d.setText(kQuantity, quantity);
-    seam::answerBox(BOXREPLYOK);
-    d.clickButton(kPrint);
-    EXPECT_FALSE(d.isEnded());
-    ASSERT_EQ(seam::boxes().size(), 1u);
-    EXPECT_EQ(seam::boxes()[0].title, "Warning");
-    EXPECT_EQ(seam::boxes()[0].text, "Enter a quantity of 1 or more to continue print job.");
-    EXPECT_EQ(seam::boxes()[0].style, BOXOK + BOXICONEXCLAMATION);
-    QWidget* edit = d.CONTROL(kQuantity)->widget();
-    EXPECT_EQ(edit->window()->focusWidget(), edit);
-    d.setText(kStart, "1");
-    d.setText(kQuantity, "3");
-    d.clickButton(kPrint);
-    EXPECT_TRUE(d.isEnded());
-    EXPECT_EQ(d.RESULT(), 1);
-    EXPECT_EQ(d.NCARDS, 3);
-  }
-}
-
-TEST_F(RafflePrintDialog, PrefixFollowsTheBoxAtEveryPrint) {
-  TKPRINTDLG d(run);
-  d.setText(kStart, "001");
-  d.setText(kQuantity, "1000");
-  d.control<CHECKBOX>(kPrefix)->CHECKED(false);
-  seam::answerBox(BOXREPLYCANCEL);
-  d.clickButton(kPrint);
-  EXPECT_TRUE(d.LNONO);
-  EXPECT_FALSE(d.isEnded());
-  d.control<CHECKBOX>(kPrefix)->CHECKED(true);
-  d.setText(kQuantity, "10");
-  d.clickButton(kPrint);
-  EXPECT_TRUE(d.isEnded());
-  EXPECT_FALSE(d.LNONO);
-}
+// Print's refusal of a quantity of none and its reading of the prefix box are shared with the
+// auction print dialog and tested over both (tests/auction/print_dialog_test.cpp).
 
 TEST_F(RafflePrintDialog, CancelAndSetup) {
   TKPRINTDLG d(run);
