@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -459,7 +460,7 @@ bool runEditCommand(Control* control, std::string_view name) {
 }
 
 namespace {
-// Runs of characters without a blank longer than this are wrapped anywhere (see CAPTION).
+// Texts with a stretch longer than this where no line may break are wrapped anywhere (see CAPTION).
 constexpr int kLongestWordWrapped = 4096;
 }  // namespace
 
@@ -487,14 +488,15 @@ void MULTILINEEDIT::CAPTION(const std::string& text) {
   QString t = QString::fromStdString(text);
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   const Qt::Alignment align = e->alignment();
-  // A text with a long run of characters without a blank is wrapped anywhere: wrapping at word
-  // boundaries, the edit looks for a break over the whole run again for every line it lays out,
-  // which takes minutes for a run of some hundred thousand characters. No line of a box holds
-  // such a run, so texts of words wrap as they always did.
-  int run = 0, longest = 0;
-  for (const QChar c : t) {
-    run = c.isSpace() ? 0 : run + 1;
-    longest = std::max(longest, run);
+  // A text with a long stretch where no line may break (no blank, or only no-break spaces) is
+  // wrapped anywhere: wrapping at word boundaries, the edit looks for a break over the whole
+  // stretch again for every line it lays out, which takes minutes for some hundred thousand
+  // characters. No line of a box holds such a stretch, so texts of words wrap as they always did.
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, t);
+  qsizetype previous = 0, longest = 0;
+  for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+    longest = std::max(longest, at - previous);
+    previous = at;
   }
   e->setWordWrapMode(longest > kLongestWordWrapped ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
   e->setPlainText(t);

@@ -132,6 +132,8 @@ TEST_F(ControlsTest, LinesAreTheEditsOwnWrappedLinesUpToTheCountAsked) {
   auto* mle = form.control<MULTILINEEDIT>(3);
   std::string words;
   for (int i = 0; words.size() < 3000; ++i) words += (i % 5 == 0 ? "a " : i % 3 == 0 ? "shorter, " : "tickets-for-all ");
+  std::string nbsp;
+  while (nbsp.size() < 9000) nbsp += "prize\u00A0";
   std::string unbroken;
   for (int i = 0; i < 2500; ++i) unbroken += static_cast<char>('a' + (i * 7) % 26);
   const struct {
@@ -145,6 +147,7 @@ TEST_F(ControlsTest, LinesAreTheEditsOwnWrappedLinesUpToTheCountAsked) {
       {"paragraphs of both kinds", words.substr(0, 700) + "\r\n" + unbroken.substr(0, 900) + "\r\n  indented\ttab"},
       {"blanks at the wrap", std::string(30, 'x') + std::string(60, ' ') + std::string(30, 'y')},
       {"words and a run of 6000 characters without a blank", words.substr(0, 500) + std::string(6000, 'r') + words.substr(0, 500)},
+      {"words joined by no-break spaces", nbsp},
   };
   const int widths[] = {150, 37, 401};
   const TextAlign aligns[] = {TextAlign::Left, TextAlign::Center, TextAlign::Right};
