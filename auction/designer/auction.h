@@ -196,9 +196,9 @@ class AUCTION : public DesignerWindow {
 std::string _LOADFORMA(AUCTION& window, const std::string& formatId, const std::string& layoutName);
 
 // Hit tests of the auction designer on its last press point: a visible text block, number field
-// or description field; a visible picture; all ten text blocks in use.
+// or description field; all ten text blocks in use. (A visible picture: the ticket designer's
+// mouseediting::_POINTINIMAGE.)
 bool _POINTINTEXTA(const AUCTION& window);
-bool _POINTINIMAGE(const AUCTION& window);
 bool _OUTOFTEXTOBJECTS(const AUCTION& window);
 
 // Registers the shell's factory for auction designers. Safe to call more than once.

@@ -48,12 +48,6 @@ bool _POINTINTEXTA(const AUCTION& w) {
   return false;
 }
 
-bool _POINTINIMAGE(const AUCTION& w) {
-  for (int n = 1; n <= 3; ++n)
-    if (hits(w.OOLEO[n], w.OMDPOINT)) return true;
-  return false;
-}
-
 bool _OUTOFTEXTOBJECTS(const AUCTION& w) {
   for (int n = 1; n <= 10; ++n)
     if (!w.OEDIT[n]) return false;
@@ -98,7 +92,7 @@ void AUCTION::MOUSEBUTTONDOWN(const MouseEvent& event) {
     replaceContextMenu(nullptr);
     STANDARDSHELLWINDOW* s = shell();
     const bool backgroundMode = s && s->TOOLBAR() && !s->TOOLBAR()->ISENABLED(13124);
-    const bool whiteSpace = !_POINTINIMAGE(*this) && !_POINTINTEXTA(*this) && !backgroundMode;
+    const bool whiteSpace = !mouseediting::_POINTINIMAGE(*this) && !_POINTINTEXTA(*this) && !backgroundMode;
     if (whiteSpace) {
       auto* popup = new DAMENU(this);
       if (OOLEO[1] && OOLEO[2] && OOLEO[3]) popup->DISABLEITEM(3738);

@@ -152,8 +152,9 @@ class Window : public QObject, public Dispatcher {
   virtual void LISTVIEWSELECT(const ControlEvent& event) {}
   virtual void MENUSELECT(const MenuSelectEvent& event) {}
   virtual void TIMER() {}
-  // A command id from a menu, accelerator or toolbar of this window: routes the name
-  // registered for it on the window's menu (see routeCommand).
+  // A command id from a menu, accelerator or toolbar of this window. Nothing happens here: menu
+  // items route their names themselves (see routeCommand), and the shell window overrides this
+  // for its accelerators and toolbar, passing the id to the menu shown.
   virtual void MENUCOMMAND(int id);
 
   // --- used by the layer ---------------------------------------------------------------------
