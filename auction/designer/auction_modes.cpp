@@ -23,64 +23,23 @@ void AUCTION::showMode() {
   if (modeButton_ != 0) SHOWDESIGNERMODE(shell(), modeButton_);
 }
 
-namespace {
-
-void finish(AUCTION& w) {
-  if (w.ISVISIBLE())
-    w.REPAINT();
-  else
-    w.SHOW();
-}
-
-}  // namespace
-
 void AUCTION::EDITLAYOUT() {
   modeButton_ = 13121;
   showMode();
-  replaceContextMenu(new DAMENU(this));
-  LEDLAY = true;
-  LTEDIT = false;
-  dropSelectionFrame(true);
-  forEachControl(OTN, showDisabled);
-  forEachControl(ODE, showDisabled);
-  for (int n = 1; n <= OOLEO.size(); ++n) {
-    if (!OOLEO[n]) continue;
-    if (isBackgroundFlag(ALAYOUT[20 + n]))
-      OOLEO[n]->HIDE();
-    else
-      showDisabled(*OOLEO[n]);
-  }
-  forEachControl(OEDIT, showDisabled);
-  finish(*this);
+  enterMode(Mode::Select, new DAMENU(this));
 }
 
 void AUCTION::EDITFORM() {
   modeButton_ = 13122;
   showMode();
-  LEDLAY = false;
-  LTEDIT = true;
-  replaceContextMenu(nullptr);
-  forEachControl(OTN, showEnabled);
-  forEachControl(OOLEO, hideControl);
-  forEachControl(ODE, showEnabled);
-  forEachControl(OEDIT, showEnabled);
-  dropSelectionFrame(false);
-  REPAINT();
+  enterMode(Mode::Text, nullptr);
 }
 
 void AUCTION::FORMVIEW() {
   modeButton_ = 13123;
   showMode();
-  LEDLAY = false;
-  LTEDIT = false;
-  replaceContextMenu(nullptr);
-  dropSelectionFrame(true);
-  forEachControl(OOLEO, hideControl);
-  forEachControl(OEDIT, hideControl);
-  forEachControl(OTN, hideControl);
-  forEachControl(ODE, hideControl);
   // The previews are drawn by the paint that follows (drawing outside a paint asks for one).
-  finish(*this);
+  enterMode(Mode::Preview, nullptr);
 }
 
 bool AUCTION::EDITBACK() {
@@ -90,21 +49,7 @@ bool AUCTION::EDITBACK() {
   }
   modeButton_ = 13124;
   showMode();
-  replaceContextMenu(new DAMENU(this));
-  LEDLAY = true;
-  LTEDIT = false;
-  dropSelectionFrame(true);
-  for (int n = 1; n <= OOLEO.size(); ++n) {
-    if (!OOLEO[n]) continue;
-    if (isBackgroundFlag(ALAYOUT[20 + n]))
-      showDisabled(*OOLEO[n]);
-    else
-      OOLEO[n]->HIDE();
-  }
-  forEachControl(OEDIT, hideControl);
-  forEachControl(OTN, hideControl);
-  forEachControl(ODE, hideControl);
-  finish(*this);
+  enterMode(Mode::Background, new DAMENU(this));
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "designer/window/designer_window.h"
 
+#include "designer/window/designer_shell.h"
+#include "designer/window/element_spec.h"
 #include "platform/gui/menu.h"
 #include "shell/standardshellwindow.h"
 
@@ -30,4 +32,51 @@ void DesignerWindow::dropSelectionFrame(bool repaint, int grow) {
 void DesignerWindow::replaceContextMenu(MENU* menu) {
   if (MENU* old = CONTEXTMENU()) old->deleteLater();
   CONTEXTMENU(menu);
+}
+
+void DesignerWindow::forEachField(const std::function<void(Control&)>& fn) {
+  forEachControl(OTN, fn);
+  forEachControl(ODE, fn);
+}
+
+void DesignerWindow::enterMode(Mode mode, MENU* contextMenu) {
+  LEDLAY = mode == Mode::Select || mode == Mode::Background;
+  LTEDIT = mode == Mode::Text;
+  replaceContextMenu(contextMenu);
+  dropSelectionFrame(mode != Mode::Text);
+  const auto pictures = [this](bool background) {
+    for (int n = 1; n <= OOLEO.size(); ++n) {
+      if (!OOLEO[n]) continue;
+      if ((specChar(ALAYOUT[20 + n], 72) == 'B') == background)
+        showDisabled(*OOLEO[n]);
+      else
+        OOLEO[n]->HIDE();
+    }
+  };
+  switch (mode) {
+    case Mode::Select:
+      forEachField(showDisabled);
+      pictures(false);
+      forEachControl(OEDIT, showDisabled);
+      break;
+    case Mode::Text:
+      forEachField(showEnabled);
+      forEachControl(OOLEO, hideControl);
+      forEachControl(OEDIT, showEnabled);
+      break;
+    case Mode::Preview:
+      forEachControl(OOLEO, hideControl);
+      forEachControl(OEDIT, hideControl);
+      forEachField(hideControl);
+      break;
+    case Mode::Background:
+      pictures(true);
+      forEachControl(OEDIT, hideControl);
+      forEachField(hideControl);
+      break;
+  }
+  if (ISVISIBLE())
+    REPAINT();
+  else
+    SHOW();
 }

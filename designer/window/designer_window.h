@@ -13,6 +13,7 @@
 // Every member that points at a control, menu or window that can be destroyed is a QPointer.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,17 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // the slot's member and returns it unshown; nullptr for an empty slot.
   virtual platform::gui::Control* loadStoredElement(int slot) = 0;
 
+  // The four modes of a designer.
+  enum class Mode { Select, Text, Preview, Background };
+  // Switches to a mode: LEDLAY and LTEDIT set for it, the context menu given (nullptr for none),
+  // the selection frame dropped (repainted but in text mode), the element controls shown as the
+  // mode has them, and the window shown or repainted. Select mode shows every element disabled,
+  // so that the designer's mouse handlers get the mouse, but the background picture, which is
+  // hidden; text mode shows the fields and text blocks enabled and hides the pictures; preview
+  // mode hides them all (their previews are painted); background mode shows only the background
+  // picture, disabled. The caller shows the mode on the toolbar.
+  void enterMode(Mode mode, platform::gui::MENU* contextMenu);
+
   // Replaces the window's context menu (the old one is released).
   void replaceContextMenu(platform::gui::MENU* menu);
 
@@ -124,6 +136,9 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   DesignerWindow(STANDARDSHELLWINDOW* owner, const platform::gui::DialogTemplate* form, int textBlocks,
                  int layoutSlots);
   platform::gdi::Surface* paintSurface_ = nullptr;
+  // Calls fn on each field control there is, in the order the modes treat them: number fields,
+  // then description fields; a designer with more kinds of fields adds them.
+  virtual void forEachField(const std::function<void(platform::gui::Control&)>& fn);
 
  private:
   STANDARDSHELLWINDOW* shell_ = nullptr;

@@ -109,6 +109,8 @@ class TICKETS : public DesignerWindow {
   void EDITFORM();    // text mode (13122)
   void FORMVIEW();    // preview mode (13123)
   bool EDITBACK();    // background mode (13124); FALSE when it stopped before changing anything
+  // Number fields, seat fields, description fields.
+  void forEachField(const std::function<void(platform::gui::Control&)>& fn) override;
 
   // --- designer/window: painting -------------------------------------------------------------
   void EXPOSE(platform::gui::ExposeEvent& event) override;

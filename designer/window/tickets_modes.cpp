@@ -12,64 +12,26 @@
 
 using namespace platform::gui;
 
-namespace {
-
-void finish(TICKETS& w) {
-  if (!w.ISVISIBLE())
-    w.SHOW();
-  else
-    w.REPAINT();
+void TICKETS::forEachField(const std::function<void(Control&)>& fn) {
+  forEachControl(OTN, fn);
+  forEachControl(OTS, fn);
+  forEachControl(ODE, fn);
 }
-
-}  // namespace
 
 void TICKETS::EDITLAYOUT() {
   SHOWDESIGNERMODE(shell(), 13121);
-  replaceContextMenu(new DMENU(this));
-  LEDLAY = true;
-  LTEDIT = false;
-  dropSelectionFrame(true);
-  forEachControl(OTN, showDisabled);
-  forEachControl(OTS, showDisabled);
-  forEachControl(ODE, showDisabled);
-  for (int n = 1; n <= OOLEO.size(); ++n) {
-    if (!OOLEO[n]) continue;
-    if (specChar(ALAYOUT[20 + n], 72) == 'B')
-      OOLEO[n]->HIDE();
-    else
-      showDisabled(*OOLEO[n]);
-  }
-  forEachControl(OEDIT, showDisabled);
-  finish(*this);
+  enterMode(Mode::Select, new DMENU(this));
 }
 
 void TICKETS::EDITFORM() {
   SHOWDESIGNERMODE(shell(), 13122);
-  LEDLAY = false;
-  LTEDIT = true;
-  replaceContextMenu(nullptr);
-  forEachControl(OTN, showEnabled);
-  forEachControl(OTS, showEnabled);
-  forEachControl(ODE, showEnabled);
-  forEachControl(OOLEO, hideControl);
-  forEachControl(OEDIT, showEnabled);
-  dropSelectionFrame(false);
-  finish(*this);
+  enterMode(Mode::Text, nullptr);
 }
 
 void TICKETS::FORMVIEW() {
   SHOWDESIGNERMODE(shell(), 13123);
-  LEDLAY = false;
-  LTEDIT = false;
-  replaceContextMenu(nullptr);
-  dropSelectionFrame(true);
-  forEachControl(OOLEO, hideControl);
-  forEachControl(OEDIT, hideControl);
-  forEachControl(OTN, hideControl);
-  forEachControl(OTS, hideControl);
-  forEachControl(ODE, hideControl);
   // The previews are drawn by the repaint that follows (drawing outside a paint is a repaint).
-  finish(*this);
+  enterMode(Mode::Preview, nullptr);
 }
 
 bool TICKETS::EDITBACK() {
@@ -78,21 +40,6 @@ bool TICKETS::EDITBACK() {
     ADDBACKGROUND();
   }
   SHOWDESIGNERMODE(shell(), 13124);
-  replaceContextMenu(new DMENU(this));
-  LEDLAY = true;
-  LTEDIT = false;
-  dropSelectionFrame(true);
-  for (int n = 1; n <= OOLEO.size(); ++n) {
-    if (!OOLEO[n]) continue;
-    if (specChar(ALAYOUT[20 + n], 72) == 'B')
-      showDisabled(*OOLEO[n]);
-    else
-      OOLEO[n]->HIDE();
-  }
-  forEachControl(OEDIT, hideControl);
-  forEachControl(OTN, hideControl);
-  forEachControl(OTS, hideControl);
-  forEachControl(ODE, hideControl);
-  finish(*this);
+  enterMode(Mode::Background, new DMENU(this));
   return true;
 }
