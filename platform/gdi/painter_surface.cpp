@@ -1,7 +1,9 @@
 #include "platform/gdi/painter_surface.h"
 
+#include <QHash>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -35,6 +37,42 @@ QPen qtPen(const Pen& pen) {
 int pixel(double v) { return static_cast<int>(std::lround(std::clamp(v, -268435456.0, 268435456.0))); }
 
 }  // namespace
+
+const ShapedTexts::Shaped* ShapedTexts::find(const QString& text, const LogFont& key, const QFont& font,
+                                              QPaintDevice* device, Qt::LayoutDirection direction) {
+  if (!simple(text)) return nullptr;
+  Key k{text, key, device->logicalDpiX(), device->logicalDpiY(), device->devType(), direction};
+  if (auto it = shaped_.find(k); it != shaped_.end()) return &it->second;
+  if (seen_.count(k) == 0) {
+    if (seen_.size() >= kSeen) seen_.clear();
+    seen_.insert(std::move(k));
+    return nullptr;
+  }
+  auto layout = std::make_unique<QTextLayout>(text, font, device);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(direction);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  const QTextLine line = layout->createLine();
+  layout->endLayout();
+  if (!line.isValid() || line.textLength() != text.size()) return nullptr;
+  if (shaped_.size() >= kShaped) shaped_.clear();
+  return &shaped_.emplace(std::move(k), Shaped{std::move(layout), line.ascent()}).first->second;
+}
+
+bool ShapedTexts::simple(const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() >= 0x0590) return false;
+  }
+  return true;
+}
+
+size_t ShapedTexts::KeyHash::operator()(const Key& k) const {
+  return qHashMulti(0, k.text, k.font.faceName, k.font.height, k.font.width, k.font.escapement, k.font.weight,
+                    k.dpiX, k.devType);
+}
 
 PainterSurface::PainterSurface(QPainter* painter) { setPainter(painter); }
 
@@ -99,7 +137,17 @@ void PainterSurface::textOut(int x, int y, const QString& text) {
   painter_->translate(toSurface(x, y));
   const double angle = deviceTextRotation(f.key.escapement, yAxisUp());
   if (angle != 0) painter_->rotate(angle);
-  painter_->drawText(QPointF(along, across), text);
+  const ShapedTexts::Shaped* shaped = nullptr;
+  if (onPaper()) {
+    if (!shapedTexts_) shapedTexts_ = std::make_shared<ShapedTexts>();
+    shaped = shapedTexts_->find(text, f.key, f.font, painter_->device(), painter_->layoutDirection());
+  }
+  if (shaped != nullptr) {
+    // The line draws its baseline at its top plus its ascent.
+    shaped->layout->draw(painter_, QPointF(along, across - shaped->ascent));
+  } else {
+    painter_->drawText(QPointF(along, across), text);
+  }
   painter_->restore();
 }
 

@@ -8,14 +8,50 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/surface.h"
 
 namespace platform::gdi {
+
+// Texts drawn again and again on paper (the same caption on every ticket of a run), each shaped
+// once. A laid-out line draws the same glyphs at the same places, with the same text behind
+// them, as plain drawText() at its baseline. Only a text seen before is laid out and kept, so
+// texts that change every time (numbers) cost no more than before; both tables are bounded and
+// emptied when full.
+class ShapedTexts {
+ public:
+  struct Shaped {
+    std::unique_ptr<QTextLayout> layout;
+    double ascent = 0;  // from the line's top to its baseline
+  };
+  // The laid-out text in `font` (drawn as the logical font `key`) on `device`, or null when it
+  // is to be drawn plainly: seen for the first time, or not a simple left-to-right line.
+  const Shaped* find(const QString& text, const LogFont& key, const QFont& font, QPaintDevice* device,
+                     Qt::LayoutDirection direction);
+
+ private:
+  struct Key {
+    QString text;
+    LogFont font;
+    int dpiX, dpiY, devType;
+    Qt::LayoutDirection direction;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  static bool simple(const QString& text);
+  static constexpr std::size_t kSeen = 4096, kShaped = 256;
+  std::unordered_map<Key, Shaped, KeyHash> shaped_;
+  std::unordered_set<Key, KeyHash> seen_;
+};
 
 class PainterSurface : public Surface {
  public:
@@ -27,6 +63,9 @@ class PainterSurface : public Surface {
   // The part of the device that is being painted (a window's exposed area), in device pixels:
   // pictures are sampled only there. Empty: the whole device.
   void setVisibleArea(const QRect& area) { visibleArea_ = area; }
+  // Texts shaped once for several surfaces on the same device (the jobs of one print run);
+  // without it the surface keeps its own.
+  void shareShapedTexts(std::shared_ptr<ShapedTexts> texts) { shapedTexts_ = std::move(texts); }
 
   void textOut(int x, int y, const QString& text) override;
   QSize textExtent(const QString& text) override;
@@ -62,6 +101,7 @@ class PainterSurface : public Surface {
   std::vector<FontEntry> fonts_;
   std::vector<PagePicture> pagePictures_;
   QRect visibleArea_;
+  std::shared_ptr<ShapedTexts> shapedTexts_;
 };
 
 // A surface over an image of its own: what a ticket position is composed on before it goes to a

@@ -126,7 +126,10 @@ class PRINTINGDEVICE::PdfDocument {
       }
     }
     blankPageOpen_ = false;
-    if (!surface_) surface_ = pageSurface(painter_, layout_, kPdfResolution);
+    if (!surface_) {
+      surface_ = pageSurface(painter_, layout_, kPdfResolution);
+      surface_->shareShapedTexts(shapedTexts_);
+    }
     surface_->startPage();
     gdi::RecordingSurface::replay(buffer_->records(), *surface_);
     surface_->endPage();
@@ -175,6 +178,8 @@ class PRINTINGDEVICE::PdfDocument {
   QPageLayout layout_;
   std::unique_ptr<gdi::RecordingSurface> buffer_;
   std::unique_ptr<gdi::PainterSurface> surface_;
+  // The texts the file's jobs draw again and again, shaped once for the whole file.
+  std::shared_ptr<gdi::ShapedTexts> shapedTexts_ = std::make_shared<gdi::ShapedTexts>();
   bool started_ = false;
   bool finished_ = false;
   bool blankPageOpen_ = false;

@@ -404,6 +404,75 @@ TEST_F(PrintingTest, PdfPagesCombinePicturesByAndAndTurnTextAsTheCanvasDoes) {
   EXPECT_GT(inkLow, inkHigh);
 }
 
+// A text drawn on page after page (a caption on every ticket) is shaped once and drawn again from
+// its laid-out line: the later pages print exactly as the first, where each text was new: the
+// same words in the same boxes and the same pixels, whatever the alignment and the turn. Texts
+// that are not one simple left-to-right line are always drawn plainly.
+TEST_F(PrintingTest, TextRepeatedOnLaterPagesPrintsAsOnTheFirst) {
+  const std::string pdf = path("repeated.pdf");
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(pdf);
+  struct Case {
+    const char* text;
+    int align;
+    int escapement;
+    int weight;
+  };
+  const std::vector<Case> cases = {
+      {"Spring Raffle", TA_LEFT | TA_TOP, 0, 400},
+      {"Donation $5.00", TA_CENTER | TA_BASELINE, 0, 700},
+      {"No. ", TA_RIGHT | TA_BOTTOM, 0, 400},
+      {"KEEP THIS STUB", TA_CENTER | TA_TOP, 900, 700},
+      {"Drawing May 15", TA_RIGHT | TA_BASELINE, 2700, 400},
+      {"Caf\xc3\xa9 \xc3\x9cber Gr\xc3\xb6\xc3\x9fe", TA_LEFT | TA_BOTTOM, 0, 400},
+      {"Tab\there", TA_LEFT | TA_TOP, 0, 400},
+      {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d abc", TA_LEFT | TA_TOP, 0, 400},
+  };
+  for (int sheet = 0; sheet < 2; ++sheet) {  // two jobs of two pages: the shaped texts serve the whole file
+    Job job("Print Tickets", &device, 2, [&](PRINTER& p, int) {
+      gdi::Surface* dc = p.HANDLE();
+      for (std::size_t i = 0; i < cases.size(); ++i) {
+        gdi::LogFont font;
+        font.faceName = "Arial";
+        font.height = -120;
+        font.weight = cases[i].weight;
+        font.escapement = font.orientation = cases[i].escapement;
+        gdi::SelectObject(dc, font);
+        gdi::SetTextAlign(dc, cases[i].align);
+        const bool turned = cases[i].escapement != 0;
+        gdi::TextOutA(dc, turned ? 3600 + 700 * static_cast<int>(i % 2) : 2400, 6000 - 600 * static_cast<int>(i),
+                      cases[i].text);
+      }
+    });
+    ASSERT_TRUE(job.START());
+    job.DESTROY();
+  }
+  device.DESTROY();
+  ASSERT_EQ(pdfInfo(pdf, "Pages"), "4");
+  const std::vector<Word> words = bboxWords(pdf);
+  std::vector<std::vector<Word>> pages(4);
+  for (const Word& w : words) pages.at(w.page - 1).push_back(w);
+  ASSERT_GE(pages[0].size(), 12u);
+  for (int page = 1; page < 4; ++page) {
+    ASSERT_EQ(pages[page].size(), pages[0].size()) << "page " << page + 1;
+    for (std::size_t i = 0; i < pages[0].size(); ++i) {
+      const Word &a = pages[0][i], &b = pages[page][i];
+      EXPECT_EQ(b.text, a.text) << "page " << page + 1;
+      EXPECT_EQ(b.xMin, a.xMin) << a.text << " page " << page + 1;
+      EXPECT_EQ(b.yMin, a.yMin) << a.text << " page " << page + 1;
+      EXPECT_EQ(b.xMax, a.xMax) << a.text << " page " << page + 1;
+      EXPECT_EQ(b.yMax, a.yMax) << a.text << " page " << page + 1;
+    }
+  }
+  commandOutput("pdftoppm -r 150 -png '" + pdf + "' '" + path("repeated") + "'");
+  const QImage first(QString::fromStdString(path("repeated-1.png")));
+  ASSERT_FALSE(first.isNull());
+  for (const char* later : {"repeated-2.png", "repeated-4.png"}) {
+    const QImage page(QString::fromStdString(path(later)));
+    EXPECT_TRUE(page == first) << later;
+  }
+}
+
 // An image laid on a page (the composed pictures of a ticket position) reaches the PDF file as it
 // is, pixel for pixel: no JPEG, even for a photograph-like image where JPEG would be smaller.
 TEST_F(PrintingTest, ImagesReachThePdfFileUnchanged) {
