@@ -39,7 +39,8 @@ int pixel(double v) { return static_cast<int>(std::lround(std::clamp(v, -2684354
 }  // namespace
 
 const ShapedTexts::Shaped* ShapedTexts::find(const QString& text, const LogFont& key, const QFont& font,
-                                              QPaintDevice* device, Qt::LayoutDirection direction) {
+                                              const QFontMetrics& metrics, QPaintDevice* device,
+                                              Qt::LayoutDirection direction) {
   if (!simple(text)) return nullptr;
   Key k{text, key, device->logicalDpiX(), device->logicalDpiY(), device->devType(), direction};
   if (auto it = shaped_.find(k); it != shaped_.end()) return &it->second;
@@ -59,7 +60,7 @@ const ShapedTexts::Shaped* ShapedTexts::find(const QString& text, const LogFont&
   layout->endLayout();
   if (!line.isValid() || line.textLength() != text.size()) return nullptr;
   if (shaped_.size() >= kShaped) shaped_.clear();
-  return &shaped_.emplace(std::move(k), Shaped{std::move(layout), line.ascent()}).first->second;
+  return &shaped_.emplace(std::move(k), Shaped{std::move(layout), line.ascent(), metrics.horizontalAdvance(text)}).first->second;
 }
 
 bool ShapedTexts::simple(const QString& text) {
@@ -118,12 +119,17 @@ bool PainterSurface::onPaper() const {
 void PainterSurface::textOut(int x, int y, const QString& text) {
   if (painter_ == nullptr || !painter_->isActive() || text.isEmpty()) return;
   const FontEntry& f = currentFont();
+  const ShapedTexts::Shaped* shaped = nullptr;
+  if (onPaper()) {
+    if (!shapedTexts_) shapedTexts_ = std::make_shared<ShapedTexts>();
+    shaped = shapedTexts_->find(text, f.key, f.font, *f.metrics, painter_->device(), painter_->layoutDirection());
+  }
   const int align = textAlign();
   double along = 0;
   if ((align & TA_CENTER) == TA_CENTER) {
-    along = -f.metrics->horizontalAdvance(text) / 2.0;
+    along = -(shaped ? shaped->advance : f.metrics->horizontalAdvance(text)) / 2.0;
   } else if (align & TA_RIGHT) {
-    along = -f.metrics->horizontalAdvance(text);
+    along = -(shaped ? shaped->advance : f.metrics->horizontalAdvance(text));
   }
   double across = f.metrics->ascent();  // TA_TOP: the top of the cells at the point
   if ((align & TA_BASELINE) == TA_BASELINE) {
@@ -137,11 +143,6 @@ void PainterSurface::textOut(int x, int y, const QString& text) {
   painter_->translate(toSurface(x, y));
   const double angle = deviceTextRotation(f.key.escapement, yAxisUp());
   if (angle != 0) painter_->rotate(angle);
-  const ShapedTexts::Shaped* shaped = nullptr;
-  if (onPaper()) {
-    if (!shapedTexts_) shapedTexts_ = std::make_shared<ShapedTexts>();
-    shaped = shapedTexts_->find(text, f.key, f.font, painter_->device(), painter_->layoutDirection());
-  }
   if (shaped != nullptr) {
     // The line draws its baseline at its top plus its ascent.
     shaped->layout->draw(painter_, QPointF(along, across - shaped->ascent));

@@ -30,11 +30,13 @@ class ShapedTexts {
   struct Shaped {
     std::unique_ptr<QTextLayout> layout;
     double ascent = 0;  // from the line's top to its baseline
+    int advance = 0;    // the font metrics' advance of the whole text
   };
-  // The laid-out text in `font` (drawn as the logical font `key`) on `device`, or null when it
-  // is to be drawn plainly: seen for the first time, or not a simple left-to-right line.
-  const Shaped* find(const QString& text, const LogFont& key, const QFont& font, QPaintDevice* device,
-                     Qt::LayoutDirection direction);
+  // The laid-out text in `font` (drawn as the logical font `key`, measured by `metrics`) on
+  // `device`, or null when it is to be drawn plainly: seen for the first time, or not a simple
+  // left-to-right line.
+  const Shaped* find(const QString& text, const LogFont& key, const QFont& font, const QFontMetrics& metrics,
+                     QPaintDevice* device, Qt::LayoutDirection direction);
 
  private:
   struct Key {
