@@ -126,8 +126,7 @@ class AUCTION : public DesignerWindow {
 
   // ==== auction/fields_printing: text blocks ==================================================
   void ADDTEXTFIELD();
-  void EDITFOCUSCHANGE(const platform::gui::FocusEvent& event) override;
-  void EDITCHANGE(const platform::gui::ControlEvent& event) override;
+  // EDITFOCUSCHANGE and EDITCHANGE: the common base's.
   void LEFT();
   void CENTER();
   void RIGHT();

@@ -20,14 +20,7 @@ MULTILINE* AUCTION::BLOCKLOAD(const std::string& specText, int slot) {
   if (spec.isEmpty() || slot < 1 || slot > 10) return nullptr;
   const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
   auto* block = new MULTILINE(this, 6000 + slot, box.origin, box.size, style::WantReturn);
-  const char align = spec.alignment();
-  if (align == 'R')
-    block->ALIGNMENT(TextAlign::Right);
-  else if (align == 'C')
-    block->ALIGNMENT(TextAlign::Center);
-  block->TOOLTIP("Text field " + std::to_string(slot));
-  block->FONT(FONTOBJECT(spec.fontPart()).screenFont());
-  block->TEXTCOLOR(spec.font().colour());
+  block->dress(specText, slot);
   return block;
 }
 

@@ -1,5 +1,4 @@
-// Text blocks of the auction card: adding one at the add point, tracking the focused block in
-// text mode, alignment, font and colour, deleting, the edit commands of a block's own menu, and
+// Text blocks of the auction card: adding one at the add point, alignment, font and colour, deleting, the edit commands of a block's own menu, and
 // duplicating a block (the frame of the block turns into a frame without handles, which the
 // user drags to where the copy goes).
 #include "auction/designer/auction.h"
@@ -73,17 +72,6 @@ void AUCTION::ADDTEXTFIELD() {
     ALAYOUT[n] = ElementSpec::compose(kBlockFont, at.x, at.y, 50, 50, "C", Padding::Zeros).text();
     buildBlock(*this, n);
   }
-  LCHANGE = true;
-}
-
-void AUCTION::EDITFOCUSCHANGE(const FocusEvent& event) {
-  OLEDATAWINDOW::EDITFOCUSCHANGE(event);
-  if (event.GOTFOCUS() && event.CONTROL() && event.CONTROL()->ISVISIBLE() && !LEDLAY && LTEDIT)
-    OSELEDIT = event.CONTROL();
-}
-
-void AUCTION::EDITCHANGE(const ControlEvent& event) {
-  OLEDATAWINDOW::EDITCHANGE(event);
   LCHANGE = true;
 }
 

@@ -28,14 +28,7 @@ MULTILINE* TICKETS::BLOCKLOAD(const std::string& specText, int slot, bool stored
                                          Padding::Blanks)
                         .text();
   }
-  const char align = spec.alignment();
-  if (align == 'R')
-    block->ALIGNMENT(TextAlign::Right);
-  else if (align == 'C')
-    block->ALIGNMENT(TextAlign::Center);
-  block->TOOLTIP("Text field " + std::to_string(slot));
-  block->FONT(FONTOBJECT(spec.fontPart()).screenFont());
-  block->TEXTCOLOR(spec.font().colour());
+  block->dress(specText, slot);
   return block;
 }
 

@@ -1,20 +1,10 @@
-// Text blocks in text mode: the focused block is the selection, every edit marks the composition
-// changed, and the alignment commands rebuild the selected block with its new alignment.
+// Text blocks in text mode: the alignment commands rebuild the selected block with its new
+// alignment (the focused block becoming the selection and edits marking the composition changed
+// are DesignerWindow's, for both designers).
 #include "designer/window/tickets.h"
 #include "platform/runtime/strings.h"
 
 using namespace platform::gui;
-
-void TICKETS::EDITFOCUSCHANGE(const FocusEvent& event) {
-  OLEDATAWINDOW::EDITFOCUSCHANGE(event);
-  if (event.GOTFOCUS() && event.CONTROL() && event.CONTROL()->ISVISIBLE() && !LEDLAY && LTEDIT)
-    OSELEDIT = event.CONTROL();
-}
-
-void TICKETS::EDITCHANGE(const ControlEvent& event) {
-  OLEDATAWINDOW::EDITCHANGE(event);
-  LCHANGE = true;
-}
 
 namespace {
 

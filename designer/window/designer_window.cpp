@@ -80,3 +80,14 @@ void DesignerWindow::enterMode(Mode mode, MENU* contextMenu) {
   else
     SHOW();
 }
+
+void DesignerWindow::EDITFOCUSCHANGE(const platform::gui::FocusEvent& event) {
+  OLEDATAWINDOW::EDITFOCUSCHANGE(event);
+  if (event.GOTFOCUS() && event.CONTROL() && event.CONTROL()->ISVISIBLE() && !LEDLAY && LTEDIT)
+    OSELEDIT = event.CONTROL();
+}
+
+void DesignerWindow::EDITCHANGE(const platform::gui::ControlEvent& event) {
+  OLEDATAWINDOW::EDITCHANGE(event);
+  LCHANGE = true;
+}

@@ -125,6 +125,11 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // picture, disabled. The caller shows the mode on the toolbar.
   void enterMode(Mode mode, platform::gui::MENU* contextMenu);
 
+  // Text blocks in text mode: the focused visible block becomes the selection; every edit marks
+  // the composition changed.
+  void EDITFOCUSCHANGE(const platform::gui::FocusEvent& event) override;
+  void EDITCHANGE(const platform::gui::ControlEvent& event) override;
+
   // Replaces the window's context menu (the old one is released).
   void replaceContextMenu(platform::gui::MENU* menu);
 

@@ -32,6 +32,18 @@ MULTILINE::~MULTILINE() {
   if (MENU* menu = CONTEXTMENU()) menu->deleteLater();
 }
 
+void MULTILINE::dress(const std::string& specText, int slot) {
+  const ElementSpec spec(specText);
+  const char align = spec.alignment();
+  if (align == 'R')
+    ALIGNMENT(TextAlign::Right);
+  else if (align == 'C')
+    ALIGNMENT(TextAlign::Center);
+  TOOLTIP("Text field " + std::to_string(slot));
+  FONT(FONTOBJECT(spec.fontPart()).screenFont());
+  TEXTCOLOR(spec.font().colour());
+}
+
 TMENU* MULTILINE::textMenu() const { return static_cast<TMENU*>(CONTEXTMENU()); }
 
 void MULTILINE::MOUSEBUTTONDOWN(const MouseEvent& event) {

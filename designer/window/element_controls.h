@@ -40,6 +40,10 @@ class MULTILINE : public platform::gui::MULTILINEEDIT {
   void MOUSEBUTTONDOWN(const platform::gui::MouseEvent& event);
   void MOUSEBUTTONUP(const platform::gui::MouseEvent& event) {}
   void PREPARECONTEXTMENU(platform::gui::MENU& menu) override;
+
+  // Takes a text block's look from its spec: the alignment ("R" right, "C" centred, else left),
+  // the font and its colour, and the tooltip "Text field <slot>".
+  void dress(const std::string& specText, int slot);
 };
 
 class ICONTROL : public platform::gui::CUSTOMCONTROL {

@@ -147,10 +147,8 @@ class TICKETS : public DesignerWindow {
   // Background picture: whether a picture slot has layer flag "B"; adding an empty one.
   bool ISBACKGROUND() const;
   bool ADDBACKGROUND();
-  // Text blocks in text mode: the focus selects, a change marks the composition changed, the
-  // alignment commands rebuild the selected block.
-  void EDITFOCUSCHANGE(const platform::gui::FocusEvent& event) override;
-  void EDITCHANGE(const platform::gui::ControlEvent& event) override;
+  // Text blocks in text mode (the focus and change handlers EDITFOCUSCHANGE and EDITCHANGE are
+  // the common base's): the alignment commands rebuild the selected block.
   void LEFT();
   void CENTER();
   void RIGHT();
