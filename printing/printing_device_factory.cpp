@@ -1,6 +1,7 @@
 #include "printing/printing_device_factory.h"
 
 #include "platform/printing/printing_device.h"
+#include "platform/runtime/value.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ std::shared_ptr<platform::printing::PRINTINGDEVICE> makePrintingDevice() {
     if (auto device = factory()()) return device;
   }
   return std::make_shared<platform::printing::PRINTINGDEVICE>();
+}
+
+std::shared_ptr<platform::printing::PRINTINGDEVICE> makePrintingDevice(const FormatSlots& aprints) {
+  std::shared_ptr<platform::printing::PRINTINGDEVICE> device = makePrintingDevice();
+  device->ORIENTATION(platform::asString(aprints[21]) == "L" ? platform::printing::DMORIENT_LANDSCAPE
+                                                             : platform::printing::DMORIENT_PORTRAIT);
+  return device;
 }
 
 PrintingDeviceFactory setPrintingDeviceFactory(PrintingDeviceFactory f) {

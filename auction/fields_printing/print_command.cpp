@@ -25,10 +25,8 @@ void AUCTION::UPFORMAT() { storeFormatAdjustments(this, APRINTS, AUCTIONFORMATID
 
 void AUCTION::PRINTIT() {
   if (OPRNTR) return;  // a run is under way
-  const std::shared_ptr<PRINTINGDEVICE> ownDevice = makePrintingDevice();
+  const std::shared_ptr<PRINTINGDEVICE> ownDevice = makePrintingDevice(APRINTS);
   PRINTINGDEVICE& device = *ownDevice;
-  device.ORIENTATION(platform::asString(APRINTS[21]) == "L" ? platform::printing::DMORIENT_LANDSCAPE
-                                                            : platform::printing::DMORIENT_PORTRAIT);
   const int perSheet = ticketsPerSheet(APRINTS);
   NCARDS = perSheet;
 
