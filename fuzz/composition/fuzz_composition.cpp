@@ -51,6 +51,7 @@ const char* const kPictures[] = {"pic.bmp", "", "missing.bmp", "PIC.BMP", "../pi
 const char kFlags[] = "LCRUBOATNSD 0";
 
 struct Fixture {
+  fs::path folder;
   STANDARDSHELLWINDOW* shell = nullptr;
   std::shared_ptr<platform::printing::RecordingPrintingDevice> device;
 };
@@ -80,6 +81,7 @@ Fixture& fixture() {
     fs::copy_file(shipped / "xformats.dbf", here / "TFORMATS.DBF");
     fs::copy_file(shipped / "xlayouts.dbf", here / "TLAYOUTS.DBF");
     fs::copy_file(shipped / "xlayouts.dbt", here / "TLAYOUTS.DBT");
+    const fs::path started = fs::current_path();
     fs::current_path(here);
     platform::setDefaultFolder(here.string());
     QImage picture(40, 30, QImage::Format_RGB888);
@@ -87,12 +89,14 @@ Fixture& fixture() {
     picture.save(QString::fromStdString((here / "pic.bmp").string()), "BMP");
 
     auto* made = new Fixture;
+    made->folder = here;
     made->shell = new STANDARDSHELLWINDOW(nullptr);
     made->shell->SHOW();
     made->shell->SIZE(platform::gui::Dimension{1100, 800});
     made->device = std::make_shared<platform::printing::RecordingPrintingDevice>();
     setPrintingDeviceFactory([made] { return made->device; });
     LPMFEDGE = true, LPJSPOOL = true, LPFROT = false, LPSETSIZ = false;
+    fs::current_path(started);
     return made;
   }();
   return *f;
@@ -196,6 +200,17 @@ bool writeRecord(FuzzedDataProvider& in, const std::string& formatId) {
   return ok;
 }
 
+// The program works in its data folder while an input runs; the fuzzer's own relative paths
+// (corpus, artifacts) are resolved in the folder it was started in.
+class InDataFolder {
+ public:
+  explicit InDataFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~InDataFolder() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
 // Runs a step; a message box or dialog the step shows without an answer ends the step.
 template <class Step>
 void guarded(Step step) {
@@ -213,6 +228,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& f = fixture();
+  const InDataFolder inFolder(f.folder);
   FuzzedDataProvider in(data, size);
   const std::string formatArg = kFormats[in.ConsumeIntegralInRange<size_t>(0, std::size(kFormats) - 1)];
   const std::string formatId = formatArg.substr(0, 4);
