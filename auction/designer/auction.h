@@ -175,6 +175,7 @@ class AUCTION : public DesignerWindow {
   // is none of the element controls).
   platform::gui::Control* elementControl(int slot) const override;
   platform::gui::Control* loadStoredElement(int slot) override;
+  MULTILINE* loadWorkingBlock(int n) override { return BLOCKLOAD(ALAYOUT[n], n); }
   int controlSlot(const platform::gui::Control* control) const;
   // The canvas as the clamps see it.
   int bottomBarOffset() const { return LBSBAR ? 17 : 0; }

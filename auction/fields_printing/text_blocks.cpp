@@ -15,13 +15,6 @@ namespace {
 // The FontSpec of a new text block: Arial 10 points, height -13, weight 400, black.
 const std::string kBlockFont = "10-1340000Arial" + std::string(27, ' ') + "000000000";
 
-int selectedBlock(const AUCTION& w) {
-  if (!w.OSELEDIT) return 0;
-  for (int n = 1; n <= w.OEDIT.size(); ++n)
-    if (w.OEDIT[n] && w.OEDIT[n] == w.OSELEDIT) return n;
-  return 0;
-}
-
 int freeBlockSlot(const AUCTION& w) {
   for (int n = 1; n <= 10; ++n)
     if (ElementSpec(w.ALAYOUT[n]).isEmpty()) return n;
@@ -39,30 +32,8 @@ MULTILINE* buildBlock(AUCTION& w, int n) {
   return block;
 }
 
-void _CHANGEFORM(AUCTION& w, const std::string& letter) {
-  const std::string flag = (letter == "L" || letter == "C" || letter == "R") ? letter : "C";
-  const bool wasChanged = w.LCHANGE;
-  if (!w.OSELEDIT) return;
-  w.LCHANGE = true;
-  const int n = selectedBlock(w);
-  if (n == 0) {
-    w.LCHANGE = wasChanged;
-    return;
-  }
-  MULTILINE* old = w.OEDIT[n];
-  const std::string text = old->CAPTION();
-  w.ALAYOUT[n] = platform::PadR(specPart(w.ALAYOUT[n], 1, 71), 71) + flag;
-  old->DESTROY();
-  MULTILINE* block = w.BLOCKLOAD(w.ALAYOUT[n], n);
-  w.OEDIT[n] = block;
-  if (!block) return;
-  block->CAPTION(text);
-  block->SHOW();
-  block->SETFOCUS();
-  // The focus change makes the rebuilt block the selection; outside text mode it does not, and
-  // the selection must not stay on the destroyed control.
-  w.OSELEDIT = block;
-}
+// The alignment commands' rule is the designers' common one.
+void _CHANGEFORM(AUCTION& w, const std::string& letter) { w.changeAlignment(letter); }
 
 }  // namespace
 
@@ -79,27 +50,14 @@ void AUCTION::LEFT() { _CHANGEFORM(*this, "L"); }
 void AUCTION::CENTER() { _CHANGEFORM(*this, "C"); }
 void AUCTION::RIGHT() { _CHANGEFORM(*this, "R"); }
 
-void AUCTION::SELECTFONT() {
-  if (!OSELEDIT) return;
-  const bool wasChanged = LCHANGE;
-  LCHANGE = true;
-  if (const int n = selectedBlock(*this)) {
-    const std::string font = platform::PadR(FONTSELECT(specPart(ALAYOUT[n], 1, kFontSpecLength), this), kFontSpecLength);
-    OEDIT[n]->FONT(FONTOBJECT(font).screenFont());
-    OEDIT[n]->TEXTCOLOR(FontSpec::parse(font).colour());
-    ALAYOUT[n] = font + specPart(ALAYOUT[n], 52, 21);
-  } else {
-    LCHANGE = wasChanged;
-  }
-  REPAINT();
-}
+void AUCTION::SELECTFONT() { selectBlockFont(); }
 
 void AUCTION::DELETEBLOCK() {
   const bool wasChanged = LCHANGE;
   LCHANGE = true;
   std::optional<BoundingBox> repaint;
   if (OSELEDIT) repaint = OSELEDIT->BOUNDINGBOX();
-  if (const int n = selectedBlock(*this)) {
+  if (const int n = selectedBlock()) {
     ALAYOUT[n] = std::string(kShortSpecLength, ' ');
     OEDIT[n]->DESTROY();
     OEDIT[n] = nullptr;
@@ -130,7 +88,7 @@ void AUCTION::SELECTCOPY() {
 
 void AUCTION::COPYTEXTFIELD() {
   LCHANGE = true;
-  const int source = selectedBlock(*this);
+  const int source = selectedBlock();
   if (source == 0 || !ORECT) return;
   if (const int target = freeBlockSlot(*this)) {
     ALAYOUT[target] = ALAYOUT[source];

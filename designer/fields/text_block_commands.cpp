@@ -17,7 +17,7 @@ int selectedTextSlot(const TICKETS& w) {
   return kindOfSlot(slot) == ElementKind::TextBlock ? slot : 0;
 }
 
-MULTILINE* selectedBlock(const TICKETS& w) { return dynamic_cast<MULTILINE*>(w.OSELEDIT.data()); }
+MULTILINE* selectedBlockControl(const TICKETS& w) { return dynamic_cast<MULTILINE*>(w.OSELEDIT.data()); }
 
 }  // namespace
 
@@ -35,15 +35,15 @@ void TICKETS::DELETEBLOCK() {
 }
 
 void TICKETS::CLEAR() {
-  if (MULTILINE* block = selectedBlock(*this)) block->CLEAR();
+  if (MULTILINE* block = selectedBlockControl(*this)) block->CLEAR();
 }
 
 void TICKETS::ALLSELECT() {
-  if (MULTILINE* block = selectedBlock(*this)) block->SELECTALL();
+  if (MULTILINE* block = selectedBlockControl(*this)) block->SELECTALL();
 }
 
 void TICKETS::SELECTCOPY() {
-  MULTILINE* block = selectedBlock(*this);
+  MULTILINE* block = selectedBlockControl(*this);
   if (!ORECT || !block) return;
   mouseediting::makeDuplicateFrame(*this, block->BOUNDINGBOX());
 }

@@ -104,20 +104,4 @@ bool TICKETS::SAVE() {
   return true;
 }
 
-void TICKETS::SELECTFONT() {
-  if (!OSELEDIT) return;
-  const bool wasChanged = LCHANGE;
-  LCHANGE = true;
-  int slot = 0;
-  for (int n = 1; n <= OEDIT.size() && slot == 0; ++n)
-    if (OEDIT[n] && OEDIT[n] == OSELEDIT) slot = n;
-  if (slot == 0) {
-    LCHANGE = wasChanged;
-  } else {
-    const std::string spec = FONTSELECT(specPart(ALAYOUT[slot], 1, kFontSpecLength), this);
-    OEDIT[slot]->FONT(FONTOBJECT(spec).screenFont());
-    OEDIT[slot]->TEXTCOLOR(FontSpec::parse(spec).colour());
-    ALAYOUT[slot] = platform::PadR(spec, kFontSpecLength) + specPart(ALAYOUT[slot], 52, 21);
-  }
-  REPAINT();
-}
+void TICKETS::SELECTFONT() { selectBlockFont(); }

@@ -1,8 +1,10 @@
 #include "designer/window/designer_window.h"
 
 #include "designer/window/designer_shell.h"
+#include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
 #include "platform/gui/menu.h"
+#include "platform/runtime/strings.h"
 #include "shell/standardshellwindow.h"
 
 using namespace platform::gui;
@@ -90,4 +92,44 @@ void DesignerWindow::EDITFOCUSCHANGE(const platform::gui::FocusEvent& event) {
 void DesignerWindow::EDITCHANGE(const platform::gui::ControlEvent& event) {
   OLEDATAWINDOW::EDITCHANGE(event);
   LCHANGE = true;
+}
+
+int DesignerWindow::selectedBlock() const {
+  if (!OSELEDIT) return 0;
+  for (int n = 1; n <= OEDIT.size(); ++n)
+    if (OEDIT[n] && OEDIT[n] == OSELEDIT) return n;
+  return 0;
+}
+
+void DesignerWindow::changeAlignment(const std::string& letter) {
+  const std::string flag = (letter == "L" || letter == "C" || letter == "R") ? letter : "C";
+  const int n = selectedBlock();
+  if (n == 0) return;
+  LCHANGE = true;
+  MULTILINE* old = OEDIT[n];
+  const std::string text = old->CAPTION();
+  ALAYOUT[n] = platform::PadR(specPart(ALAYOUT[n], 1, 71), 71) + flag;
+  old->DESTROY();
+  MULTILINE* block = loadWorkingBlock(n);
+  OEDIT[n] = block;
+  if (!block) return;
+  block->CAPTION(text);
+  block->SHOW();
+  if (LTEDIT) block->ENABLE();
+  block->SETFOCUS();
+  // The focus change makes the rebuilt block the selection in text mode only; the selection must
+  // not stay on the destroyed control.
+  OSELEDIT = block;
+}
+
+void DesignerWindow::selectBlockFont() {
+  if (!OSELEDIT) return;
+  if (const int n = selectedBlock()) {
+    LCHANGE = true;
+    const std::string font = platform::PadR(FONTSELECT(specPart(ALAYOUT[n], 1, kFontSpecLength), this), kFontSpecLength);
+    OEDIT[n]->FONT(FONTOBJECT(font).screenFont());
+    OEDIT[n]->TEXTCOLOR(FontSpec::parse(font).colour());
+    ALAYOUT[n] = font + specPart(ALAYOUT[n], 52, 21);
+  }
+  REPAINT();
 }

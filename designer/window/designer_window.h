@@ -113,6 +113,9 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // Builds the control of a slot from its spec in the form the composition stores, keeps it in
   // the slot's member and returns it unshown; nullptr for an empty slot.
   virtual platform::gui::Control* loadStoredElement(int slot) = 0;
+  // Builds the control of text block n from its slot as the designer holds it (working form),
+  // unshown; nullptr for an empty slot.
+  virtual MULTILINE* loadWorkingBlock(int n) = 0;
 
   // The four modes of a designer.
   enum class Mode { Select, Text, Preview, Background };
@@ -129,6 +132,18 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // the composition changed.
   void EDITFOCUSCHANGE(const platform::gui::FocusEvent& event) override;
   void EDITCHANGE(const platform::gui::ControlEvent& event) override;
+
+  // The number of the text block that is the selection; 0 when the selection is no text block.
+  int selectedBlock() const;
+  // The alignment commands: the selected text block is rebuilt from its slot with the alignment
+  // letter ("L", "C" or "R"; anything else centres), keeping the text it shows, shown (enabled in
+  // text mode), focused and still the selection. The composition counts as changed only when a
+  // block was rebuilt.
+  void changeAlignment(const std::string& letter);
+  // The font command: the font dialog opens on the selected text block's font; the block shows
+  // the chosen font and colour and its slot stores it. The composition counts as changed only
+  // when a text block is selected; the window repaints either way.
+  void selectBlockFont();
 
   // Replaces the window's context menu (the old one is released).
   void replaceContextMenu(platform::gui::MENU* menu);

@@ -217,6 +217,7 @@ class TICKETS : public DesignerWindow {
   // form, or in stored form when stored is TRUE (loadStoredElement).
   platform::gui::Control* loadElement(int slot, bool stored = false);
   platform::gui::Control* loadStoredElement(int slot) override { return loadElement(slot, true); }
+  MULTILINE* loadWorkingBlock(int n) override { return BLOCKLOAD(ALAYOUT[n], n); }
 
   // ==== designer/mouse: mouse editing =========================================================
   // Select and background mode: a double-click selects the element under the press point; a
