@@ -44,9 +44,9 @@ const ShapedTexts::Shaped* ShapedTexts::find(const QString& text, const LogFont&
   if (!simple(text)) return nullptr;
   Key k{text, key, device->logicalDpiX(), device->logicalDpiY(), device->devType(), direction};
   if (auto it = shaped_.find(k); it != shaped_.end()) return &it->second;
-  if (seen_.count(k) == 0) {
-    if (seen_.size() >= kSeen) seen_.clear();
-    seen_.insert(std::move(k));
+  // Only the key's hash is kept for a text seen once: a collision merely shapes a text early.
+  if (seen_.insert(KeyHash{}(k)).second) {
+    if (seen_.size() > kSeen) seen_.clear();
     return nullptr;
   }
   auto layout = std::make_unique<QTextLayout>(text, font, device);

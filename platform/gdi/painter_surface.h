@@ -52,7 +52,7 @@ class ShapedTexts {
   static bool simple(const QString& text);
   static constexpr std::size_t kSeen = 4096, kShaped = 256;
   std::unordered_map<Key, Shaped, KeyHash> shaped_;
-  std::unordered_set<Key, KeyHash> seen_;
+  std::unordered_set<std::size_t> seen_;
 };
 
 class PainterSurface : public Surface {
