@@ -10,7 +10,6 @@ using namespace platform::gui;
 
 namespace {
 
-constexpr std::uint32_t kPictureStyle = 0x40800020;  // child, border
 constexpr std::uint32_t kFieldStyle = 0x44800020;    // child, clip siblings, border
 
 }  // namespace
@@ -25,16 +24,10 @@ MULTILINE* AUCTION::BLOCKLOAD(const std::string& specText, int slot) {
 }
 
 ICONTROL* AUCTION::IMAGELOAD(const std::string& specText, int slot) {
-  const ElementSpec spec(specText);
-  if (spec.isEmpty() || slot < 21 || slot > 23) return nullptr;
+  ICONTROL* picture = newPictureControl(specText, slot, CoordForm::Working, 6000);
+  if (!picture) return nullptr;
   const int n = slot - 20;
-  const std::string file = spec.fileName();
-  const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
-  // The slot's previous picture, if any, is released when the new one takes its place.
-  PBMAP[n] = (!file.empty() && platform::fileExists(file)) ? platform::DIBCreateFromFile(file) : 0;
-  auto* picture = new ICONTROL(this, 6000 + slot, box.origin, box.size, kPictureStyle, PBMAP[n].get());
-  picture->TOOLTIP(n == 3 ? "Image 3 - " + file : "Image " + std::to_string(n));
-  picture->DISABLE();
+  picture->TOOLTIP(n == 3 ? "Image 3 - " + ElementSpec(specText).fileName() : "Image " + std::to_string(n));
   return picture;
 }
 

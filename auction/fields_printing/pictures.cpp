@@ -13,16 +13,8 @@ using namespace platform::gui;
 
 namespace {
 
-// The picture member (1-3) of the control OSELIMAGE names, 0 when none.
-int selectedPicture(const AUCTION& w) {
-  if (!w.OSELIMAGE) return 0;
-  for (int n = 1; n <= 3; ++n)
-    if (w.OOLEO[n] && w.OOLEO[n] == w.OSELIMAGE) return n;
-  return 0;
-}
-
 void setLayer(AUCTION& w, char layer) {
-  const int n = selectedPicture(w);
+  const int n = w.selectedPicture();
   if (n == 0) return;
   w.ALAYOUT[20 + n] = platform::PadR(specPart(w.ALAYOUT[20 + n], 1, 71), 71) + layer;
   w.LCHANGE = true;
@@ -53,7 +45,7 @@ bool AUCTION::ADDIMAGE() {
 }
 
 void AUCTION::SELECTIMAGE() {
-  const int n = selectedPicture(*this);
+  const int n = selectedPicture();
   const std::string current = n ? ElementSpec(ALAYOUT[20 + n]).fileName() : std::string();
   std::string chosen;
   {
@@ -72,19 +64,7 @@ void AUCTION::SELECTIMAGE() {
 }
 
 void AUCTION::DELETEIMAGE() {
-  bool background = false;
-  if (const int n = selectedPicture(*this)) {
-    background = specChar(ALAYOUT[20 + n], 72) == 'B';
-    ALAYOUT[20 + n] = std::string(kShortSpecLength, ' ');
-    OOLEO[n]->PBITMAP = 0;
-    OOLEO[n]->DESTROY();
-    OOLEO[n] = nullptr;
-    OSELIMAGE = nullptr;
-    OSELEDIT = nullptr;
-    LCHANGE = true;
-    PBMAP[n].reset();
-  }
-  if (background) FORMVIEW();
+  if (deleteSelectedPicture()) FORMVIEW();
   mouseediting::dropFrame(*this);
 }
 

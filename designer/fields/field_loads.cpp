@@ -9,7 +9,6 @@ using namespace platform::gui;
 
 namespace {
 
-constexpr std::uint32_t kPictureStyle = 0x40800020;  // child, border
 constexpr std::uint32_t kFieldStyle = 0x44800020;    // child, clip siblings, border
 
 CoordForm formOf(bool stored) { return stored ? CoordForm::Stored : CoordForm::Working; }
@@ -33,15 +32,8 @@ MULTILINE* TICKETS::BLOCKLOAD(const std::string& specText, int slot, bool stored
 }
 
 ICONTROL* TICKETS::IMAGELOAD(const std::string& specText, int slot, bool stored) {
-  const ElementSpec spec(specText);
-  if (spec.isEmpty() || slot < 21 || slot > 23) return nullptr;
-  const int n = slot - 20;
-  const std::string file = spec.fileName();
-  const BoundingBox box = spec.controlBox(formOf(stored), LBSBAR);
-  PBMAP[n] = (!file.empty() && platform::fileExists(file)) ? platform::DIBCreateFromFile(file) : 0;
-  auto* picture = new ICONTROL(this, 4000 + slot, box.origin, box.size, kPictureStyle, PBMAP[n].get());
-  picture->TOOLTIP("Image " + std::to_string(n) + " - " + file);
-  picture->DISABLE();
+  ICONTROL* picture = newPictureControl(specText, slot, formOf(stored), 4000);
+  if (picture) picture->TOOLTIP("Image " + std::to_string(slot - 20) + " - " + ElementSpec(specText).fileName());
   return picture;
 }
 

@@ -2,7 +2,6 @@
 // background; the open-file dialog for pictures.
 #include "designer/fields/pictures.h"
 
-#include "designer/fields/element_commands.h"
 #include "designer/mouse/mouse_editing.h"
 #include "designer/window/tickets.h"
 #include "platform/gui/message_box.h"
@@ -13,21 +12,13 @@
 
 namespace {
 
-// The rank (1 .. 3) of the picture the image popup refers to, 0 for none.
-int selectedPicture(const TICKETS& w) {
-  if (!w.OSELIMAGE) return 0;
-  for (int n = 1; n <= 3; ++n)
-    if (w.OOLEO[n] == w.OSELIMAGE) return n;
-  return 0;
-}
-
 void repaintControl(TICKETS& w, platform::gui::CUSTOMCONTROL* c) {
   w.REPAINTBOUNDINGBOX(c->BOUNDINGBOX());
   c->REPAINT();
 }
 
 void setLayer(TICKETS& w, char flag) {
-  const int n = selectedPicture(w);
+  const int n = w.selectedPicture();
   if (!n) return;
   std::string& slot = w.ALAYOUT[20 + n];
   slot = platform::PadR(slot, kShortSpecLength - 1) + flag;
@@ -38,7 +29,7 @@ void setLayer(TICKETS& w, char flag) {
 }  // namespace
 
 void TICKETS::SELECTIMAGE() {
-  int n = selectedPicture(*this);
+  int n = selectedPicture();
   const std::string current = n ? platform::Trim(specPart(ALAYOUT[20 + n], 1, kFontSpecLength)) : std::string();
   std::string name;
   {
@@ -56,7 +47,7 @@ void TICKETS::SELECTIMAGE() {
         .SHOW();
     return;
   }
-  n = selectedPicture(*this);
+  n = selectedPicture();
   if (!n) return;
   std::string& slot = ALAYOUT[20 + n];
   slot = platform::PadR(name, kFontSpecLength) + specPart(slot, 52, kShortSpecLength - kFontSpecLength);
@@ -69,14 +60,7 @@ void TICKETS::SELECTIMAGE() {
 }
 
 void TICKETS::DELETEIMAGE() {
-  if (const int n = selectedPicture(*this)) {
-    const bool background = specChar(ALAYOUT[20 + n], 72) == 'B';
-    OOLEO[n]->PBITMAP = 0;
-    removeElement(*this, 20 + n);
-    OSELIMAGE = nullptr;
-    PBMAP[n].reset();
-    if (background) FORMVIEW();
-  }
+  if (deleteSelectedPicture()) FORMVIEW();
   mouseediting::dropFrame(*this);
 }
 

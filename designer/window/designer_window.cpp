@@ -4,6 +4,7 @@
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
 #include "platform/gui/menu.h"
+#include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "shell/standardshellwindow.h"
 
@@ -132,4 +133,40 @@ void DesignerWindow::selectBlockFont() {
     ALAYOUT[n] = font + specPart(ALAYOUT[n], 52, 21);
   }
   REPAINT();
+}
+
+int DesignerWindow::selectedPicture() const {
+  if (!OSELIMAGE) return 0;
+  for (int n = 1; n <= 3; ++n)
+    if (OOLEO[n] && OOLEO[n] == OSELIMAGE) return n;
+  return 0;
+}
+
+ICONTROL* DesignerWindow::newPictureControl(const std::string& specText, int slot, CoordForm form, int idBase) {
+  constexpr std::uint32_t kPictureStyle = 0x40800020;  // child, border
+  const ElementSpec spec(specText);
+  if (spec.isEmpty() || slot < 21 || slot > 23) return nullptr;
+  const int n = slot - 20;
+  const std::string file = spec.fileName();
+  const BoundingBox box = spec.controlBox(form, LBSBAR);
+  // The slot's previous picture, if any, is released when the new one takes its place.
+  PBMAP[n] = (!file.empty() && platform::fileExists(file)) ? platform::DIBCreateFromFile(file) : 0;
+  auto* picture = new ICONTROL(this, idBase + slot, box.origin, box.size, kPictureStyle, PBMAP[n].get());
+  picture->DISABLE();
+  return picture;
+}
+
+bool DesignerWindow::deleteSelectedPicture() {
+  const int n = selectedPicture();
+  if (n == 0) return false;
+  const bool background = specChar(ALAYOUT[20 + n], 72) == 'B';
+  ALAYOUT[20 + n] = std::string(kShortSpecLength, ' ');
+  OOLEO[n]->PBITMAP = 0;
+  OOLEO[n]->DESTROY();
+  OOLEO[n] = nullptr;
+  OSELIMAGE = nullptr;
+  OSELEDIT = nullptr;
+  LCHANGE = true;
+  PBMAP[n].reset();
+  return background;
 }

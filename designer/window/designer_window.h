@@ -19,6 +19,7 @@
 #include <string>
 
 #include "designer/window/element_controls.h"
+#include "designer/window/element_spec.h"
 #include "designer/window/popup_menus.h"
 #include "platform/gui/data_window.h"
 #include "platform/gui/drawing.h"
@@ -144,6 +145,18 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // the chosen font and colour and its slot stores it. The composition counts as changed only
   // when a text block is selected; the window repaints either way.
   void selectBlockFont();
+
+  // The picture (1-3) the image popup refers to (OSELIMAGE); 0 for none.
+  int selectedPicture() const;
+  // The start of loading picture slot 21-23 from its spec in the given form: the named file,
+  // when there is one, decoded into the slot's PBMAP, and the picture control built on it with id
+  // idBase + slot, disabled and unshown; nullptr for an empty spec or another slot. The designer
+  // adds its tooltip.
+  ICONTROL* newPictureControl(const std::string& spec, int slot, CoordForm form, int idBase);
+  // Deletes the picture the image popup refers to: its slot blanked, its control destroyed, its
+  // decoded picture released, nothing selected and the composition changed. Returns whether it
+  // was the background picture; nothing and false when the popup refers to no picture.
+  bool deleteSelectedPicture();
 
   // Replaces the window's context menu (the old one is released).
   void replaceContextMenu(platform::gui::MENU* menu);

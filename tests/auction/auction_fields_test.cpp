@@ -6,6 +6,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
 #include "platform/gui/test_seam.h"
+#include "platform/runtime/strings.h"
 #include "shell/images/images.h"
 
 using namespace platform::gui;
@@ -198,4 +199,64 @@ TEST_F(AuctionFields, PicturesTakeAFileChangeLayerAndAreFreedWhenDeleted) {
   EXPECT_EQ(w->ALAYOUT[21], std::string(72, ' '));
   EXPECT_FALSE(w->LEDLAY);
   EXPECT_FALSE(w->LTEDIT);
+}
+
+// Both designers delete a picture alike: slot blanked, decoded picture freed, nothing selected,
+// the composition changed; deleting the background picture ends in preview mode, deleting
+// another keeps the mode; with no picture referred to nothing changes.
+template <class W>
+void deletePictureIn(W& w, char flag, bool selected, bool preview) {
+  w.EDITLAYOUT();
+  w.ALAYOUT[22] = platform::PadR("stage.bmp", 51) + "00040000400008000080" + flag;
+  w.OOLEO[2] = w.IMAGELOAD(w.ALAYOUT[22], 22);
+  ASSERT_TRUE(w.OOLEO[2]);
+  ASSERT_TRUE(w.PBMAP[2]);  // the file was decoded
+  const std::string before = w.ALAYOUT[22];
+  w.OSELIMAGE = selected ? w.OOLEO[2] : nullptr;
+  w.OSELEDIT = w.OOLEO[2];
+  w.LCHANGE = false;
+  w.DELETEIMAGE();
+  if (!selected) {
+    EXPECT_TRUE(w.OOLEO[2]);
+    EXPECT_TRUE(w.PBMAP[2]);
+    EXPECT_EQ(w.ALAYOUT[22], before);
+    EXPECT_FALSE(w.LCHANGE);
+    return;
+  }
+  EXPECT_FALSE(w.OOLEO[2]);
+  EXPECT_FALSE(w.PBMAP[2]);
+  EXPECT_EQ(w.ALAYOUT[22], std::string(72, ' '));
+  EXPECT_FALSE(w.OSELIMAGE);
+  EXPECT_FALSE(w.OSELEDIT);
+  EXPECT_TRUE(w.LCHANGE);
+  EXPECT_FALSE(w.ORECT);
+  EXPECT_EQ(w.LEDLAY, !preview);  // preview mode, or select mode kept
+}
+
+TEST_F(AuctionFields, BothDesignersDeleteAPictureAlike) {
+  TICKETS* ticket = open("T3012");
+  AUCTION* card = openAuction();
+  ASSERT_TRUE(ticket && card);
+  const struct {
+    const char* what;
+    char flag;
+    bool selected;
+    bool preview;
+  } cases[] = {
+      {"background picture", 'B', true, true},
+      {"picture over the background", 'O', true, false},
+      {"plain picture", ' ', true, false},
+      {"no picture referred to", 'B', false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      SCOPED_TRACE("ticket designer");
+      deletePictureIn(*ticket, c.flag, c.selected, c.preview);
+    }
+    {
+      SCOPED_TRACE("auction designer");
+      deletePictureIn(*card, c.flag, c.selected, c.preview);
+    }
+  }
 }
