@@ -17,47 +17,21 @@ namespace {
 // without the bottom scroll bar's 17); a text block takes its stored text only when it was built.
 constexpr CoordForm kAuctionStoredForm = CoordForm::Working;
 
-// Destroys every element control and forgets a selection that named one.
-void destroyElementControls(AUCTION& w) {
-  auto drop = [&w](Control* c) {
-    if (!c) return;
-    if (w.OSELEDIT == c) w.OSELEDIT = nullptr;
-    if (w.OSELIMAGE == c) w.OSELIMAGE = nullptr;
-    c->DESTROY();
-  };
-  for (int n = 1; n <= w.OEDIT.size(); ++n) drop(w.OEDIT[n]), w.OEDIT[n] = nullptr;
-  for (int n = 1; n <= w.OOLEO.size(); ++n) {
-    drop(w.OOLEO[n]), w.OOLEO[n] = nullptr;
-    w.PBMAP[n].reset();
-  }
-  for (int n = 1; n <= w.OTN.size(); ++n) drop(w.OTN[n]), w.OTN[n] = nullptr;
-  for (int n = 1; n <= w.ODE.size(); ++n) drop(w.ODE[n]), w.ODE[n] = nullptr;
-}
-
 }  // namespace
 
 std::string _LOADFORMA(AUCTION& window, const std::string& formatId, const std::string& layoutName) {
-  FormatSlots format(kFormatSlots);
-  if (!loadFormat(formatId, format)) return {};
-
-  for (int slot = 1; slot <= window.ALAYOUT.size(); ++slot) window.ALAYOUT[slot].clear();
-  destroyElementControls(window);
-  window.dropSelectionFrame(false);
-  for (int slot = 1; slot <= kFormatSlots; ++slot) window.APRINTS[slot] = format[slot];
-  window.REPAINT();
-
-  if (Trim(formatId).empty() || Trim(layoutName).empty()) {
-    window.EDITLAYOUT();
-    return formatId;
-  }
   DesignerElements elements(window, kAuctionStoredForm, false);
-  std::string stub;
-  if (loadLayout(LayoutDesigner::Auction, formatId, layoutName, window.ALAYOUT, elements, stub)) {
-    window.CSTUB = stub;
-    window.LCHANGE = false;
+  switch (loadComposition(window, LayoutDesigner::Auction, formatId, layoutName, elements)) {
+    case Loaded::Nothing:
+      return {};
+    case Loaded::FormatOnly:
+      window.EDITLAYOUT();
+      break;
+    case Loaded::Composition:
+      if (!window.ISVISIBLE()) window.SHOW();
+      window.FORMVIEW();
+      break;
   }
-  if (!window.ISVISIBLE()) window.SHOW();
-  window.FORMVIEW();
   return formatId;
 }
 

@@ -65,13 +65,10 @@ std::optional<std::string> saveComposition(DesignerWindow& window, LayoutDesigne
   return name;
 }
 
-// The ticket designer's slots hold the working form; the composition stores its own, and every
-// text block takes its stored text.
-constexpr CoordForm kTicketStoredForm = CoordForm::Stored;
-
-std::string _LOADFORM2(TICKETS& window, const std::string& formatId, const std::string& layoutName) {
+Loaded loadComposition(DesignerWindow& window, LayoutDesigner designer, const std::string& formatId,
+                       const std::string& layoutName, DesignerElements& elements) {
   FormatSlots format(kFormatSlots);
-  if (!loadFormat(formatId, format)) return {};
+  if (!loadFormat(formatId, format)) return Loaded::Nothing;
 
   for (int slot = 1; slot <= window.ALAYOUT.size(); ++slot) window.ALAYOUT[slot].clear();
   window.destroyElementControls();
@@ -79,17 +76,31 @@ std::string _LOADFORM2(TICKETS& window, const std::string& formatId, const std::
   for (int slot = 1; slot <= kFormatSlots; ++slot) window.APRINTS[slot] = format[slot];
   window.REPAINT();
 
-  if (Trim(layoutName).empty()) {
-    window.EDITLAYOUT();
-    return formatId;
-  }
-  DesignerElements elements(window, kTicketStoredForm, true);
+  if (Trim(formatId).empty() || Trim(layoutName).empty()) return Loaded::FormatOnly;
   std::string stub;
-  if (loadLayout(LayoutDesigner::Ticket, formatId, layoutName, window.ALAYOUT, elements, stub)) {
+  if (loadLayout(designer, formatId, layoutName, window.ALAYOUT, elements, stub)) {
     window.CSTUB = stub;
     window.LCHANGE = false;
   }
-  window.FORMVIEW();
+  return Loaded::Composition;
+}
+
+// The ticket designer's slots hold the working form; the composition stores its own, and every
+// text block takes its stored text.
+constexpr CoordForm kTicketStoredForm = CoordForm::Stored;
+
+std::string _LOADFORM2(TICKETS& window, const std::string& formatId, const std::string& layoutName) {
+  DesignerElements elements(window, kTicketStoredForm, true);
+  switch (loadComposition(window, LayoutDesigner::Ticket, formatId, layoutName, elements)) {
+    case Loaded::Nothing:
+      return {};
+    case Loaded::FormatOnly:
+      window.EDITLAYOUT();
+      break;
+    case Loaded::Composition:
+      window.FORMVIEW();
+      break;
+  }
   return formatId;
 }
 

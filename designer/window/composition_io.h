@@ -40,3 +40,13 @@ std::optional<std::string> saveComposition(DesignerWindow& window, LayoutDesigne
                                            const std::string& formatId, const std::string& title,
                                            const std::string& proposedName, DesignerElements& elements,
                                            const std::function<void()>& beforeWrite = {});
+
+// The load of a format and a composition into a designer: the format's values are read first
+// (when they cannot be, nothing is touched: Loaded::Nothing); then every slot is emptied, every
+// element control destroyed, the selection frame dropped, the format's values taken and the
+// window repainted. A blank format id or composition name stops there (Loaded::FormatOnly);
+// otherwise the composition is loaded, and when it is found its stub side is taken and the
+// designer counts as unchanged (Loaded::Composition). The caller then switches mode.
+enum class Loaded { Nothing, FormatOnly, Composition };
+Loaded loadComposition(DesignerWindow& window, LayoutDesigner designer, const std::string& formatId,
+                       const std::string& layoutName, DesignerElements& elements);

@@ -170,3 +170,22 @@ bool DesignerWindow::deleteSelectedPicture() {
   PBMAP[n].reset();
   return background;
 }
+
+void DesignerWindow::dropElementControl(Control* c) {
+  if (!c) return;
+  if (OSELEDIT == c) OSELEDIT = nullptr;
+  if (OSELIMAGE == c) OSELIMAGE = nullptr;
+  c->DESTROY();
+}
+
+void DesignerWindow::destroyElementControls() {
+  for (int n = 1; n <= OEDIT.size(); ++n) dropElementControl(OEDIT[n]), OEDIT[n] = nullptr;
+  for (int n = 1; n <= OOLEO.size(); ++n) {
+    // The control lets go of its picture before the picture is released.
+    if (OOLEO[n]) OOLEO[n]->PBITMAP = 0;
+    dropElementControl(OOLEO[n]), OOLEO[n] = nullptr;
+    PBMAP[n].reset();
+  }
+  for (int n = 1; n <= OTN.size(); ++n) dropElementControl(OTN[n]), OTN[n] = nullptr;
+  for (int n = 1; n <= ODE.size(); ++n) dropElementControl(ODE[n]), ODE[n] = nullptr;
+}

@@ -158,6 +158,10 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // was the background picture; nothing and false when the popup refers to no picture.
   bool deleteSelectedPicture();
 
+  // Destroys every element control (its decoded picture released) and forgets a selection that
+  // named one. A designer with more kinds of elements destroys those too.
+  virtual void destroyElementControls();
+
   // Replaces the window's context menu (the old one is released).
   void replaceContextMenu(platform::gui::MENU* menu);
 
@@ -172,6 +176,8 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // Calls fn on each field control there is, in the order the modes treat them: number fields,
   // then description fields; a designer with more kinds of fields adds them.
   virtual void forEachField(const std::function<void(platform::gui::Control&)>& fn);
+  // Destroys one element control, forgetting a selection that named it; nothing for nullptr.
+  void dropElementControl(platform::gui::Control* c);
 
  private:
   STANDARDSHELLWINDOW* shell_ = nullptr;

@@ -227,20 +227,8 @@ void TICKETS::MAKEGUIDES() {
 }
 
 void TICKETS::destroyElementControls() {
-  auto drop = [this](Control* c) {
-    if (!c) return;
-    if (OSELEDIT == c) OSELEDIT = nullptr;
-    if (OSELIMAGE == c) OSELIMAGE = nullptr;
-    c->DESTROY();
-  };
-  for (int n = 1; n <= OEDIT.size(); ++n) drop(OEDIT[n]), OEDIT[n] = nullptr;
-  for (int n = 1; n <= OOLEO.size(); ++n) {
-    if (OOLEO[n]) OOLEO[n]->PBITMAP = 0;  // its picture goes with the next load
-    drop(OOLEO[n]), OOLEO[n] = nullptr;
-  }
-  for (int n = 1; n <= OTN.size(); ++n) drop(OTN[n]), OTN[n] = nullptr;
-  for (int n = 1; n <= OTS.size(); ++n) drop(OTS[n]), OTS[n] = nullptr;
-  for (int n = 1; n <= ODE.size(); ++n) drop(ODE[n]), ODE[n] = nullptr;
+  DesignerWindow::destroyElementControls();
+  for (int n = 1; n <= OTS.size(); ++n) dropElementControl(OTS[n]), OTS[n] = nullptr;
 }
 
 // --- closing -----------------------------------------------------------------------------------

@@ -250,7 +250,7 @@ class TICKETS : public DesignerWindow {
  private:
   void applyFormatArg(const std::string& formatArg);
   void restoreShell();
-  void destroyElementControls();
+  void destroyElementControls() override;
   std::string formatId_;
   std::string layoutName_;
   friend std::string _LOADFORM2(TICKETS& window, const std::string& formatId, const std::string& layoutName);

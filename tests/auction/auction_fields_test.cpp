@@ -260,3 +260,36 @@ TEST_F(AuctionFields, BothDesignersDeleteAPictureAlike) {
     }
   }
 }
+
+// Loading a format into either designer empties it first: every element control is gone, each
+// decoded picture is released with its control, and with no composition named the designer is
+// in select mode.
+template <class W, class Load>
+void loadFormatOnlyIn(W& w, Load load) {
+  w.EDITFORM();
+  w.ALAYOUT[22] = platform::PadR("stage.bmp", 51) + "00040000400008000080 ";
+  w.OOLEO[2] = w.IMAGELOAD(w.ALAYOUT[22], 22);
+  ASSERT_TRUE(w.PBMAP[2]);
+  w.OSELIMAGE = w.OOLEO[2];
+  EXPECT_FALSE(load(w).empty());
+  EXPECT_FALSE(w.OOLEO[2]);
+  EXPECT_FALSE(w.PBMAP[2]);
+  EXPECT_FALSE(w.OSELIMAGE);
+  EXPECT_TRUE(w.ALAYOUT[22].empty());
+  EXPECT_TRUE(w.LEDLAY);  // select mode
+}
+
+TEST_F(AuctionFields, LoadingAFormatEmptiesBothDesignersAlike) {
+  TICKETS* ticket = open("T3012");
+  AUCTION* card = openAuction();
+  ASSERT_TRUE(ticket && card);
+  const std::string auctionFormat = AUCTIONFORMATID();
+  {
+    SCOPED_TRACE("ticket designer");
+    loadFormatOnlyIn(*ticket, [](TICKETS& w) { return _LOADFORM2(w, "T301", ""); });
+  }
+  {
+    SCOPED_TRACE("auction designer");
+    loadFormatOnlyIn(*card, [&](AUCTION& w) { return _LOADFORMA(w, auctionFormat, ""); });
+  }
+}
