@@ -44,7 +44,6 @@ class TicketNumbering {
 
   // Booklet stride: the smallest whole number not below quantity / perSheet (1 at least).
   long stride() const { return stride_; }
-  long lastNumber() const { return last_; }
 
   // The number of position j (1-based) of the sheet whose first position is base.
   long numberAt(long base, int position) const;

@@ -248,7 +248,6 @@ class Surface {
   virtual void setBrush(const Brush& brush) { brush_ = brush; }
   const Brush& brush() const { return brush_; }
   int setStretchBltMode(int mode);
-  int stretchBltMode() const { return stretchMode_; }
 
   // --- drawing -------------------------------------------------------------------------------
   // Writes the text at the reference point in the current font, colour and alignment.

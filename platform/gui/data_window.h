@@ -47,8 +47,6 @@ class DATAWINDOW : public Window {
   void setOwnMenu(gui::MENU* menu);
   gui::MENU* ownMenu() const;
 
-  bool isMdiChild() const { return mdi_; }
-
  protected:
   void onDestroy() override;
 

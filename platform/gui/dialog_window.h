@@ -42,7 +42,6 @@ class DIALOGWINDOW : public Window {
   bool isRunning() const { return running_; }
 
   const DialogTemplate& resource() const { return resource_; }
-  const DialogBaseUnits& baseUnits() const { return units_; }
   // A template rectangle (dialog units, top-down) as a y-up box of the canvas.
   BoundingBox dialogUnitsToBox(int x, int y, int cx, int cy) const;
 

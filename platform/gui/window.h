@@ -170,7 +170,6 @@ class Window : public QObject, public Dispatcher {
   // inch, its top-left corner at the top-left corner of the printable area. The page's mapping
   // is given back afterwards.
   void paintOnPage(gdi::Surface& page);
-  bool isClosing() const { return closing_; }
   void addControl(Control* control);
   void removeControl(Control* control);
   int canvasHeight() const;
