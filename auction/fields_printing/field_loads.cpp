@@ -32,15 +32,8 @@ ICONTROL* AUCTION::IMAGELOAD(const std::string& specText, int slot) {
 }
 
 TNCONTROL* AUCTION::NUMBERLOAD(const std::string& specText, int slot) {
-  const ElementSpec spec(specText);
-  if (spec.isEmpty() || !(slot == 24 || slot == 25)) return nullptr;
-  const BoundingBox box = spec.controlBox(CoordForm::Working, LBSBAR);
-  auto* field = new TNCONTROL(this, 5000 + slot, box.origin, box.size, kFieldStyle);
-  configurePlaceholder(*field, specText, ALAYOUT[slot]);
-  field->LROMAN = specChar(ALAYOUT[slot], 74) == 'R';
-  field->TOOLTIP("Ticket number");
-  field->DISABLE();
-  return field;
+  if (!(slot == 24 || slot == 25)) return nullptr;
+  return newNumberControl(specText, slot, CoordForm::Working);
 }
 
 DECONTROL* AUCTION::DESCLOAD(const std::string& specText, int slot) {

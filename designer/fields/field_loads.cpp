@@ -38,15 +38,8 @@ ICONTROL* TICKETS::IMAGELOAD(const std::string& specText, int slot, bool stored)
 }
 
 TNCONTROL* TICKETS::NUMBERLOAD(const std::string& specText, int slot, bool stored) {
-  const ElementSpec spec(specText);
-  if (spec.isEmpty() || !(slot == 24 || slot == 25 || slot == 42)) return nullptr;
-  const BoundingBox box = spec.controlBox(formOf(stored), LBSBAR);
-  auto* field = new TNCONTROL(this, 5000 + slot, box.origin, box.size, kFieldStyle);
-  configurePlaceholder(*field, specText, ALAYOUT[slot]);
-  field->LROMAN = specChar(ALAYOUT[slot], 74) == 'R';
-  field->TOOLTIP("Ticket number");
-  field->DISABLE();
-  return field;
+  if (!(slot == 24 || slot == 25 || slot == 42)) return nullptr;
+  return newNumberControl(specText, slot, formOf(stored));
 }
 
 TSCONTROL* TICKETS::SEATLOAD(const std::string& specText, int slot, bool stored) {

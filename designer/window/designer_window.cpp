@@ -189,3 +189,16 @@ void DesignerWindow::destroyElementControls() {
   for (int n = 1; n <= OTN.size(); ++n) dropElementControl(OTN[n]), OTN[n] = nullptr;
   for (int n = 1; n <= ODE.size(); ++n) dropElementControl(ODE[n]), ODE[n] = nullptr;
 }
+
+TNCONTROL* DesignerWindow::newNumberControl(const std::string& specText, int slot, CoordForm form) {
+  constexpr std::uint32_t kFieldStyle = 0x44800020;  // child, clip siblings, border
+  const ElementSpec spec(specText);
+  if (spec.isEmpty()) return nullptr;
+  const BoundingBox box = spec.controlBox(form, LBSBAR);
+  auto* field = new TNCONTROL(this, 5000 + slot, box.origin, box.size, kFieldStyle);
+  configurePlaceholder(*field, specText, ALAYOUT[slot]);
+  field->LROMAN = specChar(ALAYOUT[slot], 74) == 'R';
+  field->TOOLTIP("Ticket number");
+  field->DISABLE();
+  return field;
+}

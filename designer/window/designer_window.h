@@ -153,6 +153,10 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // idBase + slot, disabled and unshown; nullptr for an empty spec or another slot. The designer
   // adds its tooltip.
   ICONTROL* newPictureControl(const std::string& spec, int slot, CoordForm form, int idBase);
+  // The number field of slot from its spec in the given form: the ticket-number placeholder
+  // (Roman numerals when the slot says so), id 5000 + slot, disabled and unshown; nullptr for an
+  // empty spec. Which slots hold number fields is the designer's to check.
+  TNCONTROL* newNumberControl(const std::string& spec, int slot, CoordForm form);
   // Deletes the picture the image popup refers to: its slot blanked, its control destroyed, its
   // decoded picture released, nothing selected and the composition changed. Returns whether it
   // was the background picture; nothing and false when the popup refers to no picture.
