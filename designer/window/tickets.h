@@ -213,7 +213,7 @@ class TICKETS : public DesignerWindow {
   platform::gui::Control* elementControl(int slot) const override;
   int slotOfControl(const platform::gui::Control* control) const;
   // Builds the control of a slot from the slot's spec with the load method of its kind and
-  // keeps it in the slot's member (unshown); nullptr for an empty slot. The spec is in working
+  // keeps it in the slot's member (unshown); nullptr for an empty slot. The element spec is in working
   // form, or in stored form when stored is TRUE (loadStoredElement).
   platform::gui::Control* loadElement(int slot, bool stored = false);
   platform::gui::Control* loadStoredElement(int slot) override { return loadElement(slot, true); }
