@@ -21,10 +21,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
+#include "bench/support/shipped_folder.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
 #include "platform/data/workarea.h"
@@ -104,19 +106,10 @@ std::string spec(const std::string& head, int x, int y, int w, int h, const char
 class Session {
  public:
   Session() {
-    char pattern[] = "/tmp/admitron-bench-hostile-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
-    platform::setDefaultFolder(folder_.string());
-    const fs::path shipped = ADMITRON_SHIPPED;
-    fs::copy_file(shipped / "xformats.dbf", folder_ / "TFORMATS.DBF");
-    fs::copy_file(shipped / "xlayouts.dbf", folder_ / "TLAYOUTS.DBF");
-    fs::copy_file(shipped / "xlayouts.dbt", folder_ / "TLAYOUTS.DBT");
     QImage picture(1200, 900, QImage::Format_RGB888);
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
-    picture.save(QString::fromStdString((folder_ / "pic.bmp").string()), "BMP");
+    picture.save(QString::fromStdString((folder_.path() / "pic.bmp").string()), "BMP");
 
     LAYOUTS layouts;
     auto add = [&layouts](const std::string& formatId, const std::string& name) {
@@ -156,10 +149,6 @@ class Session {
     shell->LQUITING = true;
     shell->DESTROY();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::DbCloseAll();
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   TICKETS* open(const std::string& formatArg, const std::string& name) {
@@ -182,12 +171,16 @@ class Session {
   STANDARDSHELLWINDOW* shell = nullptr;
 
  private:
-  fs::path folder_, previous_;
+  ShippedFolder folder_;
 };
 
+// Made by the first benchmark that needs it, ended before the application so that its shell
+// closes and its folder goes.
+std::unique_ptr<Session> shared;
+
 Session& session() {
-  static Session* s = new Session;
-  return *s;
+  if (!shared) shared = std::make_unique<Session>();
+  return *shared;
 }
 
 const char* const kKinds[] = {"one line without a break", "words", "short lines"};
@@ -318,5 +311,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  shared.reset();
   return 0;
 }

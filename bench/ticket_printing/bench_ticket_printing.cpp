@@ -23,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/support/shipped_folder.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
 #include "platform/data/workarea.h"
@@ -144,16 +145,6 @@ std::vector<Element> composition() {
 class Session {
  public:
   Session() {
-    char pattern[] = "/tmp/admitron-bench-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
-    platform::setDefaultFolder(folder_.string());
-    const fs::path shipped = ADMITRON_SHIPPED;
-    fs::copy_file(shipped / "xformats.dbf", folder_ / "TFORMATS.DBF");
-    fs::copy_file(shipped / "xlayouts.dbf", folder_ / "TLAYOUTS.DBF");
-    fs::copy_file(shipped / "xlayouts.dbt", folder_ / "TLAYOUTS.DBT");
-    for (const char* picture : {"raffle.bmp", "paper.bmp"}) fs::copy_file(shipped / picture, folder_ / picture);
     {
       LAYOUTS layouts;
       layouts.APPEND();
@@ -177,16 +168,14 @@ class Session {
     if (designer) designer->DESTROY();
     shell->DESTROY();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::DbCloseAll();
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
-  STANDARDSHELLWINDOW* shell = nullptr;
-  TICKETS* designer = nullptr;
 
  private:
-  fs::path folder_, previous_;
+  ShippedFolder folder_{"raffle.bmp", "paper.bmp"};
+
+ public:
+  STANDARDSHELLWINDOW* shell = nullptr;
+  TICKETS* designer = nullptr;
 };
 
 // The print command's run of printer jobs, with its abort box: spooled, one job prints every
