@@ -21,18 +21,8 @@ constexpr CoordForm kAuctionStoredForm = CoordForm::Working;
 
 std::string _LOADFORMA(AUCTION& window, const std::string& formatId, const std::string& layoutName) {
   DesignerElements elements(window, kAuctionStoredForm, false);
-  switch (loadComposition(window, LayoutDesigner::Auction, formatId, layoutName, elements)) {
-    case Loaded::Nothing:
-      return {};
-    case Loaded::FormatOnly:
-      window.EDITLAYOUT();
-      break;
-    case Loaded::Composition:
-      if (!window.ISVISIBLE()) window.SHOW();
-      window.FORMVIEW();
-      break;
-  }
-  return formatId;
+  return enterLoadedMode(window, loadComposition(window, LayoutDesigner::Auction, formatId, layoutName, elements),
+                         formatId, true);
 }
 
 bool AUCTION::SAVE() {

@@ -91,17 +91,8 @@ constexpr CoordForm kTicketStoredForm = CoordForm::Stored;
 
 std::string _LOADFORM2(TICKETS& window, const std::string& formatId, const std::string& layoutName) {
   DesignerElements elements(window, kTicketStoredForm, true);
-  switch (loadComposition(window, LayoutDesigner::Ticket, formatId, layoutName, elements)) {
-    case Loaded::Nothing:
-      return {};
-    case Loaded::FormatOnly:
-      window.EDITLAYOUT();
-      break;
-    case Loaded::Composition:
-      window.FORMVIEW();
-      break;
-  }
-  return formatId;
+  return enterLoadedMode(window, loadComposition(window, LayoutDesigner::Ticket, formatId, layoutName, elements),
+                         formatId, false);
 }
 
 bool TICKETS::SAVE() {

@@ -50,3 +50,22 @@ std::optional<std::string> saveComposition(DesignerWindow& window, LayoutDesigne
 enum class Loaded { Nothing, FormatOnly, Composition };
 Loaded loadComposition(DesignerWindow& window, LayoutDesigner designer, const std::string& formatId,
                        const std::string& layoutName, DesignerElements& elements);
+
+// The mode a load leaves a designer in: select mode when only the format was taken, preview mode
+// (the window shown first when showFirst and it is hidden) when a composition was loaded. Returns
+// the format id, or "" when nothing was loaded.
+template <class Designer>
+std::string enterLoadedMode(Designer& window, Loaded loaded, const std::string& formatId, bool showFirst) {
+  switch (loaded) {
+    case Loaded::Nothing:
+      return {};
+    case Loaded::FormatOnly:
+      window.EDITLAYOUT();
+      break;
+    case Loaded::Composition:
+      if (showFirst && !window.ISVISIBLE()) window.SHOW();
+      window.FORMVIEW();
+      break;
+  }
+  return formatId;
+}
