@@ -3,9 +3,7 @@
 // block, and the popups a right press offers by mode and target.
 #include <gtest/gtest.h>
 
-#include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QWidget>
 #include <optional>
 
@@ -232,13 +230,7 @@ TEST_F(AuctionMouse, KeyboardMenuRequestIsARightPressOnTheSelectionOrAtThePointe
   const auto menuKey = [w](std::optional<Point> pointer, int chooseId = 0) -> std::optional<Items> {
     if (chooseId) seam::choosePopupItem(chooseId);
     const std::size_t shown = seam::popups().size();
-    if (pointer) {
-      w->keyboardContextMenu(pointer);
-    } else {  // as the window system sends it, the pointer away from the canvas
-      QCursor::setPos(w->canvas()->mapToGlobal(QPoint(-500, -500)));
-      QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
-      QCoreApplication::sendEvent(w->canvas(), &key);
-    }
+    designertest::keyboardMenuRequest(*w, pointer);
     if (seam::popups().size() == shown) return std::nullopt;
     EXPECT_EQ(seam::popups().size(), shown + 1);
     return lastPopup();

@@ -1,7 +1,9 @@
 #include "designer_fixture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QProcess>
 #include <QWidget>
@@ -38,6 +40,16 @@ void ensureApplication() {
 void flushEvents() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
+}
+
+void keyboardMenuRequest(platform::gui::Window& w, std::optional<platform::gui::Point> pointer) {
+  if (pointer) {
+    w.keyboardContextMenu(pointer);
+    return;
+  }
+  QCursor::setPos(w.canvas()->mapToGlobal(QPoint(-500, -500)));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QCoreApplication::sendEvent(w.canvas(), &key);
 }
 
 void FolderTest::SetUp() {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/gui/dialog_window.h"
@@ -22,6 +23,9 @@ namespace designertest {
 void ensureApplication();
 // Runs the posted deletions and events.
 void flushEvents();
+// Asks a window's canvas for its context menu from the keyboard: at the pointer when one is
+// given, else as the window system sends the Menu key with the pointer away from the canvas.
+void keyboardMenuRequest(platform::gui::Window& w, std::optional<platform::gui::Point> pointer);
 
 class FolderTest : public ::testing::Test {
  protected:

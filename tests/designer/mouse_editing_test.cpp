@@ -1,9 +1,7 @@
 // Selecting, moving and stretching elements with the mouse, and the popups each press opens.
 #include <gtest/gtest.h>
 
-#include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QTest>
 #include <QWidget>
 
@@ -289,13 +287,7 @@ TEST_F(MouseEditing, KeyboardMenuRequestIsARightPressOnTheSelectionOrAtThePointe
   const auto menuKey = [this](std::optional<Point> pointer = std::nullopt, int chooseId = 0) {
     if (chooseId) seam::choosePopupItem(chooseId);
     const std::size_t shown = seam::popups().size();
-    if (pointer) {
-      w->keyboardContextMenu(pointer);
-    } else {  // as the window system sends it, the pointer away from the canvas
-      QCursor::setPos(w->canvas()->mapToGlobal(QPoint(-500, -500)));
-      QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
-      QCoreApplication::sendEvent(w->canvas(), &key);
-    }
+    designertest::keyboardMenuRequest(*w, pointer);
     return seam::popups().size() - shown;
   };
   const auto has = [this](int id) { return popupItem(id) != nullptr; };
