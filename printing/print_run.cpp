@@ -9,17 +9,15 @@
 #include "printing/paper_size.h"
 #include "printing/print_run_cache.h"
 #include "printing/print_abort.h"
-#include "shell/settings.h"
 
 using namespace platform::printing;
 
-void FITRUNTOPAPER(PRINTINGDEVICE& device, const FormatSlots& aprints, RunGeometry& geometry) {
+void FITRUNTOPAPER(PRINTINGDEVICE& device, const FormatSlots& aprints, PrinterOptions& options, RunGeometry& geometry) {
   const int turn = device.DEVICECAPABILITIES(DC_ORIENTATION);
-  if (turn == 90) LRITEDGE = true;
-  if (turn == 270) LRITEDGE = false;
+  if (turn == 90) options.rightEdge = true;
+  if (turn == 270) options.rightEdge = false;
   const bool landscape = device.ORIENTATION() == DMORIENT_LANDSCAPE;
-  if (const auto paper = fitPaper(landscape, slotNumber(aprints, 22), slotNumber(aprints, 23),
-                                  PaperOptions{LPSETSIZ, LPMFEDGE, LRITEDGE}, geometry))
+  if (const auto paper = fitPaper(landscape, slotNumber(aprints, 22), slotNumber(aprints, 23), options, geometry))
     _SETPAPERSIZE(&device, paper->length, paper->width);
 }
 

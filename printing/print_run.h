@@ -17,11 +17,13 @@ class PRINTER;
 class PRINTINGDEVICE;
 }  // namespace platform::printing
 
-// Takes the printer option LRITEDGE from the driver (a landscape page turned by 90 degrees: the
-// right edge leaves first; 270: the left), then fits the paper by the device's orientation: with
-// LPSETSIZ the format's paper size (APRINTS slots 22, 23) goes to the driver, otherwise the
-// letter-size offsets are added to the run's geometry.
-void FITRUNTOPAPER(platform::printing::PRINTINGDEVICE& device, const FormatSlots& aprints, RunGeometry& geometry);
+// Takes the run's landscape exit edge (options.rightEdge) from the driver (a landscape page turned
+// by 90 degrees: the right edge leaves first; 270: the left), then fits the paper by the device's
+// orientation: with options.setSize the format's paper size (APRINTS slots 22, 23) goes to the
+// driver, otherwise the letter-size offsets are added to the run's geometry. The caller keeps the
+// edge the driver gave in the printer settings.
+void FITRUNTOPAPER(platform::printing::PRINTINGDEVICE& device, const FormatSlots& aprints, PrinterOptions& options,
+                   RunGeometry& geometry);
 
 // What the job loop needs of the designer that prints.
 struct PrintJobLoop {

@@ -36,7 +36,7 @@ RunGeometry runGeometry(const PrintAdjustments& adjustments) {
 }
 
 std::optional<DriverPaperSize> fitPaper(bool landscape, double paperHeight, double paperWidth,
-                                        const PaperOptions& options, RunGeometry& run) {
+                                        const PrinterOptions& options, RunGeometry& run) {
   constexpr double kLetterLong = 11.0;
   constexpr double kLetterShort = 8.5;
   if (landscape) {

@@ -47,11 +47,15 @@ struct DriverPaperSize {
   bool operator==(const DriverPaperSize&) const = default;
 };
 
-// The printer options that decide how a run meets the paper.
-struct PaperOptions {
-  bool setSize = false;    // LPSETSIZ: the format's paper size goes to the driver
-  bool edgeFeed = true;    // LPMFEDGE: manual feed edge-justified, else centred
-  bool rightEdge = true;   // LRITEDGE: in landscape the right edge leaves the printer first
+// The printer options of a run, as the printer settings held them when the run started: the
+// print command reads them once and hands them to the paper fit and to its printer jobs. The
+// first three decide how the run meets the paper.
+struct PrinterOptions {
+  bool setSize = false;          // LPSETSIZ: the format's paper size goes to the driver
+  bool edgeFeed = true;          // LPMFEDGE: manual feed edge-justified, else centred
+  bool rightEdge = true;         // LRITEDGE: in landscape the right edge leaves the printer first
+  bool spool = false;            // LPJSPOOL: one job prints every sheet left, else one sheet a job
+  bool reverseRotation = false;  // LPFROT: rotated fields print with the opposite rotation
 };
 
 // Fits the run to the paper on a device of that orientation: with setSize, the paper size the
@@ -60,7 +64,7 @@ struct PaperOptions {
 // stock is centred when the feed is centred; in landscape on a right-edge feed the stock meets
 // the right and top edges).
 std::optional<DriverPaperSize> fitPaper(bool landscape, double paperHeight, double paperWidth,
-                                        const PaperOptions& options, RunGeometry& run);
+                                        const PrinterOptions& options, RunGeometry& run);
 
 // The origin of ticket position i (1..10) in the page frame, printer pixels:
 //   x = trunc(X_iUP x R) + trunc(horizontal offset x R) - trunc(22 x f), likewise y,

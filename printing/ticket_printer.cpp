@@ -14,7 +14,6 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "printing/print_run_cache.h"
-#include "shell/settings.h"
 
 using namespace platform::gui;
 namespace gdi = platform::gdi;
@@ -27,11 +26,12 @@ constexpr int kPictureSlots[] = {21, 22, 23};
 
 TICKETPRINTER::TICKETPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device,
                              TICKETS* owner, double scale, long ticketsPerSheetArgument, double horizontalOffset,
-                             double verticalOffset)
+                             double verticalOffset, const PrinterOptions& options)
     : PRINTER(jobName, device),
       owner_(owner),
       units_(device ? device->resolution() : 300, owner ? designScale(owner->APRINTS) : 0, scale),
       run_{scale, horizontalOffset, verticalOffset},
+      options_(options),
       ticketsPerSheetArgument_(ticketsPerSheetArgument) {}
 
 int TICKETPRINTER::positions() const { return owner_ ? ticketsPerSheet(owner_->APRINTS) : 1; }
@@ -81,7 +81,7 @@ TICKETPRINTER::FieldPlan& TICKETPRINTER::fieldPlan(const Control* control, int s
   plan.alignment = spec.alignment();
   plan.rotation = spec.rotation();
   plan.colour = FontSpec::parse(fontSpec).colour();
-  plan.drawing = ROTFONT(fontSpec, gdi::rotationEscapement(plan.rotation, LPFROT), factor * scale);
+  plan.drawing = ROTFONT(fontSpec, gdi::rotationEscapement(plan.rotation, options_.reverseRotation), factor * scale);
   // The measuring font is its point size at the printer's resolution, as the job's SIZETEXT
   // measures in its current font.
   const FontObject measuring = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale);

@@ -61,11 +61,13 @@ class TICKETPRINTER : public platform::printing::PRINTER {
 
  protected:
   // INIT: the job on the device; the print factor from the scale, the device's resolution and
-  // the format's SCAL (APRINTS slot 27).
+  // the format's SCAL (APRINTS slot 27); the printer options of the run.
   TICKETPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner,
-                double scale, long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset);
+                double scale, long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset,
+                const PrinterOptions& options);
 
   TICKETS* owner() const { return owner_.data(); }
+  const PrinterOptions& options() const { return options_; }
   // Tickets per sheet by the owner's APRINTS (1 outside 1..10).
   int positions() const;
   // The origin of ticket position i in the page frame.
@@ -125,6 +127,7 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   QPointer<TICKETS> owner_;
   PrintUnits units_;
   RunGeometry run_;
+  PrinterOptions options_;
   long ticketsPerSheetArgument_ = 0;
   std::optional<PictureLayers> layers_;
   std::map<int, FieldPlan> fields_;

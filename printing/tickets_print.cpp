@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "designer/window/designer_shell.h"
 #include "designer/window/tickets.h"
 #include "designer/window/unreadable_pictures.h"
 #include "platform/printing/printing_device.h"
@@ -17,7 +18,6 @@
 #include "printing/tk_printer.h"
 #include "printing/tt_print_dlg.h"
 #include "printing/tt_printer.h"
-#include "shell/settings.h"
 
 using platform::printing::PRINTINGDEVICE;
 
@@ -79,7 +79,9 @@ void TICKETS::PRINTIT() {
   }
 
   RunGeometry geometry = runGeometry(*adjustments);
-  FITRUNTOPAPER(device, APRINTS, geometry);
+  PrinterOptions options = shellPrinterOptions();
+  FITRUNTOPAPER(device, APRINTS, options, geometry);
+  keepShellRightEdge(options.rightEdge);
 
   if (theater) {
     NCARDS = SEATLIST(seats->ABLOCKS);
@@ -109,11 +111,11 @@ void TICKETS::PRINTIT() {
                  std::unique_ptr<TICKETPRINTER> job;
                  if (theater)
                    job = std::make_unique<TTPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
-                                                     geometry.horizontalOffset, geometry.verticalOffset);
+                                                     geometry.horizontalOffset, geometry.verticalOffset, options);
                  else
                    job = std::make_unique<TKPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
                                                      geometry.horizontalOffset, geometry.verticalOffset, raffle->LROW,
-                                                     raffle->LNONO);
+                                                     raffle->LNONO, options);
                  job->NMODE = mode;
                  return job;
                });

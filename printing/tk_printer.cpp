@@ -6,7 +6,6 @@
 #include "designer/window/tickets.h"
 #include "platform/runtime/strings.h"
 #include "printing/ticket_numbers.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -17,8 +16,8 @@ constexpr int kNumberSlots[] = {24, 25, 42};
 
 TKPRINTER::TKPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner,
                      double scale, long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset,
-                     bool consecutive, bool noPrefix)
-    : TICKETPRINTER(jobName, device, owner, scale, ticketsPerSheetArgument, horizontalOffset, verticalOffset),
+                     bool consecutive, bool noPrefix, const PrinterOptions& options)
+    : TICKETPRINTER(jobName, device, owner, scale, ticketsPerSheetArgument, horizontalOffset, verticalOffset, options),
       LROW(consecutive),
       LNONO(noPrefix) {}
 
@@ -60,7 +59,7 @@ bool TKPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
       keepResponsive();
       if (o->NLEFT <= 0) break;
     }
-    if (!LPJSPOOL) break;
+    if (!options().spool) break;
     if (o->NLEFT > 0 && !NEWPAGE()) break;
   }
   return false;

@@ -11,7 +11,7 @@ class TKPRINTER : public TICKETPRINTER {
  public:
   TKPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner, double scale,
             long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset, bool consecutive,
-            bool noPrefix);
+            bool noPrefix, const PrinterOptions& options);
 
   bool LROW = true;    // consecutive numbering, else booklets
   bool LNONO = false;  // numbers without "No. "

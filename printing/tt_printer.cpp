@@ -3,7 +3,6 @@
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
 #include "platform/runtime/strings.h"
-#include "shell/settings.h"
 #include "tables/formats_seating/seating.h"
 
 namespace {
@@ -23,8 +22,10 @@ std::string seatValue(SEATLIST& seats, char kind) {
 }  // namespace
 
 TTPRINTER::TTPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner,
-                     double scale, long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset)
-    : TICKETPRINTER(jobName, device, owner, scale, ticketsPerSheetArgument, horizontalOffset, verticalOffset) {}
+                     double scale, long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset,
+                     const PrinterOptions& options)
+    : TICKETPRINTER(jobName, device, owner, scale, ticketsPerSheetArgument, horizontalOffset, verticalOffset,
+                    options) {}
 
 void TTPRINTER::SEATSHOW(platform::gui::Control* control, int slot, double factor, long x, long y,
                          const std::string& text) {
@@ -63,7 +64,7 @@ bool TTPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
       keepResponsive();
       if (o->NLEFT <= 0) break;
     }
-    if (!LPJSPOOL) break;
+    if (!options().spool) break;
     if (o->NLEFT > 0 && !NEWPAGE()) break;
   }
   seats.CLOSE();

@@ -9,7 +9,8 @@
 class TTPRINTER : public TICKETPRINTER {
  public:
   TTPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner, double scale,
-            long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset);
+            long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset,
+            const PrinterOptions& options);
 
   bool PRINTEREXPOSE(platform::printing::PrinterExposeEvent& event) override;
   // Draws one seat field (slots 26-31) of the ticket at (x, y) with the text as given.

@@ -12,7 +12,6 @@
 #include "platform/runtime/strings.h"
 #include "printing/printer_parts.h"
 #include "printing/ticket_numbers.h"
-#include "shell/settings.h"
 
 using namespace platform::gui;
 namespace gdi = platform::gdi;
@@ -25,13 +24,14 @@ int pixel(long value) { return static_cast<int>(value); }
 
 AUPRINTER::AUPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, AUCTION* owner,
                      double scale, long cardsPerSheet, double horizontalOffset, double verticalOffset, bool lrow,
-                     bool lnono)
+                     bool lnono, const PrinterOptions& options)
     : PRINTER(jobName, device),
       LROW(lrow),
       LNONO(lnono),
       owner_(owner),
       units_(device ? device->resolution() : 300, owner ? designScale(owner->APRINTS) : 0, scale),
       run_{scale, horizontalOffset, verticalOffset},
+      options_(options),
       cardsPerSheet_(cardsPerSheet) {}
 
 void AUPRINTER::keepResponsive() { cancelPoll_.poll(); }
@@ -65,7 +65,7 @@ bool AUPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
       if (--w.NLEFT <= 0) break;
       if (numbering.advance(w.NTIC, j)) break;
     }
-    if (!LPJSPOOL || w.NLEFT <= 0 || ISABORTED()) break;
+    if (!options_.spool || w.NLEFT <= 0 || ISABORTED()) break;
     if (!NEWPAGE()) break;
   }
   return false;
@@ -143,7 +143,7 @@ void AUPRINTER::drawField(const Control* control, int slot, double factor, const
   const ElementSpec spec(owner_->ALAYOUT[slot]);
   const std::string fontSpec = spec.fontPart();
   const double scale = units_.scale();
-  const int escapement = gdi::rotationEscapement(spec.rotation(), LPFROT);
+  const int escapement = gdi::rotationEscapement(spec.rotation(), options_.reverseRotation);
 
   // Placed by the extent of the measuring font, drawn in the rotated font.
   const QFont kept = FONT();
@@ -185,7 +185,7 @@ void AUPRINTER::NUMBERBOX(Control* control, int slot, const SheetPoint& origin, 
   const std::string text = numberText(owner_->NSTART, number, specChar(spec, 74) == 'R', LNONO);
   gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
   // The number boxes always stand the number on its side.
-  const int escapement = gdi::sideEscapement(rotation, LPFROT);
+  const int escapement = gdi::sideEscapement(rotation, options_.reverseRotation);
   const gdi::LogFont keptFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapement, units_.factor() * units_.scale()));
   const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_TOP);
   const long tl = GETTXLEN(dc, text);

@@ -4,7 +4,8 @@
 // layer by layer, then on each card its text blocks, number fields, description fields and, when
 // the card has number field 1, the 5 x 5 grid of number boxes that repeat the card's number. It
 // numbers the cards consecutively or for booklets and counts the run down in the designer's
-// NLEFT; with spooling allowed (LPJSPOOL) one job prints every sheet left, else one sheet.
+// NLEFT; when the run's printer options allow spooling one job prints every sheet left, else one
+// sheet.
 //
 // Everything prints from the designer's element controls as they stand (saved or not) and from
 // their ElementSpec slots (fonts, colours, flags); a control's position is taken back by the 17
@@ -27,15 +28,17 @@ class AUCTION;
 class AUPRINTER : public platform::printing::PRINTER {
  public:
   // INIT: the job "Print Auction sheets" on the device for the designer; scale is the run's size
-  // factor, cardsPerSheet the format's NSUB as stored, the offsets in inches. The cards of a sheet are
-  // the owner's tickets per sheet (printing/sheet_layout.h), as on a ticket sheet.
+  // factor, cardsPerSheet the format's NSUB as stored, the offsets in inches, options the run's
+  // printer options. The cards of a sheet are the owner's tickets per sheet
+  // (printing/sheet_layout.h), as on a ticket sheet.
   AUPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, AUCTION* owner, double scale,
-            long cardsPerSheet, double horizontalOffset, double verticalOffset, bool LROW, bool LNONO);
+            long cardsPerSheet, double horizontalOffset, double verticalOffset, bool LROW, bool LNONO,
+            const PrinterOptions& options);
 
   bool LROW = true;    // consecutive numbering, else booklets
   bool LNONO = false;  // numbers without the "No. " prefix
 
-  // Draws one sheet, or with LPJSPOOL every sheet left separated by NEWPAGE; ends the job.
+  // Draws one sheet, or when the run spools every sheet left separated by NEWPAGE; ends the job.
   bool PRINTEREXPOSE(platform::printing::PrinterExposeEvent& event) override;
 
   // One element of the card whose origin is (x, y) in the page frame; nothing for a missing
@@ -65,6 +68,7 @@ class AUPRINTER : public platform::printing::PRINTER {
   QPointer<AUCTION> owner_;
   PrintUnits units_;
   RunGeometry run_;
+  PrinterOptions options_;
   long cardsPerSheet_ = 1;
   CancelPoll cancelPoll_;
   std::optional<PictureLayers> layers_;

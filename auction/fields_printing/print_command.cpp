@@ -8,6 +8,7 @@
 #include "auction/designer/auction.h"
 #include "auction/fields_printing/au_print_dlg.h"
 #include "auction/fields_printing/auprinter.h"
+#include "designer/window/designer_shell.h"
 #include "designer/window/unreadable_pictures.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
@@ -40,7 +41,9 @@ void AUCTION::PRINTIT() {
 
   // Offsets up to 64/32 inch, as the adjustments dialog offers them.
   RunGeometry geometry = runGeometry(dialog);
-  FITRUNTOPAPER(device, APRINTS, geometry);
+  PrinterOptions options = shellPrinterOptions();
+  FITRUNTOPAPER(device, APRINTS, options, geometry);
+  keepShellRightEdge(options.rightEdge);
 
   NCARDS = dialog.NCARDS;
   NLEFT = NCARDS;
@@ -54,7 +57,7 @@ void AUCTION::PRINTIT() {
                [&]() -> std::unique_ptr<platform::printing::PRINTER> {
                  return std::make_unique<AUPRINTER>("Print Auction sheets", &device, this, geometry.scale,
                                                     cardsPerSheet, geometry.horizontalOffset,
-                                                    geometry.verticalOffset, dialog.LROW, dialog.LNONO);
+                                                    geometry.verticalOffset, dialog.LROW, dialog.LNONO, options);
                });
 
   dialog.DESTROY();

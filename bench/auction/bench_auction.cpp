@@ -28,7 +28,6 @@
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "shell/app.h"
-#include "shell/settings.h"
 #include "shell/standardshellwindow.h"
 #include "shell/vistrel.h"
 
@@ -111,7 +110,6 @@ void printSheets(benchmark::State& state, bool pictures) {
   // Every run starts from the stored sample, so that the order of the runs changes nothing.
   session->reload();
   if (pictures) session->addPictures();
-  LPJSPOOL = true;
   const std::string file = outputFile("auction_" + std::to_string(sheets) + (pictures ? "_pictures" : "") + ".pdf");
   const double before = memoryMB("VmRSS:");
   std::chrono::duration<double, std::milli> printing{0};
@@ -124,7 +122,7 @@ void printSheets(benchmark::State& state, bool pictures) {
     w.NLEFT = w.NCARDS;
     w.NSTART = "0001";
     w.NTIC = 1;
-    AUPRINTER job("Print Auction sheets", &device, &w, 1.0, 2, 0.0, 0.0, true, false);
+    AUPRINTER job("Print Auction sheets", &device, &w, 1.0, 2, 0.0, 0.0, true, false, PrinterOptions{.spool = true});
     if (!job.START() || w.NLEFT != 0) state.SkipWithError("the run did not print");
     job.DESTROY();
     device.DESTROY();

@@ -39,7 +39,6 @@
 #include "printing/registration.h"
 #include "printing/tk_printer.h"
 #include "shell/app.h"
-#include "shell/settings.h"
 #include "shell/standardshellwindow.h"
 #include "tables/layouts/layouts.h"
 
@@ -278,7 +277,7 @@ void BM_PrintHugeBoxes(benchmark::State& state) {
     t->NLEFT = 10;
     t->NSTART = "000001";
     t->NTIC = 1;
-    TKPRINTER job("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false);
+    TKPRINTER job("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false, PrinterOptions{.spool = true});
     if (!job.START() || t->NLEFT != 0) state.SkipWithError("the run did not print");
     job.DESTROY();
     device.DESTROY();
@@ -307,7 +306,6 @@ int main(int argc, char** argv) {
   REGISTERCLASSES();
   REGISTERTICKETS();
   REGISTERTICKETPRINTING();
-  LPJSPOOL = true;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

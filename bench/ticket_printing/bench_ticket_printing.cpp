@@ -40,7 +40,6 @@
 #include "printing/sheet_layout.h"
 #include "printing/tk_printer.h"
 #include "shell/app.h"
-#include "shell/settings.h"
 #include "shell/standardshellwindow.h"
 #include "tables/layouts/layouts.h"
 
@@ -189,7 +188,6 @@ void BM_RaffleRunToPdf(benchmark::State& state) {
     state.SkipWithError("the composition did not open");
     return;
   }
-  LPJSPOOL = spooled;
   const std::string file =
       outputFile("raffle_" + std::to_string(tickets) + (spooled ? "_spooled" : "_unspooled") + ".pdf");
   MemoryFigures figures;
@@ -205,7 +203,8 @@ void BM_RaffleRunToPdf(benchmark::State& state) {
     RUNPRINTJOBS(PrintJobLoop{run, device, t->NLEFT, t->OPRNTR, "Print Tickets", "The tickets could not be printed.",
                               runSheets(tickets, 10, device)},
                  [&]() -> std::unique_ptr<platform::printing::PRINTER> {
-                   return std::make_unique<TKPRINTER>("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false);
+                   return std::make_unique<TKPRINTER>("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false,
+                                                      PrinterOptions{.spool = spooled});
                  });
     if (t->NLEFT != 0 || !fs::exists(file)) state.SkipWithError("the run did not print");
     device.DESTROY();

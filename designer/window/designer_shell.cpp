@@ -6,6 +6,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/toolbar.h"
+#include "shell/settings_table.h"
 #include "shell/standardshellwindow.h"
 #include "tables/formats_seating/formats.h"
 #include "tables/layouts/layouts.h"
@@ -87,6 +88,13 @@ bool DESIGNERMAYCLOSE(STANDARDSHELLWINDOW* shell, bool printing, bool changed, c
     if (STATUSBAR* bar = shell->STATUSBAR()) bar->PERMANENTTEXT(" ");
   return true;
 }
+
+PrinterOptions shellPrinterOptions() {
+  return PrinterOptions{.setSize = LPSETSIZ, .edgeFeed = LPMFEDGE, .rightEdge = LRITEDGE, .spool = LPJSPOOL,
+                        .reverseRotation = LPFROT};
+}
+
+void keepShellRightEdge(bool rightEdge) { LRITEDGE = rightEdge; }
 
 bool ASKFORBACKGROUND(Window* owner, bool picturesFull) {
   if (picturesFull) {

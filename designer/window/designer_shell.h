@@ -3,7 +3,7 @@
 // in: while a designer is open the Selection items of the built-in ticket formats and of the
 // auction sheet are disabled and the designer toolbar shows; each mode disables its own button
 // of that toolbar and writes its text into the status bar; closing asks about unsaved changes and
-// is refused while a print run goes on.
+// is refused while a print run goes on; a print run takes the shell's printer options.
 
 #include <QPointer>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/gui/control.h"
+#include "printing/sheet_layout.h"
 #include "tables/formats_seating/format_records.h"
 #include "tables/one_based_array.h"
 
@@ -42,6 +43,13 @@ void SHOWDESIGNERMODE(STANDARDSHELLWINDOW* shell, int modeButton);
 // changes asks whether to save (Yes runs `save`, whose FALSE keeps the designer open; Cancel keeps
 // it open); the status bar's mode text is cleared when the designer may close.
 bool DESIGNERMAYCLOSE(STANDARDSHELLWINDOW* shell, bool printing, bool changed, const std::function<bool()>& save);
+
+// The printer options as the shell's printer settings hold them now: a print command reads them
+// once, as its run meets the paper, and hands them to its printer jobs.
+PrinterOptions shellPrinterOptions();
+// Keeps the landscape exit edge a run took from the driver in the shell's printer settings, where
+// the printer settings dialog and the next run find it.
+void keepShellRightEdge(bool rightEdge);
 
 // Background mode asked for without a background picture: with all three picture elements in
 // use, a warning and FALSE; otherwise the question whether to add one, TRUE for Yes.

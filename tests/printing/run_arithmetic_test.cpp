@@ -170,7 +170,7 @@ TEST(SheetLayout, PositionsWithOffsetsAndScale) {
 
 TEST(SheetLayout, PaperFit) {
   struct Case {
-    bool landscape; double fhig, fwid; PaperOptions options;
+    bool landscape; double fhig, fwid; PrinterOptions options;
     std::optional<DriverPaperSize> driver; double addH, addV;
   };
   const Case cases[] = {
