@@ -137,19 +137,40 @@ void PainterSurface::textOut(int x, int y, const QString& text) {
   } else if (align & TA_BOTTOM) {
     across = -f.metrics->descent();
   }
-  painter_->save();
+  const double angle = deviceTextRotation(f.key.escapement, yAxisUp());
+  const auto draw = [&](const QPointF& at) {
+    if (shaped != nullptr) {
+      // The line draws its baseline at its top plus its ascent.
+      shaped->layout->draw(painter_, QPointF(at.x(), at.y() - shaped->ascent));
+    } else {
+      painter_->drawText(at, text);
+    }
+  };
+  if (!onPaper()) {
+    painter_->save();
+    painter_->setFont(f.font);
+    painter_->setPen(textColor());
+    painter_->translate(toSurface(x, y));
+    if (angle != 0) painter_->rotate(angle);
+    draw(QPointF(along, across));
+    painter_->restore();
+    return;
+  }
+  // On paper the painter is the page's own: the font and pen stay set (everything else drawn on
+  // it sets its own), and level text is drawn at its point under the page's transform. Each
+  // change of the painter's state makes the PDF engine write the whole graphics state again,
+  // which on a sheet of tickets would be more than the texts themselves.
   painter_->setFont(f.font);
   painter_->setPen(textColor());
-  painter_->translate(toSurface(x, y));
-  const double angle = deviceTextRotation(f.key.escapement, yAxisUp());
-  if (angle != 0) painter_->rotate(angle);
-  if (shaped != nullptr) {
-    // The line draws its baseline at its top plus its ascent.
-    shaped->layout->draw(painter_, QPointF(along, across - shaped->ascent));
-  } else {
-    painter_->drawText(QPointF(along, across), text);
+  if (angle == 0) {
+    draw(toSurface(x, y) + QPointF(along, across));
+    return;
   }
-  painter_->restore();
+  const QTransform page = painter_->worldTransform();
+  painter_->translate(toSurface(x, y));
+  painter_->rotate(angle);
+  draw(QPointF(along, across));
+  painter_->setWorldTransform(page);
 }
 
 QSize PainterSurface::textExtent(const QString& text) {
