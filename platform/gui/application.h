@@ -29,7 +29,6 @@ class APPLICATION : public Window {
   // Runs the message loop until QUIT (or the main shell window closes). Returns 0.
   int EXEC();
   void QUIT();
-  bool isRunning() const { return looping_; }
 
   // Dispatches the window messages already waiting, once, and returns when none are left.
   static void DISPATCHWAITING();

@@ -39,7 +39,6 @@ class DIALOGWINDOW : public Window {
   int RESULT() const { return result_; }
   bool ISMODAL() const { return modal_; }
   bool isEnded() const { return ended_; }
-  bool isRunning() const { return running_; }
 
   const DialogTemplate& resource() const { return resource_; }
   // A template rectangle (dialog units, top-down) as a y-up box of the canvas.

@@ -46,7 +46,6 @@ void registerDialogClass(std::string_view name, DialogFactory factory) {
 
 void unregisterDialogClass(std::string_view name) { dialogClasses().erase(upperName(name)); }
 
-bool isDialogClass(std::string_view name) { return dialogClasses().count(upperName(name)) != 0; }
 
 RouteResult routeCommand(Window* owner, std::string_view name) {
   if (name.empty()) return RouteResult::None;

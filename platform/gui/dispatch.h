@@ -39,7 +39,6 @@ class Dispatcher {
 using DialogFactory = std::function<std::unique_ptr<DIALOGWINDOW>(Window* owner)>;
 void registerDialogClass(std::string_view name, DialogFactory factory);
 void unregisterDialogClass(std::string_view name);
-bool isDialogClass(std::string_view name);
 
 enum class RouteResult {
   None,         // nobody has a method or class of that name: nothing happened

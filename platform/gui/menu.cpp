@@ -204,8 +204,6 @@ void MENU::attachTo(QMenuBar* bar) {
   QObject::connect(bar, &QMenuBar::hovered, this, [this](QAction* a) { highlight(a); });
 }
 
-QMenu* MENU::rootMenu() const { return root_.get(); }
-
 namespace {
 int popupsShown = 0;
 }  // namespace

@@ -86,7 +86,6 @@ class MENU : public QObject {
   // --- used by the layer ---------------------------------------------------------------------
   // Fills a menu bar with the top-level entries.
   void attachTo(QMenuBar* bar);
-  QMenu* rootMenu() const;
   QAction* action(int id) const;
   // Runs the command of an id as if its item were chosen: the name routes from the owner
   // window; a standard edit command nobody has (UNDO, CUT, COPY, PASTE) goes to the control the

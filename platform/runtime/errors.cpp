@@ -82,10 +82,4 @@ bool setErrorLogging(bool on)
     return old;
 }
 
-bool errorLogging()
-{
-    std::lock_guard<std::mutex> lock(hookMutex());
-    return loggingFlag();
-}
-
 } // namespace platform

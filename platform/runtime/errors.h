@@ -27,6 +27,5 @@ ErrorHook setErrorHook(ErrorHook hook);
 
 // Error logging to "APPERROR.LOG"; off by default. Returns the previous setting.
 bool setErrorLogging(bool on);
-bool errorLogging();
 
 } // namespace platform

@@ -139,13 +139,6 @@ bool writeAt(int fd, std::string_view data, off_t offset)
     return writeAt(fd, data.data(), data.size(), offset);
 }
 
-bool truncateFile(int fd, off_t size)
-{
-    struct stat st;
-    if (!allow(::fstat(fd, &st) != 0 || size > st.st_size)) return false;
-    return ::ftruncate(fd, size) == 0;
-}
-
 bool renameOver(const std::string& from, const std::string& to)
 {
     if (!allow(false)) return false;

@@ -19,7 +19,6 @@ int createNew(const std::string& path);
 // Whole positioned write; false on an error (errno set) or a short write.
 bool writeAt(int fd, const void* data, size_t size, off_t offset);
 bool writeAt(int fd, std::string_view data, off_t offset);
-bool truncateFile(int fd, off_t size);
 // rename(2): replaces `to` in one step when it exists.
 bool renameOver(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);

@@ -142,12 +142,6 @@ bool fileExists(std::string_view name)
     return statOf(resolvePath(name), st) && S_ISREG(st.st_mode);
 }
 
-bool folderExists(std::string_view name)
-{
-    struct stat st;
-    return statOf(resolvePath(name), st) && S_ISDIR(st.st_mode);
-}
-
 bool copyFile(std::string_view from, std::string_view to)
 {
     std::string src = resolvePath(from);

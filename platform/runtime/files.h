@@ -30,7 +30,6 @@ std::string joinPath(std::string_view folder, std::string_view name);
 bool sameName(std::string_view a, std::string_view b);  // case-insensitive
 
 bool fileExists(std::string_view name);           // a regular file
-bool folderExists(std::string_view name);
 // Whole-file copy that overwrites the target: written to a temporary file
 // beside the target and renamed into place, so a failed copy leaves the old target.
 bool copyFile(std::string_view from, std::string_view to);
