@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "auction/fields_printing/auction_page.h"
+#include "designer/window/tickets.h"
 #include "designer/window/drawing_helpers.h"
 #include "platform/gdi/fonts.h"
 #include "auction_fixture.h"
@@ -28,6 +29,7 @@
 #include "tests/printing/cancel_soon.h"
 #include "platform/printing/recording_device.h"
 #include "printing/printing_device_factory.h"
+#include "printing/registration.h"
 #include "shell/settings.h"
 #include "tests/printing/recording_runs.h"
 #include "tests/platform/printing/private_cups.h"
@@ -161,50 +163,116 @@ TEST_F(AuctionPrinting, EveryGridBoxHoldsItsCardsNumber) {
   }
 }
 
-// A printer font is its point size at the printer's resolution, not a screen font scaled up:
-// the text block's drawn font, and the extent that places a right-aligned description.
+namespace {
+
+// Width and height of a text in the face of a FontSpec at a height in printer pixels.
+QSize extentAt(const std::string& spec, int pixels, const std::string& text) {
+  platform::gdi::LogFont font = FONTOBJECT(spec).logFont(600);
+  font.height = -pixels;
+  const QFontMetrics metrics(platform::gdi::toQFont(font));
+  return QSize(metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height());
+}
+
+// Gives an ElementSpec a size of points and, when asked, an alignment.
+std::string resized(std::string spec, int points, char align = 0) {
+  spec.replace(0, 2, (points < 10 ? " " : "") + std::to_string(points));
+  if (align) spec[71] = align;
+  return spec;
+}
+
+}  // namespace
+
+// A printer font is its point size at the printer's resolution, not a screen font scaled up, in
+// the ticket and the auction printer alike: the text block's drawn font, and the extents that
+// place a right-aligned line or field. Where a right-aligned text ends does not depend on its
+// size, only on the resolution (Int: the whole part):
+// - ticket, sample "Spring Raffle" on T301 (sheet at 0, 7.333 in; f = dpi / 300 x 2.88, the
+//   sheet drawn from 22 f in): the block TO2 ends 3 inside its box, at 300 + 330 - 3 = 627
+//   design pixels, and the number field TN1 at 640 + 250 - 3 = 887, its lower edge 4 above
+//   36 + 40, at 72. At 300 dpi (f = 2.88): -Int(63.36) + Int(1805.76) = -63 + 1805 = 1742,
+//   -63 + Int(2554.56) = 2491 and Int(2199.9) - 63 + Int(207.36) = 2343. At 600 dpi (f = 5.76):
+//   -126 + 3611 = 3485, -126 + 5109 = 4983 and 4399 - 126 + 414 = 4687.
+// - auction, the card at 0 (f = dpi / 300 x 1.8, the card drawn from 27 f in): the description,
+//   its box's right edge at 650, ends 3 inside it, at 647: at 300 dpi -Int(48.6) + Int(1164.6) =
+//   -48 + 1164 = 1116; at 600 dpi -97 + Int(2329.2) = 2232.
 TEST_F(AuctionPrinting, PrinterFontsAreTheirPointSizesAtThePrintersResolution) {
+  REGISTERTICKETPRINTING();
+  TICKETLAYOUTNAME() = "Spring Raffle";
+  TICKETS* t = open("T3012", clickOpen);
+  ASSERT_NE(t, nullptr);
+  t->APRINTS[32] = 1.0;  // font scale 1: a FontSpec's points print as they are
+  const std::string line = "Grand prize: a weekend for two";
+  const std::string block = t->ALAYOUT[2], number = t->ALAYOUT[24];
   AUCTION* w = card();
   ASSERT_NE(w, nullptr);
   ASSERT_FALSE(w->LBSBAR);
+  ASSERT_EQ(w->ODE[1]->BOUNDINGBOX().right(), 650);
   w->OADPOINT = Point{100, 1300};
   w->ADDTEXTFIELD();
   w->OEDIT[1]->CAPTION("Gala");
-  w->APRINTS[32] = 1.0;  // font scale 1: a FontSpec's points print as they are
+  w->APRINTS[32] = 1.0;
+  const std::string cardBlock = w->ALAYOUT[1], description = w->ALAYOUT[32];
+
+  struct Ends { int line, number, numberBottom, description; };
+  const std::map<int, Ends> ends = {{300, {1742, 2491, 2343, 1116}}, {600, {3485, 4983, 4687, 2232}}};
   struct Case { int points, dpi, pixels; };
   for (const Case& c : {Case{4, 300, 17}, Case{4, 600, 33}, Case{11, 300, 46}, Case{11, 600, 92}, Case{13, 300, 54},
                         Case{13, 600, 108}}) {
     SCOPED_TRACE(std::to_string(c.points) + " pt at " + std::to_string(c.dpi) + " dpi");
-    const std::string size = (c.points < 10 ? " " : "") + std::to_string(c.points);
-    std::string block = w->ALAYOUT[1], description = w->ALAYOUT[32];
-    block.replace(0, 2, size);
-    description.replace(0, 2, size);
-    description[71] = 'R';
-    description[72] = 'C';
-    w->ALAYOUT[1] = block;
-    w->ALAYOUT[32] = description;
+    const Ends& e = ends.at(c.dpi);
     const int d = c.dpi;
-    runs->device = std::make_shared<RecordingPrintingDevice>(
-        platform::gdi::DeviceCaps{d, d, 21 * d / 2, 8 * d, d / 4, d / 4, 11 * d, 17 * d / 2});
-    print(w, {.quantity = "1"});
-
-    const PrintUnits units(c.dpi, 1.8, 1.0);
-    const SheetPoint card = auction::cardOrigin(w->APRINTS, 1, units, RunGeometry{});
-    const std::vector<Printed> all = printed();
-    auto find = [&all](const std::string& text) {
-      return std::find_if(all.begin(), all.end(), [&](const Printed& p) { return p.text == text; });
-    };
-    ASSERT_NE(find("Gala"), all.end());
-    ASSERT_NE(find("Lot"), all.end());
-    for (const auto& job : runs->device->jobs())
-      for (const Recorded& r : job.records)
-        if (r.kind == Recorded::Kind::Text && r.text == "Gala") EXPECT_EQ(r.font.height, -c.pixels);
-    // The description's text box ends 3 design pixels inside the field's right edge.
-    platform::gdi::LogFont font = FONTOBJECT(description).logFont(72);
-    font.height = -c.pixels;
-    const int width = QFontMetrics(platform::gdi::toQFont(font)).horizontalAdvance("Lot");
-    const BoundingBox box = w->ODE[1]->BOUNDINGBOX();
-    EXPECT_EQ(find("Lot")->at.x(), card.x + PrintUnits::truncate((box.right() - 3) * units.factor()) - width);
+    {
+      SCOPED_TRACE("ticket");
+      t->ALAYOUT[2] = resized(block, c.points, 'R');
+      t->ALAYOUT[24] = resized(number, c.points);
+      runs->device = std::make_shared<RecordingPrintingDevice>(
+          platform::gdi::DeviceCaps{d, d, 8 * d, 21 * d / 2, d / 4, d / 4, 17 * d / 2, 11 * d});
+      seam::driveDialog(
+          [](DIALOGWINDOW& dialog) {
+            dialog.setText(104, "1");
+            dialog.setText(107, "42");
+            dialog.clickButton(100);
+          },
+          "TKStdPrintDlg");
+      t->CALLMETHOD("PRINTIT");
+      const std::vector<Printed> all = printed();
+      std::vector<Printed> lines, numbers;
+      for (const Printed& p : all) {
+        if (p.text == line) lines.push_back(p);
+        if (p.text == "No. 42") numbers.push_back(p);
+      }
+      ASSERT_EQ(lines.size(), 1u);
+      ASSERT_EQ(numbers.size(), 2u);
+      for (const auto& job : runs->device->jobs())
+        for (const Recorded& r : job.records)
+          if (r.kind == Recorded::Kind::Text && r.text.toStdString() == line) {
+            EXPECT_EQ(r.font.height, -c.pixels);
+          }
+      EXPECT_EQ(lines[0].at.x(), e.line - extentAt(t->ALAYOUT[2], c.pixels, line).width());
+      const QSize extent = extentAt(t->ALAYOUT[24], c.pixels, "No. 42");
+      EXPECT_EQ(numbers[0].at, QPoint(e.number - extent.width(), e.numberBottom - extent.height()));
+    }
+    {
+      SCOPED_TRACE("auction");
+      w->ALAYOUT[1] = resized(cardBlock, c.points);
+      w->ALAYOUT[32] = resized(description, c.points, 'R');
+      w->ALAYOUT[32][72] = 'C';
+      runs->device = std::make_shared<RecordingPrintingDevice>(
+          platform::gdi::DeviceCaps{d, d, 21 * d / 2, 8 * d, d / 4, d / 4, 11 * d, 17 * d / 2});
+      print(w, {.quantity = "1"});
+      const std::vector<Printed> all = printed();
+      auto find = [&all](const std::string& text) {
+        return std::find_if(all.begin(), all.end(), [&](const Printed& p) { return p.text == text; });
+      };
+      ASSERT_NE(find("Gala"), all.end());
+      ASSERT_NE(find("Lot"), all.end());
+      for (const auto& job : runs->device->jobs())
+        for (const Recorded& r : job.records)
+          if (r.kind == Recorded::Kind::Text && r.text == "Gala") {
+            EXPECT_EQ(r.font.height, -c.pixels);
+          }
+      EXPECT_EQ(find("Lot")->at.x(), e.description - extentAt(w->ALAYOUT[32], c.pixels, "Lot").width());
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// The auction print dialog, driven as the user would, and the numbering part it shares with the
-// raffle print dialog, run over both.
+// The auction print dialog, driven as the user would, and the opening and numbering part it shares
+// with the raffle print dialog, run over both.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -39,29 +39,58 @@ class AuctionPrintDialog : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(AuctionPrintDialog, OpensWithOneSheetOfCardsFromNumberOne) {
+// Both dialogs open on one sheet's worth, numbered consecutively from their first number with
+// the prefix, and with the format's saved adjustments; booklets offer five sheets' worth and
+// consecutive one sheet's worth again. Setup goes to the printer; Cancel ends with 0.
+struct Opening {
+  const char* caption;
+  long perSheet;
+  const char* oneSheet;
+  const char* fiveSheets;
+  const char* start;
+  int prefixBox;
+};
+
+template <class Dialog>
+void opensOnOneSheetsWorth(RecordingRun& run, const Opening& o) {
+  run.tickets = o.perSheet;
   run.aprints[28] = 12.0;
   run.aprints[29] = -3.0;
   run.aprints[30] = 5.0;
-  AUPRINTDLG d(run);
-  EXPECT_EQ(d.CAPTION(), "Print Auction Sheets");
-  EXPECT_EQ(text(d, kQuantity), "  2");
-  EXPECT_EQ(text(d, kStart), "001");
-  EXPECT_TRUE(d.control<RADIOBUTTON>(kConsecutive)->PRESSED());
-  EXPECT_TRUE(d.control<CHECKBOX>(kPrefix)->CHECKED());
+  run.aprints[31] = std::string("3-up ticket with stub");
+  Dialog d(run);
+  EXPECT_EQ(d.CAPTION(), o.caption);
+  EXPECT_EQ(d.CONTROL(kQuantity)->CAPTION(), o.oneSheet);
+  EXPECT_EQ(d.CONTROL(kStart)->CAPTION(), o.start);
+  EXPECT_TRUE(d.template control<RADIOBUTTON>(kConsecutive)->PRESSED());
+  EXPECT_TRUE(d.template control<CHECKBOX>(o.prefixBox)->CHECKED());
   EXPECT_EQ(d.NHADJ, 12);
   EXPECT_EQ(d.NVADJ, -3);
   EXPECT_EQ(d.NSADJ, 5);
   d.clickButton(kBooklets);
   EXPECT_FALSE(d.LROW);
-  EXPECT_EQ(text(d, kQuantity), " 10");
+  EXPECT_EQ(d.CONTROL(kQuantity)->CAPTION(), o.fiveSheets);
   d.clickButton(kConsecutive);
   EXPECT_TRUE(d.LROW);
-  EXPECT_EQ(text(d, kQuantity), "  2");
+  EXPECT_EQ(d.CONTROL(kQuantity)->CAPTION(), o.oneSheet);
   d.clickButton(kSetup);
   EXPECT_EQ(run.setups, 1);
+  EXPECT_FALSE(d.isEnded());
   d.clickButton(kCancel);
+  EXPECT_TRUE(d.isEnded());
   EXPECT_EQ(d.RESULT(), 0);
+}
+
+TEST_F(AuctionPrintDialog, BothDialogsOpenOnOneSheetsWorth) {
+  RecordingRun raffle, auction;
+  {
+    SCOPED_TRACE("raffle");
+    opensOnOneSheetsWorth<TKPRINTDLG>(raffle, {"Print Raffle Tickets", 3, "3", "15", "1", kRafflePrefix});
+  }
+  {
+    SCOPED_TRACE("auction");
+    opensOnOneSheetsWorth<AUPRINTDLG>(auction, {"Print Auction Sheets", 2, "  2", " 10", "001", kPrefix});
+  }
 }
 
 TEST_F(AuctionPrintDialog, WithoutNumberFieldsTheNumberingIsDisabledAndPrintStillReturnsTheDefaults) {

@@ -21,36 +21,14 @@ using namespace platform::gui;
 namespace seam = platform::gui::test;
 
 // Raffle dialog controls.
-constexpr int kPrint = 100, kSetup = 101, kCancel = 102, kAdjust = 103, kQuantity = 104, kQuantityLabel = 105,
+constexpr int kPrint = 100, kAdjust = 103, kQuantity = 104, kQuantityLabel = 105,
               kStartLabel = 106, kStart = 107, kConsecutive = 109, kBooklets = 110, kPrefix = 111, kModes = 114;
 
 using RafflePrintDialog = PrintDialogTest;
 
-TEST_F(RafflePrintDialog, OpensWithTheFormatsDefaults) {
-  run.aprints[28] = 12.0;
-  run.aprints[29] = -3.0;
-  run.aprints[30] = 5.0;
-  run.aprints[31] = std::string("3-up ticket with stub");
-  TKPRINTDLG d(run);
-  EXPECT_EQ(d.CAPTION(), "Print Raffle Tickets");
-  EXPECT_EQ(text(d, kQuantity), "3");
-  EXPECT_EQ(text(d, kStart), "1");
-  EXPECT_TRUE(d.control<RADIOBUTTON>(kConsecutive)->PRESSED());
-  EXPECT_TRUE(d.control<CHECKBOX>(kPrefix)->CHECKED());
-  EXPECT_EQ(items(d, kModes),
-            (std::vector<std::string>{"Standard print mode", "Print numbers only", "Print text and images only"}));
-  EXPECT_EQ(d.NPMODE, 1);
-  EXPECT_EQ(d.NHADJ, 12);
-  EXPECT_EQ(d.NVADJ, -3);
-  EXPECT_EQ(d.NSADJ, 5);
-  // Booklets offer five sheets' worth; consecutive goes back to the tickets per sheet.
-  d.clickButton(kBooklets);
-  EXPECT_FALSE(d.LROW);
-  EXPECT_EQ(text(d, kQuantity), "15");
-  d.clickButton(kConsecutive);
-  EXPECT_TRUE(d.LROW);
-  EXPECT_EQ(text(d, kQuantity), "3");
-}
+// How the dialog opens (one sheet's worth, consecutive, the prefix, the format's adjustments),
+// Setup and Cancel are shared with the auction print dialog and tested over both
+// (tests/auction/print_dialog_test.cpp).
 
 TEST_F(RafflePrintDialog, WithoutNumberFieldsOnlyStandardModeAndNoNumbering) {
   run.numbered = false;
@@ -75,6 +53,9 @@ TEST_F(RafflePrintDialog, OneUpFormatSpeaksOfSheets) {
 
 TEST_F(RafflePrintDialog, PrintModesDisableNumberingInModeTwoOnly) {
   TKPRINTDLG d(run);
+  EXPECT_EQ(items(d, kModes),
+            (std::vector<std::string>{"Standard print mode", "Print numbers only", "Print text and images only"}));
+  EXPECT_EQ(d.NPMODE, 1);
   struct Case { int item; long mode; bool numbering; };
   for (const Case& c : {Case{3, 2, false}, Case{2, 3, true}, Case{3, 2, false}, Case{1, 1, true}}) {
     choose(d, kModes, c.item);
@@ -133,16 +114,6 @@ TEST_F(RafflePrintDialog, OverflowWarningAtTheRangeOfTheStartingNumber) {
 
 // Print's refusal of a quantity of none and its reading of the prefix box are shared with the
 // auction print dialog and tested over both (tests/auction/print_dialog_test.cpp).
-
-TEST_F(RafflePrintDialog, CancelAndSetup) {
-  TKPRINTDLG d(run);
-  d.clickButton(kSetup);
-  EXPECT_EQ(run.setups, 1);
-  EXPECT_FALSE(d.isEnded());
-  d.clickButton(kCancel);
-  EXPECT_TRUE(d.isEnded());
-  EXPECT_EQ(d.RESULT(), 0);
-}
 
 // Adjustments dialog controls.
 constexpr int kHorizontal = 101, kHorizontalText = 102, kVertical = 103, kVerticalText = 104, kScale = 108,

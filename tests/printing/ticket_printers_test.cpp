@@ -284,45 +284,8 @@ TEST_F(TicketPrinting, PlacementOfEveryAlignmentAndRotation) {
   }
 }
 
-// A printer font is its point size at the printer's resolution, not a screen font scaled up:
-// the text block's drawn font, and the extents that place a right-aligned block line and number.
-TEST_F(TicketPrinting, PrinterFontsAreTheirPointSizesAtThePrintersResolution) {
-  TICKETS* t = openSample("T3012", "Spring Raffle");
-  t->APRINTS[32] = 1.0;  // font scale 1: a FontSpec's points print as they are
-  const std::string line = "Grand prize: a weekend for two";
-  struct Case { int points, dpi, pixels; };
-  for (const Case& c : {Case{4, 300, 17}, Case{4, 600, 33}, Case{11, 300, 46}, Case{11, 600, 92}, Case{13, 300, 54},
-                        Case{13, 600, 108}}) {
-    SCOPED_TRACE(std::to_string(c.points) + " pt at " + std::to_string(c.dpi) + " dpi");
-    const std::string size = (c.points < 10 ? " " : "") + std::to_string(c.points);
-    std::string block = t->ALAYOUT[2], number = t->ALAYOUT[24];
-    block.replace(0, 2, size);
-    block[71] = 'R';
-    number.replace(0, 2, size);
-    t->ALAYOUT[2] = block;
-    t->ALAYOUT[24] = number;
-    const int d = c.dpi;
-    runs->device = std::make_shared<RecordingPrintingDevice>(
-        platform::gdi::DeviceCaps{d, d, 8 * d, 21 * d / 2, d / 4, d / 4, 17 * d / 2, 11 * d});
-    printRaffle(t, {.quantity = "1", .start = "42"});
-
-    const double f = c.dpi / 300.0 * 2.88;
-    auto px = [f](double design) { return PrintUnits::truncate(design * f); };
-    const PrintUnits units(c.dpi, 2.88, 1.0);
-    const long x0 = units.inchesToPixels(platform::asNumber(t->APRINTS[1])) - px(22);
-    // TO2, working box 300, 200, 330 x 100: the line ends 3 design pixels inside the right edge.
-    const auto drawn = texts(line);
-    ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn[0].font.height, -c.pixels);
-    EXPECT_EQ(drawn[0].point.x(), x0 + px(300 + 330 - 3) - measuredAt(block, c.pixels, line).width());
-    // TN1, working box 640, 36, 250 x 40, right-aligned: placed by the extent of the same size.
-    const auto numbers = texts("No. 42");
-    ASSERT_EQ(numbers.size(), 2u);
-    const QSize extent = measuredAt(number, c.pixels, "No. 42");
-    const long y0 = units.inchesToPixels(platform::asNumber(t->APRINTS[2])) - px(22);
-    EXPECT_EQ(numbers[0].point, QPoint(x0 + px(640 + 250 - 3) - extent.width(), y0 + px(36 + 40 - 4) - extent.height()));
-  }
-}
+// That a printer font is its point size at the printer's resolution is tested over the ticket and
+// the auction printer together (tests/auction/auction_printing_test.cpp).
 
 // A picture file that cannot be read is named when the composition opens and again at Print,
 // where Cancel stops the run and OK prints it without the picture.
