@@ -3,15 +3,14 @@
 #include <cmath>
 #include <memory>
 
-#include "designer/window/designer_shell.h"
 #include "designer/window/tickets.h"
 #include "designer/window/unreadable_pictures.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
 #include "printing/designer_print_run.h"
 #include "printing/print_adjust.h"
+#include "printing/print_command.h"
 #include "printing/print_run.h"
-#include "printing/printing_device_factory.h"
 #include "printing/registration.h"
 #include "printing/sheet_layout.h"
 #include "printing/tk_print_dlg.h"
@@ -38,11 +37,10 @@ void TICKETS::UPFORMAT() { storeFormatAdjustments(this, APRINTS, formatId()); }
 long TICKETS::SEATLIST(const std::vector<SeatBlock>& blocks) { return SEATLIST_REBUILD(blocks); }
 
 void TICKETS::PRINTIT() {
-  if (OPRNTR) return;  // a run is under way
-  const std::shared_ptr<PRINTINGDEVICE> ownDevice = makePrintingDevice(APRINTS);
+  const std::shared_ptr<PRINTINGDEVICE> ownDevice = startPrintRun(*this);
+  if (!ownDevice) return;  // a run is under way
   PRINTINGDEVICE& device = *ownDevice;
-  const int perSheet = ticketsPerSheet(APRINTS);
-  NCARDS = perSheet;
+  const int perSheet = static_cast<int>(NCARDS);
 
   TicketPrintRun run(*this, device);
   const bool theater = hasSeatField(*this);
@@ -78,10 +76,8 @@ void TICKETS::PRINTIT() {
     return;
   }
 
-  RunGeometry geometry = runGeometry(*adjustments);
-  PrinterOptions options = shellPrinterOptions();
-  FITRUNTOPAPER(device, APRINTS, options, geometry);
-  keepShellRightEdge(options.rightEdge);
+  const FittedRun fitted = fitRunToPaper(device, APRINTS, *adjustments);
+  const RunGeometry& geometry = fitted.geometry;
 
   if (theater) {
     NCARDS = SEATLIST(seats->ABLOCKS);
@@ -111,11 +107,11 @@ void TICKETS::PRINTIT() {
                  std::unique_ptr<TICKETPRINTER> job;
                  if (theater)
                    job = std::make_unique<TTPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
-                                                     geometry.horizontalOffset, geometry.verticalOffset, options);
+                                                     geometry.horizontalOffset, geometry.verticalOffset, fitted.options);
                  else
                    job = std::make_unique<TKPRINTER>("Print Tickets", &device, this, geometry.scale, perSheetArgument,
                                                      geometry.horizontalOffset, geometry.verticalOffset, raffle->LROW,
-                                                     raffle->LNONO, options);
+                                                     raffle->LNONO, fitted.options);
                  job->NMODE = mode;
                  return job;
                });

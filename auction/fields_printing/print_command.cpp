@@ -8,14 +8,13 @@
 #include "auction/designer/auction.h"
 #include "auction/fields_printing/au_print_dlg.h"
 #include "auction/fields_printing/auprinter.h"
-#include "designer/window/designer_shell.h"
 #include "designer/window/unreadable_pictures.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
 #include "printing/designer_print_run.h"
 #include "printing/print_adjust.h"
+#include "printing/print_command.h"
 #include "printing/print_run.h"
-#include "printing/printing_device_factory.h"
 #include "printing/sheet_layout.h"
 
 using platform::printing::PRINTINGDEVICE;
@@ -25,11 +24,10 @@ using AuctionPrintRun = DesignerPrintRun<AUCTION>;
 void AUCTION::UPFORMAT() { storeFormatAdjustments(this, APRINTS, AUCTIONFORMATID()); }
 
 void AUCTION::PRINTIT() {
-  if (OPRNTR) return;  // a run is under way
-  const std::shared_ptr<PRINTINGDEVICE> ownDevice = makePrintingDevice(APRINTS);
+  const std::shared_ptr<PRINTINGDEVICE> ownDevice = startPrintRun(*this);
+  if (!ownDevice) return;  // a run is under way
   PRINTINGDEVICE& device = *ownDevice;
-  const int perSheet = ticketsPerSheet(APRINTS);
-  NCARDS = perSheet;
+  const int perSheet = static_cast<int>(NCARDS);
 
   AuctionPrintRun run(*this, device);
   AUPRINTDLG dialog(run);
@@ -40,10 +38,8 @@ void AUCTION::PRINTIT() {
   }
 
   // Offsets up to 64/32 inch, as the adjustments dialog offers them.
-  RunGeometry geometry = runGeometry(dialog);
-  PrinterOptions options = shellPrinterOptions();
-  FITRUNTOPAPER(device, APRINTS, options, geometry);
-  keepShellRightEdge(options.rightEdge);
+  const FittedRun fitted = fitRunToPaper(device, APRINTS, dialog);
+  const RunGeometry& geometry = fitted.geometry;
 
   NCARDS = dialog.NCARDS;
   NLEFT = NCARDS;
@@ -57,7 +53,7 @@ void AUCTION::PRINTIT() {
                [&]() -> std::unique_ptr<platform::printing::PRINTER> {
                  return std::make_unique<AUPRINTER>("Print Auction sheets", &device, this, geometry.scale,
                                                     cardsPerSheet, geometry.horizontalOffset,
-                                                    geometry.verticalOffset, dialog.LROW, dialog.LNONO, options);
+                                                    geometry.verticalOffset, dialog.LROW, dialog.LNONO, fitted.options);
                });
 
   dialog.DESTROY();
