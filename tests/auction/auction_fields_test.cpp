@@ -1,8 +1,9 @@
 // The auction card's element commands: adding each kind, the number and description commands,
-// text block alignment, font and deletion, and the picture commands.
+// text block alignment, font (over both designers) and deletion, and the picture commands.
 #include <gtest/gtest.h>
 
 #include "auction_fixture.h"
+#include "designer/window/tickets.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
 #include "platform/gui/test_seam.h"
@@ -118,6 +119,67 @@ TEST_F(AuctionFields, NumberAndDescriptionCommandsActOnTheSelectedField) {
   EXPECT_TRUE(w->OTN[1]);
 }
 
+// The font command on the selected text block, one rule in both designers: the dialog opens on the
+// block's font, and its choice goes into the slot's FontSpec, the size stored one above the points
+// chosen, the block's position, size and alignment kept; with nothing or a number field selected
+// nothing changes.
+struct FontOpening {
+  const char* face;
+  int height;
+};
+
+template <class Designer>
+void fontCommandOnTheSelectedTextBlock(Designer& w, int block, const FontOpening& opening) {
+  w.EDITFORM();
+  w.OSELEDIT = nullptr;
+  w.LCHANGE = false;
+  w.SELECTFONT();
+  EXPECT_FALSE(w.LCHANGE);
+
+  w.OSELEDIT = w.OEDIT[block];
+  seam::answerFontDialog([&opening](FontChoice& choice) {
+    EXPECT_EQ(choice.face, opening.face);
+    EXPECT_EQ(choice.height, opening.height);
+    choice.face = "Times New Roman";
+    choice.sizeTenths = 100;
+    choice.height = -13;
+    choice.weight = 700;
+    choice.italic = true;
+    choice.red = 0, choice.green = 128, choice.blue = 0;
+    return true;
+  });
+  const std::string geometry = w.ALAYOUT[block].substr(51);
+  w.SELECTFONT();
+  EXPECT_EQ(w.ALAYOUT[block], "11-13700\u00FF0Times New Roman                   0128  0" + geometry);
+  EXPECT_TRUE(w.LCHANGE);
+
+  w.LCHANGE = false;
+  w.OSELEDIT = w.OTN[1];
+  w.SELECTFONT();
+  EXPECT_FALSE(w.LCHANGE);
+}
+
+TEST_F(AuctionFields, FontCommandOnTheSelectedTextBlockInBothDesigners) {
+  {
+    SCOPED_TRACE("ticket designer");
+    TICKETLAYOUTNAME() = "Spring Raffle";
+    TICKETS* t = open("T3012", clickOpen);
+    ASSERT_NE(t, nullptr);
+    fontCommandOnTheSelectedTextBlock(*t, 3, {"Arial", -21});
+    t->LCHANGE = false;
+    t->DESTROY();
+    designertest::flushEvents();
+  }
+  {
+    SCOPED_TRACE("auction designer");
+    AUCTION* w = openAuction();
+    ASSERT_NE(w, nullptr);
+    w->ADDNUMBERFIELD();
+    w->ADDTEXTFIELD();
+    fontCommandOnTheSelectedTextBlock(*w, 1, {"Arial", -13});
+  }
+}
+
 TEST_F(AuctionFields, TextBlockAlignmentFontAndDeletion) {
   AUCTION* w = openAuction();
   ASSERT_NE(w, nullptr);
@@ -135,19 +197,7 @@ TEST_F(AuctionFields, TextBlockAlignmentFontAndDeletion) {
   EXPECT_EQ(w->OSELEDIT, w->OEDIT[2]);
   EXPECT_TRUE(w->LCHANGE);
 
-  seam::answerFontDialog([](FontChoice& c) {
-    c.face = "Times New Roman";
-    c.sizeTenths = 140;
-    c.height = -19;
-    c.weight = 700;
-    c.red = 200;
-    return true;
-  });
-  const std::string geometry = w->ALAYOUT[2].substr(51);
-  w->SELECTFONT();
-  EXPECT_EQ(w->ALAYOUT[2].substr(0, 10), "15-1970000");
-  EXPECT_EQ(w->ALAYOUT[2].substr(10, 15), "Times New Roman");
-  EXPECT_EQ(w->ALAYOUT[2].substr(51), geometry);  // position, size and alignment stay
+  // The font command is tested over both designers below.
 
   // Aligning while a field that is no text block is selected changes nothing.
   w->ADDNUMBERFIELD();

@@ -27,6 +27,7 @@
 #include "platform/runtime/strings.h"
 #include "platform/gui/test_seam.h"
 #include "tests/printing/cancel_soon.h"
+#include "tests/printing/numbering_entries.h"
 #include "platform/printing/recording_device.h"
 #include "printing/printing_device_factory.h"
 #include "printing/registration.h"
@@ -82,10 +83,7 @@ class AuctionPrinting : public auctiontest::AuctionTest {
   void print(AUCTION* w, const RunEntries& r, const std::function<void()>& then = {}) {
     seam::driveDialog(
         [r](DIALOGWINDOW& d) {
-          if (r.booklets) d.clickButton(110);
-          d.setText(104, r.quantity);
-          d.setText(107, r.start);
-          d.control<CHECKBOX>(113)->CHECKED(r.prefix);
+          printingtest::enterNumbering(d, r.quantity, r.start, r.booklets, r.prefix, 113);
           d.clickButton(100);
         },
         "AUStdPrintDlg");
@@ -229,8 +227,7 @@ TEST_F(AuctionPrinting, PrinterFontsAreTheirPointSizesAtThePrintersResolution) {
           platform::gdi::DeviceCaps{d, d, 8 * d, 21 * d / 2, d / 4, d / 4, 17 * d / 2, 11 * d});
       seam::driveDialog(
           [](DIALOGWINDOW& dialog) {
-            dialog.setText(104, "1");
-            dialog.setText(107, "42");
+            printingtest::enterNumbering(dialog, "1", "42", false, true, 111);
             dialog.clickButton(100);
           },
           "TKStdPrintDlg");

@@ -127,6 +127,17 @@ TEST_F(AuctionPrintDialog, StartingNumberTakesDigitsOnly) {
 }
 
 // The numbering part the raffle and the auction print dialogs share, run over both.
+
+// Print, and the dialog ends with 1 holding the quantity and the starting number.
+template <class Dialog>
+void printsTheRun(Dialog& d, long quantity, const std::string& start) {
+  d.clickButton(kPrint);
+  EXPECT_TRUE(d.isEnded());
+  EXPECT_EQ(d.RESULT(), 1);
+  EXPECT_EQ(d.NCARDS, quantity);
+  EXPECT_EQ(d.NSTART, start);
+}
+
 template <class Dialog>
 void overflowWarningAndThePrefixReadAtEachPrint(RecordingRun& run, int prefixBox) {
   Dialog d(run);
@@ -146,12 +157,23 @@ void overflowWarningAndThePrefixReadAtEachPrint(RecordingRun& run, int prefixBox
   // warning, and the prefix is back.
   d.template control<CHECKBOX>(prefixBox)->CHECKED(true);
   d.setText(kQuantity, "998");
-  d.clickButton(kPrint);
-  EXPECT_TRUE(d.isEnded());
-  EXPECT_EQ(d.RESULT(), 1);
-  EXPECT_EQ(d.NCARDS, 998);
-  EXPECT_EQ(d.NSTART, "002");
+  printsTheRun(d, 998, "002");
   EXPECT_FALSE(d.LNONO);
+}
+
+// Print takes the run as the dialog shows it and sets one copy: the quantity, the starting
+// number as typed, booklet numbering and the prefix.
+template <class Dialog>
+void printTakesTheRunAndSetsOneCopy(RecordingRun& run) {
+  Dialog d(run);
+  d.setText(kQuantity, "200");
+  d.setText(kStart, "0001");
+  d.clickButton(kBooklets);  // rewrites the quantity with the booklet default
+  d.setText(kQuantity, "200");
+  printsTheRun(d, 200, "0001");
+  EXPECT_FALSE(d.LROW);
+  EXPECT_FALSE(d.LNONO);
+  EXPECT_EQ(run.copies, 1);
 }
 
 // A quantity of none prints nothing: Print says so, before any overflow test, and the dialog
@@ -175,16 +197,15 @@ void printRefusesAQuantityOfNone(RecordingRun& run) {
     EXPECT_EQ(edit->window()->focusWidget(), edit);
     d.setText(kStart, "1");
     d.setText(kQuantity, "4");
-    d.clickButton(kPrint);
-    EXPECT_TRUE(d.isEnded());
-    EXPECT_EQ(d.RESULT(), 1);
-    EXPECT_EQ(d.NCARDS, 4);
+    printsTheRun(d, 4, "1");
   }
 }
 
 TEST_F(AuctionPrintDialog, NumberingSharedWithTheRaffleDialog) {
   {
     SCOPED_TRACE("raffle");
+    printTakesTheRunAndSetsOneCopy<TKPRINTDLG>(run);
+    run.copies = -1;
     overflowWarningAndThePrefixReadAtEachPrint<TKPRINTDLG>(run, kRafflePrefix);
     seam::reset();
     printRefusesAQuantityOfNone<TKPRINTDLG>(run);
@@ -192,6 +213,7 @@ TEST_F(AuctionPrintDialog, NumberingSharedWithTheRaffleDialog) {
   seam::reset();
   {
     SCOPED_TRACE("auction");
+    printTakesTheRunAndSetsOneCopy<AUPRINTDLG>(run);
     overflowWarningAndThePrefixReadAtEachPrint<AUPRINTDLG>(run, kPrefix);
     seam::reset();
     printRefusesAQuantityOfNone<AUPRINTDLG>(run);

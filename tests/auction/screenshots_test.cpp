@@ -24,19 +24,9 @@ class AuctionScreens : public auctiontest::AuctionTest {
  protected:
   void modes(AUCTION* w, const std::string& tag) {
     ASSERT_NE(w, nullptr);
-    w->FORMVIEW();
-    shoot(shell->widget(), tag + "_preview");
-    w->EDITLAYOUT();
-    if (w->OTN[1]) select(*w, Point{w->OTN[1]->ORIGIN().x + 5, w->OTN[1]->ORIGIN().y + 5});
-    shoot(shell->widget(), tag + "_select");
-    w->EDITFORM();
-    shoot(shell->widget(), tag + "_text");
-    if (w->ISBACKGROUND()) {
-      w->EDITBACK();
-      shoot(shell->widget(), tag + "_background");
-    }
-    w->DESTROY();
-    designertest::flushEvents();
+    designertest::shootModes(shell->widget(), *w, tag, [w] {
+      if (w->OTN[1]) select(*w, Point{w->OTN[1]->ORIGIN().x + 5, w->OTN[1]->ORIGIN().y + 5});
+    });
   }
 };
 

@@ -62,6 +62,27 @@ class DesignerTest : public FolderTest {
 // for a person to look at, after letting it paint.
 void shoot(QWidget* widget, const std::string& name);
 
+// Shoots the shell in each mode of a designer (the ticket or the auction designer), named
+// <tag>_preview, _select, _text and, when the composition has a background picture,
+// _background; `inSelect` runs once select mode is on (a click that shows the selection frame,
+// say). Then the designer is closed.
+template <class Designer>
+void shootModes(QWidget* shell, Designer& w, const std::string& tag, const std::function<void()>& inSelect = {}) {
+  w.FORMVIEW();
+  shoot(shell, tag + "_preview");
+  w.EDITLAYOUT();
+  if (inSelect) inSelect();
+  shoot(shell, tag + "_select");
+  w.EDITFORM();
+  shoot(shell, tag + "_text");
+  if (w.ISBACKGROUND()) {
+    w.EDITBACK();
+    shoot(shell, tag + "_background");
+  }
+  w.DESTROY();
+  flushEvents();
+}
+
 // The values of one record of a table as python3-dbf reads them: field=value lines.
 std::string readWithPythonDbf(const std::filesystem::path& table, int record, const std::string& fields);
 

@@ -420,38 +420,8 @@ TEST_F(Designer, PopupMenusAndTheirRouting) {
   rdmenu->SHOWASPOPUP(w);
 }
 
-// The font command on the selected text block: the dialog's choice goes into the slot's
-// FontSpec, the size stored one above the points chosen; on anything else only a repaint.
-TEST_F(Designer, FontCommandOnTheSelectedTextBlock) {
-  TICKETLAYOUTNAME() = "Spring Raffle";
-  TICKETS* w = open("T3012", clickOpen);
-  w->EDITFORM();
-  w->SELECTFONT();  // nothing selected: nothing happens
-  EXPECT_FALSE(w->LCHANGE);
-
-  w->OSELEDIT = w->OEDIT[3];
-  seam::answerFontDialog([](FontChoice& choice) {
-    EXPECT_EQ(choice.face, "Arial");
-    EXPECT_EQ(choice.height, -21);
-    choice.face = "Times New Roman";
-    choice.sizeTenths = 100;
-    choice.height = -13;
-    choice.weight = 700;
-    choice.italic = true;
-    choice.red = 0, choice.green = 128, choice.blue = 0;
-    return true;
-  });
-  const std::string geometry = specPart(w->ALAYOUT[3], 52, 21);
-  w->SELECTFONT();
-  EXPECT_EQ(w->ALAYOUT[3], "11-13700\u00FF0Times New Roman                   0128  0" + geometry);
-  EXPECT_TRUE(w->LCHANGE);
-
-  // A number field selected: LCHANGE as it was.
-  w->LCHANGE = false;
-  w->OSELEDIT = w->OTN[1];
-  w->SELECTFONT();
-  EXPECT_FALSE(w->LCHANGE);
-}
+// The font command on the selected text block is one rule in both designers and tested over both
+// (tests/auction/auction_fields_test.cpp).
 
 TEST(FontSelect, SizeRulesAndCancel) {
   designertest::ensureApplication();

@@ -26,16 +26,7 @@ class Screens : public designertest::DesignerTest {
     TICKETLAYOUTNAME() = layout;
     TICKETS* w = open(arg, clickOpen);
     ASSERT_NE(w, nullptr);
-    shoot(shell->widget(), tag + "_preview");
-    w->EDITLAYOUT();
-    shoot(shell->widget(), tag + "_select");
-    w->EDITFORM();
-    shoot(shell->widget(), tag + "_text");
-    if (w->ISBACKGROUND()) {
-      w->EDITBACK();
-      shoot(shell->widget(), tag + "_background");
-    }
-    w->DESTROY();
+    designertest::shootModes(shell->widget(), *w, tag);
   }
 };
 

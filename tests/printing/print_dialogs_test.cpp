@@ -65,22 +65,6 @@ TEST_F(RafflePrintDialog, PrintModesDisableNumberingInModeTwoOnly) {
   }
 }
 
-TEST_F(RafflePrintDialog, PrintTakesTheRunAndSetsOneCopy) {
-  TKPRINTDLG d(run);
-  d.setText(kQuantity, "200");
-  d.setText(kStart, "0001");
-  d.clickButton(kBooklets);  // rewrites the quantity with the booklet default
-  d.setText(kQuantity, "200");
-  d.clickButton(kPrint);
-  EXPECT_TRUE(d.isEnded());
-  EXPECT_EQ(d.RESULT(), 1);
-  EXPECT_EQ(d.NCARDS, 200);
-  EXPECT_EQ(d.NSTART, "0001");
-  EXPECT_FALSE(d.LROW);
-  EXPECT_FALSE(d.LNONO);
-  EXPECT_EQ(run.copies, 1);
-}
-
 TEST_F(RafflePrintDialog, OverflowWarningAtTheRangeOfTheStartingNumber) {
   struct Case { const char* start; const char* quantity; bool warns; };
   const Case cases[] = {
@@ -112,8 +96,8 @@ TEST_F(RafflePrintDialog, OverflowWarningAtTheRangeOfTheStartingNumber) {
   }
 }
 
-// Print's refusal of a quantity of none and its reading of the prefix box are shared with the
-// auction print dialog and tested over both (tests/auction/print_dialog_test.cpp).
+// Print's taking of the run, its refusal of a quantity of none and its reading of the prefix box
+// are shared with the auction print dialog and tested over both (tests/auction/print_dialog_test.cpp).
 
 // Adjustments dialog controls.
 constexpr int kHorizontal = 101, kHorizontalText = 102, kVertical = 103, kVerticalText = 104, kScale = 108,

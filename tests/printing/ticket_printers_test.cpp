@@ -24,6 +24,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
 #include "tests/printing/cancel_soon.h"
+#include "tests/printing/numbering_entries.h"
 #include "tests/printing/recording_runs.h"
 #include "platform/printing/recording_device.h"
 #include "platform/gdi/painter_surface.h"
@@ -77,10 +78,7 @@ class TicketPrinting : public designertest::DesignerTest {
   void printRaffle(TICKETS* t, const Raffle& r, const std::function<void()>& then = {}) {
     seam::driveDialog(
         [r](DIALOGWINDOW& d) {
-          if (r.booklets) d.clickButton(110);
-          d.setText(104, r.quantity);
-          d.setText(107, r.start);
-          d.control<CHECKBOX>(111)->CHECKED(r.prefix);
+          printingtest::enterNumbering(d, r.quantity, r.start, r.booklets, r.prefix, 111);
           auto* modes = d.control<COMBOBOX>(114);
           modes->CURRENTITEMNO(r.modeItem);
           d.LISTBOXSELECT(ControlEvent{modes});
