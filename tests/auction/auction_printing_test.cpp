@@ -18,9 +18,8 @@
 #include <set>
 #include <sstream>
 
-#include "auction/fields_printing/auction_page.h"
-#include "designer/window/tickets.h"
 #include "designer/window/drawing_helpers.h"
+#include "designer/window/tickets.h"
 #include "platform/gdi/fonts.h"
 #include "auction_fixture.h"
 #include "platform/gui/message_box.h"
@@ -29,6 +28,7 @@
 #include "tests/printing/cancel_soon.h"
 #include "tests/printing/numbering_entries.h"
 #include "platform/printing/recording_device.h"
+#include "printing/field_placement.h"
 #include "printing/printing_device_factory.h"
 #include "printing/registration.h"
 #include "shell/settings.h"
@@ -138,16 +138,32 @@ TEST_F(AuctionPrinting, ConsecutiveRunSpooledOrOneSheetPerJob) {
   }
 }
 
+namespace {
+
+// The number boxes of card 1 or 2 of the auction sheet, 1461 design pixels high, at 600 dpi,
+// where f = 600 / 300 x 1.8 = 3.6. The first card, at 0, 0 in, has its corner at -Int(27 f) = -97,
+// -Int(22 f) = -79, and its first box's lower-left corner at -97 + Int(28 f) = -97 + 100 = 3,
+// -79 + Int((1461 - 480) f) = -79 + 3531 = 3452. The second card stands 5.5 in, 3300 pixels,
+// further right. A box is Int(0.85 x 600) = 510 by Int(1.3 x 600) = 780 pixels; five rows of
+// five, each row one box lower than the last.
+std::vector<PageBox> numberBoxes(int position) {
+  const long x1 = position == 1 ? 3 : 3303, y1 = 3452;
+  std::vector<PageBox> boxes;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column) boxes.push_back(PageBox{x1 + column * 510, y1 - row * 780, 510, 780});
+  return boxes;
+}
+
+}  // namespace
+
 TEST_F(AuctionPrinting, EveryGridBoxHoldsItsCardsNumber) {
   AUCTION* w = card();
   ASSERT_NE(w, nullptr);
   print(w, {.quantity = "2", .start = "7", .prefix = false});
   ASSERT_EQ(runs->device->jobs().size(), 1u);
-  const PrintUnits units(600, 1.8, 1.0);
-  const int cardHeight = w->NTOPY;
+  ASSERT_EQ(w->NTOPY, 1461);
   for (int position : {1, 2}) {
-    const SheetPoint origin = auction::cardOrigin(w->APRINTS, position, units, RunGeometry{});
-    const auto boxes = auction::numberGrid(origin, cardHeight, units);
+    const std::vector<PageBox> boxes = numberBoxes(position);
     const std::string number = std::to_string(6 + position);
     int inBoxes = 0;
     for (const Printed& p : printed()) {
@@ -406,11 +422,13 @@ TEST_F(AuctionPrinting, PicturesAreLaidBeneathEachCard) {
     extents.emplace_back(bands.front().y(), reached);
   }
   EXPECT_EQ(extents[0], extents[1]);
-  // The background, 40 in from the canvas edges, reaches from 40 to NTOPY - 40 on the card.
-  const PrintUnits units(600, 1.8, 1.0);
-  const SheetPoint card1 = auction::cardOrigin(w->APRINTS, 1, units, RunGeometry{});
-  EXPECT_EQ(cards.begin()->first, card1.x + units.designToPixels(30));
-  EXPECT_EQ(extents[0].first, card1.y + units.designToPixels(40) + units.designToPixels(w->NTOPY - 80));
+  // The background, 40 in from the canvas edges, reaches from 40 to NTOPY - 40 on the card. At
+  // 600 dpi (f = 3.6) the first card's corner is at -Int(27 f) = -97, -Int(22 f) = -79; the
+  // pictures start at -97 + Int(30 f) = -97 + 108 = 11, and the background's top stands at
+  // -79 + Int(40 f) + Int((1461 - 80) f) = -79 + 144 + 4971 = 5036.
+  ASSERT_EQ(w->NTOPY, 1461);
+  EXPECT_EQ(cards.begin()->first, 11);
+  EXPECT_EQ(extents[0].first, 5036);
 }
 
 TEST_F(AuctionPrinting, AdjustmentsMoveTheSheetAndPaperSizeGoesToTheDriver) {
@@ -518,11 +536,10 @@ TEST_F(AuctionPrinting, FiftySheetsToAPdfFileWithEveryBoxHoldingItsCardsNumber) 
 
   const std::vector<Word> words = pdfWords(pdf);
   const double pt = 72.0 / 600, pageHeight = 612;  // letter in landscape
-  const PrintUnits units(600, 1.8, 1.0);
+  ASSERT_EQ(w->NTOPY, 1461);
   std::map<std::pair<int, int>, int> found;  // (page, card) -> boxes holding the card's number
   for (int position : {1, 2}) {
-    const auto boxes = auction::numberGrid(auction::cardOrigin(w->APRINTS, position, units, RunGeometry{}),
-                                           w->NTOPY, units);
+    const std::vector<PageBox> boxes = numberBoxes(position);
     for (int page = 1; page <= 50; ++page) {
       char number[8];
       std::snprintf(number, sizeof number, "%03d", 2 * (page - 1) + position);
