@@ -105,21 +105,7 @@ void AUCTION::MOUSEBUTTONDOWN(const MouseEvent& event) {
     } else if (ORECT && OSELEDIT && ORECT->BOUNDINGBOX().contains(*OMDPOINT)) {
       const int slot = controlSlot(OSELEDIT);
       if (slot >= 21 && slot <= 23) {
-        OSELIMAGE = OOLEO[slot - 20];
-        auto* popup = new IDMENU(this);
-        const char flag = specChar(ALAYOUT[slot], 72);
-        const bool background = ISBACKGROUND();
-        if (flag == 'U' && background) {
-          popup->CHECKITEM(25731);
-          popup->UNCHECKITEM(25730);
-        } else if ((flag == ' ' || flag == '\0' || flag == 'O') && background) {
-          popup->CHECKITEM(25730);
-          popup->UNCHECKITEM(25731);
-        } else {
-          popup->DELETEITEM(25730);
-          popup->DELETEITEM(25731);
-        }
-        showPopup(*this, popup);
+        showPopup(*this, mouseediting::picturePopup(*this, slot));
       } else if (slot == 24 || slot == 25) {
         showPopup(*this, new NMENU(this));
       } else if (slot >= 32 && slot <= 41) {

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "designer/mouse/selection_frame.h"
+#include "designer/window/element_spec.h"
+#include "designer/window/popup_menus.h"
 #include "platform/gui/control.h"
 #include "platform/gui/drawing.h"
 #include "platform/gui/events.h"
@@ -53,6 +55,29 @@ inline platform::gui::STATUSBAR* statusBarOf(const platform::gui::Window& window
 }
 inline void setControlText(const platform::gui::Window& window, const std::string& text) {
   if (auto* bar = statusBarOf(window)) bar->CONTROLTEXT(text);
+}
+
+// The popup of the selected picture of slot 21 to 23, which becomes OSELIMAGE: with a background
+// picture in the composition its layer items say whether the picture lies under the background
+// (flag "U": 25731 checked) or over it (" ", none or "O": 25730 checked); without one they are
+// removed. The caller attaches and shows it.
+template <class W>
+IDMENU* picturePopup(W& w, int slot) {
+  w.OSELIMAGE = w.OOLEO[slot - 20];
+  auto* menu = new IDMENU(&w);
+  const char flag = specChar(w.ALAYOUT[slot], 72);
+  const bool background = w.ISBACKGROUND();
+  if (flag == 'U' && background) {
+    menu->CHECKITEM(25731);
+    menu->UNCHECKITEM(25730);
+  } else if ((flag == ' ' || flag == '\0' || flag == 'O') && background) {
+    menu->CHECKITEM(25730);
+    menu->UNCHECKITEM(25731);
+  } else {
+    menu->DELETEITEM(25730);
+    menu->DELETEITEM(25731);
+  }
+  return menu;
 }
 
 // Whether the press point lies on a shown picture control (pictures 2, 1, 3).

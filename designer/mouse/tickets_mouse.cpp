@@ -64,24 +64,9 @@ void selectionPopup(TICKETS& w) {
   const auto kind = kindOfSlot(slot);
   if (!kind) return;
   switch (*kind) {
-    case ElementKind::Picture: {
-      w.OSELIMAGE = w.OOLEO[slot - 20];
-      auto* menu = new IDMENU(&w);
-      const char flag = specChar(w.ALAYOUT[slot], 72);
-      const bool background = w.ISBACKGROUND();
-      if (flag == 'U' && background) {
-        menu->CHECKITEM(25731);
-        menu->UNCHECKITEM(25730);
-      } else if ((flag == ' ' || flag == '\0' || flag == 'O') && background) {
-        menu->CHECKITEM(25730);
-        menu->UNCHECKITEM(25731);
-      } else {
-        menu->DELETEITEM(25730);
-        menu->DELETEITEM(25731);
-      }
-      attachAndShow(w, menu);
+    case ElementKind::Picture:
+      attachAndShow(w, mouseediting::picturePopup(w, slot));
       break;
-    }
     case ElementKind::NumberField:
       attachAndShow(w, new NMENU(&w));
       break;
