@@ -38,13 +38,20 @@ QImage sampleDib(const dib::Layout& picture, const QRect& source, const QSize& t
   if (picture.bitsPerPixel <= 8) {
     for (unsigned i = 0; i < 256; ++i) table[i] = tableColour(picture, i);
   }
+  int previousSy = -1;
   for (int j = 0; j < part.height(); ++j) {
     int ty = part.y() + j;
     if (mirrorY) ty = target.height() - 1 - ty;
     const int sy = source.y() + static_cast<int>((2LL * ty + 1) * source.height() / (2LL * target.height()));
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(j));
+    if (sy == previousSy) {
+      // An enlarged picture repeats its rows: the row above is this one.
+      std::memcpy(line, out.constScanLine(j - 1), sizeof(QRgb) * static_cast<std::size_t>(part.width()));
+      continue;
+    }
+    previousSy = sy;
     const int stored = picture.bottomUp ? picture.height - 1 - sy : sy;
     const std::uint8_t* row = picture.rows + picture.stride * static_cast<std::uint64_t>(stored);
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(j));
     switch (picture.bitsPerPixel) {
       case 24:
         for (int i = 0; i < part.width(); ++i) {
