@@ -84,8 +84,13 @@ TICKETPRINTER::FieldPlan& TICKETPRINTER::fieldPlan(const Control* control, int s
   plan.drawing = ROTFONT(fontSpec, gdi::rotationEscapement(plan.rotation, options_.reverseRotation), factor * scale);
   // The measuring font is its point size at the printer's resolution, as the job's SIZETEXT
   // measures in its current font.
-  const FontObject measuring = FONTOBJECT(fontSpec, fontScale(owner_->APRINTS) * scale);
-  plan.measure = std::make_shared<QFontMetrics>(gdi::toQFont(measuring.logFont(pageResolution())));
+  // The run's jobs make it once.
+  const double measuringScale = fontScale(owner_->APRINTS) * scale;
+  const int resolution = pageResolution();
+  plan.measure = PrintRunCache::shared<QFontMetrics>(
+      "measure\n" + fontSpec + '\n' + std::to_string(measuringScale) + '\n' + std::to_string(resolution), [&] {
+        return QFontMetrics(gdi::toQFont(FONTOBJECT(fontSpec, measuringScale).logFont(resolution)));
+      });
   return plan;
 }
 

@@ -95,7 +95,7 @@ class TICKETPRINTER : public platform::printing::PRINTER {
     char alignment = 0, rotation = 0;
     QColor colour;
     platform::gdi::LogFont drawing;         // ROTFONT with the escapement and f x s
-    std::shared_ptr<QFontMetrics> measure;  // the measuring font at the printer's resolution
+    std::shared_ptr<const QFontMetrics> measure;  // the measuring font at the printer's resolution
     // Descriptions: their text and where it starts relative to the ticket's position.
     bool placed = false;
     std::string fixedText;

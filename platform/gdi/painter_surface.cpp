@@ -79,7 +79,7 @@ PainterSurface::PainterSurface(QPainter* painter) { setPainter(painter); }
 
 void PainterSurface::setPainter(QPainter* painter) {
   painter_ = painter;
-  fonts_.clear();
+  fonts_.reset();  // measured on another device
   QPaintDevice* device = painter_ ? painter_->device() : nullptr;
   if (device != nullptr) {
     DeviceCaps c;
@@ -91,22 +91,25 @@ void PainterSurface::setPainter(QPainter* painter) {
   }
 }
 
-const PainterSurface::FontEntry& PainterSurface::currentFont() {
-  const LogFont wanted = deviceFont();
+const DeviceFonts::Entry& DeviceFonts::find(const LogFont& wanted, QPaintDevice* device) {
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
     if (fonts_[i].key == wanted) {
       if (i != 0) std::rotate(fonts_.begin(), fonts_.begin() + i, fonts_.begin() + i + 1);
       return fonts_.front();
     }
   }
-  constexpr std::size_t kKept = 8;
   if (fonts_.size() == kKept) fonts_.pop_back();
-  FontEntry entry;
+  Entry entry;
   entry.key = wanted;
   entry.font = toQFont(wanted);
-  entry.metrics.emplace(entry.font, painter_ ? painter_->device() : nullptr);
+  entry.metrics.emplace(entry.font, device);
   fonts_.insert(fonts_.begin(), std::move(entry));
   return fonts_.front();
+}
+
+const PainterSurface::FontEntry& PainterSurface::currentFont() {
+  if (!fonts_) fonts_ = std::make_shared<DeviceFonts>();
+  return fonts_->find(deviceFont(), painter_ ? painter_->device() : nullptr);
 }
 
 bool PainterSurface::onPaper() const {

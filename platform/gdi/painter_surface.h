@@ -55,6 +55,23 @@ class ShapedTexts {
   std::unordered_set<std::size_t> seen_;
 };
 
+// The fonts drawn with on one device, each made once: a page switches between a few fonts, and
+// the jobs of one PDF file draw on page surfaces of their own over the same painter.
+class DeviceFonts {
+ public:
+  struct Entry {
+    LogFont key;
+    QFont font;
+    std::optional<QFontMetrics> metrics;
+  };
+  // The font for `wanted`, measured on `device`; the fonts used lately are kept, most recent first.
+  const Entry& find(const LogFont& wanted, QPaintDevice* device);
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::vector<Entry> fonts_;
+};
+
 class PainterSurface : public Surface {
  public:
   // The painter stays the caller's and must outlive the surface. The device capabilities start
@@ -68,6 +85,8 @@ class PainterSurface : public Surface {
   // Texts shaped once for several surfaces on the same device (the jobs of one print run);
   // without it the surface keeps its own.
   void shareShapedTexts(std::shared_ptr<ShapedTexts> texts) { shapedTexts_ = std::move(texts); }
+  // Fonts made once for several surfaces on this surface's painter.
+  void shareFonts(std::shared_ptr<DeviceFonts> fonts) { fonts_ = std::move(fonts); }
 
   void textOut(int x, int y, const QString& text) override;
   QSize textExtent(const QString& text) override;
@@ -83,11 +102,7 @@ class PainterSurface : public Surface {
   bool drawPicture(const PictureCall& call) override;
 
  private:
-  struct FontEntry {
-    LogFont key;
-    QFont font;
-    std::optional<QFontMetrics> metrics;
-  };
+  using FontEntry = DeviceFonts::Entry;
   struct PagePicture {
     QRectF device;
     QImage image;
@@ -99,8 +114,7 @@ class PainterSurface : public Surface {
   QPoint devicePixel(int x, int y) const;
 
   QPainter* painter_ = nullptr;
-  // The fonts drawn with lately, most recent first: pages switch between a few fonts.
-  std::vector<FontEntry> fonts_;
+  std::shared_ptr<DeviceFonts> fonts_;
   std::vector<PagePicture> pagePictures_;
   QRect visibleArea_;
   std::shared_ptr<ShapedTexts> shapedTexts_;

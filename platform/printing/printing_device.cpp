@@ -129,6 +129,7 @@ class PRINTINGDEVICE::PdfDocument {
     if (!surface_) {
       surface_ = pageSurface(painter_, layout_, kPdfResolution);
       surface_->shareShapedTexts(shapedTexts_);
+      surface_->shareFonts(fonts_);
     }
     surface_->startPage();
     gdi::RecordingSurface::replay(buffer_->records(), *surface_);
@@ -178,8 +179,10 @@ class PRINTINGDEVICE::PdfDocument {
   QPageLayout layout_;
   std::unique_ptr<gdi::RecordingSurface> buffer_;
   std::unique_ptr<gdi::PainterSurface> surface_;
-  // The texts the file's jobs draw again and again, shaped once for the whole file.
+  // The texts the file's jobs draw again and again, shaped once for the whole file, and the
+  // fonts they are drawn in, made once.
   std::shared_ptr<gdi::ShapedTexts> shapedTexts_ = std::make_shared<gdi::ShapedTexts>();
+  std::shared_ptr<gdi::DeviceFonts> fonts_ = std::make_shared<gdi::DeviceFonts>();
   bool started_ = false;
   bool finished_ = false;
   bool blankPageOpen_ = false;
