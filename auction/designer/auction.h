@@ -85,7 +85,6 @@ class AUCTION : public DesignerWindow {
   void EDITFORM();    // text mode (13122)
   void FORMVIEW();    // preview mode (13123)
   bool EDITBACK();    // background mode (13124); FALSE when refused
-  bool ISBACKGROUND() const;
   bool ADDBACKGROUND();
   // Sets the shell's toolbar and status text for this designer's mode (the toolbar is the
   // shell's, shared by every designer; activation sets it back for the designer activated).

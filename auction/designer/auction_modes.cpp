@@ -13,12 +13,6 @@
 
 using namespace platform::gui;
 
-namespace {
-
-bool isBackgroundFlag(const std::string& spec) { return specChar(spec, 72) == 'B'; }
-
-}  // namespace
-
 void AUCTION::showMode() {
   if (modeButton_ != 0) SHOWDESIGNERMODE(shell(), modeButton_);
 }
@@ -51,12 +45,6 @@ bool AUCTION::EDITBACK() {
   showMode();
   enterMode(Mode::Background, new DAMENU(this));
   return true;
-}
-
-bool AUCTION::ISBACKGROUND() const {
-  for (int slot = 21; slot <= 23; ++slot)
-    if (isBackgroundFlag(ALAYOUT[slot])) return true;
-  return false;
 }
 
 bool AUCTION::ADDBACKGROUND() {

@@ -12,12 +12,6 @@ void TICKETS::RIGHT() { changeAlignment("R"); }
 
 // --- the background picture -----------------------------------------------------------------
 
-bool TICKETS::ISBACKGROUND() const {
-  for (int slot = 21; slot <= 23; ++slot)
-    if (specChar(ALAYOUT[slot], 72) == 'B') return true;
-  return false;
-}
-
 bool TICKETS::ADDBACKGROUND() {
   const int width = NENDX - 80;
   const int height = LBSBAR ? NTOPY - 97 : NTOPY - 80;

@@ -32,6 +32,12 @@ void DesignerWindow::dropSelectionFrame(bool repaint, int grow) {
   if (repaint) REPAINTBOUNDINGBOX(box);
 }
 
+bool DesignerWindow::ISBACKGROUND() const {
+  for (int slot = 21; slot <= 23; ++slot)
+    if (specChar(ALAYOUT[slot], 72) == 'B') return true;
+  return false;
+}
+
 void DesignerWindow::replaceContextMenu(MENU* menu) {
   if (MENU* old = CONTEXTMENU()) old->deleteLater();
   CONTEXTMENU(menu);

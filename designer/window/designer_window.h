@@ -109,6 +109,10 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // a frame.
   void dropSelectionFrame(bool repaint, int grow = kModeSwitchRepaint);
 
+  // Whether the composition has a background picture: a picture slot (21 to 23) with layer
+  // flag "B".
+  bool ISBACKGROUND() const;
+
   // The control of a slot (nullptr when the slot holds no element).
   virtual platform::gui::Control* elementControl(int slot) const = 0;
   // Builds the control of a slot from its spec in the form the composition stores, keeps it in

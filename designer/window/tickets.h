@@ -144,8 +144,7 @@ class TICKETS : public DesignerWindow {
   void DESCSHOW(platform::gui::Control* control, int slot);
   // The Roman numeral of 1 .. 3998, else "".
   static std::string NUMROMAN(long number);
-  // Background picture: whether a picture slot has layer flag "B"; adding an empty one.
-  bool ISBACKGROUND() const;
+  // Background picture: adding an empty one (whether there is one: DesignerWindow::ISBACKGROUND).
   bool ADDBACKGROUND();
   // Text blocks in text mode (the focus and change handlers EDITFOCUSCHANGE and EDITCHANGE are
   // the common base's): the alignment commands rebuild the selected block.
