@@ -107,8 +107,6 @@ void setPictureCacheEnabled(bool on) {
   c.enabled = on;
 }
 
-bool pictureCacheEnabled() { return cache().enabled; }
-
 void clearPictureCache() { cache().clear(); }
 
 void setPictureCacheBudget(std::size_t bytes) {

@@ -27,7 +27,6 @@ PictureCacheStats pictureCacheStats();
 
 // Turns the cache on (the default) or off; turning it off releases what it holds.
 void setPictureCacheEnabled(bool on);
-bool pictureCacheEnabled();
 // Releases every picture held (the stats' counts start again).
 void clearPictureCache();
 // The budget for the pictures held, in bytes (default 256 MB).
