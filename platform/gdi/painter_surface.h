@@ -120,8 +120,9 @@ class PainterSurface : public Surface {
   std::shared_ptr<ShapedTexts> shapedTexts_;
 };
 
-// A surface over an image of its own: what a ticket position is composed on before it goes to a
-// printer or a PDF file. Device capabilities: the image's size at `dpi` dots per inch.
+// A surface over an image of its own, white or `fill` to begin with: drawing that can be looked at
+// pixel by pixel afterwards (the surface's tests and benchmarks draw on it). Device capabilities:
+// the image's size at `dpi` dots per inch.
 class ImageSurface : public PainterSurface {
  public:
   explicit ImageSurface(const QSize& size, const QColor& fill = Qt::white, int dpi = 96);
