@@ -40,12 +40,12 @@ int pixel(double v) { return static_cast<int>(std::lround(std::clamp(v, -2684354
 
 const ShapedTexts::Shaped* ShapedTexts::find(const QString& text, const LogFont& key, const QFont& font,
                                               const QFontMetrics& metrics, QPaintDevice* device,
-                                              Qt::LayoutDirection direction) {
+                                              Qt::LayoutDirection direction, bool now) {
   if (!simple(text)) return nullptr;
   Key k{text, key, device->logicalDpiX(), device->logicalDpiY(), device->devType(), direction};
   if (auto it = shaped_.find(k); it != shaped_.end()) return &it->second;
   // Only the key's hash is kept for a text seen once: a collision merely shapes a text early.
-  if (seen_.insert(KeyHash{}(k)).second) {
+  if (seen_.insert(KeyHash{}(k)).second && !now) {
     if (seen_.size() > kSeen) seen_.clear();
     return nullptr;
   }
@@ -119,28 +119,51 @@ bool PainterSurface::onPaper() const {
   return engine != nullptr && engine->type() != QPaintEngine::Raster;
 }
 
-void PainterSurface::textOut(int x, int y, const QString& text) {
-  if (painter_ == nullptr || !painter_->isActive() || text.isEmpty()) return;
-  const FontEntry& f = currentFont();
-  const ShapedTexts::Shaped* shaped = nullptr;
+PainterSurface::TextPlace PainterSurface::placeText(const QString& text, bool shapeNow) {
+  TextPlace place{currentFont()};
+  const FontEntry& f = place.font;
   if (onPaper()) {
     if (!shapedTexts_) shapedTexts_ = std::make_shared<ShapedTexts>();
-    shaped = shapedTexts_->find(text, f.key, f.font, *f.metrics, painter_->device(), painter_->layoutDirection());
+    place.shaped = shapedTexts_->find(text, f.key, f.font, *f.metrics, painter_->device(),
+                                      painter_->layoutDirection(), shapeNow);
   }
   const int align = textAlign();
-  double along = 0;
-  if ((align & TA_CENTER) == TA_CENTER) {
-    along = -(shaped ? shaped->advance : f.metrics->horizontalAdvance(text)) / 2.0;
-  } else if (align & TA_RIGHT) {
-    along = -(shaped ? shaped->advance : f.metrics->horizontalAdvance(text));
+  if ((align & TA_CENTER) == TA_CENTER || (align & TA_RIGHT)) {
+    const double advance = place.shaped ? place.shaped->advance : f.metrics->horizontalAdvance(text);
+    place.along = (align & TA_CENTER) == TA_CENTER ? -advance / 2.0 : -advance;
   }
-  double across = f.metrics->ascent();  // TA_TOP: the top of the cells at the point
+  place.across = f.metrics->ascent();  // TA_TOP: the top of the cells at the point
   if ((align & TA_BASELINE) == TA_BASELINE) {
-    across = 0;
+    place.across = 0;
   } else if (align & TA_BOTTOM) {
-    across = -f.metrics->descent();
+    place.across = -f.metrics->descent();
   }
-  const double angle = deviceTextRotation(f.key.escapement, yAxisUp());
+  place.angle = deviceTextRotation(f.key.escapement, yAxisUp());
+  return place;
+}
+
+QRectF PainterSurface::textArea(int x, int y, const QString& text) {
+  if (painter_ == nullptr || text.isEmpty()) return {};
+  const TextPlace place = placeText(text, true);
+  const QFontMetrics& metrics = *place.font.metrics;
+  const double advance = place.shaped ? place.shaped->advance : metrics.horizontalAdvance(text);
+  // The line's cells, from its start to its advance and from its top to its bottom, widened by
+  // half a line all round for glyphs that reach beyond their cells.
+  const double margin = metrics.height() / 2.0 + 2;
+  const QRectF cells(place.along - margin, place.across - metrics.ascent() - margin, advance + 2 * margin,
+                     metrics.ascent() + metrics.descent() + 2 * margin);
+  QTransform transform;
+  transform.translate(toSurface(x, y).x(), toSurface(x, y).y());
+  if (place.angle != 0) transform.rotate(place.angle);
+  return transform.mapRect(cells);
+}
+
+void PainterSurface::textOut(int x, int y, const QString& text) {
+  if (painter_ == nullptr || !painter_->isActive() || text.isEmpty()) return;
+  const TextPlace place = placeText(text, false);
+  const FontEntry& f = place.font;
+  const ShapedTexts::Shaped* shaped = place.shaped;
+  const double along = place.along, across = place.across, angle = place.angle;
   const auto draw = [&](const QPointF& at) {
     if (shaped != nullptr) {
       // The line draws its baseline at its top plus its ascent.

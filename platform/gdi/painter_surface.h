@@ -33,10 +33,10 @@ class ShapedTexts {
     int advance = 0;    // the font metrics' advance of the whole text
   };
   // The laid-out text in `font` (drawn as the logical font `key`, measured by `metrics`) on
-  // `device`, or null when it is to be drawn plainly: seen for the first time, or not a simple
-  // left-to-right line.
+  // `device`, or null when it is to be drawn plainly: seen for the first time (unless it is to be
+  // shaped `now`, because it is about to be measured and drawn), or not a simple left-to-right line.
   const Shaped* find(const QString& text, const LogFont& key, const QFont& font, const QFontMetrics& metrics,
-                     QPaintDevice* device, Qt::LayoutDirection direction);
+                     QPaintDevice* device, Qt::LayoutDirection direction, bool now = false);
 
  private:
   struct Key {
@@ -90,6 +90,10 @@ class PainterSurface : public Surface {
 
   void textOut(int x, int y, const QString& text) override;
   QSize textExtent(const QString& text) override;
+  // The part of the device, in the painter's coordinates, that textOut() would draw on: the
+  // text's cells in the current font and alignment with a margin all round. The text is shaped
+  // for the drawing that follows.
+  QRectF textArea(int x, int y, const QString& text);
   void lineTo(int x, int y) override;
   void rectangle(int left, int top, int right, int bottom) override;
   void drawImage(int x, int y, int width, int height, const QImage& image) override;
@@ -108,6 +112,14 @@ class PainterSurface : public Surface {
     QImage image;
   };
   const FontEntry& currentFont();
+  // Where a text goes from its reference point (device pixels along and across its line, and its
+  // turn), in the current font and alignment.
+  struct TextPlace {
+    const FontEntry& font;
+    const ShapedTexts::Shaped* shaped = nullptr;
+    double along = 0, across = 0, angle = 0;
+  };
+  TextPlace placeText(const QString& text, bool shapeNow);
   bool onPaper() const;
   bool drawPictureOnRaster(const PictureCall& call);
   bool drawPictureOnPaper(const PictureCall& call);

@@ -216,43 +216,107 @@ struct PictureReplay : Surface {
   }
 };
 
+void replayOperation(const Recorded& r, Surface& to) {
+  switch (r.kind) {
+    case Recorded::Kind::Font: to.setFont(r.font); break;
+    case Recorded::Kind::TextColour: to.setTextColor(r.colour); break;
+    case Recorded::Kind::Text:
+      to.setTextAlign(r.align);
+      to.textOut(r.point.x(), r.point.y(), r.text);
+      break;
+    case Recorded::Kind::Pen: to.setPen(r.pen); break;
+    case Recorded::Kind::Brush: to.setBrush(r.brush); break;
+    case Recorded::Kind::Line:
+      to.moveTo(r.from.x(), r.from.y());
+      to.lineTo(r.point.x(), r.point.y());
+      break;
+    case Recorded::Kind::Rectangle:
+      to.rectangle(r.rect.x(), r.rect.y() + r.rect.height(), r.rect.x() + r.rect.width(), r.rect.y());
+      break;
+    case Recorded::Kind::Picture:
+      if (!r.image.isNull()) PictureReplay::draw(to, r);
+      break;
+    case Recorded::Kind::Image:
+      to.drawImage(r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height(), r.image);
+      break;
+    case Recorded::Kind::Mapping:
+      to.setMapMode(r.mapping.mode);
+      to.setWindowOrg(r.mapping.windowOrg.x(), r.mapping.windowOrg.y());
+      to.setViewportOrg(r.mapping.viewportOrg.x(), r.mapping.viewportOrg.y());
+      to.setWindowExt(r.mapping.windowExt.width(), r.mapping.windowExt.height());
+      to.setViewportExt(r.mapping.viewportExt.width(), r.mapping.viewportExt.height());
+      break;
+    case Recorded::Kind::StartPage:
+    case Recorded::Kind::EndPage: break;
+  }
+}
+
 }  // namespace
 
 void RecordingSurface::replay(const std::vector<Recorded>& records, Surface& to) {
-  for (const Recorded& r : records) {
+  for (const Recorded& r : records) replayOperation(r, to);
+}
+
+void RecordingSurface::replayDrawing(const std::vector<Recorded>& records, const std::vector<std::size_t>& chosen,
+                                     Surface& to) {
+  for (const std::size_t i : chosen) {
+    const Recorded& r = records[i];
     switch (r.kind) {
-      case Recorded::Kind::Font: to.setFont(r.font); break;
-      case Recorded::Kind::TextColour: to.setTextColor(r.colour); break;
       case Recorded::Kind::Text:
-        to.setTextAlign(r.align);
-        to.textOut(r.point.x(), r.point.y(), r.text);
+        to.setFont(r.font);
+        to.setTextColor(r.colour);
         break;
-      case Recorded::Kind::Pen: to.setPen(r.pen); break;
-      case Recorded::Kind::Brush: to.setBrush(r.brush); break;
-      case Recorded::Kind::Line:
-        to.moveTo(r.from.x(), r.from.y());
-        to.lineTo(r.point.x(), r.point.y());
-        break;
+      case Recorded::Kind::Line: to.setPen(r.pen); break;
       case Recorded::Kind::Rectangle:
-        to.rectangle(r.rect.x(), r.rect.y() + r.rect.height(), r.rect.x() + r.rect.width(), r.rect.y());
+        to.setPen(r.pen);
+        to.setBrush(r.brush);
         break;
-      case Recorded::Kind::Picture:
-        if (!r.image.isNull()) PictureReplay::draw(to, r);
-        break;
-      case Recorded::Kind::Image:
-        to.drawImage(r.rect.x(), r.rect.y(), r.rect.width(), r.rect.height(), r.image);
-        break;
-      case Recorded::Kind::Mapping:
-        to.setMapMode(r.mapping.mode);
-        to.setWindowOrg(r.mapping.windowOrg.x(), r.mapping.windowOrg.y());
-        to.setViewportOrg(r.mapping.viewportOrg.x(), r.mapping.viewportOrg.y());
-        to.setWindowExt(r.mapping.windowExt.width(), r.mapping.windowExt.height());
-        to.setViewportExt(r.mapping.viewportExt.width(), r.mapping.viewportExt.height());
-        break;
+      case Recorded::Kind::Font:
+      case Recorded::Kind::TextColour:
+      case Recorded::Kind::Pen:
+      case Recorded::Kind::Brush:
       case Recorded::Kind::StartPage:
-      case Recorded::Kind::EndPage: break;
+      case Recorded::Kind::EndPage: continue;
+      default: break;
     }
+    replayOperation(r, to);
   }
+}
+
+bool RecordingSurface::draws(const Recorded& r) {
+  switch (r.kind) {
+    case Recorded::Kind::Text:
+    case Recorded::Kind::Line:
+    case Recorded::Kind::Rectangle:
+    case Recorded::Kind::Picture:
+    case Recorded::Kind::Image: return true;
+    default: return false;
+  }
+}
+
+bool RecordingSurface::sameOperation(const Recorded& a, const Recorded& b) {
+  if (a.kind != b.kind) return false;
+  // The same pixels: the very same image, or equal ones.
+  const auto sameImage = [](const QImage& x, const QImage& y) { return x.cacheKey() == y.cacheKey() || x == y; };
+  switch (a.kind) {
+    case Recorded::Kind::Font: return a.font == b.font;
+    case Recorded::Kind::TextColour: return a.colour == b.colour;
+    case Recorded::Kind::Text:
+      return a.text == b.text && a.point == b.point && a.font == b.font && a.colour == b.colour && a.align == b.align;
+    case Recorded::Kind::Pen: return a.pen == b.pen;
+    case Recorded::Kind::Brush: return a.brush == b.brush;
+    case Recorded::Kind::Line: return a.from == b.from && a.point == b.point && a.pen == b.pen;
+    case Recorded::Kind::Rectangle: return a.rect == b.rect && a.pen == b.pen && a.brush == b.brush;
+    case Recorded::Kind::Picture:
+      return a.rect == b.rect && a.rop == b.rop && a.stretchMode == b.stretchMode && a.source == b.source &&
+             a.pictureSize == b.pictureSize && a.bitsPerPixel == b.bitsPerPixel && a.mirrorX == b.mirrorX &&
+             a.mirrorY == b.mirrorY && sameImage(a.image, b.image);
+    case Recorded::Kind::Image: return a.rect == b.rect && sameImage(a.image, b.image);
+    case Recorded::Kind::Mapping: return a.mapping == b.mapping;
+    case Recorded::Kind::StartPage:
+    case Recorded::Kind::EndPage: return true;
+  }
+  return false;
 }
 
 namespace {

@@ -53,6 +53,15 @@ class RecordingSurface : public Surface {
   void setMeasuringDevice(QPaintDevice* device) { measuringDevice_ = device; }
   // Draws logged operations again on a surface (pages are not started or ended).
   static void replay(const std::vector<Recorded>& records, Surface& to);
+  // Draws the chosen operations, each in the font, colour, alignment, pen and brush it was logged
+  // with, whatever was set between them; mapping changes among them are made, other settings
+  // are not replayed.
+  static void replayDrawing(const std::vector<Recorded>& records, const std::vector<std::size_t>& chosen,
+                            Surface& to);
+  // Whether two logged operations set the same state or draw the same thing the same way.
+  static bool sameOperation(const Recorded& a, const Recorded& b);
+  // Whether an operation draws (text, lines, rectangles, pictures, images).
+  static bool draws(const Recorded& r);
 
   const std::vector<Recorded>& records() const { return records_; }
   std::vector<Recorded> recordsOf(Recorded::Kind kind) const;
