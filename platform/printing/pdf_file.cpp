@@ -89,6 +89,25 @@ bool PdfFile::commit() {
   return true;
 }
 
+std::optional<std::string> PdfFile::contents() {
+  if (fd_ < 0 || !flushBuffer()) return std::nullopt;
+  std::string data(static_cast<std::size_t>(written_), '\0');
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t got = ::pread(fd_, data.data() + done, data.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(got);
+  }
+  return data;
+}
+
+void PdfFile::append(const std::string& data) {
+  if (failed() || fd_ < 0) return;
+  buffer_ += data;
+  if (buffer_.size() >= kBlock) flushBuffer();
+}
+
 void PdfFile::discard() {
   if (isOpen()) close();
   closeFd();

@@ -8,6 +8,7 @@
 // look at what its device answers: the run asks failed() at each page and stops.
 
 #include <QIODevice>
+#include <optional>
 #include <string>
 
 namespace platform::printing {
@@ -27,6 +28,11 @@ class PdfFile : public QIODevice {
   bool commit();
   // Removes the scratch file; the target stays as it was.
   void discard();
+  // What has been written so far, read back; nothing when it cannot be read whole.
+  std::optional<std::string> contents();
+  // Adds to the end of the file, also once the device is closed (an update appended to the
+  // complete file).
+  void append(const std::string& data);
 
   const std::string& target() const { return target_; }
   // Why the file could not be written, naming it ("" when nothing failed).

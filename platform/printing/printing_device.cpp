@@ -16,11 +16,15 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
 #include "platform/printing/pdf_file.h"
+#include "platform/printing/shared_page_part.h"
 
 namespace platform::printing {
 namespace {
 
 constexpr int kPdfResolution = 600;
+
+bool gSharingRepeatedParts = true;
+bool sharingEnabled() { return gSharingRepeatedParts; }
 
 // Paper in tenths of a millimetre, as a device mode gives it, and back.
 QPageSize pageSizeFromTenths(int width, int length) {
@@ -118,22 +122,12 @@ class PRINTINGDEVICE::PdfDocument {
       *error = file_.error();
       return false;
     }
-    if (!blankPageOpen_) {
-      writer_->setPageLayout(layout_);
-      if (!writer_->newPage()) {
-        *error = "The PDF file cannot take another page.";
-        return false;
-      }
-    }
-    blankPageOpen_ = false;
     if (!surface_) {
       surface_ = pageSurface(painter_, layout_, kPdfResolution);
       surface_->shareShapedTexts(shapedTexts_);
       surface_->shareFonts(fonts_);
     }
-    surface_->startPage();
-    gdi::RecordingSurface::replay(buffer_->records(), *surface_);
-    surface_->endPage();
+    if (!drawPage(buffer_->records(), error)) return false;
     buffer_->clear();
     if (broken()) {  // the page's pictures, or the page before it, did not reach the disk
       *error = file_.error();
@@ -162,6 +156,17 @@ class PRINTINGDEVICE::PdfDocument {
       file_.discard();
       return outcome;
     }
+    if (std::find(roles_.begin(), roles_.end(), PdfPageRole::Form) != roles_.end()) {
+      // The pages that draw the shared part get it, and its own page leaves the document.
+      const std::optional<std::string> written = file_.contents();
+      const std::optional<std::string> update = written ? sharedPartUpdate(*written, roles_) : std::nullopt;
+      if (!update) {
+        outcome.error = file_.failed() ? file_.error() : "The PDF file " + file_.target() + " could not be completed.";
+        file_.discard();
+        return outcome;
+      }
+      file_.append(*update);
+    }
     if (!file_.commit()) {
       outcome.error = file_.error();
       return outcome;
@@ -173,6 +178,66 @@ class PRINTINGDEVICE::PdfDocument {
  private:
   bool broken() const { return file_.failed(); }
 
+  // Opens the file's next page (the writer opens the first one itself).
+  bool openPage(std::string* error) {
+    if (!blankPageOpen_) {
+      writer_->setPageLayout(layout_);
+      if (!writer_->newPage()) {
+        *error = "The PDF file cannot take another page.";
+        return false;
+      }
+    }
+    blankPageOpen_ = false;
+    return true;
+  }
+  // Draws a page of the document: after the shared part when it repeats it, else in full. The
+  // first pages of a layout that repeat the one before them decide what is shared.
+  bool drawPage(const std::vector<gdi::Recorded>& records, std::string* error) {
+    if (sharingFrom_ && sharingLayout_ != layout_) {
+      // Pages of another layout share nothing with these.
+      sharingFrom_.reset();
+    }
+    if (!shared_ && sharing_ && sharingEnabled()) {
+      if (!sharingFrom_) {
+        sharingFrom_ = records;
+        sharingLayout_ = layout_;
+      } else {
+        shared_ = SharedPagePart::between(*sharingFrom_, records);
+        sharingFrom_.reset();
+        if (!shared_) {
+          // A job's first page also sets the job up: the pages after it may still repeat.
+          if (++sharingTries_ < 4) {
+            sharingFrom_ = records;
+          } else {
+            sharing_ = false;
+          }
+        } else {
+          sharing_ = false;  // one shared part a file
+          if (!openPage(error)) return false;
+          surface_->startPage();
+          shared_->drawShared(*surface_);
+          surface_->endPage();
+          roles_.push_back(PdfPageRole::Form);
+        }
+      }
+    }
+    if (!openPage(error)) return false;
+    surface_->startPage();
+    if (shared_ && sharingLayout_ == layout_ && shared_->repeatedIn(records)) {
+      shared_->setUpMapping(records, *surface_);
+      if (shared_->ownDrawnLast(records, *surface_)) {
+        shared_->drawOwn(records, *surface_);
+        surface_->endPage();
+        roles_.push_back(PdfPageRole::AfterForm);
+        return true;
+      }
+    }
+    gdi::RecordingSurface::replay(records, *surface_);
+    surface_->endPage();
+    roles_.push_back(PdfPageRole::Whole);
+    return true;
+  }
+
   PdfFile file_;
   std::unique_ptr<QPdfWriter> writer_;
   QPainter painter_;
@@ -183,6 +248,14 @@ class PRINTINGDEVICE::PdfDocument {
   // fonts they are drawn in, made once.
   std::shared_ptr<gdi::ShapedTexts> shapedTexts_ = std::make_shared<gdi::ShapedTexts>();
   std::shared_ptr<gdi::DeviceFonts> fonts_ = std::make_shared<gdi::DeviceFonts>();
+  // What the pages draw alike (shared_page_part.h): the first page of a layout until the second
+  // shows what they share, the shared part, and how each page of the file is used.
+  std::optional<std::vector<gdi::Recorded>> sharingFrom_;
+  QPageLayout sharingLayout_;
+  std::optional<SharedPagePart> shared_;
+  bool sharing_ = true;
+  int sharingTries_ = 0;
+  std::vector<PdfPageRole> roles_;
   bool started_ = false;
   bool finished_ = false;
   bool blankPageOpen_ = false;
@@ -457,5 +530,7 @@ PdfOutcome PRINTINGDEVICE::ENDRUN() {
 }
 
 void PRINTINGDEVICE::DESTROY() { ENDRUN(); }
+
+void PRINTINGDEVICE::setSharingRepeatedParts(bool on) { gSharingRepeatedParts = on; }
 
 }  // namespace platform::printing

@@ -122,6 +122,9 @@ class PRINTINGDEVICE {
   PdfOutcome ENDRUN();
   // Ends the run as ENDRUN does.
   void DESTROY();
+  // Whether the pages of PDF files draw what they repeat of the page before them once, as a form
+  // (the default), or every page in full; for comparing the two.
+  static void setSharingRepeatedParts(bool on);
 
   // --- for printer jobs ----------------------------------------------------------------------
   // Makes the device job for a printer job titled `title`.

@@ -484,7 +484,9 @@ TEST_F(TicketPdf, AFileThatCannotBeWrittenIsToldAndLeavesNothingBehind) {
     ASSERT_EQ(seam::boxes().size(), boxesBefore + 1);
     EXPECT_EQ(seam::boxes().back().text,
               "The tickets could not be printed.\nThe PDF file " + pdf + " could not be written: " + c.why);
-    if (c.stopsEarly) EXPECT_GT(t->NLEFT, 1000);  // stopped long before the run's end
+    // The file reaches the disk in large blocks, so the run stops at the page after the first
+    // block that does not fit, before its end.
+    if (c.stopsEarly) EXPECT_GT(t->NLEFT, 100);
     if (std::filesystem::exists(folder)) {
       EXPECT_EQ(contentOf(pdf), "the earlier file");
       EXPECT_EQ(filesLike(pdf), (std::vector<std::string>{"run.pdf"}));

@@ -31,6 +31,7 @@
 #include "tests/platform/printing/command_output.h"
 #include "tests/platform/printing/pdf_reading.h"
 #include "platform/printing/recording_device.h"
+#include "platform/printing/shared_page_part.h"
 #include "platform/runtime/file_ops.h"
 #include "tests/platform/gui/gui_fixture.h"
 
@@ -494,6 +495,103 @@ TEST_F(PrintingTest, ImagesReachThePdfFileUnchanged) {
   for (int y = 0; y < photo.height(); ++y)
     for (int x = 0; x < photo.width(); ++x) different += back.pixel(x, y) != photo.pixel(x, y);
   EXPECT_EQ(different, 0);
+}
+
+// Sheets that repeat the sheet before them but for their numbers (a ticket run) draw what they
+// share once: the file is smaller, and every page reads and looks exactly as when each is drawn
+// in full. A number that would cover a text drawn after it on its page keeps the page whole, as
+// does a page that shares nothing. The file holds together for an independent checker (qpdf).
+TEST_F(PrintingTest, SheetsThatRepeatDrawWhatTheyShareOnceAndPrintTheSame) {
+  const dib::PackedDib picture = quadrants(qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200), qRgb(250, 250, 250));
+  struct Case {
+    const char* name;
+    int numberX;  // where each sheet's number starts; 2300 runs into the caption drawn after it
+    bool lastSheetDiffers;
+    bool shared;  // sheets draw the shared part instead of drawing it themselves
+  };
+  const std::vector<Case> cases = {
+      {"numbers clear of the texts", 600, true, true},
+      {"a number under a later caption", 2300, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto print = [&](const std::string& pdf, bool sharing) {
+      PRINTINGDEVICE::setSharingRepeatedParts(sharing);
+      PRINTINGDEVICE device("no such printer");
+      device.OUTPUTFILE(pdf);
+      constexpr int kSheets = 6;
+      Job job("Print Tickets", &device, kSheets, [&](PRINTER& p, int sheet) {
+        gdi::Surface* dc = p.HANDLE();
+        drawPicture(dc, picture, 3000, 6000, 900, 600, SRCCOPY);
+        for (int ticket = 0; ticket < 3; ++ticket) {
+          const int top = 6000 - 1800 * ticket;
+          gdi::LogFont font;
+          font.faceName = "Arial";
+          font.height = -100;
+          font.weight = 700;
+          gdi::SelectObject(dc, font);
+          gdi::SetTextColor(dc, QColor(192, 0, 0));
+          gdi::SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+          gdi::TextOutA(dc, c.numberX, top, "No. " + std::to_string(1000 + 3 * sheet + ticket));
+          gdi::SetTextColor(dc, Qt::black);
+          font.weight = 400;
+          gdi::SelectObject(dc, font);
+          gdi::TextOutA(dc, 2400, top, "Spring Raffle");
+          gdi::TextOutA(dc, 2400, top - 300, sheet == kSheets && c.lastSheetDiffers ? "Last sheet" : "Donation $5");
+          font.escapement = font.orientation = 900;
+          gdi::SelectObject(dc, font);
+          gdi::TextOutA(dc, 300, top - 1200, "KEEP THIS STUB");
+        }
+      });
+      EXPECT_TRUE(job.START());
+      device.DESTROY();
+      PRINTINGDEVICE::setSharingRepeatedParts(true);
+    };
+    const std::string full = path("full.pdf"), shared = path("shared.pdf");
+    print(full, false);
+    print(shared, true);
+    ASSERT_EQ(pdfInfo(shared, "Pages"), "6");
+    const std::vector<Word> expected = bboxWords(full), got = bboxWords(shared);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].page, expected[i].page) << expected[i].text;
+      EXPECT_EQ(got[i].text, expected[i].text);
+      EXPECT_EQ(got[i].xMin, expected[i].xMin) << expected[i].text;
+      EXPECT_EQ(got[i].yMin, expected[i].yMin) << expected[i].text;
+    }
+    commandOutput("pdftoppm -r 100 -png '" + full + "' '" + path("full") + "'");
+    commandOutput("pdftoppm -r 100 -png '" + shared + "' '" + path("shared") + "'");
+    for (int page = 1; page <= 6; ++page) {
+      const QImage a(QString::fromStdString(path("full-" + std::to_string(page) + ".png")));
+      const QImage b(QString::fromStdString(path("shared-" + std::to_string(page) + ".png")));
+      ASSERT_FALSE(a.isNull());
+      EXPECT_TRUE(a == b) << "page " << page;
+    }
+    EXPECT_EQ(std::system(("qpdf --check '" + shared + "' >/dev/null 2>&1").c_str()), 0);
+    // A page that draws the shared part first has two content streams.
+    const std::string pages = commandOutput("qpdf --show-pages '" + shared + "'");
+    const std::regex twoStreams(R"re(content:\n +[0-9]+ 0 R\n +[0-9]+ 0 R)re");
+    const auto drawingShared = std::distance(std::sregex_iterator(pages.begin(), pages.end(), twoStreams),
+                                             std::sregex_iterator());
+    if (c.shared) {
+      EXPECT_GE(drawingShared, 3) << pages;  // the third sheet on, but for the last
+    } else {
+      EXPECT_EQ(drawingShared, 0) << pages;
+    }
+  }
+}
+
+// The update that puts the shared part in place is made only for a file laid out as the PDF
+// writer lays out its files; anything else is left alone.
+TEST(SharedPartUpdate, OnlyForAFileAsTheWriterLaysItOut) {
+  using R = PdfPageRole;
+  const std::vector<std::pair<std::string, std::vector<R>>> cases = {
+      {"", {R::Form, R::AfterForm}},
+      {"%PDF-1.4\nstartxref\n999999\n%%EOF\n", {R::Form, R::AfterForm}},
+      {"%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n", {R::Form}},
+      {"%PDF-1.4\nstartxref\nxref\n%%EOF", {R::Whole}},
+  };
+  for (const auto& [file, roles] : cases) EXPECT_FALSE(sharedPartUpdate(file, roles).has_value()) << file;
 }
 
 namespace {
