@@ -119,13 +119,13 @@ bool PainterSurface::onPaper() const {
   return engine != nullptr && engine->type() != QPaintEngine::Raster;
 }
 
-PainterSurface::TextPlace PainterSurface::placeText(const QString& text, bool shapeNow) {
+PainterSurface::TextPlace PainterSurface::placeText(const QString& text, Shaping shaping) {
   TextPlace place{currentFont()};
   const FontEntry& f = place.font;
-  if (onPaper()) {
+  if (onPaper() && shaping != Shaping::None) {
     if (!shapedTexts_) shapedTexts_ = std::make_shared<ShapedTexts>();
     place.shaped = shapedTexts_->find(text, f.key, f.font, *f.metrics, painter_->device(),
-                                      painter_->layoutDirection(), shapeNow);
+                                      painter_->layoutDirection(), shaping == Shaping::Now);
   }
   const int align = textAlign();
   if ((align & TA_CENTER) == TA_CENTER || (align & TA_RIGHT)) {
@@ -144,9 +144,20 @@ PainterSurface::TextPlace PainterSurface::placeText(const QString& text, bool sh
 
 QRectF PainterSurface::textArea(int x, int y, const QString& text) {
   if (painter_ == nullptr || text.isEmpty()) return {};
-  const TextPlace place = placeText(text, true);
+  // Text that starts at its point needs no measuring to be placed: its length is bounded by its
+  // characters' advances with room for kerning, and it is shaped only when it is drawn.
+  const int align = textAlign();
+  const bool fromPoint = (align & TA_CENTER) != TA_CENTER && !(align & TA_RIGHT);
+  const TextPlace place = placeText(text, fromPoint ? Shaping::None : Shaping::Now);
   const QFontMetrics& metrics = *place.font.metrics;
-  const double advance = place.shaped ? place.shaped->advance : metrics.horizontalAdvance(text);
+  double advance = 0;
+  if (place.shaped) {
+    advance = place.shaped->advance;
+  } else if (fromPoint) {
+    for (const QChar c : text) advance += metrics.horizontalAdvance(c) + metrics.height() / 10.0;
+  } else {
+    advance = metrics.horizontalAdvance(text);
+  }
   // The line's cells, from its start to its advance and from its top to its bottom, widened by
   // half a line all round for glyphs that reach beyond their cells.
   const double margin = metrics.height() / 2.0 + 2;
@@ -160,7 +171,7 @@ QRectF PainterSurface::textArea(int x, int y, const QString& text) {
 
 void PainterSurface::textOut(int x, int y, const QString& text) {
   if (painter_ == nullptr || !painter_->isActive() || text.isEmpty()) return;
-  const TextPlace place = placeText(text, false);
+  const TextPlace place = placeText(text, Shaping::WhenSeenBefore);
   const FontEntry& f = place.font;
   const ShapedTexts::Shaped* shaped = place.shaped;
   const double along = place.along, across = place.across, angle = place.angle;

@@ -90,9 +90,9 @@ class PainterSurface : public Surface {
 
   void textOut(int x, int y, const QString& text) override;
   QSize textExtent(const QString& text) override;
-  // The part of the device, in the painter's coordinates, that textOut() would draw on: the
-  // text's cells in the current font and alignment with a margin all round. The text is shaped
-  // for the drawing that follows.
+  // The part of the device, in the painter's coordinates, that textOut() would draw on, or more:
+  // the text's cells in the current font and alignment with a margin all round. A text placed by
+  // its width is shaped for the drawing that follows.
   QRectF textArea(int x, int y, const QString& text);
   void lineTo(int x, int y) override;
   void rectangle(int left, int top, int right, int bottom) override;
@@ -119,7 +119,10 @@ class PainterSurface : public Surface {
     const ShapedTexts::Shaped* shaped = nullptr;
     double along = 0, across = 0, angle = 0;
   };
-  TextPlace placeText(const QString& text, bool shapeNow);
+  // A text is drawn from its shaped line once it has been seen before, or shaped now to be
+  // measured and drawn, or left unshaped when only its characters' advances are wanted.
+  enum class Shaping { WhenSeenBefore, Now, None };
+  TextPlace placeText(const QString& text, Shaping shaping);
   bool onPaper() const;
   bool drawPictureOnRaster(const PictureCall& call);
   bool drawPictureOnPaper(const PictureCall& call);
