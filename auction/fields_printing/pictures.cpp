@@ -5,9 +5,7 @@
 #include "auction/designer/auction_geometry.h"
 #include "designer/mouse/mouse_editing.h"
 #include "designer/window/element_spec.h"
-#include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
-#include "shell/images/images.h"
 
 using namespace platform::gui;
 
@@ -44,24 +42,7 @@ bool AUCTION::ADDIMAGE() {
   return true;
 }
 
-void AUCTION::SELECTIMAGE() {
-  const int n = selectedPicture();
-  const std::string current = n ? ElementSpec(ALAYOUT[20 + n]).fileName() : std::string();
-  std::string chosen;
-  {
-    IMAGES dialog(this, current);
-    if (dialog.SHOW() == 1) chosen = dialog.CFILE;
-    dialog.DESTROY();
-  }
-  if (n == 0 || chosen.empty() || !platform::fileExists(chosen)) return;
-  const std::string old = ALAYOUT[20 + n];
-  ALAYOUT[20 + n] = platform::PadR(chosen, kFontSpecLength) + platform::PadR(specPart(old, 52, 21), 21);
-  PBMAP[n] = platform::DIBCreateFromFile(ElementSpec(ALAYOUT[20 + n]).fileName());
-  OOLEO[n]->PBITMAP = PBMAP[n].get();
-  OOLEO[n]->REPAINT();
-  LCHANGE = true;
-  REPAINTBOUNDINGBOX(OOLEO[n]->BOUNDINGBOX());
-}
+void AUCTION::SELECTIMAGE() { chooseSelectedPictureFile(); }
 
 void AUCTION::DELETEIMAGE() {
   if (deleteSelectedPicture()) FORMVIEW();

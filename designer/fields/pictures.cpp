@@ -3,6 +3,7 @@
 #include "designer/fields/pictures.h"
 
 #include "designer/mouse/mouse_editing.h"
+#include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
@@ -28,21 +29,21 @@ void setLayer(TICKETS& w, char flag) {
 
 }  // namespace
 
-void TICKETS::SELECTIMAGE() {
+void DesignerWindow::chooseSelectedPictureFile() {
   int n = selectedPicture();
-  const std::string current = n ? platform::Trim(specPart(ALAYOUT[20 + n], 1, kFontSpecLength)) : std::string();
+  const std::string current = n ? ElementSpec(ALAYOUT[20 + n]).fileName() : std::string();
   std::string name;
   {
     IMAGES dialog(this, current);
     if (dialog.SHOW() == 1) name = dialog.CFILE;
+    dialog.DESTROY();
   }
   if (name.empty() || !platform::fileExists(name)) return;
   if (platform::Len(name) > kFontSpecLength) {
-    // The slot keeps 51 characters: a longer name would name a file that does not exist.
     platform::gui::WARNINGBOX(this, "Warning",
                               "The picture file name \"" + name + "\" is longer than " +
                                   std::to_string(kFontSpecLength) +
-                                  " characters, more than a ticket layout can keep.\n"
+                                  " characters, more than a layout can keep.\n"
                                   "Please rename the file or choose another one.")
         .SHOW();
     return;
@@ -50,14 +51,18 @@ void TICKETS::SELECTIMAGE() {
   n = selectedPicture();
   if (!n) return;
   std::string& slot = ALAYOUT[20 + n];
-  slot = platform::PadR(name, kFontSpecLength) + specPart(slot, 52, kShortSpecLength - kFontSpecLength);
+  slot = platform::PadR(name, kFontSpecLength) + platform::PadR(specPart(slot, 52, kShortSpecLength - kFontSpecLength),
+                                                                kShortSpecLength - kFontSpecLength);
   // The control takes the new picture before the old one is released.
   const platform::DIBHANDLE picture = platform::DIBCreateFromFile(name);
   OOLEO[n]->PBITMAP = picture;
   PBMAP[n] = picture;
   LCHANGE = true;
-  repaintControl(*this, OOLEO[n]);
+  REPAINTBOUNDINGBOX(OOLEO[n]->BOUNDINGBOX());
+  OOLEO[n]->REPAINT();
 }
+
+void TICKETS::SELECTIMAGE() { chooseSelectedPictureFile(); }
 
 void TICKETS::DELETEIMAGE() {
   if (deleteSelectedPicture()) FORMVIEW();

@@ -152,6 +152,11 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
 
   // The picture (1-3) the image popup refers to (OSELIMAGE); 0 for none.
   int selectedPicture() const;
+  // The picture command: the picture dialog opens on the selected picture's file; the chosen
+  // file, when it exists, goes to the picture's slot (its place and layer kept) and its picture
+  // to the control, and the composition counts as changed. A name longer than a slot keeps is
+  // refused with a message and changes nothing: cut short, it would name another file.
+  void chooseSelectedPictureFile();
   // The start of loading picture slot 21-23 from its spec in the given form: the named file,
   // when there is one, decoded into the slot's PBMAP, and the picture control built on it with id
   // idBase + slot, disabled and unshown; nullptr for an empty spec or another slot. The designer

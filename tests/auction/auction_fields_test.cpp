@@ -2,6 +2,8 @@
 // text block alignment, font (over both designers) and deletion, and the picture commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "auction_fixture.h"
 #include "designer/window/tickets.h"
 #include "platform/gui/message_box.h"
@@ -234,6 +236,26 @@ TEST_F(AuctionFields, PicturesTakeAFileChangeLayerAndAreFreedWhenDeleted) {
   EXPECT_EQ(w->ALAYOUT[21].substr(51), "00040000400089101381B");  // geometry and flag kept
   EXPECT_TRUE(w->PBMAP[1]);
   EXPECT_EQ(w->OOLEO[1]->PBITMAP, w->PBMAP[1].get());
+
+  // A name longer than the slot keeps is refused with a message, as in the ticket designer; the
+  // slot keeps its file.
+  const std::string longName = std::string(60, 'p') + ".bmp";
+  std::filesystem::copy_file("stage.bmp", longName);
+  w->LCHANGE = false;
+  seam::driveDialog(
+      [&](DIALOGWINDOW& d) {
+        auto* list = d.control<LISTBOX>(100);
+        list->CURRENTITEMNO(list->FINDITEM(longName, true));
+        d.clickButton(102);
+      },
+      "DlgImages");
+  seam::answerBox(BOXREPLYOK);
+  const std::size_t boxes = seam::boxes().size();
+  w->SELECTIMAGE();
+  ASSERT_EQ(seam::boxes().size(), boxes + 1);
+  EXPECT_NE(seam::boxes().back().text.find(longName), std::string::npos);
+  EXPECT_EQ(w->ALAYOUT[21].substr(0, 10), "stage.bmp ");
+  EXPECT_FALSE(w->LCHANGE);
 
   w->SETOVER();
   EXPECT_EQ(w->ALAYOUT[21].back(), 'O');
