@@ -15,6 +15,12 @@ namespace platform::gdi {
 QImage sampleDib(const dib::Layout& picture, const QRect& source, const QSize& target,
                  bool mirrorX, bool mirrorY, const QRect& visible);
 
+// As sampleDib(), combining each sampled pixel by AND with the pixel of `into` it falls on: the
+// part `visible` lands with its top-left corner at `at`. FALSE (nothing done) unless `into` is an
+// RGB32 image that holds the whole part.
+bool andSampledDib(QImage& into, const QPoint& at, const dib::Layout& picture, const QRect& source,
+                   const QSize& target, bool mirrorX, bool mirrorY, const QRect& visible);
+
 // The whole picture as an RGB32 image of its own size.
 QImage dibToImage(const dib::Layout& picture);
 

@@ -312,6 +312,16 @@ bool PainterSurface::drawPictureOnRaster(const PictureCall& call) {
       drawn = true;
       if (!visible.isEmpty()) {
         const bool mirrorX = (x2 < x1) != call.mirrorSourceX, mirrorY = (y2 < y1) != call.mirrorSourceY;
+        // A picture combined by AND into an image of the same pixels (a position's pictures being
+        // composed) is sampled straight into it, as the painter's AND would combine it.
+        auto* target = dynamic_cast<QImage*>(painter_->device());
+        if (call.image.isNull() && call.rop == SRCAND && target != nullptr && !painter_->hasClipping() &&
+            target->devicePixelRatio() == 1.0 &&
+            andSampledDib(*target, visible.topLeft(), call.picture, call.source, device.size(), mirrorX, mirrorY,
+                          visible.translated(-device.topLeft()))) {
+          painter_->restore();
+          return true;
+        }
         const QImage image = call.image.isNull()
                                  ? sampleDib(call.picture, call.source, device.size(), mirrorX, mirrorY,
                                              visible.translated(-device.topLeft()))

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <filesystem>
 #include <unistd.h>
@@ -139,6 +140,33 @@ TEST_F(Gdi, AndCombinesWithWhatLiesBeneath) {
   ImageSurface s(QSize(10, 10), QColor::fromRgb(beneath));
   draw(s, solid(0xFFFFFFFF), QRect(2, 2, 6, 6), SRCCOPY);
   EXPECT_EQ(at(s, 4, 4), 0xFFFFFFFFu);
+}
+
+// A picture combined by AND into an RGB32 image (a position's pictures being composed) is sampled
+// straight into it; the pixels are those Qt's own AND gives on any other image: enlarged,
+// mirrored, reaching over the edges, from 24-bit and palette pictures.
+TEST_F(Gdi, AndIntoAnImageIsThePaintersAnd) {
+  const auto pattern = [](QImage image) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(255 - 3 * x, 200 + y, (x * y) % 256));
+    return image;
+  };
+  struct Case { const char* name; int bits; QRect where; };
+  for (const Case& c : std::vector<Case>{{"enlarged", 24, QRect(3, 4, 37, 23)},
+                                         {"palette, mirrored both ways", 8, QRect(40, 30, -29, -17)},
+                                         {"over the top-left edge", 24, QRect(-9, -5, 31, 19)},
+                                         {"over the bottom-right edge", 8, QRect(30, 20, 25, 30)}}) {
+    SCOPED_TRACE(c.name);
+    const dib::PackedDib d = fourColours(c.bits);
+    QImage fast = pattern(QImage(48, 36, QImage::Format_RGB32));
+    QImage byQt = pattern(QImage(48, 36, QImage::Format_ARGB32_Premultiplied));
+    for (QImage* image : {&fast, &byQt}) {
+      QPainter painter(image);
+      gdi::PainterSurface surface(&painter);
+      EXPECT_GT(draw(surface, d, c.where, SRCAND), 0);
+    }
+    EXPECT_EQ(fast, byQt.convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 TEST_F(Gdi, NegativeHeightFlipsOnAYDownSurfaceAndIsUprightOnAYUpCanvas) {
