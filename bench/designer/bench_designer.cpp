@@ -17,12 +17,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/support/designer_bench_main.h"
 #include "designer/window/tickets.h"
 #include "platform/gdi/picture_cache.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/test_seam.h"
-#include "platform/imaging/vistrel.h"
 #include "platform/runtime/files.h"
 #include "shell/app.h"
 #include "shell/standardshellwindow.h"
@@ -120,19 +120,5 @@ BENCHMARK(BM_PreviewRepaintWithoutPictureCache)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int qargc = 1;
-  static char name[] = "bench_designer";
-  static char* qargv[] = {name, nullptr};
-  new QApplication(qargc, qargv);
-  platform::gui::applyFixedMetrics();
-  platform::gui::test::setTestMode(true);
-  platform::imaging::loadVistrel();
-  REGISTERCLASSES();
-  REGISTERTICKETS();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  theScene.reset();
-  return 0;
+  return runDesignerBenchmarks(argc, argv, {}, [] { theScene.reset(); });
 }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/support/designer_bench_main.h"
 #include "bench/support/shipped_folder.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
@@ -33,7 +34,6 @@
 #include "platform/gui/application.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/test_seam.h"
-#include "platform/imaging/vistrel.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/files.h"
 #include "printing/registration.h"
@@ -298,17 +298,5 @@ BENCHMARK(BM_PrintHugeBoxes)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::gui::applyFixedMetrics();
-  platform::gui::test::setTestMode(true);
-  platform::imaging::loadVistrel();
-  REGISTERCLASSES();
-  REGISTERTICKETS();
-  REGISTERTICKETPRINTING();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  shared.reset();
-  return 0;
+  return runDesignerBenchmarks(argc, argv, REGISTERTICKETPRINTING, [] { shared.reset(); });
 }

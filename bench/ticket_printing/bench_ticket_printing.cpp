@@ -23,14 +23,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/support/designer_bench_main.h"
 #include "bench/support/shipped_folder.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
 #include "platform/data/workarea.h"
-#include "platform/gui/application.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/test_seam.h"
-#include "platform/imaging/vistrel.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/files.h"
 #include "printing/designer_print_run.h"
@@ -292,17 +291,4 @@ BENCHMARK(BM_RaffleRunToPdf)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::gui::applyFixedMetrics();
-  platform::gui::test::setTestMode(true);
-  platform::imaging::loadVistrel();
-  REGISTERCLASSES();
-  REGISTERTICKETS();
-  REGISTERTICKETPRINTING();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runDesignerBenchmarks(argc, argv, REGISTERTICKETPRINTING); }

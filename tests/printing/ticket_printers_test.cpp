@@ -635,6 +635,21 @@ void savePattern(const std::string& file, int w, int h, int seed) {
   ASSERT_TRUE(image.save(QString::fromStdString(file), "BMP"));
 }
 
+// The pictures drawn one by one on a page, layer by layer (beneath, background by AND, on top, no
+// layer), with the position's origin at `at`: what the composition must come to.
+void layOneByOne(platform::gdi::ImageSurface& page, const std::vector<LayerPicture>& pictures, const SheetPoint& at) {
+  for (char flag : {'U', 'B', 'O', ' '})
+    for (const LayerPicture& p : pictures) {
+      if (p.flag != flag) continue;
+      const int left = at.x + p.left, bottom = at.y + p.bottom;
+      platform::gdi::SetStretchBltMode(&page, platform::COLORONCOLOR);
+      if (flag == 'B')
+        _STRETCHDIBA(&page, left, bottom + p.height, p.width, -p.height, p.file);
+      else
+        _STRETCHDIB(&page, left, bottom + p.height, p.width, -p.height, p.file);
+    }
+}
+
 }  // namespace
 
 // A composition too large to hold in one image is made and laid in bands of rows; at the
@@ -659,16 +674,7 @@ TEST_F(TicketPrinting, LargePictureLayersArePrintedPixelForPixel) {
     PictureLayers layers(pictures, 600);
     layers.draw(&laid, at);
   }
-  for (char flag : {'U', 'B', 'O', ' '})
-    for (const LayerPicture& p : pictures) {
-      if (p.flag != flag) continue;
-      const int left = at.x + p.left, bottom = at.y + p.bottom;
-      platform::gdi::SetStretchBltMode(&oneByOne, platform::COLORONCOLOR);
-      if (flag == 'B')
-        _STRETCHDIBA(&oneByOne, left, bottom + p.height, p.width, -p.height, p.file);
-      else
-        _STRETCHDIB(&oneByOne, left, bottom + p.height, p.width, -p.height, p.file);
-    }
+  layOneByOne(oneByOne, pictures, at);
   const QImage a = laid.image().convertToFormat(QImage::Format_RGB32), b = oneByOne.image().convertToFormat(QImage::Format_RGB32);
   int differingRows = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -695,16 +701,7 @@ TEST_F(TicketPrinting, PicturesAreLaidOnlyWithinTheirArea) {
     PictureLayers layers(pictures, 600, area);
     layers.draw(&laid, at);
   }
-  for (char flag : {'U', 'B'})
-    for (const LayerPicture& p : pictures) {
-      if (p.flag != flag) continue;
-      const int left = at.x + p.left, bottom = at.y + p.bottom;
-      platform::gdi::SetStretchBltMode(&whole, platform::COLORONCOLOR);
-      if (flag == 'B')
-        _STRETCHDIBA(&whole, left, bottom + p.height, p.width, -p.height, p.file);
-      else
-        _STRETCHDIB(&whole, left, bottom + p.height, p.width, -p.height, p.file);
-    }
+  layOneByOne(whole, pictures, at);
   const QImage a = laid.image().convertToFormat(QImage::Format_RGB32), b = whole.image().convertToFormat(QImage::Format_RGB32);
   // The area on the y-down image.
   const QRect inside(at.x + area.left, pageSize.height() - at.y - area.bottom - area.height, area.width, area.height);
