@@ -163,8 +163,9 @@ QRectF PainterSurface::textArea(int x, int y, const QString& text) {
   const double margin = metrics.height() / 2.0 + 2;
   const QRectF cells(place.along - margin, place.across - metrics.ascent() - margin, advance + 2 * margin,
                      metrics.ascent() + metrics.descent() + 2 * margin);
+  const QPointF point = toSurface(x, y);
   QTransform transform;
-  transform.translate(toSurface(x, y).x(), toSurface(x, y).y());
+  transform.translate(point.x(), point.y());
   if (place.angle != 0) transform.rotate(place.angle);
   return transform.mapRect(cells);
 }
