@@ -16,17 +16,14 @@
 #include <QImage>
 #include <QWidget>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "bench/support/designer_bench_main.h"
+#include "bench/support/peak_memory.h"
 #include "bench/support/shipped_folder.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
@@ -45,36 +42,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double residentMB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-// The highest resident memory seen every 5 ms while it lives.
-class PeakMemory {
- public:
-  PeakMemory() : peak_(residentMB()), watcher_([this] {
-    while (!stop_) {
-      const double now = residentMB();
-      if (now > peak_) peak_ = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }) {}
-  ~PeakMemory() { stop(); }
-  double stop() {
-    stop_ = true;
-    if (watcher_.joinable()) watcher_.join();
-    return peak_;
-  }
-
- private:
-  std::atomic<double> peak_;
-  std::atomic<bool> stop_{false};
-  std::thread watcher_;
-};
 
 const std::string kFont = "10-1340000Arial                           000000000";
 

@@ -13,17 +13,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "bench/support/designer_bench_main.h"
+#include "bench/support/peak_memory.h"
 #include "bench/support/shipped_folder.h"
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
@@ -47,39 +44,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDpi = 600;
-
-// The process's resident memory in MB, as the kernel counts it now.
-double residentMB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-// Watches the resident memory every 5 ms while it lives; the highest value seen.
-class PeakMemory {
- public:
-  PeakMemory() : start_(residentMB()), peak_(start_), watcher_([this] {
-    while (!stop_) {
-      const double now = residentMB();
-      if (now > peak_) peak_ = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }) {}
-  ~PeakMemory() { stop(); }
-  void stop() {
-    stop_ = true;
-    if (watcher_.joinable()) watcher_.join();
-  }
-  double start() const { return start_; }
-  double peak() const { return peak_; }
-
- private:
-  double start_;
-  std::atomic<double> peak_;
-  std::atomic<bool> stop_{false};
-  std::thread watcher_;
-};
 
 // The highest peak of the runs and its rise above the start of its run.
 struct MemoryFigures {
