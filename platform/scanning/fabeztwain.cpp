@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/gdi/painter_surface.h"
@@ -111,7 +111,8 @@ std::optional<std::size_t> selectionBox(QWidget* window, const std::vector<Sourc
   return static_cast<std::size_t>(list->currentRow());
 }
 
-// A note that stays up while the scanners are looked for; it cannot be closed by the user.
+// A note that stays up while the scanners are looked for. Escape or its close box stops the
+// waiting.
 class SearchNote : public QDialog {
  public:
   explicit SearchNote(QWidget* parent) : QDialog(parent) {
@@ -119,27 +120,29 @@ class SearchNote : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QObject::tr("Looking for scanners..."), this));
   }
-  void reject() override {}
 };
 
-// The sources SANE finds. Looking can take seconds (SANE probes every kind of connection), so it
-// runs on a thread of its own; past a short moment a note says what is going on, and the window
-// keeps painting while it waits.
-std::vector<Source> sourcesWhileAnswering(QWidget* window) {
-  std::future<std::vector<Source>> found = std::async(std::launch::async, [] { return listSources(); });
+// The sources SANE finds, or nothing when the user stopped waiting. Looking can take seconds
+// (SANE probes every kind of connection) or as long as a network scanner server keeps it
+// waiting, so it runs on a thread of its own; past a short moment a note says what is going on,
+// and the window keeps painting while it waits. A look the user left runs on to its end
+// unattended; the next one joins it while it runs.
+std::optional<std::vector<Source>> sourcesWhileAnswering(QWidget* window) {
+  const std::shared_ptr<SourceLookup> lookup = SourceLookup::start();
   QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  if (found.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
+  bool found = lookup->wait(std::chrono::milliseconds(250));
+  if (!found) {
     SearchNote note(window);
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &note, [&] {
-      if (found.wait_for(std::chrono::seconds(0)) == std::future_status::ready) note.accept();
+    QObject::connect(&poll, &QTimer::timeout, &note, [&note, &lookup] {
+      if (lookup->wait(std::chrono::milliseconds(0))) note.accept();
     });
     poll.start(50);
-    note.exec();
+    found = note.exec() == QDialog::Accepted;
   }
-  std::vector<Source> sources = found.get();
   QGuiApplication::restoreOverrideCursor();
-  return sources;
+  if (!found) return std::nullopt;
+  return lookup->sources();
 }
 
 }  // namespace
@@ -153,7 +156,9 @@ int TWAIN_IsAvailable() { return platform::scanning::saneAvailable() ? 1 : 0; }
 int TWAIN_SelectImageSource(QWidget* window) {
   using namespace platform::scanning;
   if (!saneAvailable()) return 0;
-  const std::vector<Source> sources = sourcesWhileAnswering(window);
+  const std::optional<std::vector<Source>> found = sourcesWhileAnswering(window);
+  if (!found) return 0;
+  const std::vector<Source>& sources = *found;
   if (sources.empty()) {
     platform::gui::messageBox(nullptr, "Select Source",
                               "No scanner was found. Connect a scanner, switch it on and try again.",

@@ -55,7 +55,8 @@ void setSourceChooser(SourceChooser chooser);
 
 // TRUE when scanning can be used (SANE initialised).
 int TWAIN_IsAvailable();
-// Looks for the scanner sources (the window keeps painting meanwhile) and shows the source
-// selection box over the window; nonzero when a source was chosen, which later acquisitions
-// use. When no source is found a message box says so and no selection box shows.
+// Looks for the scanner sources (the window keeps painting meanwhile; a note that the user may
+// close shows when it takes long) and shows the source selection box over the window; nonzero
+// when a source was chosen, which later acquisitions use. When no source is found a message box
+// says so and no selection box shows; when the user closes the note, nothing more shows.
 int TWAIN_SelectImageSource(QWidget* window);

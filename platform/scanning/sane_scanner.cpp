@@ -3,32 +3,43 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform::scanning {
 
 namespace {
 
+// SANE is called by one thread at a time. The mutexes are never destroyed: a source lookup
+// that still waits on a scanner when the program ends may finish during the exit.
 std::mutex& saneMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
-bool initialised = false;
-bool initOk = false;
+std::mutex& choiceMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+// 0 before the first initialisation, then 1 when SANE can be used, -1 when it cannot. Read
+// without the SANE mutex, so that asking whether scanning can be used never waits for a lookup.
+std::atomic<int> initState{0};
 std::string chosen;
 
 bool ensureInit() {
-  if (!initialised) {
-    initialised = true;
+  if (initState.load() == 0) {
     SANE_Int version = 0;
     // SANE stays initialised for the life of the process: each scan opens and closes its
-    // device, and the backends stay loaded so nothing they keep dangles at exit.
-    initOk = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+    // device, and the backends stay loaded so nothing they keep dangles at exit (nor under a
+    // lookup still running then).
+    initState.store(sane_init(&version, nullptr) == SANE_STATUS_GOOD ? 1 : -1);
   }
-  return initOk;
+  return initState.load() > 0;
 }
 
 std::string text(SANE_String_Const s) { return s ? s : ""; }
@@ -87,6 +98,7 @@ std::string Source::label() const {
 }
 
 bool saneAvailable() {
+  if (const int state = initState.load(); state != 0) return state > 0;
   std::lock_guard lock(saneMutex());
   return ensureInit();
 }
@@ -103,13 +115,49 @@ std::vector<Source> listSources() {
   return out;
 }
 
+std::shared_ptr<SourceLookup> SourceLookup::start() {
+  static auto* running = new std::weak_ptr<SourceLookup>;
+  static auto* runningMutex = new std::mutex;
+  std::lock_guard lock(*runningMutex);
+  if (auto current = running->lock()) {
+    std::lock_guard state(current->mutex_);
+    if (!current->finished_) return current;
+  }
+  auto lookup = std::make_shared<SourceLookup>();
+  *running = lookup;
+  // Detached: nobody waits for it to end, not even the program's exit. It owns its state.
+  try {
+    std::thread([lookup] { lookup->finish(listSources()); }).detach();
+  } catch (const std::system_error&) {
+    lookup->finish({});  // no thread to be had: as if no source was found
+  }
+  return lookup;
+}
+
+bool SourceLookup::wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return done_.wait_for(lock, timeout, [this] { return finished_; });
+}
+
+std::vector<Source> SourceLookup::sources() {
+  std::lock_guard lock(mutex_);
+  return sources_;
+}
+
+void SourceLookup::finish(std::vector<Source> found) {
+  std::lock_guard lock(mutex_);
+  sources_ = std::move(found);
+  finished_ = true;
+  done_.notify_all();
+}
+
 std::string chosenSource() {
-  std::lock_guard lock(saneMutex());
+  std::lock_guard lock(choiceMutex());
   return chosen;
 }
 
 void chooseSource(const std::string& name) {
-  std::lock_guard lock(saneMutex());
+  std::lock_guard lock(choiceMutex());
   chosen = name;
 }
 
