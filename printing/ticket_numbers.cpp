@@ -42,9 +42,11 @@ std::string numberText(std::string_view start, long number, bool roman, bool noP
 }
 
 long numberRangeLimit(std::string_view start) {
-  const int width = zeroPadWidth(start);
+  const std::string trimmed = platform::Trim(start);
+  const int length = platform::Len(trimmed);
+  const int digits = !trimmed.empty() && trimmed.front() == '0' && length <= 6 ? length : 6;
   long limit = 1;
-  for (int i = 0; i < (width > 0 ? width : 6); ++i) limit *= 10;
+  for (int i = 0; i < digits; ++i) limit *= 10;
   return limit;
 }
 

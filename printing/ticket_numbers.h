@@ -30,9 +30,10 @@ std::string romanNumeral(long number);
 // Roman numeral, or the Arabic text, with the "No. " prefix unless noPrefix.
 std::string numberText(std::string_view start, long number, bool roman, bool noPrefix);
 
-// A number beyond which the run's numbers no longer fit the width that the starting number
-// implies: 10 to the power of the padded width for a zero-padded start, 1,000,000 for plain
-// numbers. The raffle dialog warns when start + quantity exceeds it.
+// The number beyond which the print dialogs warn that the run's numbers outgrow the starting
+// number as typed: 10 to the power of its length (without surrounding blanks) when it begins
+// with "0" and is 1 to 6 characters long, else 1,000,000. A lone "0" thus allows 10, although
+// its numbers print six digits wide. The dialogs warn when start + quantity exceeds it.
 long numberRangeLimit(std::string_view start);
 
 // The order in which a raffle run gives numbers to the positions of its sheets.

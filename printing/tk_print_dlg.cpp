@@ -105,7 +105,7 @@ TKPRINTDLG::TKPRINTDLG(PrintRunContext& run)
   NPMODE = 1;
 }
 
-void TKPRINTDLG::showQuantity(long quantity) { setText(kQuantity, platform::Trim(platform::Str(quantity, 4))); }
+void TKPRINTDLG::showQuantity(long quantity) { setText(kQuantity, platform::Str(quantity, 4)); }
 
 void TKPRINTDLG::BUTTONCLICK(const ControlEvent& event) {
   TKSTDPRINTDLG::BUTTONCLICK(event);

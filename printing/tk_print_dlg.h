@@ -1,7 +1,7 @@
 #pragma once
 // The raffle print dialog "Print Raffle Tickets": quantity, starting number as typed (a leading
 // "0" asks for zero-padded numbers), consecutive or booklet numbering, the "No. " prefix, the
-// print mode and the print adjustments. Print warns when the numbers would outgrow the width the
+// print mode and the print adjustments. Print warns when the numbers would outgrow the range the
 // starting number implies. The print command reads the members after result 1.
 
 #include <string>
@@ -18,7 +18,7 @@ class TKSTDPRINTDLG : public platform::gui::DIALOGWINDOW {
 
 // Print of a dialog that numbers its run (raffle tickets, auction cards): ends the dialog with
 // result 1, unless the quantity is below 1 (a warning says so and the quantity edit gets the
-// focus) or the numbers would outgrow the width the starting number implies (start + quantity
+// focus) or the numbers would outgrow the range the starting number implies (start + quantity
 // beyond numberRangeLimit) and the user cancels the warning; the dialog then stays open.
 void ENDNUMBEREDPRINT(platform::gui::DIALOGWINDOW& dialog, const std::string& start, long quantity, int quantityEdit);
 
@@ -49,7 +49,8 @@ class NumberedPrintDialog : public PrintAdjustments {
   // (five times as many for booklets); Print reads the members and ends the dialog through
   // ENDNUMBEREDPRINT; the others are PRINTDIALOGBUTTON's.
   void numberingButton(const std::string& name);
-  // Writes a quantity into the quantity field, as the dialog shows it.
+  // Writes a quantity into the quantity field, as the dialog shows it: right-aligned in the
+  // field's width.
   virtual void showQuantity(long quantity) = 0;
 
  private:

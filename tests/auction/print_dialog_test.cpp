@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cstring>
+
 #include "auction/fields_printing/au_print_dlg.h"
 #include "printing/tk_print_dlg.h"
 #include "designer/designer_fixture.h"
@@ -85,7 +87,7 @@ TEST_F(AuctionPrintDialog, BothDialogsOpenOnOneSheetsWorth) {
   RecordingRun raffle, auction;
   {
     SCOPED_TRACE("raffle");
-    opensOnOneSheetsWorth<TKPRINTDLG>(raffle, {"Print Raffle Tickets", 3, "3", "15", "1", kRafflePrefix});
+    opensOnOneSheetsWorth<TKPRINTDLG>(raffle, {"Print Raffle Tickets", 3, "   3", "  15", "1", kRafflePrefix});
   }
   {
     SCOPED_TRACE("auction");
@@ -161,6 +163,45 @@ void overflowWarningAndThePrefixReadAtEachPrint(RecordingRun& run, int prefixBox
   EXPECT_FALSE(d.LNONO);
 }
 
+// The overflow warning: start + quantity beyond 10 to the power of the starting number's length
+// when it begins with "0" (1 to 6 characters), else beyond 1,000,000. OK prints, Cancel stays.
+// The quantity has as many digits as the dialog's field holds (4 for raffle tickets, 3 for
+// auction cards).
+template <class Dialog>
+void overflowWarningAtTheRangeOfTheStartingNumber(RecordingRun& run, std::size_t quantityDigits) {
+  struct Case { const char* start; const char* quantity; bool warns; };
+  const Case cases[] = {
+      {"001", "999", false}, {"001", "1000", true}, {"002", "999", true}, {"000", "1000", false},
+      {"007", "993", false}, {"007", "994", true}, {"00", "100", false}, {"00", "101", true},
+      // A lone 0 allows 10, although its numbers print six digits wide.
+      {"0", "10", false}, {"0", "11", true},
+      {"995000", "5000", false}, {"995000", "5001", true}, {"999999", "2", true}, {"1", "9999", false},
+  };
+  for (const Case& c : cases) {
+    if (std::strlen(c.quantity) > quantityDigits) continue;
+    for (int reply : {BOXREPLYCANCEL, BOXREPLYOK}) {
+      SCOPED_TRACE(std::string(c.start) + " + " + c.quantity + (reply == BOXREPLYOK ? " OK" : " Cancel"));
+      seam::reset();
+      Dialog d(run);
+      d.setText(kStart, c.start);
+      d.setText(kQuantity, c.quantity);
+      if (c.warns) seam::answerBox(reply);
+      d.clickButton(kPrint);
+      const bool printed = !c.warns || reply == BOXREPLYOK;
+      EXPECT_EQ(d.isEnded(), printed);
+      if (printed) EXPECT_EQ(d.RESULT(), 1);
+      ASSERT_EQ(seam::boxes().size(), c.warns ? 1u : 0u);
+      if (c.warns) {
+        EXPECT_EQ(seam::boxes()[0].title, "Warning! Overflow will occur");
+        EXPECT_EQ(seam::boxes()[0].text,
+                  "Quantity requested will excede number range for specified starting number. Continue print?");
+        EXPECT_EQ(seam::boxes()[0].style, BOXOKCANCEL + BOXICONSTOP);
+      }
+      if (!c.warns) break;
+    }
+  }
+}
+
 // Print takes the run as the dialog shows it and sets one copy: the quantity, the starting
 // number as typed, booklet numbering and the prefix.
 template <class Dialog>
@@ -217,5 +258,16 @@ TEST_F(AuctionPrintDialog, NumberingSharedWithTheRaffleDialog) {
     overflowWarningAndThePrefixReadAtEachPrint<AUPRINTDLG>(run, kPrefix);
     seam::reset();
     printRefusesAQuantityOfNone<AUPRINTDLG>(run);
+  }
+}
+
+TEST_F(AuctionPrintDialog, OverflowWarningAtTheRangeOfTheStartingNumberInBothDialogs) {
+  {
+    SCOPED_TRACE("raffle");
+    overflowWarningAtTheRangeOfTheStartingNumber<TKPRINTDLG>(run, 4);
+  }
+  {
+    SCOPED_TRACE("auction");
+    overflowWarningAtTheRangeOfTheStartingNumber<AUPRINTDLG>(run, 3);
   }
 }

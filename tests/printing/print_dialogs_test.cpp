@@ -48,7 +48,7 @@ TEST_F(RafflePrintDialog, OneUpFormatSpeaksOfSheets) {
   EXPECT_EQ(text(d, kQuantityLabel), "Enter number of sheets required");
   EXPECT_EQ(text(d, kStartLabel), "Enter starting number");
   EXPECT_EQ(text(d, kPrefix), "Print ''No. ''  before each number");
-  EXPECT_EQ(text(d, kQuantity), "1");
+  EXPECT_EQ(text(d, kQuantity), "   1");
 }
 
 TEST_F(RafflePrintDialog, PrintModesDisableNumberingInModeTwoOnly) {
@@ -65,39 +65,9 @@ TEST_F(RafflePrintDialog, PrintModesDisableNumberingInModeTwoOnly) {
   }
 }
 
-TEST_F(RafflePrintDialog, OverflowWarningAtTheRangeOfTheStartingNumber) {
-  struct Case { const char* start; const char* quantity; bool warns; };
-  const Case cases[] = {
-      {"001", "999", false}, {"001", "1000", true}, {"000", "1000", false}, {"007", "993", false},
-      {"007", "994", true},  {"995000", "5000", false}, {"995000", "5001", true},
-      // A lone 0 prints six digits wide, so its numbers have room up to 999999.
-      {"0", "11", false}, {"0", "9999", false}, {"00", "100", false}, {"00", "101", true},
-  };
-  for (const Case& c : cases) {
-    for (int reply : {BOXREPLYCANCEL, BOXREPLYOK}) {
-      seam::reset();
-      TKPRINTDLG d(run);
-      d.setText(kStart, c.start);
-      d.setText(kQuantity, c.quantity);
-      if (c.warns) seam::answerBox(reply);
-      d.clickButton(kPrint);
-      const bool printed = !c.warns || reply == BOXREPLYOK;
-      EXPECT_EQ(d.isEnded(), printed) << c.start << "+" << c.quantity;
-      if (printed) EXPECT_EQ(d.RESULT(), 1);
-      ASSERT_EQ(seam::boxes().size(), c.warns ? 1u : 0u) << c.start << "+" << c.quantity;
-      if (c.warns) {
-        EXPECT_EQ(seam::boxes()[0].title, "Warning! Overflow will occur");
-        EXPECT_EQ(seam::boxes()[0].text,
-                  "Quantity requested will excede number range for specified starting number. Continue print?");
-        EXPECT_EQ(seam::boxes()[0].style, BOXOKCANCEL + BOXICONSTOP);
-      }
-      if (!c.warns) break;
-    }
-  }
-}
-
-// Print's taking of the run, its refusal of a quantity of none and its reading of the prefix box
-// are shared with the auction print dialog and tested over both (tests/auction/print_dialog_test.cpp).
+// Print's taking of the run, its overflow warning, its refusal of a quantity of none and its
+// reading of the prefix box are shared with the auction print dialog and tested over both
+// (tests/auction/print_dialog_test.cpp).
 
 // Adjustments dialog controls.
 constexpr int kHorizontal = 101, kHorizontalText = 102, kVertical = 103, kVerticalText = 104, kScale = 108,

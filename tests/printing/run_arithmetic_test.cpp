@@ -83,10 +83,11 @@ TEST(TicketNumbers, NumberText) {
     EXPECT_EQ(numberText(c.start, c.number, c.roman, c.noPrefix), c.text) << c.start << " " << c.number << c.roman;
 }
 
-TEST(TicketNumbers, RangeLimitFollowsThePrintedWidth) {
+TEST(TicketNumbers, RangeLimitFollowsTheStartingNumberAsTyped) {
   struct Case { const char* start; long limit; };
   for (const Case& c : {Case{"1", 1000000}, Case{"995000", 1000000}, Case{"001", 1000}, Case{"000", 1000},
-                        Case{"007", 1000}, Case{"00", 100}, Case{"0", 1000000}, Case{"", 1000000}})
+                        Case{"007", 1000}, Case{"00", 100}, Case{"0", 10}, Case{"000000", 1000000},
+                        Case{" 012", 1000}, Case{"0 ", 10}, Case{"0000000", 1000000}, Case{"", 1000000}})
     EXPECT_EQ(numberRangeLimit(c.start), c.limit) << c.start;
 }
 
