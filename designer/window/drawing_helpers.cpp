@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "designer/window/element_spec.h"
+#include "platform/gdi/fonts.h"
 #include "platform/gui/metrics.h"
 #include "platform/gui/standard_dialogs.h"
 #include "platform/runtime/strings.h"
@@ -17,6 +18,22 @@ int weightNumber(FontObject::Weight w) {
     case FontObject::Weight::Normal: break;
   }
   return 400;
+}
+
+// A font object's scale factor: the one given when it is above 0 and at most 100, else 1.
+double fontFactor(std::optional<double> factor) { return factor && *factor > 0 && *factor <= 100 ? *factor : 1.0; }
+
+FontObject::Weight weightClass(int weight) {
+  return weight > 500 ? FontObject::Weight::Bold : weight < 300 ? FontObject::Weight::Light : FontObject::Weight::Normal;
+}
+
+// A font object of Arial at 10 points times the factor (the fraction dropped), normal weight: what
+// a FontSpec with a blank face gives.
+FontObject blankFaceFont(double factor) {
+  FontObject font;
+  font.face = "Arial";
+  font.pointSize = static_cast<int>(std::trunc(10 * factor));
+  return font;
 }
 
 // The face cut to the 31 characters a font description holds.
@@ -58,7 +75,12 @@ QFont FontObject::printerFont() const {
 platform::gdi::LogFont FontObject::logFont(int pixelsPerInch) const {
   platform::gdi::LogFont font;
   font.faceName = QString::fromStdString(face);
-  font.height = -static_cast<int>(std::lround(double(pointSize) * pixelsPerInch / 72.0));
+  if (deviceHeight > 0) {
+    font.height = -deviceHeight;
+    font.width = deviceWidth;
+  } else {
+    font.height = -platform::gdi::pointsToPixels(pointSize, pixelsPerInch);
+  }
   font.weight = weightNumber(weight);
   font.italic = italic;
   font.underline = underline;
@@ -66,22 +88,35 @@ platform::gdi::LogFont FontObject::logFont(int pixelsPerInch) const {
 }
 
 FontObject FONTOBJECT(std::string_view fontSpec, std::optional<double> factor) {
-  double f = 1.0;
-  if (factor && *factor > 0 && *factor <= 100) f = *factor;
-  FontObject font;
+  const double f = fontFactor(factor);
   const FontSpec spec = FontSpec::parse(fontSpec);
-  if (spec.faceBlank()) {
-    font.face = "Arial";
-    font.pointSize = static_cast<int>(std::trunc(10 * f));
-    return font;
-  }
+  if (spec.faceBlank()) return blankFaceFont(f);
+  FontObject font;
   font.face = spec.face;
   font.pointSize = static_cast<int>(std::floor(spec.pointSize * f + 0.5));
-  font.weight = spec.weight > 500   ? FontObject::Weight::Bold
-                : spec.weight < 300 ? FontObject::Weight::Light
-                                    : FontObject::Weight::Normal;
+  font.weight = weightClass(spec.weight);
   font.italic = FontSpec::flagOn(spec.italic);
   font.underline = FontSpec::flagOn(spec.underline);
+  return font;
+}
+
+FontObject PRINTFONT(std::string_view fontSpec, std::optional<double> factor, platform::gdi::Surface* device) {
+  const double f = fontFactor(factor);
+  const FontSpec spec = FontSpec::parse(fontSpec);
+  FontObject font = blankFaceFont(f);
+  if (!spec.faceBlank()) {
+    font.face = spec.face;
+    font.pointSize = spec.pointSize;
+    font.weight = weightClass(spec.weight);
+    font.italic = FontSpec::flagByte(spec.italic) != 0;
+    font.underline = FontSpec::flagByte(spec.underline) != 0;
+  }
+  if (device != nullptr) {
+    const int height =
+        platform::gdi::pointsToPixels(font.pointSize, platform::gdi::GetDeviceCaps(device, platform::LOGPIXELSY));
+    font.deviceHeight = static_cast<int>(std::trunc(height * f));
+    font.deviceWidth = font.deviceHeight;
+  }
   return font;
 }
 

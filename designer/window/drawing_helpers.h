@@ -24,7 +24,8 @@ class Window;
 // description: no face, height 0), unrotated. The caller selects it into its surface.
 platform::gdi::LogFont ROTFONT(std::string_view fontSpec, int escapement = 0, double heightFactor = 0);
 
-// A font object as the GUI library makes them: a point size, a face and the weight classes.
+// A font object as the GUI library makes them: a point size, a face and the weight classes; or,
+// made for a device, a character height and an average character width in that device's units.
 struct FontObject {
   enum class Weight { Light, Normal, Bold };
   int pointSize = 10;
@@ -32,6 +33,8 @@ struct FontObject {
   Weight weight = Weight::Normal;
   bool italic = false;
   bool underline = false;
+  int deviceWidth = 0;   // 0: sized by the point size
+  int deviceHeight = 0;
 
   // The font on screen (the fixed logical resolution), for a control.
   QFont screenFont() const;
@@ -39,7 +42,7 @@ struct FontObject {
   // draws on makes it the point size at that device's resolution, as logFont does.
   QFont printerFont() const;
   // The font description on a device of that resolution (pixels per inch): the point size as a
-  // character height in device units.
+  // character height in device units, or the device size when the font was made for a device.
   platform::gdi::LogFont logFont(int pixelsPerInch) const;
   bool operator==(const FontObject&) const = default;
 };
@@ -47,6 +50,14 @@ struct FontObject {
 // The font object of a FontSpec, scaled by the factor when it is above 0 and at most 100. A blank
 // face gives Arial of 10 times the factor (fraction dropped), normal weight.
 FontObject FONTOBJECT(std::string_view fontSpec, std::optional<double> factor = std::nullopt);
+
+// A font object for a device. The factor counts when it is above 0 and at most 100, else 1. A
+// blank face gives Arial of 10 times the factor (fraction dropped), normal weight; otherwise the
+// FontSpec's point size (not scaled), its weight class, and italic and underline as ROTFONT reads
+// them. With a device, the point size becomes a height on it (its LOGPIXELSY), and the font is
+// made with width and height both that height times the factor, the fraction dropped.
+FontObject PRINTFONT(std::string_view fontSpec, std::optional<double> factor = std::nullopt,
+                     platform::gdi::Surface* device = nullptr);
 
 // Runs the font dialog owned by the window, seeded from the FontSpec (height, weight, italic,
 // underline, face, colour); returns the new 51-character FontSpec, or the FontSpec unchanged when

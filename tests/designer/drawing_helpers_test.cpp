@@ -68,6 +68,73 @@ TEST(FontObject, SizeWeightAndFlagsByTheRules) {
   EXPECT_EQ(FONTOBJECT(arial10).logFont(96).height, -13);
 }
 
+// PRINTFONT: the FontSpec's own point size (a blank face: Arial of 10 times the factor), and on a
+// device width and height both the point size's device height times the factor.
+TEST(PrintFont, SizesForADevice) {
+  const std::string arial10 = "10-1340000Arial" + kBlanks27 + "000000000";
+  const std::string times24 = "24-3270100Times New Roman" + std::string(17, ' ') + "000000000";
+  const std::string blank(51, ' ');
+  platform::gdi::RecordingSurface screen, page300, page600;
+  screen.setCaps(platform::gdi::DeviceCaps{96, 96, 800, 600});
+  page300.setCaps(platform::gdi::DeviceCaps{300, 300, 2400, 3300});
+  page600.setCaps(platform::gdi::DeviceCaps{600, 600, 4800, 6600});
+  struct Case {
+    std::string spec;
+    std::optional<double> factor;
+    platform::gdi::Surface* device;
+    std::string face;
+    int points, size;  // size: device width and height, 0 without a device
+    FontObject::Weight weight;
+  } cases[] = {
+      {blank, 2.5, nullptr, "Arial", 25, 0, FontObject::Weight::Normal},
+      {blank, 0.75, nullptr, "Arial", 7, 0, FontObject::Weight::Normal},      // 7.5, fraction dropped
+      {arial10, 2.0, nullptr, "Arial", 10, 0, FontObject::Weight::Normal},    // the factor waits for a device
+      {arial10, 1.5, &page600, "Arial", 10, 124, FontObject::Weight::Normal}, // 83 x 1.5 = 124.5
+      {blank, 2.5, &page300, "Arial", 25, 260, FontObject::Weight::Normal},   // 104 x 2.5: the factor twice
+      {arial10, 0.0, &screen, "Arial", 10, 13, FontObject::Weight::Normal},   // no factor
+      {arial10, 101.0, &page600, "Arial", 10, 83, FontObject::Weight::Normal},// out of range
+      {arial10, std::nullopt, &page300, "Arial", 10, 42, FontObject::Weight::Normal},
+      {times24, 0.5, &screen, "Times New Roman", 24, 16, FontObject::Weight::Bold},
+      {"10-13501" + arial10.substr(8), 1.0, nullptr, "Arial", 10, 0, FontObject::Weight::Bold},
+      {"10-13500" + arial10.substr(8), 1.0, nullptr, "Arial", 10, 0, FontObject::Weight::Normal},
+      {"10-13300" + arial10.substr(8), 1.0, nullptr, "Arial", 10, 0, FontObject::Weight::Normal},
+      {"10-13299" + arial10.substr(8), 1.0, nullptr, "Arial", 10, 0, FontObject::Weight::Light},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec + " x " + (c.factor ? std::to_string(*c.factor) : "none"));
+    const FontObject f = PRINTFONT(c.spec, c.factor, c.device);
+    EXPECT_EQ(f.face, c.face);
+    EXPECT_EQ(f.pointSize, c.points);
+    EXPECT_EQ(f.deviceHeight, c.size);
+    EXPECT_EQ(f.deviceWidth, c.size);
+    EXPECT_EQ(f.weight, c.weight);
+    // What the device is given to draw with.
+    const platform::gdi::LogFont drawn = f.logFont(c.device ? c.device->deviceCaps(platform::LOGPIXELSY) : 96);
+    if (c.size > 0) {
+      EXPECT_EQ(drawn.height, -c.size);
+      EXPECT_EQ(drawn.width, c.size);
+    } else {
+      EXPECT_EQ(drawn.width, 0);
+    }
+  }
+
+  // Italic and underline as ROTFONT reads them: off for "0" and the character of code 0 only.
+  struct Flags {
+    std::string flags;
+    bool on;
+  };
+  for (const Flags& c : {Flags{"00", false}, Flags{std::string(2, '\0'), false}, Flags{"  ", true},
+                         Flags{"11", true}, Flags{"\u00FF\u00FF", true}}) {
+    const FontObject f = PRINTFONT("10-13400" + c.flags + "Arial" + kBlanks27 + "000000000", 1.0);
+    EXPECT_EQ(f.italic, c.on) << int(static_cast<unsigned char>(c.flags[0]));
+    EXPECT_EQ(f.underline, c.on) << int(static_cast<unsigned char>(c.flags[0]));
+  }
+  // A blank face is never italic nor underlined.
+  const FontObject plain = PRINTFONT(std::string(8, ' ') + "11" + std::string(41, ' '), 1.0);
+  EXPECT_FALSE(plain.italic);
+  EXPECT_FALSE(plain.underline);
+}
+
 TEST(TextExtent, NullSurfaceAndEmptyText) {
   designertest::ensureApplication();
   EXPECT_EQ(GETTXLEN(nullptr, "No. 000001"), 0);
