@@ -245,6 +245,41 @@ TEST_F(DataCommandsTest, RestoreReplacesCompositionsOnlyTogetherWithTheirMemoFil
     EXPECT_FALSE(exists(".tlayouts.dbt.previous") || exists(".tlayouts.dbt.incoming"));
 }
 
+// The copies of every command keep their sources' file dates, so the newer-file question means
+// what it says: restoring the same backup twice asks nothing the second time.
+TEST_F(DataCommandsTest, CopiesKeepTheirFilesDates)
+{
+    auto mtime = [](const std::string& path) { return std::filesystem::last_write_time(platform::resolvePath(path)); };
+    userData("Saved");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 3600);
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"})
+        EXPECT_EQ(mtime(backup + "/" + f), mtime(f)) << f;
+
+    const std::string share = sibling("share");
+    ScriptedUi exported;
+    exported.folder = share;
+    ASSERT_TRUE(EXTKTDATA(exported));
+    EXPECT_EQ(mtime(share + "/tkexport/t_layout.dbf"), mtime("tlayouts.dbf"));
+    EXPECT_EQ(mtime(share + "/tkexport/t_layout.dbt"), mtime("tlayouts.dbt"));
+
+    userData("Local");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ScriptedUi restore;
+        restore.folder = backup;
+        EXPECT_TRUE(GETDATAFILES(restore));
+        EXPECT_EQ(std::count(restore.shown.begin(), restore.shown.end(), "newer"), 0);
+        EXPECT_EQ(restore.lastBox(), "Restore is complete / Data files have been restored.");
+        for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"})
+            EXPECT_EQ(mtime(f), mtime(backup + "/" + f)) << f;
+    }
+}
+
 // A table that cannot be opened never replaces its copy in the backup folder: the box names it
 // and says whether an earlier copy was kept, and every other file of the set is backed up.
 TEST_F(DataCommandsTest, BackupLeavesOutATableThatCannotBeOpened)
