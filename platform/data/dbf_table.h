@@ -80,6 +80,10 @@ public:
     bool append();
     bool setDeleted(bool deleted);
 
+    // The memo file fits the table: a sound header, and every memo reference of every record
+    // (deleted ones too) a block number inside the file. Reports what is wrong.
+    bool checkMemoFile();
+
     bool pack();
     bool zap();
     bool copyTo(const std::string& target);

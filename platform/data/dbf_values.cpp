@@ -65,6 +65,41 @@ bool Table::readMemoRaw(const std::string& record, const Field& f, std::string& 
     return false;
 }
 
+bool Table::checkMemoFile()
+{
+    if (!hasMemo_) return true;
+    const std::string memoName = baseName(memo_.path());
+    auto damagedMemo = [&](const std::string& what) {
+        return error("VERIFY", "The memo file " + memoName + " of the table " + displayName() +
+                                   " is damaged: " + what + ".");
+    };
+    // Every record's references first, then the memo file's header and size: another holder
+    // writes a memo's blocks before the record that refers to them.
+    uint32_t last = 0;
+    long lastRecord = 0;
+    const Field* lastField = nullptr;
+    std::string record;
+    for (long r = 1; r <= count(); ++r) {
+        if (!readRaw(r, record)) return error("VERIFY", "The table " + displayName() + " cannot be read.", errno);
+        for (const Field& f : fields_) {
+            if (f.type != 'M') continue;
+            uint32_t block = 0;
+            if (!memoBlock(record, f, block)) {
+                return damagedMemo("the memo reference of the field " + f.name + " of record " + std::to_string(r) +
+                                   " is not a block number");
+            }
+            if (block > last) last = block, lastRecord = r, lastField = &f;
+        }
+    }
+    std::string why;
+    if (!memo_.checkHeader(why)) return damagedMemo(why);
+    if (last != 0 && !memo_.holds(last)) {
+        return damagedMemo("the memo of the field " + lastField->name + " of record " + std::to_string(lastRecord) +
+                           " starts at block " + std::to_string(last) + ", past the end of the file");
+    }
+    return true;
+}
+
 Value Table::get(int index)
 {
     const Field& f = fields_[index];

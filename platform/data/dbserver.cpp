@@ -239,6 +239,7 @@ bool DBSERVER::APPEND() { return ensureOpen("APPEND") && table_->append(); }
 bool DBSERVER::DELETE() { return ensureOpen("DELETE") && table_->setDeleted(true); }
 bool DBSERVER::RECALL() { return ensureOpen("RECALL") && table_->setDeleted(false); }
 bool DBSERVER::DELETED() const { return table_ && table_->deleted(); }
+bool DBSERVER::checkMemoFile() { return ensureOpen("VERIFY") && table_->checkMemoFile(); }
 bool DBSERVER::PACK() { return ensureOpen("PACK") && table_->pack(); }
 bool DBSERVER::ZAP() { return ensureOpen("ZAP") && table_->zap(); }
 bool DBSERVER::COMMIT() { return ensureOpen("COMMIT") && table_->commit(); }

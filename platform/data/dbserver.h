@@ -167,6 +167,13 @@ public:
     Value FIELDPUT(std::string_view name, const Value& value);
     Value FIELDPUT(int pos, const Value& value);
 
+    // TRUE when the memo file fits the table (and for a table without memo fields): its header
+    // is a whole block whose next free block lies within the file, and the memo reference of
+    // every memo field of every record, deleted ones too, is a block number inside the file.
+    // Otherwise the damage is reported and the error status set. Reading takes whatever a
+    // damaged memo file still holds; this is for deciding whether to take a pair at all.
+    bool checkMemoFile();
+
     bool APPEND();          // a new blank record becomes current
     bool DELETE();
     bool RECALL();

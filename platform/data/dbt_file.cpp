@@ -66,6 +66,30 @@ bool DbtFile::loadHeader(std::string& why)
     return true;
 }
 
+bool DbtFile::checkHeader(std::string& why)
+{
+    // The header before the size: another holder adding a memo writes its blocks first.
+    struct stat st;
+    unsigned char head[4] = {};
+    if (!readAt(fd_, head, sizeof head, 0) || ::fstat(fd_, &st) != 0) {
+        why = "it cannot be read";
+        return false;
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+    if (size_ < kBlock) {
+        why = "its header block holds " + std::to_string(size_) + " of " + std::to_string(kBlock) + " bytes";
+        return false;
+    }
+    const uint32_t next = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<uint32_t>(head[3]) << 24);
+    const uint64_t blocks = (size_ + kBlock - 1) / kBlock;
+    if (next == 0 || next > blocks) {
+        why = "its header gives block " + std::to_string(next) + " as the next free one, but the file has " +
+              std::to_string(blocks) + " blocks";
+        return false;
+    }
+    return true;
+}
+
 bool DbtFile::writeEmpty(int fd)
 {
     unsigned char block[kBlock] = {};

@@ -41,6 +41,11 @@ public:
     bool rewrite(uint32_t block, uint64_t capacity, std::string_view text, std::string& why);
     // The bytes the blocks of a memo of `size` characters own.
     static uint64_t capacityFor(size_t size) { return (size + 2 + kBlock - 1) / kBlock * kBlock; }
+    // The header as the file stands now: a whole first block, and a next free block that lies
+    // within the file (or right at its end). False, with `why`, when it does not.
+    bool checkHeader(std::string& why);
+    // A memo starting at `block` (not 0) begins inside the file as last measured.
+    bool holds(uint32_t block) const { return static_cast<uint64_t>(block) * kBlock < size_; }
     void setShared(bool shared) { shared_ = shared; }
     bool sync();
 

@@ -157,6 +157,13 @@ bool makeDir(const std::string& path, mode_t mode)
     return ::mkdir(path.c_str(), mode) == 0;
 }
 
+bool setModified(int fd, const struct timespec& modified)
+{
+    if (!allow(false)) return false;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+    return ::futimens(fd, times) == 0;
+}
+
 bool syncFile(int fd)
 {
     return ::fsync(fd) == 0;

@@ -1,11 +1,12 @@
 #pragma once
 // The calls that change files. Every write to a table, memo, index, settings or
 // scratch file goes through these (open for writing, write, rename, remove,
-// truncate, make a folder), so that the fault seam below can fail any one of them
-// or stop the process just before it, and a test can prove that no such point
-// leaves a half-done change behind.
+// truncate, make a folder, set a file's date), so that the fault seam below can
+// fail any one of them or stop the process just before it, and a test can prove
+// that no such point leaves a half-done change behind.
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ bool writeAt(int fd, std::string_view data, off_t offset);
 bool renameOver(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
 bool makeDir(const std::string& path, mode_t mode = 0755);
+// futimens(2): gives an open file the last-change time `modified` (its access time stays).
+bool setModified(int fd, const struct timespec& modified);
 
 // fsync(2) of a file, and of the folder that holds `path` (so that a rename survives a crash).
 bool syncFile(int fd);

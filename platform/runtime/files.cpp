@@ -177,6 +177,9 @@ bool copyFile(std::string_view from, std::string_view to)
         at += n;
     }
     ::close(in);
+    // The copy carries the source's last-change time, set before it takes the target's name,
+    // so the target is never the new contents under a date of its own.
+    if (ok && !fileops::setModified(out, st.st_mtim)) ok = false;
     if (ok && !fileops::syncFile(out)) ok = false;
     if (::close(out) != 0) ok = false;
     if (ok && !fileops::renameOver(tmp, dst)) ok = false;

@@ -32,6 +32,7 @@ bool sameName(std::string_view a, std::string_view b);  // case-insensitive
 bool fileExists(std::string_view name);           // a regular file
 // Whole-file copy that overwrites the target: written to a temporary file
 // beside the target and renamed into place, so a failed copy leaves the old target.
+// The copy keeps the source's last-change date and time.
 bool copyFile(std::string_view from, std::string_view to);
 bool renameFile(std::string_view from, std::string_view to);  // fails when `to` exists
 bool eraseFile(std::string_view name);

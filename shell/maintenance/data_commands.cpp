@@ -57,18 +57,24 @@ std::string defaultFolderWithSeparator()
     return f;
 }
 
-// Why a table cannot be taken as it is (it does not open, with its memo file), or "" when it
-// opens. The reason is the engine's own message; nothing is shown here.
-std::string unusable(const std::string& table)
+// TRUE when the table opens with its memo file and, with `memos`, that memo file fits it (a sound
+// header, every memo reference inside the file), so that no text of it would read as empty or
+// as another record's. The engine reports what is wrong.
+bool tableFits(const std::string& table, bool memos)
+{
+    platform::DBSERVER t(platform::FILESPEC(table), true, true);
+    return t.isOpen() && (!memos || t.checkMemoFile());
+}
+
+// Why a table cannot be taken as it is (as tableFits()), or "" when it can. The reason is the
+// engine's own message; nothing is shown here.
+std::string unusable(const std::string& table, bool memos = false)
 {
     std::string why;
     platform::ErrorHook previous =
         platform::setErrorHook([&](const platform::ErrorInfo& e) { if (why.empty()) why = e.text; });
-    {
-        platform::DBSERVER t(platform::FILESPEC(table), true, true);
-        if (!t.isOpen() && why.empty()) why = "It cannot be opened.";
-        if (t.isOpen()) why.clear();
-    }
+    if (tableFits(table, memos)) why.clear();
+    else if (why.empty()) why = "It cannot be opened.";
     platform::setErrorHook(previous);
     return why;
 }
@@ -187,13 +193,13 @@ bool GETDATAFILES(MaintenanceUi& ui)
         }
     }
 
-    // Each backup table is taken only when it opens (the formats table also needs FVER); the
-    // ones taken replace the local files as one change.
+    // Each backup table is taken only when it opens and its memo file fits it (the formats table
+    // also needs FVER); the ones taken replace the local files as one change.
     std::vector<std::pair<std::string, std::string>> copies;
     std::vector<std::string> refused;
     for (const auto& t : kSetTables) {
         const std::string copy = *folder + t.table;
-        bool take = unusable(copy).empty();
+        bool take = unusable(copy, /*memos=*/true).empty();
         if (t.table == "tformats.dbf") {
             if (!take) {
                 tell(ui, kWarning, "TFORMATS file could not be verified, and was not restored.");
@@ -279,6 +285,12 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
             tell(ui, kWarning, cannot);
             return true;
         }
+    }
+    // An imported table that does not open, or whose memo file does not fit it (its rows would
+    // come in with empty or foreign texts), is not merged; it stays, as after a failed merge.
+    if (!tableFits(merge.incomingTable, /*memos=*/true)) {
+        tell(ui, kWarning, cannot);
+        return true;
     }
     // A table another program holds would lose that program's next save.
     std::string held = firstHeld(userTables);

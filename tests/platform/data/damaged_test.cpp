@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "data_test_util.h"
 #include "platform/data/dbserver.h"
@@ -172,6 +173,133 @@ TEST(DamagedIndex, PagesOutsideTheFileAreRefusedAndLeftAlone)
     ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
     EXPECT_NE(errors.errors[0].text.find("tseat.ntx"), std::string::npos) << errors.errors[0].text;
     EXPECT_EQ(readBytes("tseat.ntx"), ntx);
+}
+
+}  // namespace
+
+namespace {
+
+// A memo file checked against its table before the pair is taken over (a restore, an import):
+// a sound header and every memo reference inside the file, the records marked deleted as well.
+struct MemoCase {
+    const char* what;
+    std::function<void(std::string& dbf, std::string& dbt)> damage;
+    const char* inMessage;  // nullptr: the pair fits
+};
+
+// NAME C8, TXT M10, NOTE M10: header 32 + 3*32 + 1 = 129, record 29. Record 1 has its TXT at
+// block 1, record 2 its NOTE at blocks 2 and 3, record 3 (deleted) its TXT at block 4.
+constexpr size_t kMemoHeader = 129, kMemoRecord = 29;
+
+const MemoCase kMemoCases[] = {
+    {"sound pair", [](std::string&, std::string&) {}, nullptr},
+    {"memo file cut short", [](std::string&, std::string& t) { t.resize(1024); }, "next free"},
+    {"memo file of random bytes",
+     [](std::string&, std::string& t) {
+         std::mt19937 random(1109);
+         for (char& c : t) c = static_cast<char>(random());
+     },
+     "next free"},
+    {"header block cut short", [](std::string&, std::string& t) { t.resize(300); }, "header block"},
+    {"next free block 0", [](std::string&, std::string& t) { setLe32(t, 0, 0); }, "next free"},
+    // Cut to four blocks with a header that agrees: only the deleted record points past the end.
+    {"deleted record's memo past the end",
+     [](std::string&, std::string& t) {
+         t.resize(4 * 512);
+         setLe32(t, 0, 4);
+     },
+     "TXT of record 3 starts at block 4"},
+    {"memo reference not a number",
+     [](std::string& f, std::string&) { f.replace(kMemoHeader + kMemoRecord + 19, 10, "      2x  "); },
+     "NOTE of record 2 is not a block number"},
+};
+
+class MemoFileCheck : public ::testing::TestWithParam<MemoCase> {
+protected:
+    testutil::ScratchFolder folder;
+};
+
+TEST_P(MemoFileCheck, RefusesAMemoFileThatDoesNotFitItsTable)
+{
+    const MemoCase& c = GetParam();
+    ASSERT_TRUE(DBCREATE("stock.dbf", {{"NAME", 'C', 8, 0}, {"TXT", 'M', 10, 0}, {"NOTE", 'M', 10, 0}}));
+    {
+        DBSERVER db("stock.dbf", false, false);
+        db.APPEND();
+        db.FIELDPUT("TXT", std::string("first"));
+        db.APPEND();
+        db.FIELDPUT("NOTE", std::string(700, 'n'));
+        db.APPEND();
+        db.FIELDPUT("TXT", std::string("gone"));
+        db.DELETE();
+    }
+    std::string dbf = readBytes("stock.dbf"), dbt = readBytes("stock.dbt");
+    ASSERT_EQ(dbf.size(), kMemoHeader + 3 * kMemoRecord + 1);
+    ASSERT_EQ(dbt.size(), 5 * 512u);
+    c.damage(dbf, dbt);
+    writeBytes("stock.dbf", dbf);
+    writeBytes("stock.dbt", dbt);
+
+    const bool hid = SetDeleted(true);
+    ErrorCapture errors;
+    {
+        DBSERVER db("stock.dbf", true, true);
+        ASSERT_TRUE(db.isOpen()) << errors.texts();
+        EXPECT_EQ(db.checkMemoFile(), c.inMessage == nullptr);
+        EXPECT_EQ(db.hasError(), c.inMessage != nullptr);
+    }
+    SetDeleted(hid);
+    if (c.inMessage) {
+        ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
+        EXPECT_NE(errors.errors[0].text.find("The memo file stock.dbt of the table stock.dbf is damaged"),
+                  std::string::npos)
+            << errors.errors[0].text;
+        EXPECT_NE(errors.errors[0].text.find(c.inMessage), std::string::npos) << errors.errors[0].text;
+    } else {
+        EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+    }
+    EXPECT_EQ(readBytes("stock.dbf"), dbf);
+    EXPECT_EQ(readBytes("stock.dbt"), dbt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MemoFileCheck, ::testing::ValuesIn(kMemoCases), [](const auto& info) {
+    std::string n;
+    for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+});
+
+// Pairs that fit: memo fields that hold no memo, a table without memo fields (a stray memo file
+// beside it is not its), and a pair another program wrote, whose last memo is not padded to a
+// whole block.
+TEST(MemoFileCheckFits, EmptyMemosNoMemoFieldsAndAnotherWritersPair)
+{
+    testutil::ScratchFolder folder;
+    ASSERT_TRUE(DBCREATE("empty.dbf", {{"NAME", 'C', 8, 0}, {"TXT", 'M', 10, 0}}));
+    {
+        DBSERVER db("empty.dbf", false, false);
+        db.APPEND();
+        db.FIELDPUT("NAME", std::string("plain"));
+    }
+    ASSERT_TRUE(DBCREATE("plain.dbf", {{"NAME", 'C', 8, 0}}));
+    writeBytes("plain.dbt", "not a memo file");
+    ASSERT_EQ(testutil::runPython(R"PY(
+import dbf
+t = dbf.Table('other.dbf', 'NAME C(8); TXT M', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append(('a', 'short'))
+t.append(('b', 'x' * 700))
+t.append(('c', ''))
+t.close()
+print(len(open('other.dbt', 'rb').read()) % 512 != 0)
+)PY"),
+              "True\n");
+    ErrorCapture errors;
+    for (const char* table : {"empty.dbf", "plain.dbf", "other.dbf"}) {
+        DBSERVER db(table, true, true);
+        ASSERT_TRUE(db.isOpen()) << table;
+        EXPECT_TRUE(db.checkMemoFile()) << table;
+    }
+    EXPECT_TRUE(errors.errors.empty()) << errors.texts();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
+#include "support/fault_runner.h"
 
 using namespace platform;
 
@@ -157,6 +158,44 @@ TEST_F(Folder, CopyRenameErase)
     EXPECT_TRUE(eraseFile("C.DBF"));
     EXPECT_FALSE(eraseFile("c.dbf"));
     EXPECT_EQ(listFiles("*"), (std::vector<std::string>{"b.dbf"}));  // no temporary copies left
+}
+
+// A copy carries its source's last-change time, to the nanosecond, and only ever under the
+// target's name together with the new contents: a run killed before any one of the copy's
+// file calls leaves the old target as it was, or the new contents with the source's time.
+TEST_F(Folder, CopyKeepsTheSourcesDateEvenWhenKilledHalfWay)
+{
+    const struct timespec when = {1'700'000'000, 123'456'789};
+    auto mtimeOf = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return std::make_pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    faulttest::FaultRoot root;
+    std::pair<long, long> oldTarget;
+    const long points = faulttest::everyPoint(
+        faulttest::Fault::Stop,
+        [&] {
+            spit("source.dbf", "new contents");
+            spit("target.dbf", "old");
+            const struct timespec times[2] = {when, when};
+            ASSERT_EQ(::utimensat(AT_FDCWD, "source.dbf", times, 0), 0);
+            oldTarget = mtimeOf("target.dbf");
+        },
+        [] { return copyFile("SOURCE.DBF", "target.dbf"); },
+        [&](const faulttest::Outcome& o) {
+            const auto now = mtimeOf("target.dbf");
+            if (slurp("target.dbf") == "old") {
+                EXPECT_NE(o.point, 0) << "the undisturbed copy left the old target";
+                EXPECT_EQ(now, oldTarget) << "killed at call " << o.point;
+            } else {
+                EXPECT_EQ(slurp("target.dbf"), "new contents") << "killed at call " << o.point;
+                EXPECT_EQ(now, std::make_pair(long(when.tv_sec), long(when.tv_nsec))) << "killed at call " << o.point;
+            }
+            EXPECT_EQ(mtimeOf("source.dbf"), std::make_pair(long(when.tv_sec), long(when.tv_nsec)));
+        },
+        root.path());
+    EXPECT_GT(points, 2);
 }
 
 TEST_F(Folder, ErrorsGoToTheHookAndTheLog)

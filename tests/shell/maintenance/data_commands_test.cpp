@@ -2,7 +2,9 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <random>
 #include <utime.h>
 
 #include "maintenance_fixture.h"
@@ -245,6 +247,110 @@ TEST_F(DataCommandsTest, RestoreReplacesCompositionsOnlyTogetherWithTheirMemoFil
     EXPECT_FALSE(exists(".tlayouts.dbt.previous") || exists(".tlayouts.dbt.incoming"));
 }
 
+// A backup whose memo file does not fit its compositions (cut short, or overwritten with random
+// bytes of the same size) is refused as a pair before anything is replaced: the local
+// compositions keep their texts, and the rest of the backup is restored.
+TEST_F(DataCommandsTest, RestoreRefusesCompositionsWhoseMemoFileIsDamaged)
+{
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
+        {"cut to 1,024 bytes", [](std::string& memo) { memo.resize(1024); }},
+        {"random bytes of the same size",
+         [](std::string& memo) {
+             std::mt19937 random(3109);
+             for (char& c : memo) c = static_cast<char>(random());
+         }},
+    };
+    auto quiet = platform::setErrorHook([](const platform::ErrorInfo&) {});
+    for (const auto& [what, damage] : damages) {
+        SCOPED_TRACE(what);
+        userData("Saved");
+        writeTable("tlayouts.dbf", layoutsStructure(),
+                   {{{"LODE", "Gala"}, {"FOID", "T301"}, {"TT1", "gala text"}, {"DT1", "gala note"}},
+                    {{"LODE", "Raffle"}, {"FOID", "T501"}, {"TT1", "raffle text"}, {"DT1", "raffle note"}}});
+        const std::string backup = sibling(std::string("backup-") + what);
+        ScriptedUi ui;
+        ui.folder = backup;
+        ASSERT_TRUE(SAVEDATAFILES(ui));
+        std::string memo = fileBytes(backup + "/tlayouts.dbt");
+        ASSERT_EQ(memo.size(), 5 * 512u);
+        damage(memo);
+        writeBytes(backup + "/tlayouts.dbt", memo);
+        userData("Local");
+        for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+        const std::string table = fileBytes("tlayouts.dbf"), localMemo = fileBytes("tlayouts.dbt");
+
+        ScriptedUi restore;
+        restore.folder = backup;
+        EXPECT_TRUE(GETDATAFILES(restore));
+        EXPECT_EQ(restore.boxes(),
+                  (std::vector<std::string>{"WARNING!!! / TLAYOUTS file could not be verified, and was not restored.",
+                                            "Restore is not complete / These data files were not restored: "
+                                            "TLAYOUTS.DBF. The other data files have been restored."}));
+        EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
+        EXPECT_EQ(fileBytes("tlayouts.dbt"), localMemo);
+        EXPECT_EQ(firstOf("tlayouts.dbf", "TT1"), "Local text");
+        EXPECT_EQ(firstOf("tformats.dbf", "FODE"), "Saved formats");
+        EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
+    }
+    platform::setErrorHook(quiet);
+}
+
+// Compositions that hold no memo (every reference empty) restore with their memo file.
+TEST_F(DataCommandsTest, RestoreTakesCompositionsWithoutMemos)
+{
+    userData("Saved");
+    writeTable("tlayouts.dbf", layoutsStructure(), {{{"LODE", "Bare"}, {"FOID", "T301"}}});
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    ASSERT_EQ(fileBytes(backup + "/tlayouts.dbt").size(), 512u);
+    userData("Local");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+    ScriptedUi restore;
+    restore.folder = backup;
+    EXPECT_TRUE(GETDATAFILES(restore));
+    EXPECT_EQ(restore.boxes(), (std::vector<std::string>{"Restore is complete / Data files have been restored."}));
+    EXPECT_EQ(firstOf("tlayouts.dbf", "LODE"), "Bare");
+    EXPECT_EQ(firstOf("tlayouts.dbf", "TT1"), "");
+    EXPECT_EQ(firstOf("seating.dbf", "THEATER"), "Saved Hall");
+}
+
+// The copies of every command keep their sources' file dates, so the newer-file question means
+// what it says: restoring the same backup twice asks nothing the second time.
+TEST_F(DataCommandsTest, CopiesKeepTheirFilesDates)
+{
+    auto mtime = [](const std::string& path) { return std::filesystem::last_write_time(platform::resolvePath(path)); };
+    userData("Saved");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 3600);
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"})
+        EXPECT_EQ(mtime(backup + "/" + f), mtime(f)) << f;
+
+    const std::string share = sibling("share");
+    ScriptedUi exported;
+    exported.folder = share;
+    ASSERT_TRUE(EXTKTDATA(exported));
+    EXPECT_EQ(mtime(share + "/tkexport/t_layout.dbf"), mtime("tlayouts.dbf"));
+    EXPECT_EQ(mtime(share + "/tkexport/t_layout.dbt"), mtime("tlayouts.dbt"));
+
+    userData("Local");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) age(f, 7200);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ScriptedUi restore;
+        restore.folder = backup;
+        EXPECT_TRUE(GETDATAFILES(restore));
+        EXPECT_EQ(std::count(restore.shown.begin(), restore.shown.end(), "newer"), 0);
+        EXPECT_EQ(restore.lastBox(), "Restore is complete / Data files have been restored.");
+        for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"})
+            EXPECT_EQ(mtime(f), mtime(backup + "/" + f)) << f;
+    }
+}
+
 // A table that cannot be opened never replaces its copy in the backup folder: the box names it
 // and says whether an earlier copy was kept, and every other file of the set is backed up.
 TEST_F(DataCommandsTest, BackupLeavesOutATableThatCannotBeOpened)
@@ -426,6 +532,37 @@ TEST_F(DataCommandsTest, ImportOfADamagedTableLeavesTheUsersTablesUnchanged)
     EXPECT_EQ(ui.lastBox(), "WARNING!!! / An error has occurred, 'import' function can not be accomplished.");
     EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
     EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
+}
+
+// An export whose memo file is cut short adds nothing: the user's compositions stay as they
+// were, and the import ends with its failure message after the engine's account of the damage.
+TEST_F(DataCommandsTest, ImportOfCompositionsWithADamagedMemoFileAddsNothing)
+{
+    writeTable("tlayouts.dbf", layoutsStructure(), {{{"LODE", "Mine"}, {"FOID", "T301"}, {"TT1", "keep"}}});
+    const std::string table = fileBytes("tlayouts.dbf"), memo = fileBytes("tlayouts.dbt");
+    const std::string share = sibling("share");
+    std::filesystem::create_directories(share + "/tkexport");
+    writeTable(share + "/tkexport/t_layout.dbf", layoutsStructure(),
+               {{{"LODE", "Gala"}, {"FOID", "T301"}, {"TT1", "gala text"}, {"DT1", "gala note"}},
+                {{"LODE", "Raffle"}, {"FOID", "T501"}, {"TT1", "raffle text"}, {"DT1", "raffle note"}}});
+    std::string cut = fileBytes(share + "/tkexport/t_layout.dbt");
+    ASSERT_EQ(cut.size(), 5 * 512u);
+    cut.resize(1024);
+    writeBytes(share + "/tkexport/t_layout.dbt", cut);
+
+    std::vector<platform::ErrorInfo> reported;
+    auto previous = platform::setErrorHook([&](const platform::ErrorInfo& e) { reported.push_back(e); });
+    ScriptedUi ui;
+    ui.folder = share;
+    EXPECT_TRUE(IMTKTDATA(ui));
+    platform::setErrorHook(previous);
+    EXPECT_EQ(ui.boxes(),
+              (std::vector<std::string>{"WARNING!!! / An error has occurred, 'import' function can not be accomplished."}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].text.find("memo file t_layout.dbt"), std::string::npos) << reported[0].text;
+    EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
+    EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
+    EXPECT_FALSE(exists("tlayouts.olf"));
 }
 
 TEST_F(DataCommandsTest, ImportNeedsTheExportSubfolderAndTheReminderAnswer)
