@@ -322,14 +322,28 @@ std::optional<std::string> sharedPartUpdate(const std::string& file, const std::
     pages += "/ProcSet [" + std::string(procedures) + "]\n";
   add(pagesObject, pages + ">>\n");
 
-  // The cross-reference section of the update: one subsection for each object it writes.
+  // The cross-reference section of the update, as readers expect it: from object 0 (the head of
+  // the free list, which stays empty) up, one subsection for each run of consecutive objects.
+  std::sort(written.begin(), written.end());
   const std::size_t xref = file.size() + update.size();
   update += "xref\n";
+  std::vector<std::string> entries = {"0000000000 65535 f \n"};
+  long first = 0;
+  const auto subsection = [&] {
+    update += std::to_string(first) + ' ' + std::to_string(entries.size()) + '\n';
+    for (const std::string& entry : entries) update += entry;
+    entries.clear();
+  };
   for (const auto& [number, offset] : written) {
+    if (number != first + static_cast<long>(entries.size())) {
+      subsection();
+      first = number;
+    }
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    update += std::to_string(number) + " 1\n" + entry;
+    entries.emplace_back(entry);
   }
+  subsection();
   update += "trailer\n<<\n/Size " + std::to_string(drawForm + 1) + "\n/Root " + std::to_string(objects.root()) +
             " 0 R\n";
   if (objects.info() > 0) update += "/Info " + std::to_string(objects.info()) + " 0 R\n";

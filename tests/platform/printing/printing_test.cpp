@@ -71,6 +71,7 @@ using printingtest::pdfInfo;
 using Word = printingtest::PdfWord;
 
 std::vector<Word> bboxWords(const std::string& pdf) { return printingtest::pdfWords(pdf); }
+using printingtest::strictReading;
 
 // A 24-bit packed picture of one colour per quadrant (top-left, top-right, bottom-left, bottom-right).
 dib::PackedDib quadrants(QRgb tl, QRgb tr, QRgb bl, QRgb br) {
@@ -500,7 +501,8 @@ TEST_F(PrintingTest, ImagesReachThePdfFileUnchanged) {
 // Sheets that repeat the sheet before them but for their numbers (a ticket run) draw what they
 // share once: the file is smaller, and every page reads and looks exactly as when each is drawn
 // in full. A number that would cover a text drawn after it on its page keeps the page whole, as
-// does a page that shares nothing. The file holds together for an independent checker (qpdf).
+// does a page that shares nothing. The file holds together for two independent readers (qpdf and
+// pypdf).
 TEST_F(PrintingTest, SheetsThatRepeatDrawWhatTheyShareOnceAndPrintTheSame) {
   const dib::PackedDib picture = quadrants(qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200), qRgb(250, 250, 250));
   struct Case {
@@ -568,6 +570,7 @@ TEST_F(PrintingTest, SheetsThatRepeatDrawWhatTheyShareOnceAndPrintTheSame) {
       EXPECT_TRUE(a == b) << "page " << page;
     }
     EXPECT_EQ(std::system(("qpdf --check '" + shared + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(strictReading(shared), "pages 6\n");
     // A page that draws the shared part first has two content streams.
     const std::string pages = commandOutput("qpdf --show-pages '" + shared + "'");
     const std::regex twoStreams(R"re(content:\n +[0-9]+ 0 R\n +[0-9]+ 0 R)re");
