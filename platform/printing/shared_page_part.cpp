@@ -60,22 +60,20 @@ void SharedPagePart::setUpMapping(const std::vector<Recorded>& page, gdi::Surfac
   RecordingSurface::replayDrawing(page, mapping_, to);
 }
 
-void SharedPagePart::drawShared(gdi::PainterSurface& to) {
-  sharedAreas_.assign(records_.size(), QRectF());
-  for (const std::size_t i : shared_) {
-    const Recorded& r = records_[i];
-    if (r.kind == Recorded::Kind::Text) {
-      to.setFont(r.font);
-      to.setTextAlign(r.align);
-      sharedAreas_[i] = to.textArea(r.point.x(), r.point.y(), r.text);
-    }
-    RecordingSurface::replayDrawing(records_, {i}, to);
-  }
-  measured_ = true;
-}
+void SharedPagePart::drawShared(gdi::Surface& to) const { RecordingSurface::replayDrawing(records_, shared_, to); }
 
-bool SharedPagePart::ownDrawnLast(const std::vector<Recorded>& page, gdi::PainterSurface& on) const {
-  if (!measured_) return false;
+bool SharedPagePart::ownDrawnLast(const std::vector<Recorded>& page, gdi::PainterSurface& on) {
+  if (!measured_) {
+    sharedAreas_.assign(records_.size(), QRectF());
+    for (const std::size_t i : shared_) {
+      const Recorded& r = records_[i];
+      if (r.kind != Recorded::Kind::Text) continue;
+      on.setFont(r.font);
+      on.setTextAlign(r.align);
+      sharedAreas_[i] = on.textArea(r.point.x(), r.point.y(), r.text);
+    }
+    measured_ = true;
+  }
   for (const std::size_t i : own_) {
     const Recorded& r = page[i];
     on.setFont(r.font);
