@@ -1,7 +1,6 @@
 #include "printing/picture_layers.h"
 
 #include <QPainter>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +9,6 @@
 #include "platform/gdi/painter_surface.h"
 #include "platform/gdi/picture_cache.h"
 #include "platform/gdi/picture_draw.h"
-#include "platform/runtime/files.h"
 #include "printing/print_run_cache.h"
 
 namespace gdi = platform::gdi;
@@ -185,12 +183,9 @@ std::string PictureLayers::key() const {
     key += " in " + std::to_string(area_->left) + ',' + std::to_string(area_->bottom) + ',' + std::to_string(area_->width) +
            ',' + std::to_string(area_->height);
   for (const LayerPicture& p : pictures_) {
-    struct stat st {};
-    const std::string resolved = platform::resolvePath(p.file);
-    ::stat(resolved.c_str(), &st);
     key += '\n' + p.file + '\t' + p.flag + '\t' + std::to_string(p.left) + ',' + std::to_string(p.bottom) + ',' +
-           std::to_string(p.width) + ',' + std::to_string(p.height) + '\t' + std::to_string(st.st_size) + '@' +
-           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+           std::to_string(p.width) + ',' + std::to_string(p.height) + '\t' +
+           std::to_string(gdi::pictureFileIdentity(p.file));
   }
   return key;
 }

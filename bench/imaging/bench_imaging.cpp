@@ -1,5 +1,6 @@
 // Decoding a 2400 x 1600 picture and drawing it stretched into a 600 x 400 box, through the
-// picture library and, side by side, through Qt's own image reader where Qt has the format.
+// picture library and, side by side, through Qt's own image reader where Qt has the format. And
+// the memory a large picture takes when it is placed in a small box of the designer.
 
 #include <benchmark/benchmark.h>
 
@@ -10,13 +11,18 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "bench/support/peak_memory.h"
 #include "platform/gdi/painter_surface.h"
+#include "platform/gdi/picture_cache.h"
 #include "platform/gdi/picture_draw.h"
 #include "platform/imaging/vistrel.h"
 #include "tests/platform/imaging/picture_fixtures.h"
@@ -129,8 +135,68 @@ void qtDecodeDraw(benchmark::State& state, const char* ext) {
   }
 }
 
+// An 8000 x 5000 24-bit BMP file (120 MB of pixels), written row by row.
+struct LargeBmp {
+  static constexpr int kWidth = 8000, kHeight = 5000;
+  fs::path file;
+  double pictureMB = 0;
+  LargeBmp() {
+    file = files().dir / "large.bmp";
+    const std::uint32_t stride = (kWidth * 3 + 3) / 4 * 4;
+    pictureMB = stride * static_cast<double>(kHeight) / (1024.0 * 1024.0);  // as residentMB() counts
+    const fixtures::Bytes head = fixtures::bmpHeaders(kWidth, kHeight, 24, 0);
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    std::vector<char> row(stride, 0);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        row[3 * x] = static_cast<char>(x * 7 + y);
+        row[3 * x + 1] = static_cast<char>(y * 3);
+        row[3 * x + 2] = static_cast<char>((x ^ y) * 5);
+      }
+      out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+  }
+};
+
+// The large picture placed in a small picture box of the designer, as the designer holds and
+// draws it: decoded for the picture control, which draws it in its 160 x 100 box, and drawn on the
+// canvas from the file (decoded once more and kept for the repaints). The peak of the process
+// stays under twice the decoded picture plus 100 MB, or the benchmark fails.
+void largeBmpInSmallBox(benchmark::State& state) {
+  static const LargeBmp large;
+  platform::gdi::ImageSurface control(QSize(160, 100)), canvas(QSize(400, 300));
+  control.setStretchBltMode(platform::COLORONCOLOR);
+  canvas.setStretchBltMode(platform::COLORONCOLOR);
+  double peak = 0, rise = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    const platform::DIBHANDLE picture = platform::DIBCreateFromFile(large.file.string());
+    const bool drawn = _STRETCHDIBPTR(&control, 0, 0, 160, 100, picture) &&
+                       _STRETCHDIB(&canvas, 120, 100, 160, 100, large.file.string());
+    memory.stop();
+    platform::DIBDelete(picture);
+    platform::gdi::clearPictureCache();
+    if (!drawn) {
+      state.SkipWithError("the picture was not drawn");
+      break;
+    }
+    peak = std::max(peak, memory.peak());
+    rise = std::max(rise, memory.peak() - memory.start());
+  }
+  state.counters["picture_MB"] = large.pictureMB;
+  state.counters["peak_MB"] = peak;
+  state.counters["rise_MB"] = rise;
+  if (peak > 2 * large.pictureMB + 100) {
+    const std::string why = "the peak of " + std::to_string(std::lround(peak)) + " MB is over twice the picture (" +
+                            std::to_string(std::lround(large.pictureMB)) + " MB) plus 100 MB";
+    state.SkipWithError(why.c_str());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(largeBmpInSmallBox)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(oursDecode, jpg, "jpg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(qtDecode, jpg, "jpg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(oursDecodeDraw, jpg, "jpg")->Unit(benchmark::kMillisecond);

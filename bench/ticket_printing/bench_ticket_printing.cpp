@@ -3,8 +3,9 @@
 // number fields (one rotated), a picture beneath and a background picture combined by AND. Side
 // by side, a plain QPainter loop draws the same texts and the two pictures, simply copied, on a
 // QPdfWriter. Each run reports the peak memory of the process while it prints and how far that
-// peak rose above what the process held when the run began. ADMITRON_BENCH_KEEP names a folder
-// that keeps the PDF files for a look.
+// peak rose above what the process held when the run began. A run fails without the picture
+// library or when its file lacks the composed pictures. ADMITRON_BENCH_KEEP names a folder that
+// keeps the PDF files for a look.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 #include "platform/data/workarea.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/test_seam.h"
+#include "platform/imaging/vistrel.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/files.h"
 #include "printing/designer_print_run.h"
@@ -53,6 +57,26 @@ struct MemoryFigures {
     rise = std::max(rise, run.peak() - run.start());
   }
 };
+
+// The pixel size of the largest image the PDF file holds (its image objects' /Width and /Height);
+// empty when it holds none.
+QSize largestImage(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto number = [&](std::size_t from, std::size_t to, const char* key) {
+    const std::size_t at = pdf.find(key, from);
+    return at < to ? std::atoi(pdf.c_str() + at + std::strlen(key)) : 0;
+  };
+  QSize largest;
+  for (std::size_t at = pdf.find("/Subtype /Image"); at != std::string::npos; at = pdf.find("/Subtype /Image", at + 1)) {
+    const std::size_t begin = pdf.rfind("<<", at), end = pdf.find(">>", at);
+    if (begin == std::string::npos || end == std::string::npos) continue;
+    const QSize size(number(begin, end, "/Width "), number(begin, end, "/Height "));
+    if (size.width() * static_cast<qint64>(size.height()) > largest.width() * static_cast<qint64>(largest.height()))
+      largest = size;
+  }
+  return largest;
+}
 
 // The counters of one benchmark; the PDF file goes unless it is to be kept.
 void report(benchmark::State& state, long tickets, const MemoryFigures& memory, const std::string& file) {
@@ -151,6 +175,16 @@ void BM_RaffleRunToPdf(benchmark::State& state) {
     state.SkipWithError("the composition did not open");
     return;
   }
+  // Without the picture library the run would print no pictures, and be faster for it.
+  if (!platform::imaging::vistrelLoaded()) {
+    state.SkipWithError(("the picture library did not load from " + platform::imaging::vistrel().path().string()).c_str());
+    return;
+  }
+  // The pictures of a position, composed into one image: the background's box at the printer's
+  // resolution (the picture beneath lies inside it).
+  const Element background = composition()[7];
+  const double f = PrintUnits(kDpi, designScale(t->APRINTS), 1.0).factor();
+  const QSize composed(static_cast<int>(background.w * f), static_cast<int>(background.h * f));
   const std::string file =
       outputFile("raffle_" + std::to_string(tickets) + (spooled ? "_spooled" : "_unspooled") + ".pdf");
   MemoryFigures figures;
@@ -173,6 +207,15 @@ void BM_RaffleRunToPdf(benchmark::State& state) {
     device.DESTROY();
     memory.stop();
     figures.add(memory);
+    // The composed pictures are in the file, all but a few rows and columns (the positions'
+    // truncation to whole printer pixels).
+    const QSize largest = largestImage(file);
+    if (largest.width() < composed.width() * 0.98 || largest.height() < composed.height() * 0.98) {
+      state.SkipWithError(("the PDF file holds no composed picture of " + std::to_string(composed.width()) + " x " +
+                           std::to_string(composed.height()) + " pixels")
+                              .c_str());
+      break;
+    }
   }
   report(state, tickets, figures, file);
 }

@@ -1,19 +1,48 @@
 #include "platform/gdi/picture_cache.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <functional>
 #include <list>
-#include <system_error>
 
 #include "platform/runtime/files.h"
 
 namespace platform::gdi {
 
+bool PictureFileIdentity::operator==(const PictureFileIdentity& o) const {
+  return path == o.path && device == o.device && inode == o.inode && size == o.size &&
+         modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+         changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+}
+
+std::uint64_t PictureFileIdentity::number() const {
+  std::uint64_t h = std::hash<std::string>{}(path);
+  for (const std::uint64_t v :
+       {static_cast<std::uint64_t>(device), static_cast<std::uint64_t>(inode), static_cast<std::uint64_t>(size),
+        static_cast<std::uint64_t>(modified.tv_sec), static_cast<std::uint64_t>(modified.tv_nsec),
+        static_cast<std::uint64_t>(changed.tv_sec), static_cast<std::uint64_t>(changed.tv_nsec)}) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  }
+  return h == 0 ? 1 : h;
+}
+
+std::optional<PictureFileIdentity> pictureFileIdentityOf(const std::string& fileName) {
+  PictureFileIdentity id;
+  id.path = resolvePath(fileName);
+  struct stat st {};
+  if (::stat(id.path.c_str(), &st) != 0) return std::nullopt;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.modified = st.st_mtim;
+  id.changed = st.st_ctim;
+  return id;
+}
+
 namespace {
 
 struct Entry {
-  std::string path;
-  std::filesystem::file_time_type modified;
-  std::uintmax_t size = 0;
+  PictureFileIdentity file;
   DIBHANDLE picture = 0;
   std::size_t bytes = 0;
 };
@@ -61,26 +90,26 @@ std::size_t packedBytes(DIBHANDLE picture) {
 
 }  // namespace
 
-DIBHANDLE cachedPicture(const std::string& fileName) {
+DIBHANDLE cachedPicture(const std::string& fileName, std::uint64_t* identity) {
   Cache& c = cache();
+  if (identity) *identity = 0;
   if (fileName.empty() || !fileExists(fileName)) return 0;
+  // Taken before decoding: a file changed meanwhile has another identity at the next call.
+  const std::optional<PictureFileIdentity> file = pictureFileIdentityOf(fileName);
+  if (!file) return 0;
   if (!c.enabled) {
     if (c.uncached) DIBDelete(c.uncached);
     c.uncached = DIBCreateFromFile(fileName);
     ++c.stats.decodes;
+    if (identity && c.uncached) *identity = file->number();
     return c.uncached;
   }
-  const std::string path = resolvePath(fileName);
-  std::error_code ec;
-  const auto modified = std::filesystem::last_write_time(path, ec);
-  if (ec) return 0;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return 0;
   for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-    if (it->path != path) continue;
-    if (it->modified == modified && it->size == size) {
+    if (it->file.path != file->path) continue;
+    if (it->file == *file) {
       c.entries.splice(c.entries.begin(), c.entries, it);
       ++c.stats.hits;
+      if (identity) *identity = file->number();
       return it->picture;
     }
     c.release(*it);  // the file changed since it was decoded
@@ -90,7 +119,8 @@ DIBHANDLE cachedPicture(const std::string& fileName) {
   const DIBHANDLE picture = DIBCreateFromFile(fileName);
   ++c.stats.decodes;
   if (!picture) return 0;
-  Entry e{path, modified, size, picture, packedBytes(picture)};
+  if (identity) *identity = file->number();
+  Entry e{*file, picture, packedBytes(picture)};
   c.stats.bytes += e.bytes;
   ++c.stats.held;
   c.entries.push_front(std::move(e));

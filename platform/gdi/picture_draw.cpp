@@ -1,11 +1,6 @@
 #include "platform/gdi/picture_draw.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
-#include <functional>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/gdi/picture_cache.h"
 #include "platform/imaging/packed_dib.h"
@@ -40,15 +35,8 @@ int drawPackedByPaletteRule(Surface* surface, int x, int y, int width, int heigh
 }
 
 std::uint64_t pictureFileIdentity(const std::string& fileName) {
-  struct stat st {};
-  const std::string path = resolvePath(fileName);
-  if (::stat(path.c_str(), &st) != 0) return 0;
-  std::uint64_t h = std::hash<std::string>{}(path);
-  for (std::uint64_t v : {static_cast<std::uint64_t>(st.st_mtim.tv_sec), static_cast<std::uint64_t>(st.st_mtim.tv_nsec),
-                          static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino)}) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-  }
-  return h == 0 ? 1 : h;
+  const std::optional<PictureFileIdentity> file = pictureFileIdentityOf(fileName);
+  return file ? file->number() : 0;
 }
 
 }  // namespace platform::gdi
@@ -58,10 +46,9 @@ namespace {
 bool stretchFromFile(platform::gdi::Surface* surface, int x, int y, int width, int height,
                      const std::string& fileName, std::uint32_t rop) {
   if (fileName.empty() || !platform::fileExists(fileName)) return false;
-  // Known before decoding: a file changed meanwhile gets another identity next time.
-  const std::uint64_t identity = platform::gdi::pictureFileIdentity(fileName);
   // The picture is decoded once per file content and kept for the next draw (picture_cache.h).
-  const platform::BITMAPINFOHEADER* packed = platform::DIBGetInfo(platform::gdi::cachedPicture(fileName));
+  std::uint64_t identity = 0;
+  const platform::BITMAPINFOHEADER* packed = platform::DIBGetInfo(platform::gdi::cachedPicture(fileName, &identity));
   if (packed == nullptr) return false;
   return platform::gdi::drawPackedByPaletteRule(surface, x, y, width, height, packed, rop, identity) > 0;
 }

@@ -296,4 +296,44 @@ DirectResult decodeTiff(const std::uint8_t* data, std::size_t size, dib::PackedD
   return result;
 }
 
+std::optional<PlainBmp> plainBmp(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize) {
+  if (head == nullptr || headSize < kBmpHeadBytes || head[0] != 'B' || head[1] != 'M') return std::nullopt;
+  std::uint32_t rowsAt = 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(&rowsAt, head + 10, 4);
+  std::memcpy(&h, head + 14, sizeof h);
+  if (h.biSize != 40 && h.biSize != 108 && h.biSize != 124) return std::nullopt;
+  if (h.biPlanes != 1 || h.biBitCount != 24 || h.biCompression != BI_RGB) return std::nullopt;
+  const std::int64_t height = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+  if (h.biWidth <= 0 || !sizeAllowed(static_cast<std::uint64_t>(h.biWidth), static_cast<std::uint64_t>(height)))
+    return std::nullopt;
+  const std::uint64_t rows = dib::rowStride(h.biWidth, 24) * static_cast<std::uint64_t>(height);
+  if (rowsAt < 14 + h.biSize || rowsAt > fileSize || rows > fileSize - rowsAt) return std::nullopt;
+  return PlainBmp{h.biWidth, static_cast<int>(height), h.biHeight < 0, rowsAt};
+}
+
+DirectResult decodePlainBmp(const PlainBmp& bmp, const FileRead& read, dib::PackedDib& out, std::string& error) {
+  out = dib::PackedDib::create(bmp.width, bmp.height, 24, /*zeroRows=*/false);
+  if (out.empty()) {
+    error = "the picture is too large";
+    return DirectResult::Failed;
+  }
+  const std::uint64_t stride = out.stride();
+  bool ok = true;
+  if (!bmp.topDown) {
+    // Stored bottom row first, as the bitmap keeps them: one read.
+    ok = read(bmp.rowsAt, out.row(bmp.height - 1), static_cast<std::size_t>(stride * bmp.height));
+  } else {
+    for (int y = 0; ok && y < bmp.height; ++y)
+      ok = read(bmp.rowsAt + stride * static_cast<std::uint64_t>(y), out.row(y), static_cast<std::size_t>(stride));
+  }
+  if (!ok) {
+    out = dib::PackedDib();
+    error = "the picture file cannot be read";
+    return DirectResult::Failed;
+  }
+  for (int y = 0; y < bmp.height; ++y) clearPadding(out.row(y), 3 * static_cast<std::size_t>(bmp.width), stride);
+  return DirectResult::Decoded;
+}
+
 }  // namespace platform::imaging::detail

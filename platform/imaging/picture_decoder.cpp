@@ -4,6 +4,7 @@
 
 #include <magick/api.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -154,6 +155,18 @@ DecodeResult decodePicture(const std::uint8_t* data, std::size_t size) {
     result.error = "not a BMP, JPEG, PCX or TIFF picture";
     return result;
   }
+  if (kind == PictureKind::Bmp) {
+    if (const auto bmp = detail::plainBmp(data, size, size)) {
+      detail::decodePlainBmp(
+          *bmp,
+          [&](std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
+            std::memcpy(into, data + offset, bytes);
+            return true;
+          },
+          result.dib, result.error);
+      return result;
+    }
+  }
   if (kind == PictureKind::Jpeg || kind == PictureKind::Tiff) {
     const detail::DirectResult direct =
         kind == PictureKind::Jpeg ? detail::decodeJpeg(data, size, result.dib, result.error)
@@ -212,12 +225,29 @@ DecodeResult decodePictureFile(const std::filesystem::path& path) {
     result.error = ec ? "the picture file cannot be read" : "the picture file is too large";
     return result;
   }
+  std::ifstream in(path, std::ios::binary);
+  // A plain BMP file is read straight into its bitmap, without a copy of the file before it.
+  std::uint8_t head[detail::kBmpHeadBytes];
+  const std::size_t headSize = static_cast<std::size_t>(std::min<std::uintmax_t>(size, sizeof head));
+  if (in && in.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(headSize))) {
+    if (const auto bmp = detail::plainBmp(head, headSize, size)) {
+      detail::decodePlainBmp(
+          *bmp,
+          [&](std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
+            return static_cast<bool>(in.seekg(static_cast<std::streamoff>(offset)) &&
+                                     in.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(bytes)));
+          },
+          result.dib, result.error);
+      return result;
+    }
+  }
+  in.clear();
+  in.seekg(0);
   // The designer and the printers read the same files again and again; a thread keeps its read
   // buffer for the next file unless it grew large.
   constexpr std::size_t kKeptBuffer = 32u * 1024 * 1024;
   thread_local std::vector<std::uint8_t> bytes;
   bytes.resize(static_cast<std::size_t>(size));
-  std::ifstream in(path, std::ios::binary);
   const bool read =
       in && in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
   if (read) result = decodePicture(bytes.data(), bytes.size());

@@ -191,7 +191,8 @@ class PRINTINGDEVICE::PdfDocument {
     return true;
   }
   // Draws a page of the document: after the shared part when it repeats it, else in full. The
-  // first pages of a layout that repeat the one before them decide what is shared.
+  // first pages of a layout that repeat the one before them decide what is shared; the shared
+  // part becomes a page of the file (the form's) only when the first page draws it.
   bool drawPage(const std::vector<gdi::Recorded>& records, std::string* error) {
     if (sharingFrom_ && sharingLayout_ != layout_) {
       // Pages of another layout share nothing with these.
@@ -213,25 +214,30 @@ class PRINTINGDEVICE::PdfDocument {
           }
         } else {
           sharing_ = false;  // one shared part a file
+        }
+      }
+    }
+    if (shared_ && sharingLayout_ == layout_ && shared_->repeatedIn(records)) {
+      shared_->setUpMapping(records, *surface_);
+      if (shared_->ownDrawnLast(records, *surface_)) {
+        if (!formDrawn_) {
           if (!openPage(error)) return false;
           surface_->startPage();
           shared_->drawShared(*surface_);
           surface_->endPage();
           roles_.push_back(PdfPageRole::Form);
+          formDrawn_ = true;
         }
-      }
-    }
-    if (!openPage(error)) return false;
-    surface_->startPage();
-    if (shared_ && sharingLayout_ == layout_ && shared_->repeatedIn(records)) {
-      shared_->setUpMapping(records, *surface_);
-      if (shared_->ownDrawnLast(records, *surface_)) {
+        if (!openPage(error)) return false;
+        surface_->startPage();
         shared_->drawOwn(records, *surface_);
         surface_->endPage();
         roles_.push_back(PdfPageRole::AfterForm);
         return true;
       }
     }
+    if (!openPage(error)) return false;
+    surface_->startPage();
     gdi::RecordingSurface::replay(records, *surface_);
     surface_->endPage();
     roles_.push_back(PdfPageRole::Whole);
@@ -253,6 +259,7 @@ class PRINTINGDEVICE::PdfDocument {
   std::optional<std::vector<gdi::Recorded>> sharingFrom_;
   QPageLayout sharingLayout_;
   std::optional<SharedPagePart> shared_;
+  bool formDrawn_ = false;
   bool sharing_ = true;
   int sharingTries_ = 0;
   std::vector<PdfPageRole> roles_;

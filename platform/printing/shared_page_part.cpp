@@ -60,22 +60,20 @@ void SharedPagePart::setUpMapping(const std::vector<Recorded>& page, gdi::Surfac
   RecordingSurface::replayDrawing(page, mapping_, to);
 }
 
-void SharedPagePart::drawShared(gdi::PainterSurface& to) {
-  sharedAreas_.assign(records_.size(), QRectF());
-  for (const std::size_t i : shared_) {
-    const Recorded& r = records_[i];
-    if (r.kind == Recorded::Kind::Text) {
-      to.setFont(r.font);
-      to.setTextAlign(r.align);
-      sharedAreas_[i] = to.textArea(r.point.x(), r.point.y(), r.text);
-    }
-    RecordingSurface::replayDrawing(records_, {i}, to);
-  }
-  measured_ = true;
-}
+void SharedPagePart::drawShared(gdi::Surface& to) const { RecordingSurface::replayDrawing(records_, shared_, to); }
 
-bool SharedPagePart::ownDrawnLast(const std::vector<Recorded>& page, gdi::PainterSurface& on) const {
-  if (!measured_) return false;
+bool SharedPagePart::ownDrawnLast(const std::vector<Recorded>& page, gdi::PainterSurface& on) {
+  if (!measured_) {
+    sharedAreas_.assign(records_.size(), QRectF());
+    for (const std::size_t i : shared_) {
+      const Recorded& r = records_[i];
+      if (r.kind != Recorded::Kind::Text) continue;
+      on.setFont(r.font);
+      on.setTextAlign(r.align);
+      sharedAreas_[i] = on.textArea(r.point.x(), r.point.y(), r.text);
+    }
+    measured_ = true;
+  }
   for (const std::size_t i : own_) {
     const Recorded& r = page[i];
     on.setFont(r.font);
@@ -322,14 +320,28 @@ std::optional<std::string> sharedPartUpdate(const std::string& file, const std::
     pages += "/ProcSet [" + std::string(procedures) + "]\n";
   add(pagesObject, pages + ">>\n");
 
-  // The cross-reference section of the update: one subsection for each object it writes.
+  // The cross-reference section of the update, as readers expect it: from object 0 (the head of
+  // the free list, which stays empty) up, one subsection for each run of consecutive objects.
+  std::sort(written.begin(), written.end());
   const std::size_t xref = file.size() + update.size();
   update += "xref\n";
+  std::vector<std::string> entries = {"0000000000 65535 f \n"};
+  long first = 0;
+  const auto subsection = [&] {
+    update += std::to_string(first) + ' ' + std::to_string(entries.size()) + '\n';
+    for (const std::string& entry : entries) update += entry;
+    entries.clear();
+  };
   for (const auto& [number, offset] : written) {
+    if (number != first + static_cast<long>(entries.size())) {
+      subsection();
+      first = number;
+    }
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    update += std::to_string(number) + " 1\n" + entry;
+    entries.emplace_back(entry);
   }
+  subsection();
   update += "trailer\n<<\n/Size " + std::to_string(drawForm + 1) + "\n/Root " + std::to_string(objects.root()) +
             " 0 R\n";
   if (objects.info() > 0) update += "/Info " + std::to_string(objects.info()) + " 0 R\n";

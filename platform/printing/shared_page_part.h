@@ -9,9 +9,11 @@
 // between them only where the texts it then covers lie clear of it, and every operation carries
 // its own font, colour and pen. A page that differs in any other way is drawn in full.
 //
-// When the file is complete, an update appended to it (the standard incremental update) turns
-// the page of the shared operations into the form, puts the form before the own operations of
-// the pages that use it and leaves the form's page out of the document's pages.
+// The shared operations are drawn on their page only when the first page that draws the form
+// comes, so a file whose pages are all drawn in full is the file drawn without sharing. When the
+// file is complete and holds the form's page, an update appended to it (the standard incremental
+// update) turns that page into the form, puts the form before the own operations of the pages
+// that use it and leaves the form's page out of the document's pages.
 
 #include <QRectF>
 #include <optional>
@@ -38,11 +40,12 @@ class SharedPagePart {
   bool repeatedIn(const std::vector<gdi::Recorded>& page) const;
   // Draws the mapping changes that come before any drawing (on the page being drawn).
   void setUpMapping(const std::vector<gdi::Recorded>& page, gdi::Surface& to) const;
-  // Draws the shared operations; the areas of its texts are kept for the checks that follow.
-  void drawShared(gdi::PainterSurface& to);
   // Whether the page's own texts may be drawn after the shared part: none of them touches a
-  // shared operation that comes after it in the page. Measured on `on` with its mapping set.
-  bool ownDrawnLast(const std::vector<gdi::Recorded>& page, gdi::PainterSurface& on) const;
+  // shared operation that comes after it in the page. Measured on `on` with the page's mapping
+  // set (the shared texts the first time); nothing is drawn.
+  bool ownDrawnLast(const std::vector<gdi::Recorded>& page, gdi::PainterSurface& on);
+  // Draws the shared operations.
+  void drawShared(gdi::Surface& to) const;
   // Draws the page's own operations.
   void drawOwn(const std::vector<gdi::Recorded>& page, gdi::Surface& to) const;
 

@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QPainter>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 #include <vector>
 
 #include "platform/gdi/painter_surface.h"
@@ -334,6 +337,59 @@ TEST_F(PictureFiles, PicturesAreDecodedOncePerFileContent) {
   EXPECT_TRUE(_STRETCHDIB(&s, 0, 0, 10, 10, other));
   EXPECT_EQ(pictureCacheStats().held, 1u);
   setPictureCacheBudget(std::size_t(256) << 20);
+  clearPictureCache();
+}
+
+
+// A picture file replaced by another of the same size and modification time (a restore, "cp -p",
+// "touch -r"), written over in place or renamed into place, draws the new picture the next time,
+// on the screen and on paper (whose pages keep a picture's pixels by its identity).
+TEST_F(PictureFiles, APictureReplacedWithTheSameSizeAndTimeDrawsTheNewOne) {
+  struct Case {
+    const char* name;
+    bool renamed;  // a new file renamed over the old one; else the old file written over
+  };
+  const std::vector<std::uint32_t> colours = {0xFF0000, 0x0000FF};
+  const auto picture = [&](int index) { return fixtures::pcx8(2, 2, colours, [=](int, int) { return index; }); };
+  for (const Case c : {Case{"written over", false}, Case{"renamed into place", true}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / "replaced.pcx";
+    fixtures::writeFile(file, picture(0));
+    ImageSurface screen(QSize(10, 10));
+    RecordingSurface paper;
+    paper.setKeepPictures(true);
+    ASSERT_TRUE(_STRETCHDIB(&screen, 0, 0, 10, 10, file.string()));
+    ASSERT_TRUE(_STRETCHDIB(&paper, 0, 0, 10, 10, file.string()));
+    ASSERT_EQ(at(screen, 5, 5), kRed);
+
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    if (c.renamed) {
+      fixtures::writeFile(dir_ / "new.pcx", picture(1));
+      fs::rename(dir_ / "new.pcx", file);
+    } else {
+      fixtures::writeFile(file, picture(1));
+    }
+    // The old modification time back, until the clock has moved on for the change time.
+    struct stat after {};
+    for (;;) {
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+      ASSERT_EQ(::stat(file.c_str(), &after), 0);
+      if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) break;
+      ::usleep(1000);
+    }
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(after.st_ino == before.st_ino, !c.renamed);
+
+    ASSERT_TRUE(_STRETCHDIB(&screen, 0, 0, 10, 10, file.string()));
+    ASSERT_TRUE(_STRETCHDIB(&paper, 0, 0, 10, 10, file.string()));
+    EXPECT_EQ(at(screen, 5, 5), kBlue);
+    ASSERT_EQ(paper.records().size(), 2u);
+    EXPECT_EQ(paper.records()[0].image.pixel(1, 1), kRed);
+    EXPECT_EQ(paper.records()[1].image.pixel(1, 1), kBlue);
+  }
   clearPictureCache();
 }
 

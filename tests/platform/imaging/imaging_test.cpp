@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -163,6 +165,68 @@ TEST_F(PictureFolder, EachFormatDecodesToItsSizeAndColours) {
       EXPECT_LE(channelDistance(got, s.rgb), c.tolerance)
           << "pixel " << s.x << "," << s.y << " is " << std::hex << got << " not " << s.rgb;
     }
+    platform::DIBDelete(handle);
+  }
+}
+
+// 24-bit uncompressed BMP files, whose rows the library takes as they are, come out as
+// GraphicsMagick reads them: bottom-up or top-down, with a larger header, with a colour table or
+// a gap before the rows, with padding that holds garbage.
+TEST_F(PictureFolder, PlainBmpFilesComeOutAsGraphicsMagickReadsThem) {
+  const auto pixel = [](int x, int y) { return static_cast<std::uint32_t>((x * 40 + y * 7) << 16 | (y * 50) << 8 | (x ^ y) * 30) & 0xFFFFFF; };
+  struct Case {
+    const char* name;
+    std::function<void(fixtures::Bytes&)> change;
+  };
+  constexpr int kW = 5, kH = 4;
+  constexpr std::size_t kStride = 16;  // 15 bytes of pixels and one of padding
+  // Each case starts from a bottom-up file with a 40-byte header and its rows at byte 54.
+  const std::vector<Case> cases = {
+      {"bottom-up, garbage in the padding", [](fixtures::Bytes& b) {
+         for (int y = 0; y < kH; ++y) b[54 + kStride * y + 15] = 0xA5;
+       }},
+      {"top-down", [](fixtures::Bytes& b) {
+         fixtures::Bytes rows(b.begin() + 54, b.end());
+         for (int y = 0; y < kH; ++y)
+           std::copy_n(rows.begin() + kStride * (kH - 1 - y), kStride, b.begin() + 54 + kStride * y);
+         fixtures::put32(b, 22, static_cast<std::uint32_t>(-kH));
+       }},
+      {"124-byte header", [](fixtures::Bytes& b) {
+         b.insert(b.begin() + 54, 84, 0);
+         fixtures::put32(b, 10, 54 + 84);
+         fixtures::put32(b, 14, 124);
+       }},
+      {"a colour table and a gap before the rows", [](fixtures::Bytes& b) {
+         b.insert(b.begin() + 54, 20, 0x77);
+         fixtures::put32(b, 10, 54 + 20);
+         fixtures::put32(b, 46, 2);
+       }},
+      {"no image size, rows beyond the file's stated size", [](fixtures::Bytes& b) {
+         fixtures::put32(b, 34, 0);
+         fixtures::put32(b, 2, 54);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::Bytes bytes = fixtures::bmp(kW, kH, 24, {}, {}, pixel);
+    c.change(bytes);
+    const std::string file = write("plain.bmp", bytes);
+    const fs::path ppm = dir_ / "plain.ppm";
+    ASSERT_EQ(std::system(("gm convert '" + file + "' '" + ppm.string() + "'").c_str()), 0);
+    const QImage byGm(QString::fromStdString(ppm.string()));
+    ASSERT_EQ(byGm.size(), QSize(kW, kH));
+    const DIBHANDLE handle = platform::DIBCreateFromFile(file);
+    ASSERT_NE(handle, 0u);
+    const auto layout = platform::dib::inspectByHeader(platform::DIBGetInfo(handle));
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(layout->bitsPerPixel, 24);
+    ASSERT_EQ(layout->width, kW);
+    ASSERT_EQ(layout->height, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        EXPECT_EQ(platform::dib::pixelRgb(*layout, x, y), byGm.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+        EXPECT_EQ(platform::dib::pixelRgb(*layout, x, y), pixel(x, y)) << x << "," << y;
+      }
     platform::DIBDelete(handle);
   }
 }

@@ -28,17 +28,15 @@ inline Bytes readFile(const std::filesystem::path& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A BMP file. For 1, 4 and 8 bits `palette` is the colour table and `index` gives each
-// pixel's entry; for 24 bits `pixel` gives the colours.
-inline Bytes bmp(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
-                 const std::function<int(int, int)>& index, const PixelFn& pixel = {}) {
+// The file and information headers (54 bytes) of a BMP file of `tableEntries` colours whose
+// rows follow its colour table.
+inline Bytes bmpHeaders(int width, int height, int bits, std::size_t tableEntries) {
   const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
-  const std::size_t tableBytes = bits <= 8 ? palette.size() * 4 : 0;
-  const std::size_t pixelsAt = 14 + 40 + tableBytes;
-  Bytes b(pixelsAt + stride * height, 0);
+  const std::size_t pixelsAt = 14 + 40 + tableEntries * 4;
+  Bytes b(54, 0);
   b[0] = 'B';
   b[1] = 'M';
-  put32(b, 2, static_cast<std::uint32_t>(b.size()));
+  put32(b, 2, static_cast<std::uint32_t>(pixelsAt + stride * height));
   put32(b, 10, static_cast<std::uint32_t>(pixelsAt));
   put32(b, 14, 40);
   put32(b, 18, static_cast<std::uint32_t>(width));
@@ -46,7 +44,19 @@ inline Bytes bmp(int width, int height, int bits, const std::vector<std::uint32_
   put16(b, 26, 1);
   put16(b, 28, static_cast<std::uint16_t>(bits));
   put32(b, 34, static_cast<std::uint32_t>(stride * height));
-  put32(b, 46, bits <= 8 ? static_cast<std::uint32_t>(palette.size()) : 0);
+  put32(b, 46, static_cast<std::uint32_t>(tableEntries));
+  return b;
+}
+
+// A BMP file. For 1, 4 and 8 bits `palette` is the colour table and `index` gives each
+// pixel's entry; for 24 bits `pixel` gives the colours.
+inline Bytes bmp(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
+                 const std::function<int(int, int)>& index, const PixelFn& pixel = {}) {
+  const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+  const std::size_t tableBytes = bits <= 8 ? palette.size() * 4 : 0;
+  const std::size_t pixelsAt = 14 + 40 + tableBytes;
+  Bytes b = bmpHeaders(width, height, bits, bits <= 8 ? palette.size() : 0);
+  b.resize(pixelsAt + stride * height, 0);
   for (std::size_t i = 0; bits <= 8 && i < palette.size(); ++i) {
     b[54 + 4 * i] = palette[i] & 0xFF;
     b[54 + 4 * i + 1] = (palette[i] >> 8) & 0xFF;

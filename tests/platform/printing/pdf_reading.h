@@ -1,5 +1,6 @@
 // What poppler's tools read back from a PDF file: the words with their boxes (pdftotext -bbox)
-// and the document's information (pdfinfo). Shared by the tests of everything that prints.
+// and the document's information (pdfinfo); and what a second reader (pypdf) says of the file.
+// Shared by the tests of everything that prints.
 #pragma once
 
 #include <regex>
@@ -45,6 +46,28 @@ inline std::string pdfInfo(const std::string& pdf, const std::string& key) {
     }
   }
   return {};
+}
+
+// What a second, strict reader (pypdf) makes of the file: "pages N" and then each warning or
+// error it gives while reading the cross-reference sections, every page and the drawings its
+// contents call (nothing more for a sound file).
+inline std::string strictReading(const std::string& pdf) {
+  return commandOutput("/usr/bin/python3 - '" + pdf + "' 2>&1 <<'EOF'\n"
+                       "import logging, sys, warnings\n"
+                       "warnings.simplefilter('always')\n"
+                       "logging.basicConfig(stream=sys.stdout, format='%(levelname)s %(message)s')\n"
+                       "import pypdf\n"
+                       "try:\n"
+                       "    reader = pypdf.PdfReader(sys.argv[1], strict=True)\n"
+                       "    print('pages', len(reader.pages))\n"
+                       "    for page in reader.pages:\n"
+                       "        page.extract_text()\n"
+                       "        xobjects = page['/Resources'].get_object().get('/XObject', {})\n"
+                       "        for name in xobjects:\n"
+                       "            xobjects[name].get_object().get_data()\n"
+                       "except Exception as error:\n"
+                       "    print('ERROR', type(error).__name__, error)\n"
+                       "EOF\n");
 }
 
 }  // namespace printingtest

@@ -71,6 +71,24 @@ using printingtest::pdfInfo;
 using Word = printingtest::PdfWord;
 
 std::vector<Word> bboxWords(const std::string& pdf) { return printingtest::pdfWords(pdf); }
+using printingtest::strictReading;
+
+std::string contentOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A PDF file's bytes without the times it was written at.
+std::string withoutDates(const std::string& pdf) {
+  return std::regex_replace(pdf, std::regex(R"re(\(D:[0-9+\-Z']*\))re"), "(D:)");
+}
+
+// How often `part` occurs in `text`.
+long occurrences(const std::string& text, const std::string& part) {
+  long n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 // A 24-bit packed picture of one colour per quadrant (top-left, top-right, bottom-left, bottom-right).
 dib::PackedDib quadrants(QRgb tl, QRgb tr, QRgb bl, QRgb br) {
@@ -500,7 +518,8 @@ TEST_F(PrintingTest, ImagesReachThePdfFileUnchanged) {
 // Sheets that repeat the sheet before them but for their numbers (a ticket run) draw what they
 // share once: the file is smaller, and every page reads and looks exactly as when each is drawn
 // in full. A number that would cover a text drawn after it on its page keeps the page whole, as
-// does a page that shares nothing. The file holds together for an independent checker (qpdf).
+// does a page that shares nothing. The file holds together for two independent readers (qpdf and
+// pypdf).
 TEST_F(PrintingTest, SheetsThatRepeatDrawWhatTheyShareOnceAndPrintTheSame) {
   const dib::PackedDib picture = quadrants(qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200), qRgb(250, 250, 250));
   struct Case {
@@ -568,6 +587,13 @@ TEST_F(PrintingTest, SheetsThatRepeatDrawWhatTheyShareOnceAndPrintTheSame) {
       EXPECT_TRUE(a == b) << "page " << page;
     }
     EXPECT_EQ(std::system(("qpdf --check '" + shared + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(strictReading(shared), "pages 6\n");
+    // A file where no page draws the shared part has no form and no update appended to it: it is
+    // the file drawn without sharing.
+    const std::string bytes = contentOf(shared);
+    EXPECT_EQ(bytes.find("/Subtype /Form") != std::string::npos, c.shared);
+    EXPECT_EQ(occurrences(bytes, "startxref"), c.shared ? 2 : 1);
+    if (!c.shared) EXPECT_TRUE(withoutDates(bytes) == withoutDates(contentOf(full))) << "not the file drawn without sharing";
     // A page that draws the shared part first has two content streams.
     const std::string pages = commandOutput("qpdf --show-pages '" + shared + "'");
     const std::regex twoStreams(R"re(content:\n +[0-9]+ 0 R\n +[0-9]+ 0 R)re");
@@ -603,11 +629,6 @@ std::vector<std::string> filesIn(const std::string& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder, ignored)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string contentOf(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A picture no two pages share, that compresses to nothing: each page adds its size to the file.
