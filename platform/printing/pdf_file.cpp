@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_target.h"
 
 namespace platform::printing {
 namespace {
@@ -13,26 +13,32 @@ namespace {
 // Written to the disk in blocks of this size.
 constexpr size_t kBlock = 256 * 1024;
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 }  // namespace
 
-PdfFile::PdfFile(std::string target) : target_(std::move(target)) {}
+PdfFile::PdfFile(std::string target) : target_(std::move(target)), file_(target_) {}
 
 PdfFile::~PdfFile() {
   if (fd_ >= 0 || !scratch_.empty()) discard();
 }
 
 bool PdfFile::create() {
-  scratch_ = fileops::scratchNameBeside(target_);
+  const fileops::FileTarget target = fileops::examineTarget(target_);
+  file_ = target.path;
+  if (const std::string why = fileops::whyNotWritable(target); !why.empty()) {
+    fail(why);
+    return false;
+  }
+  scratch_ = fileops::scratchNameBeside(file_);
   fd_ = fileops::createNew(scratch_);
   if (fd_ < 0) {
     const int error = errno;
     scratch_.clear();
     fail(error != 0 ? error : EIO);
+    return false;
+  }
+  if (target.kind == fileops::TargetKind::File && !fileops::setMode(fd_, target.mode & 0777)) {
+    fail(errno);
+    discard();
     return false;
   }
   buffer_.reserve(kBlock);
@@ -41,6 +47,12 @@ bool PdfFile::create() {
 
 void PdfFile::fail(int error) {
   if (errorNumber_ == 0) errorNumber_ = error != 0 ? error : EIO;
+}
+
+void PdfFile::fail(const std::string& why) {
+  if (errorNumber_ != 0) return;
+  errorNumber_ = EIO;
+  why_ = why;
 }
 
 qint64 PdfFile::writeData(const char* data, qint64 length) {
@@ -76,7 +88,7 @@ bool PdfFile::commit() {
     ok = false;
   }
   closeFd();
-  if (ok && !fileops::renameOver(scratch_, target_)) {
+  if (ok && !fileops::renameOver(scratch_, file_)) {
     fail(errno);
     ok = false;
   }
@@ -85,7 +97,7 @@ bool PdfFile::commit() {
     return false;
   }
   scratch_.clear();
-  fileops::syncFolderOf(target_);
+  fileops::syncFolderOf(file_);
   return true;
 }
 
@@ -118,17 +130,7 @@ void PdfFile::discard() {
 
 std::string PdfFile::error() const {
   if (errorNumber_ == 0) return {};
-  std::string why;
-  switch (errorNumber_) {
-    case ENOSPC:
-    case EDQUOT: why = "the disk is full"; break;
-    case ENOENT:
-    case ENOTDIR: why = "the folder " + folderOf(target_) + " does not exist"; break;
-    case EACCES:
-    case EPERM:
-    case EROFS: why = "the folder " + folderOf(target_) + " cannot be written to"; break;
-    default: why = std::strerror(errorNumber_); break;
-  }
+  const std::string why = !why_.empty() ? why_ : fileops::writeFailure(errorNumber_, file_);
   return "The PDF file " + target_ + " could not be written: " + why + ".";
 }
 

@@ -4,21 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/gdi/picture_draw.h"
 #include "platform/gdi/surface.h"
@@ -735,4 +752,166 @@ TEST_F(PdfFileEnd, AFullDiskStopsTheJobAtItsNextPage) {
   const PdfOutcome outcome = device.ENDRUN();
   EXPECT_EQ(outcome.pages, 0);
   EXPECT_TRUE(filesIn(dir_.path().toStdString()).empty());
+}
+
+namespace {
+
+// What stands at a path, a symbolic link not followed.
+struct Node {
+  mode_t type = 0;
+  ino_t inode = 0;
+  bool operator==(const Node&) const = default;
+};
+
+void PrintTo(const Node& node, std::ostream* out) { *out << "type " << std::oct << node.type << std::dec << ", inode " << node.inode; }
+
+std::optional<Node> nodeAt(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return Node{st.st_mode & S_IFMT, st.st_ino};
+}
+
+}  // namespace
+
+// What the run is to replace is looked at without being opened, before the first sheet is drawn:
+// anything but a regular file (or a read-only one) is refused, says what it is, and stays as it
+// was; a named pipe's reader gets nothing and nothing is left beside it. A read-only file is
+// refused by its permission bits, also for the superuser, whom the bits do not stop.
+TEST_F(PdfFileEnd, ATargetThatIsNotAWritableFileIsRefusedBeforeTheFirstSheet) {
+  int reader = -1;  // the test's own reader of a named pipe, waiting without blocking
+  int socketFd = -1;
+  auto socketAt = [&](const std::string& at) {
+    socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketFd < 0 || at.size() >= sizeof address.sun_path) return false;
+    std::strcpy(address.sun_path, at.c_str());
+    return ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  };
+  auto fileAt = [](const std::string& at, const char* text) {
+    std::ofstream(at, std::ios::binary) << text;
+    return true;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;  // FALSE: cannot be made here (the case is skipped)
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0755) == 0; }, "it is a folder, not a file"},
+      {"a named pipe without a reader", [](const std::string& at) { return ::mkfifo(at.c_str(), 0644) == 0; },
+       "it is a named pipe, not a file"},
+      {"a named pipe with a reader waiting",
+       [&](const std::string& at) {
+         return ::mkfifo(at.c_str(), 0644) == 0 && (reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK)) >= 0;
+       },
+       "it is a named pipe, not a file"},
+      {"a socket", socketAt, "it is a socket, not a file"},
+      {"a device, as the file layer sees it",
+       [&](const std::string& at) {
+         faults::seeAs(at, S_IFCHR);
+         return fileAt(at, "a device");
+       },
+       "it is a device, not a file"},
+      {"a device node (made only where the test may)",
+       [](const std::string& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; },
+       "it is a device, not a file"},
+      {"a symbolic link to a named pipe",
+       [](const std::string& at) {
+         const std::string pipe = std::filesystem::path(at).parent_path() / "pipe";
+         return ::mkfifo(pipe.c_str(), 0644) == 0 && ::symlink("pipe", at.c_str()) == 0;
+       },
+       "it is a named pipe, not a file"},
+      {"a read-only file", [&](const std::string& at) { return fileAt(at, "read-only") && ::chmod(at.c_str(), 0444) == 0; },
+       "the file is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = path("case" + std::to_string(&c - cases.data()));
+    std::filesystem::create_directory(folder);
+    const std::string pdf = folder + "/run.pdf";
+    if (!c.make(pdf)) {
+      std::printf("[  SKIPPED ] %s: cannot be made here\n", c.name);
+      continue;
+    }
+    const std::optional<Node> before = nodeAt(pdf);
+    const std::vector<std::string> made = filesIn(folder);
+    const std::string content = before && before->type == S_IFREG ? contentOf(pdf) : "";
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(pdf);
+    Job job("Print Tickets", &device, 3, [](PRINTER& p, int page) {
+      gdi::TextOutA(p.HANDLE(), 600, 3000, "Sheet" + std::to_string(page));
+    });
+    EXPECT_FALSE(job.START());
+    EXPECT_TRUE(job.seen.empty()) << "a sheet was drawn";
+    EXPECT_EQ(job.error(), "The PDF file " + pdf + " could not be written: " + c.why + ".");
+    EXPECT_EQ(device.ENDRUN().pages, 0);
+    faults::clear();
+    EXPECT_EQ(nodeAt(pdf), before);
+    EXPECT_EQ(filesIn(folder), made);
+    if (!content.empty()) {
+      EXPECT_EQ(contentOf(pdf), content);
+    }
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe's reader got something";
+      ::close(reader);
+      reader = -1;
+    }
+    if (socketFd >= 0) ::close(socketFd);
+    socketFd = -1;
+  }
+}
+
+// A symbolic link chosen as the file stays a link: the file it names, or would name, takes the
+// run's pages and keeps its permission bits, and the scratch file is made beside that file, so
+// that the rename that puts it in place is one step in one folder.
+TEST_F(PdfFileEnd, ASymbolicLinkIsFollowedToTheFileItNames) {
+  const std::string links = path("links"), files = path("files");
+  std::filesystem::create_directory(links);
+  std::filesystem::create_directory(files);
+  const std::string link = links + "/run.pdf";
+  struct Case {
+    const char* name;
+    std::string linkText;  // what the link holds
+    std::string named;     // the file it names, in `files`
+    bool exists;
+  };
+  const std::vector<Case> cases = {
+      {"to a file, by a relative path", "../files/real.pdf", "real.pdf", true},
+      {"dangling, by an absolute path", files + "/missing.pdf", "missing.pdf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(link);
+    ASSERT_EQ(::symlink(c.linkText.c_str(), link.c_str()), 0);
+    const std::string named = files + "/" + c.named;
+    if (c.exists) {
+      std::ofstream(named, std::ios::binary) << "the earlier file";
+      ::chmod(named.c_str(), 0600);
+    }
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(link);
+    std::vector<std::string> besideLink, besideFile;
+    EXPECT_TRUE(printRun(device, 3, [&] {
+      besideLink = filesIn(links);
+      besideFile = filesIn(files);
+    }));
+    const PdfOutcome outcome = device.ENDRUN();
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.pages, 3);
+    EXPECT_EQ(besideLink, (std::vector<std::string>{"run.pdf"}));
+    ASSERT_EQ(besideFile.size(), c.exists ? 2u : 1u);
+    EXPECT_EQ(besideFile.back().rfind(c.named + ".new-" + std::to_string(::getpid()) + "-", 0), 0u) << besideFile.back();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), c.linkText);
+    EXPECT_EQ(pdfInfo(named, "Pages"), "3");
+    EXPECT_EQ(filesIn(files), (std::vector<std::string>{c.named}));
+    if (c.exists) {
+      struct stat st;
+      ASSERT_EQ(::stat(named.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    std::filesystem::remove(named);
+  }
 }
