@@ -1,5 +1,6 @@
 #include "platform/printing/pdf_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,11 @@ namespace {
 
 // Written to the disk in blocks of this size.
 constexpr size_t kBlock = 256 * 1024;
+
+bool folderThere(const std::string& path) {
+  struct stat st;
+  return ::stat(fileops::folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
@@ -36,11 +42,15 @@ bool PdfFile::create() {
     fail(error != 0 ? error : EIO);
     return false;
   }
-  if (target.kind == fileops::TargetKind::File && !fileops::setMode(fd_, target.mode & 0777)) {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 ||
+      (target.kind == fileops::TargetKind::File && !fileops::setMode(fd_, target.mode & 0777))) {
     fail(errno);
     discard();
     return false;
   }
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   buffer_.reserve(kBlock);
   return open(QIODevice::WriteOnly);
 }
@@ -53,6 +63,35 @@ void PdfFile::fail(const std::string& why) {
   if (errorNumber_ != 0) return;
   errorNumber_ = EIO;
   why_ = why;
+}
+
+bool PdfFile::readyToReplace() {
+  struct stat st;
+  if (!fileops::lookAt(scratch_, &st)) {
+    if (errno == ENOENT && folderThere(file_)) {
+      fail(std::string("the file was removed while printing"));
+    } else {
+      fail(errno);
+    }
+    scratch_.clear();
+    return false;
+  }
+  if (st.st_dev != device_ || st.st_ino != inode_) {
+    fail(std::string("another program replaced the file while printing"));
+    scratch_.clear();  // not this run's file: it stays
+    return false;
+  }
+  // What was chosen may have changed into something else while the run printed.
+  const fileops::FileTarget target = fileops::examineTarget(file_);
+  if (target.path != file_) {
+    fail(std::string("another program replaced the file while printing"));
+    return false;
+  }
+  if (target.kind != fileops::TargetKind::None && target.kind != fileops::TargetKind::File) {
+    fail(fileops::whyNotWritable(target));
+    return false;
+  }
+  return true;
 }
 
 qint64 PdfFile::writeData(const char* data, qint64 length) {
@@ -88,8 +127,16 @@ bool PdfFile::commit() {
     ok = false;
   }
   closeFd();
+  if (ok) ok = readyToReplace();
   if (ok && !fileops::renameOver(scratch_, file_)) {
-    fail(errno);
+    const int error = errno;
+    if ((error == EPERM || error == EACCES) && ::access(fileops::folderOf(file_).c_str(), W_OK) == 0) {
+      fail(std::string("the file cannot be replaced"));  // marked immutable, or a folder's sticky bit
+    } else if (error == ENOENT && folderThere(file_)) {
+      fail(std::string("the file was removed while printing"));
+    } else {
+      fail(error);
+    }
     ok = false;
   }
   if (!ok) {

@@ -10,9 +10,12 @@
 // The target is looked at before the run without being opened: a symbolic link is followed (the
 // file it names is replaced, beside which the scratch file is made, and the link stays), and
 // anything but a regular file or nothing (a folder, a named pipe, a device, a socket) is refused,
-// as is a read-only file. The new file keeps the permission bits of the file it replaces.
+// as is a read-only file. The new file keeps the permission bits of the file it replaces. Before
+// it takes the target's place, the scratch name must still name the file the run wrote.
 
 #include <QIODevice>
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -53,11 +56,16 @@ class PdfFile : public QIODevice {
   bool flushBuffer();
   void fail(int error);
   void fail(const std::string& why);
+  // The scratch file is still the run's and the target may still be replaced; FALSE (the run
+  // failed) otherwise.
+  bool readyToReplace();
   void closeFd();
 
   std::string target_;
   std::string file_;  // the file replaced: the target, its symbolic links followed
   std::string scratch_;
+  dev_t device_ = 0;  // the scratch file the run writes
+  ino_t inode_ = 0;
   int fd_ = -1;
   long long written_ = 0;
   std::string buffer_;

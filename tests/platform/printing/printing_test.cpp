@@ -656,40 +656,66 @@ class PdfFileEnd : public PrintingTest {
 
 // The file is written beside its target and takes its place only at a clean end; otherwise the
 // user learns why, with the file's name, the earlier file stays as it was and nothing partial
-// is left in the folder.
+// is left in the folder. The scratch file must still be the run's own when it would take the
+// target's place: one that another program removed or wrote anew is told, and another
+// program's file is left alone.
 TEST_F(PdfFileEnd, TheTargetIsReplacedOnlyByAWholeFile) {
   const std::string folder = path("out");
   const std::string pdf = folder + "/run.pdf";
-  // How large the run's file is when nothing fails.
+  // How large the run's file is when nothing fails, and which of its file changes is the last:
+  // the rename that puts it in place.
   std::filesystem::create_directory(folder);
+  long renameCall = 0;
   {
     PRINTINGDEVICE device("no such printer");
     device.OUTPUTFILE(pdf);
+    faults::clear();
     ASSERT_TRUE(printRun(device, 3));
     const PdfOutcome clean = device.ENDRUN();
+    renameCall = faults::calls();
     EXPECT_EQ(clean.pages, 3);
     EXPECT_EQ(clean.error, "");
     EXPECT_EQ(pdfInfo(pdf, "Pages"), "3");
   }
   const auto size = static_cast<long long>(std::filesystem::file_size(pdf));
+  auto scratchIn = [folder] {
+    for (const std::string& name : filesIn(folder))
+      if (name.rfind("run.pdf.new-", 0) == 0) return folder + "/" + name;
+    return std::string();
+  };
+  std::string swapped;  // the name another program wrote its own file under
   struct Case {
     const char* name;
+    std::function<void()> before;  // before the run
     std::function<void()> during;  // while the run prints
     std::string why;
     bool folderStays;
   };
   const std::vector<Case> cases = {
-      {"room for the pages but not for the file's end", [size] { faults::failWritesAfter(size - 64); },
+      {"room for the pages but not for the file's end", {}, [size] { faults::failWritesAfter(size - 64); },
        "could not be written: the disk is full.", true},
-      {"the target folder removed during the run", [folder] { std::filesystem::remove_all(folder); },
+      {"the target folder removed during the run", {}, [folder] { std::filesystem::remove_all(folder); },
        "could not be written: the folder " + folder + " does not exist.", false},
+      {"the scratch file removed during the run", {}, [&] { std::filesystem::remove(scratchIn()); },
+       "could not be written: the file was removed while printing.", true},
+      {"the scratch file written anew by another program", {},
+       [&] {
+         swapped = scratchIn();
+         std::filesystem::remove(swapped);
+         std::ofstream(swapped, std::ios::binary) << "other";
+       },
+       "could not be written: another program replaced the file while printing.", true},
+      {"a target that cannot be replaced (immutable)", [renameCall] { faults::failAt(renameCall, EPERM); }, {},
+       "could not be written: the file cannot be replaced.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    swapped.clear();
     std::filesystem::create_directories(folder);
     { std::ofstream(pdf, std::ios::binary) << "the earlier file"; }
     PRINTINGDEVICE device("no such printer");
     device.OUTPUTFILE(pdf);
+    if (c.before) c.before();
     EXPECT_TRUE(printRun(device, 3, c.during));  // every page was drawn
     const PdfOutcome outcome = device.ENDRUN();
     faults::clear();
@@ -697,7 +723,13 @@ TEST_F(PdfFileEnd, TheTargetIsReplacedOnlyByAWholeFile) {
     EXPECT_EQ(outcome.error, "The PDF file " + pdf + " " + c.why);
     if (c.folderStays) {
       EXPECT_EQ(contentOf(pdf), "the earlier file");
-      EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"run.pdf"}));
+      std::vector<std::string> left{"run.pdf"};
+      if (!swapped.empty()) {
+        left.push_back(std::filesystem::path(swapped).filename().string());
+        EXPECT_EQ(contentOf(swapped), "other");
+      }
+      EXPECT_EQ(filesIn(folder), left);
+      if (!swapped.empty()) std::filesystem::remove(swapped);
     } else {
       EXPECT_FALSE(std::filesystem::exists(folder));
     }
