@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/file_target.h"
 
 namespace platform::printing {
@@ -34,6 +35,7 @@ bool PdfFile::create() {
     fail(why);
     return false;
   }
+  removeStaleScratchOf(file_);
   scratch_ = fileops::scratchNameBeside(file_);
   fd_ = fileops::createNew(scratch_);
   if (fd_ < 0) {

@@ -12,6 +12,7 @@
 // anything but a regular file or nothing (a folder, a named pipe, a device, a socket) is refused,
 // as is a read-only file. The new file keeps the permission bits of the file it replaces. Before
 // it takes the target's place, the scratch name must still name the file the run wrote.
+// Scratch files of the same target left by runs whose process is gone are removed first.
 
 #include <QIODevice>
 #include <sys/types.h>

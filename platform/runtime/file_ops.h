@@ -35,7 +35,8 @@ bool setMode(int fd, mode_t mode);
 bool lookAt(const std::string& path, struct stat* st);
 
 // A file name beside `path` for building a replacement ("x.dbf" -> "x.dbf.new-<pid>-<n>").
-// Names of this form whose process has ended are stale and removed at start-up.
+// Names of this form whose process has ended are stale: removed at start-up, and beside a
+// printed file by the next run to it.
 std::string scratchNameBeside(const std::string& path);
 // The process id a scratch name carries; 0 when `name` is not a scratch name.
 long scratchOwner(std::string_view name);

@@ -803,6 +803,29 @@ std::optional<Node> nodeAt(const std::string& path) {
   return Node{st.st_mode & S_IFMT, st.st_ino};
 }
 
+// A child process that runs until the guard ends it, or one that has already ended.
+class Child {
+ public:
+  explicit Child(bool running) : running_(running) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      while (running) ::pause();
+      ::_exit(0);
+    }
+    if (!running_ && pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  ~Child() {
+    if (!running_ || pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool running_;
+  pid_t pid_ = -1;
+};
+
 }  // namespace
 
 // What the run is to replace is looked at without being opened, before the first sheet is drawn:
@@ -946,4 +969,28 @@ TEST_F(PdfFileEnd, ASymbolicLinkIsFollowedToTheFileItNames) {
     }
     std::filesystem::remove(named);
   }
+}
+
+// Scratch files of the same target left by runs killed on the way (empty, partial) are removed
+// by the next run to the folder; those of a process that still runs, of another file, and what
+// is not a regular file stay.
+TEST_F(PdfFileEnd, TheNextRunRemovesScratchFilesOfRunsThatAreGone) {
+  const std::string folder = dir_.path().toStdString();
+  const Child gone(false), running(true);
+  auto scratch = [](const std::string& target, pid_t pid, int serial) {
+    return target + ".new-" + std::to_string(pid) + "-" + std::to_string(serial);
+  };
+  std::ofstream(folder + "/" + scratch("run.pdf", gone.pid(), 1));
+  std::ofstream(folder + "/" + scratch("run.pdf", gone.pid(), 2), std::ios::binary) << "%PDF-1.4\n" << std::string(262144, 'x');
+  std::ofstream(folder + "/" + scratch("run.pdf", running.pid(), 1), std::ios::binary) << "%PDF-1.4\n";
+  std::ofstream(folder + "/" + scratch("other.pdf", gone.pid(), 1), std::ios::binary) << "%PDF-1.4\n";
+  ASSERT_EQ(::mkfifo((folder + "/" + scratch("run.pdf", gone.pid(), 3)).c_str(), 0644), 0);
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(folder + "/run.pdf");
+  EXPECT_TRUE(printRun(device, 1));
+  EXPECT_EQ(device.ENDRUN().pages, 1);
+  std::vector<std::string> left = {"run.pdf", scratch("other.pdf", gone.pid(), 1), scratch("run.pdf", gone.pid(), 3),
+                                   scratch("run.pdf", running.pid(), 1)};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(filesIn(folder), left);
 }
