@@ -115,7 +115,9 @@ class PRINTINGDEVICE {
   // message to the user when a job is set up (jobs on the device are then not valid).
   void UPDATEDEVMODE(const DEVMODE& mode);
   // The printer setup dialog: printer, paper, orientation, copies, or printing to a PDF file.
-  // TRUE when confirmed; the choices are then the device's.
+  // TRUE when confirmed; the choices are then the device's. A PDF file that cannot be written
+  // (gui::pdfFileRefusal: a folder, a named pipe, a device, a read-only file) is refused with a
+  // message, and the device keeps its earlier choices.
   bool SETUP(gui::Window* owner = nullptr);
   // Ends the run: a PDF file being written is completed and put in place of its target. A file
   // that holds no complete page, or that could not be written whole, is removed instead and the

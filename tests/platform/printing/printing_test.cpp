@@ -994,3 +994,120 @@ TEST_F(PdfFileEnd, TheNextRunRemovesScratchFilesOfRunsThatAreGone) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(filesIn(folder), left);
 }
+
+// Setup refuses a PDF file that cannot be written when it is chosen, says why, and the device
+// keeps its earlier choices.
+TEST_F(PrintingTest, SetupRefusesAChosenFileThatCannotBeWritten) {
+  struct Case {
+    std::string name;
+    std::function<bool(const std::string&)> make;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"pipe.pdf", [](const std::string& at) { return ::mkfifo(at.c_str(), 0644) == 0; }, "it is a named pipe, not a file"},
+      {"folder.pdf", [](const std::string& at) { return ::mkdir(at.c_str(), 0755) == 0; }, "it is a folder, not a file"},
+      {"read-only.pdf",
+       [](const std::string& at) {
+         std::ofstream(at) << "kept";
+         return ::chmod(at.c_str(), 0444) == 0;
+       },
+       "the file is read-only"},
+      {"missing/run.pdf", [](const std::string&) { return true; }, "the folder " + path("missing") + " does not exist"},
+  };
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(path("earlier.pdf"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string chosen = path(c.name);
+    ASSERT_TRUE(c.make(chosen));
+    seam::answerPrinterSetup([&](QPrinter& settings) {
+      settings.setOutputFormat(QPrinter::PdfFormat);
+      settings.setOutputFileName(QString::fromStdString(chosen));
+      settings.setPageOrientation(QPageLayout::Landscape);
+      settings.setCopyCount(3);
+      return true;
+    });
+    seam::answerBox(gui::BOXREPLYOK);
+    EXPECT_FALSE(device.SETUP());
+    ASSERT_FALSE(seam::boxes().empty());
+    EXPECT_EQ(seam::boxes().back().title, "Print Setup");
+    EXPECT_EQ(seam::boxes().back().text, "The PDF file " + chosen + " cannot be written: " + c.why + ".");
+    EXPECT_EQ(device.OUTPUTFILE(), path("earlier.pdf"));
+    EXPECT_EQ(device.ORIENTATION(), DMORIENT_PORTRAIT);
+    EXPECT_EQ(device.COPIES(), 1);
+  }
+}
+
+// The setup dialog itself looks at a chosen file without opening it: a named pipe without a
+// reader is refused at once (opening it would wait for a reader for ever), a dangling symbolic
+// link is taken and stays a link, and an existing file is replaced only when the user says so.
+TEST_F(PrintingTest, TheSetupDialogLooksAtAChosenFileWithoutOpeningIt) {
+  const std::string pipe = path("pipe.pdf"), link = path("link.pdf"), existing = path("existing.pdf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("missing.pdf", link.c_str()), 0);
+  std::ofstream(existing) << "the earlier file";
+  // Should the dialog open the pipe after all, the test's own reader lets it go on after a while
+  // (and the test fails) rather than hang; boxes of the dialog's own that the seam does not see
+  // are closed.
+  struct Watchdog {
+    std::atomic<bool> done{false}, pipeOpened{false};
+    std::thread thread;
+    ~Watchdog() {
+      done = true;
+      thread.join();
+    }
+  } watchdog;
+  watchdog.thread = std::thread([&watchdog, pipe] {
+    for (int waited = 0; waited < 30 && !watchdog.done; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (watchdog.done) return;
+    watchdog.pipeOpened = true;
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    while (!watchdog.done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fd >= 0) ::close(fd);
+  });
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+  });
+  closer.start(100);
+
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pipe));
+  const auto dialog = gui::makePrinterSetupDialog(nullptr, printer);
+  auto choose = [&](const std::string& file) {
+    dialog->show();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!name) return false;
+    name->setText(QString::fromStdString(file));
+    dialog->setResult(QDialog::Rejected);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    buttons->button(QDialogButtonBox::Ok)->click();
+    return dialog->result() == QDialog::Accepted;
+  };
+
+  seam::answerBox(gui::BOXREPLYOK);
+  EXPECT_FALSE(choose(pipe));
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().title, "Print Setup");
+  EXPECT_EQ(seam::boxes().back().text,
+            "The PDF file " + pipe + " cannot be written: it is a named pipe, not a file.\nChoose another file.");
+  EXPECT_TRUE(dialog->isVisible());
+
+  const size_t boxes = seam::boxes().size();
+  EXPECT_TRUE(choose(link));
+  EXPECT_EQ(seam::boxes().size(), boxes);  // nothing there yet: nothing to confirm
+  EXPECT_EQ(printer.outputFileName().toStdString(), link);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_FALSE(std::filesystem::exists(path("missing.pdf")));
+
+  for (const int reply : {gui::BOXREPLYNO, gui::BOXREPLYYES}) {
+    seam::answerBox(reply);
+    EXPECT_EQ(choose(existing), reply == gui::BOXREPLYYES);
+    EXPECT_EQ(seam::boxes().back().text, existing + " already exists.\nDo you want to replace it?");
+  }
+  EXPECT_EQ(contentOf(existing), "the earlier file");
+  EXPECT_FALSE(watchdog.pipeOpened) << "the dialog opened the named pipe";
+  EXPECT_TRUE(nodeAt(pipe) && nodeAt(pipe)->type == S_IFIFO);
+}
