@@ -9,7 +9,9 @@
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <cmath>
 #include <QFileDialog>
@@ -23,6 +25,7 @@
 #include "platform/gui/test_seam.h"
 #include "platform/gui/widgets_p.h"
 #include "platform/gui/window.h"
+#include "platform/runtime/file_target.h"
 
 namespace platform::gui {
 namespace {
@@ -241,12 +244,52 @@ bool fontDialog(Window* owner, FontChoice& choice) {
   return true;
 }
 
+std::string pdfFileRefusal(const std::string& path) {
+  const std::string why = fileops::whyNotWritable(fileops::examineTarget(path));
+  return why.empty() ? std::string() : "The PDF file " + path + " cannot be written: " + why + ".";
+}
+
+namespace {
+
+// Qt's print dialog checks a chosen file by opening it to append: that waits for ever on a named
+// pipe without a reader, acts on a device, and for a dangling symbolic link makes the file the
+// link names and then removes the link. Its OK button comes here instead: a file is looked at
+// without being opened; a printer still gets the dialog's own checks.
+void checkChosenFileFirst(QPrintDialog* dialog) {
+  auto* buttons = dialog->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+  if (!buttons || !file || !QObject::disconnect(buttons, SIGNAL(accepted()), dialog, nullptr)) return;
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, file] {
+    if (!file->isEnabled()) {  // a printer is chosen
+      if (!QMetaObject::invokeMethod(dialog, "_q_checkFields")) dialog->accept();
+      return;
+    }
+    // The dialog puts a relative name in the home folder.
+    QString chosen = file->text();
+    if (QDir::isRelativePath(chosen)) chosen = QDir::homePath() + QDir::separator() + chosen;
+    const std::string path = chosen.toStdString();
+    const std::string title = dialog->windowTitle().toStdString();
+    if (const std::string refusal = pdfFileRefusal(path); !refusal.empty()) {
+      messageBox(nullptr, title, refusal + "\nChoose another file.", BOXOK + BOXICONEXCLAMATION);
+      return;
+    }
+    if (fileops::examineTarget(path).kind == fileops::TargetKind::File &&
+        messageBox(nullptr, title, path + " already exists.\nDo you want to replace it?", BOXYESNO + BOXICONQUESTION) !=
+            BOXREPLYYES)
+      return;
+    dialog->accept();
+  });
+}
+
+}  // namespace
+
 std::unique_ptr<QPrintDialog> makePrinterSetupDialog(Window* owner, QPrinter& printer) {
   auto dialog = std::make_unique<QPrintDialog>(&printer, parentOf(owner));
   dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
   dialog->setWindowTitle(QStringLiteral("Print Setup"));
   for (auto* buttons : dialog->findChildren<QDialogButtonBox*>())
     if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+  checkChosenFileFirst(dialog.get());
   return dialog;
 }
 

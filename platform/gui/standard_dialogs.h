@@ -85,8 +85,14 @@ bool fontDialog(Window* owner, FontChoice& choice);
 // The printer setup dialog on a printer; TRUE when the user confirmed it.
 bool printerSetupDialog(Window* owner, QPrinter& printer);
 // That dialog, made but not shown: it only chooses (printer or PDF file, paper, orientation,
-// copies), so it is titled "Print Setup" and its confirming button reads "OK", not "Print".
+// copies), so it is titled "Print Setup" and its confirming button reads "OK", not "Print". A
+// PDF file is looked at without being opened when it is chosen: one that cannot be written
+// (pdfFileRefusal) is refused with a message and the dialog stays open; for one that exists the
+// user confirms that it is replaced.
 std::unique_ptr<QPrintDialog> makePrinterSetupDialog(Window* owner, QPrinter& printer);
+// Why `path` cannot be chosen as the PDF file to print to (a folder, a named pipe, a device, a
+// read-only file, a missing folder), as the message that says so; "" when it can.
+std::string pdfFileRefusal(const std::string& path);
 
 // Opens a web address with the desktop's handler (xdg-open). When no handler can be started,
 // or it reports that it could not open the page, the user is told in a message box, at once or

@@ -1,11 +1,13 @@
 #include "platform/printing/pdf_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
+#include "platform/runtime/file_target.h"
 
 namespace platform::printing {
 namespace {
@@ -13,21 +15,28 @@ namespace {
 // Written to the disk in blocks of this size.
 constexpr size_t kBlock = 256 * 1024;
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+bool folderThere(const std::string& path) {
+  struct stat st;
+  return ::stat(fileops::folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
-PdfFile::PdfFile(std::string target) : target_(std::move(target)) {}
+PdfFile::PdfFile(std::string target) : target_(std::move(target)), file_(target_) {}
 
 PdfFile::~PdfFile() {
   if (fd_ >= 0 || !scratch_.empty()) discard();
 }
 
 bool PdfFile::create() {
-  scratch_ = fileops::scratchNameBeside(target_);
+  const fileops::FileTarget target = fileops::examineTarget(target_);
+  file_ = target.path;
+  if (const std::string why = fileops::whyNotWritable(target); !why.empty()) {
+    fail(why);
+    return false;
+  }
+  removeStaleScratchOf(file_);
+  scratch_ = fileops::scratchNameBeside(file_);
   fd_ = fileops::createNew(scratch_);
   if (fd_ < 0) {
     const int error = errno;
@@ -35,12 +44,56 @@ bool PdfFile::create() {
     fail(error != 0 ? error : EIO);
     return false;
   }
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 ||
+      (target.kind == fileops::TargetKind::File && !fileops::setMode(fd_, target.mode & 0777))) {
+    fail(errno);
+    discard();
+    return false;
+  }
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   buffer_.reserve(kBlock);
   return open(QIODevice::WriteOnly);
 }
 
 void PdfFile::fail(int error) {
   if (errorNumber_ == 0) errorNumber_ = error != 0 ? error : EIO;
+}
+
+void PdfFile::fail(const std::string& why) {
+  if (errorNumber_ != 0) return;
+  errorNumber_ = EIO;
+  why_ = why;
+}
+
+bool PdfFile::readyToReplace() {
+  struct stat st;
+  if (!fileops::lookAt(scratch_, &st)) {
+    if (errno == ENOENT && folderThere(file_)) {
+      fail(std::string("the file was removed while printing"));
+    } else {
+      fail(errno);
+    }
+    scratch_.clear();
+    return false;
+  }
+  if (st.st_dev != device_ || st.st_ino != inode_) {
+    fail(std::string("another program replaced the file while printing"));
+    scratch_.clear();  // not this run's file: it stays
+    return false;
+  }
+  // What was chosen may have changed into something else while the run printed.
+  const fileops::FileTarget target = fileops::examineTarget(file_);
+  if (target.path != file_) {
+    fail(std::string("another program replaced the file while printing"));
+    return false;
+  }
+  if (target.kind != fileops::TargetKind::None && target.kind != fileops::TargetKind::File) {
+    fail(fileops::whyNotWritable(target));
+    return false;
+  }
+  return true;
 }
 
 qint64 PdfFile::writeData(const char* data, qint64 length) {
@@ -76,8 +129,16 @@ bool PdfFile::commit() {
     ok = false;
   }
   closeFd();
-  if (ok && !fileops::renameOver(scratch_, target_)) {
-    fail(errno);
+  if (ok) ok = readyToReplace();
+  if (ok && !fileops::renameOver(scratch_, file_)) {
+    const int error = errno;
+    if ((error == EPERM || error == EACCES) && ::access(fileops::folderOf(file_).c_str(), W_OK) == 0) {
+      fail(std::string("the file cannot be replaced"));  // marked immutable, or a folder's sticky bit
+    } else if (error == ENOENT && folderThere(file_)) {
+      fail(std::string("the file was removed while printing"));
+    } else {
+      fail(error);
+    }
     ok = false;
   }
   if (!ok) {
@@ -85,7 +146,7 @@ bool PdfFile::commit() {
     return false;
   }
   scratch_.clear();
-  fileops::syncFolderOf(target_);
+  fileops::syncFolderOf(file_);
   return true;
 }
 
@@ -118,17 +179,7 @@ void PdfFile::discard() {
 
 std::string PdfFile::error() const {
   if (errorNumber_ == 0) return {};
-  std::string why;
-  switch (errorNumber_) {
-    case ENOSPC:
-    case EDQUOT: why = "the disk is full"; break;
-    case ENOENT:
-    case ENOTDIR: why = "the folder " + folderOf(target_) + " does not exist"; break;
-    case EACCES:
-    case EPERM:
-    case EROFS: why = "the folder " + folderOf(target_) + " cannot be written to"; break;
-    default: why = std::strerror(errorNumber_); break;
-  }
+  const std::string why = !why_.empty() ? why_ : fileops::writeFailure(errorNumber_, file_);
   return "The PDF file " + target_ + " could not be written: " + why + ".";
 }
 

@@ -6,8 +6,17 @@
 //
 // A write that fails (a full disk) is remembered, not passed to the PDF writer, which does not
 // look at what its device answers: the run asks failed() at each page and stops.
+//
+// The target is looked at before the run without being opened: a symbolic link is followed (the
+// file it names is replaced, beside which the scratch file is made, and the link stays), and
+// anything but a regular file or nothing (a folder, a named pipe, a device, a socket) is refused,
+// as is a read-only file. The new file keeps the permission bits of the file it replaces. Before
+// it takes the target's place, the scratch name must still name the file the run wrote.
+// Scratch files of the same target left by runs whose process is gone are removed first.
 
 #include <QIODevice>
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -18,8 +27,8 @@ class PdfFile : public QIODevice {
   explicit PdfFile(std::string target);
   ~PdfFile() override;
 
-  // Creates the scratch file and opens the device for writing; FALSE when it cannot be made
-  // (error() says why).
+  // Creates the scratch file and opens the device for writing; FALSE when the target is refused
+  // or the file cannot be made (error() says why).
   bool create();
   // A write failed: what was written is not a whole file.
   bool failed() const { return errorNumber_ != 0; }
@@ -47,14 +56,22 @@ class PdfFile : public QIODevice {
  private:
   bool flushBuffer();
   void fail(int error);
+  void fail(const std::string& why);
+  // The scratch file is still the run's and the target may still be replaced; FALSE (the run
+  // failed) otherwise.
+  bool readyToReplace();
   void closeFd();
 
   std::string target_;
+  std::string file_;  // the file replaced: the target, its symbolic links followed
   std::string scratch_;
+  dev_t device_ = 0;  // the scratch file the run writes
+  ino_t inode_ = 0;
   int fd_ = -1;
   long long written_ = 0;
   std::string buffer_;
   int errorNumber_ = 0;
+  std::string why_;  // why it failed, when no errno says it
 };
 
 }  // namespace platform::printing

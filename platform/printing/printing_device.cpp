@@ -516,7 +516,24 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
   }
   settings_->setCopyCount(copies_);
   if (customPaper_) settings_->setPageSize(*customPaper_);
+  // What the dialog may change, for a choice that is refused.
+  const QPrinter::OutputFormat format = settings_->outputFormat();
+  const QString printer = settings_->printerName(), file = settings_->outputFileName();
+  const QPageLayout layout = settings_->pageLayout();
+  const int copies = settings_->copyCount();
   if (!gui::printerSetupDialog(owner, *settings_)) return false;
+  if (settings_->outputFormat() == QPrinter::PdfFormat && !settings_->outputFileName().isEmpty()) {
+    const std::string refusal = gui::pdfFileRefusal(settings_->outputFileName().toStdString());
+    if (!refusal.empty()) {
+      gui::WARNINGBOX(owner, "Print Setup", refusal).SHOW();
+      settings_->setOutputFileName(file);  // before the format, which a ".pdf" name sets
+      settings_->setOutputFormat(format);
+      if (format == QPrinter::NativeFormat) settings_->setPrinterName(printer);
+      settings_->setPageLayout(layout);
+      settings_->setCopyCount(copies);
+      return false;
+    }
+  }
   customPaper_.reset();
   copies_ = std::max(1, settings_->copyCount());
   if (settings_->outputFormat() == QPrinter::PdfFormat && !settings_->outputFileName().isEmpty()) {

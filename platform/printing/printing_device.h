@@ -7,8 +7,9 @@
 // jobs the run makes: the device keeps the document open from its first job until ENDRUN (or
 // DESTROY, or its destruction), and each later job goes on on a new page. A page reaches the
 // file only when it is complete: when a job is aborted, the pages it finished stay and the one
-// under way is dropped. The file is written beside its target and replaces it only when the run
-// ends with at least one complete page and every write done. A run on a CUPS queue sends one CUPS job per printer job, titled with the job's name;
+// under way is dropped. The file is written beside its target (beside the file a symbolic link
+// names) and replaces it only when the run ends with at least one complete page and every write
+// done; a target that is not a regular file is refused before the first page (pdf_file.h). A run on a CUPS queue sends one CUPS job per printer job, titled with the job's name;
 // an aborted job sends nothing.
 
 #include <QPageLayout>
@@ -114,7 +115,9 @@ class PRINTINGDEVICE {
   // message to the user when a job is set up (jobs on the device are then not valid).
   void UPDATEDEVMODE(const DEVMODE& mode);
   // The printer setup dialog: printer, paper, orientation, copies, or printing to a PDF file.
-  // TRUE when confirmed; the choices are then the device's.
+  // TRUE when confirmed; the choices are then the device's. A PDF file that cannot be written
+  // (gui::pdfFileRefusal: a folder, a named pipe, a device, a read-only file) is refused with a
+  // message, and the device keeps its earlier choices.
   bool SETUP(gui::Window* owner = nullptr);
   // Ends the run: a PDF file being written is completed and put in place of its target. A file
   // that holds no complete page, or that could not be written whole, is removed instead and the

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <mutex>
 
 namespace platform::faults {
 namespace {
@@ -20,6 +21,9 @@ std::atomic<int> gError{0};
 std::atomic<long> gCalls{0};
 std::atomic<long long> gBudget{-1};
 std::atomic<long> gLockDelay{0};
+std::mutex gSeenMutex;
+std::string gSeenPath;
+mode_t gSeenType = 0;
 
 void arm(Mode mode, long n, int error)
 {
@@ -36,10 +40,17 @@ void failAt(long n, int error) { arm(Mode::Fail, n, error); }
 void failFrom(long n, int error) { arm(Mode::FailFrom, n, error); }
 void diskFullFrom(long n) { arm(Mode::Full, n, ENOSPC); }
 void failWritesAfter(long long bytes) { gBudget = bytes; }
+void seeAs(const std::string& path, mode_t type)
+{
+    std::lock_guard<std::mutex> hold(gSeenMutex);
+    gSeenPath = path;
+    gSeenType = type & S_IFMT;
+}
 void clear()
 {
     arm(Mode::None, 0, 0);
     gBudget = -1;
+    seeAs({}, 0);
 }
 long calls() { return gCalls.load(); }
 void delayBeforeLock(long microseconds) { gLockDelay = microseconds; }
@@ -91,6 +102,13 @@ bool allow(bool grows, size_t bytes = 0)
         }
     }
     return true;
+}
+
+// The type lookAt() reports for `path` instead of its own; 0 for its own.
+mode_t seenType(const std::string& path)
+{
+    std::lock_guard<std::mutex> hold(gSeenMutex);
+    return !gSeenPath.empty() && gSeenPath == path ? gSeenType : 0;
 }
 
 }  // namespace platform::faults
@@ -167,6 +185,18 @@ bool setModified(int fd, const struct timespec& modified)
 bool syncFile(int fd)
 {
     return ::fsync(fd) == 0;
+}
+
+bool setMode(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode) == 0;
+}
+
+bool lookAt(const std::string& path, struct stat* st)
+{
+    if (::lstat(path.c_str(), st) != 0) return false;
+    if (const mode_t type = faults::seenType(path)) st->st_mode = type | (st->st_mode & ~S_IFMT);
+    return true;
 }
 
 void syncFolderOf(const std::string& path)

@@ -5,6 +5,7 @@
 // fail any one of them or stop the process just before it, and a test can prove
 // that no such point leaves a half-done change behind.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -30,9 +31,15 @@ bool setModified(int fd, const struct timespec& modified);
 // fsync(2) of a file, and of the folder that holds `path` (so that a rename survives a crash).
 bool syncFile(int fd);
 void syncFolderOf(const std::string& path);
+// fchmod(2): the permission bits of an open file.
+bool setMode(int fd, mode_t mode);
+// lstat(2): what is at `path`, its symbolic link not followed; false (errno set) when nothing
+// can be looked at there. The fault seam can make a file look like one of another type.
+bool lookAt(const std::string& path, struct stat* st);
 
 // A file name beside `path` for building a replacement ("x.dbf" -> "x.dbf.new-<pid>-<n>").
-// Names of this form whose process has ended are stale and removed at start-up.
+// Names of this form whose process has ended are stale: removed at start-up, and beside a
+// printed file by the next run to it.
 std::string scratchNameBeside(const std::string& path);
 // The process id a scratch name carries; 0 when `name` is not a scratch name.
 long scratchOwner(std::string_view name);
@@ -56,6 +63,9 @@ void clear();           // disarms everything and restarts the count
 // can make another program's replacement of the file land in it.
 void delayBeforeLock(long microseconds);
 void beforeLock();      // the table engine calls it there
+// Makes lookAt() report the file at `path` as of `type` (S_IFCHR: a device), so that a test can
+// offer what it cannot make itself; "" forgets it. clear() forgets it too.
+void seeAs(const std::string& path, mode_t type);
 long calls();           // file-changing calls since the last clear() or arming
 
 }  // namespace platform::faults

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_target.h"
 #include "platform/runtime/files.h"
 
 namespace platform {
@@ -22,13 +23,7 @@ constexpr const char* kJournal = ".admitron-replace";
 constexpr const char* kJournalHead = "ADMITRON REPLACE 1";
 constexpr const char* kJournalEnd = "END";
 
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
+using fileops::folderOf;
 
 std::string baseOf(const std::string& path)
 {
@@ -78,6 +73,29 @@ private:
     int fd_ = -1;
     bool locked_ = false;
 };
+
+// The names of a folder's entries ("." and ".." included); none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A scratch file (fileops::scratchNameBeside) of a run that ended without cleaning up: its
+// process no longer runs. Never one of this process or of another that still runs, and only a
+// regular file.
+bool staleScratch(const std::string& folder, const std::string& name)
+{
+    const long pid = fileops::scratchOwner(name);
+    if (pid <= 0 || pid == ::getpid()) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;  // its process still runs
+    struct stat st;
+    return ::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // Reads the journal: the moves, as plain names in `folder`; false when it is not a whole journal.
 bool readJournal(const std::string& path, std::vector<FileMove>& moves)
@@ -276,19 +294,9 @@ std::vector<std::string> removeStaleScratch(std::string_view folderName, const s
     finishReplacements(folder);
     FolderLock lock(folder);  // no replacement of another process runs meanwhile
     if (!lock.locked()) return removed;
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
-        ::closedir(dir);
-    }
+    const std::vector<std::string> names = namesIn(folder);
     for (const std::string& name : names) {
-        const long pid = fileops::scratchOwner(name);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its process still runs
-        const std::string path = folder + "/" + name;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (fileops::removeFile(path)) removed.push_back(name);
+        if (staleScratch(folder, name) && fileops::removeFile(folder + "/" + name)) removed.push_back(name);
     }
     for (const std::string& fixed : fixedNames) {
         for (const std::string& name : names) {
@@ -298,6 +306,19 @@ std::vector<std::string> removeStaleScratch(std::string_view folderName, const s
             if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || heldElsewhere(path)) continue;
             if (fileops::removeFile(path)) removed.push_back(name);
         }
+    }
+    return removed;
+}
+
+std::vector<std::string> removeStaleScratchOf(const std::string& path)
+{
+    std::vector<std::string> removed;
+    const std::string folder = folderOf(path);
+    const std::string base = baseOf(path);
+    for (const std::string& name : namesIn(folder)) {
+        // Only the scratch names of this file, not those of another file's scratch file.
+        if (name.rfind(".new-") != base.size() || name.compare(0, base.size(), base) != 0) continue;
+        if (staleScratch(folder, name) && fileops::removeFile(folder + "/" + name)) removed.push_back(name);
     }
     return removed;
 }

@@ -46,4 +46,8 @@ bool heldElsewhere(const std::string& path);
 // `fixedNames` that nobody holds. Returns the names removed.
 std::vector<std::string> removeStaleScratch(std::string_view folder, const std::vector<std::string>& fixedNames);
 
+// Removes the scratch files of `path` (its names made by fileops::scratchNameBeside()) that runs
+// whose process is gone left beside it. Returns the names removed.
+std::vector<std::string> removeStaleScratchOf(const std::string& path);
+
 }  // namespace platform

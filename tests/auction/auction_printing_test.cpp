@@ -562,6 +562,29 @@ TEST_F(AuctionPrinting, FiftySheetsToAPdfFileWithEveryBoxHoldingItsCardsNumber) 
     std::system(("pdftoppm -r 100 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + shots + "/auction_sheet'").c_str());
 }
 
+// A folder chosen as the run's file is told before the first card is drawn, as a missing folder
+// is, and stays as it was.
+TEST_F(AuctionPrinting, AFolderChosenAsTheFileIsRefusedBeforeTheFirstCard) {
+  const std::string folder = path("auction.pdf").string();
+  std::filesystem::create_directory(folder);
+  auto file = std::make_shared<platform::printing::PRINTINGDEVICE>("no such printer");
+  file->OUTPUTFILE(folder);
+  setPrintingDeviceFactory([file] { return file; });
+  AUCTION* w = openLayout("Silent Auction");
+  ASSERT_NE(w, nullptr);
+  print(w, {.quantity = "100"}, [] { seam::answerBox(BOXREPLYOK); });
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().text, "The auction sheets could not be printed.\nThe PDF file " + folder +
+                                           " could not be written: it is a folder, not a file.");
+  EXPECT_EQ(w->NLEFT, 100);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(folder).parent_path()))
+    if (e.path().filename().string().rfind("auction.pdf", 0) == 0) beside.push_back(e.path().filename().string());
+  EXPECT_EQ(beside, (std::vector<std::string>{"auction.pdf"}));
+}
+
 // The same run on a real CUPS queue of a private daemon: one spooled job of fifty pages reaches
 // the queue with its title, and on every page each card's number stands in a 5 x 5 lattice of
 // 0.85 x 1.3 inch boxes, the second card's 5.5 inches right of the first's.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPrinter>
+#include <sys/stat.h>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -492,6 +494,42 @@ TEST_F(TicketPdf, AFileThatCannotBeWrittenIsToldAndLeavesNothingBehind) {
       EXPECT_EQ(filesLike(pdf), (std::vector<std::string>{"run.pdf"}));
     }
     EXPECT_EQ(t->OPRNTR, nullptr);
+  }
+}
+
+// A named pipe as the run's file: another chosen in the raffle dialog's Setup is refused when it
+// is chosen, and Print is refused before the first ticket; both pipes stay pipes.
+TEST_F(TicketPdf, ANamedPipeIsRefusedAtSetupAndBeforeTheFirstTicket) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(::mkfifo(pdf.c_str(), 0644), 0);
+  const std::string chosen = path("chosen.pdf").string();
+  ASSERT_EQ(::mkfifo(chosen.c_str(), 0644), 0);
+  seam::driveDialog(
+      [](DIALOGWINDOW& d) {
+        d.clickButton(101);  // Setup
+        d.setText(104, "60");
+        d.clickButton(100);
+      },
+      "TKStdPrintDlg");
+  seam::answerPrinterSetup([&](QPrinter& settings) {
+    settings.setOutputFormat(QPrinter::PdfFormat);
+    settings.setOutputFileName(QString::fromStdString(chosen));
+    return true;
+  });
+  seam::answerBox(BOXREPLYOK);
+  seam::answerBox(BOXREPLYOK);
+  t->PRINTIT();
+  ASSERT_GE(seam::boxes().size(), 2u);
+  const auto& boxes = seam::boxes();
+  EXPECT_EQ(boxes[boxes.size() - 2].text, "The PDF file " + chosen + " cannot be written: it is a named pipe, not a file.");
+  EXPECT_EQ(boxes.back().text, "The tickets could not be printed.\nThe PDF file " + pdf +
+                                   " could not be written: it is a named pipe, not a file.");
+  EXPECT_EQ(t->NLEFT, 60);
+  EXPECT_EQ(t->OPRNTR, nullptr);
+  for (const std::string& pipe : {pdf, chosen}) {
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << pipe;
+    EXPECT_EQ(filesLike(pipe), (std::vector<std::string>{std::filesystem::path(pipe).filename().string()}));
   }
 }
 

@@ -4,21 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/gdi/picture_draw.h"
 #include "platform/gdi/surface.h"
@@ -660,40 +677,66 @@ class PdfFileEnd : public PrintingTest {
 
 // The file is written beside its target and takes its place only at a clean end; otherwise the
 // user learns why, with the file's name, the earlier file stays as it was and nothing partial
-// is left in the folder.
+// is left in the folder. The scratch file must still be the run's own when it would take the
+// target's place: one that another program removed or wrote anew is told, and another
+// program's file is left alone.
 TEST_F(PdfFileEnd, TheTargetIsReplacedOnlyByAWholeFile) {
   const std::string folder = path("out");
   const std::string pdf = folder + "/run.pdf";
-  // How large the run's file is when nothing fails.
+  // How large the run's file is when nothing fails, and which of its file changes is the last:
+  // the rename that puts it in place.
   std::filesystem::create_directory(folder);
+  long renameCall = 0;
   {
     PRINTINGDEVICE device("no such printer");
     device.OUTPUTFILE(pdf);
+    faults::clear();
     ASSERT_TRUE(printRun(device, 3));
     const PdfOutcome clean = device.ENDRUN();
+    renameCall = faults::calls();
     EXPECT_EQ(clean.pages, 3);
     EXPECT_EQ(clean.error, "");
     EXPECT_EQ(pdfInfo(pdf, "Pages"), "3");
   }
   const auto size = static_cast<long long>(std::filesystem::file_size(pdf));
+  auto scratchIn = [folder] {
+    for (const std::string& name : filesIn(folder))
+      if (name.rfind("run.pdf.new-", 0) == 0) return folder + "/" + name;
+    return std::string();
+  };
+  std::string swapped;  // the name another program wrote its own file under
   struct Case {
     const char* name;
+    std::function<void()> before;  // before the run
     std::function<void()> during;  // while the run prints
     std::string why;
     bool folderStays;
   };
   const std::vector<Case> cases = {
-      {"room for the pages but not for the file's end", [size] { faults::failWritesAfter(size - 64); },
+      {"room for the pages but not for the file's end", {}, [size] { faults::failWritesAfter(size - 64); },
        "could not be written: the disk is full.", true},
-      {"the target folder removed during the run", [folder] { std::filesystem::remove_all(folder); },
+      {"the target folder removed during the run", {}, [folder] { std::filesystem::remove_all(folder); },
        "could not be written: the folder " + folder + " does not exist.", false},
+      {"the scratch file removed during the run", {}, [&] { std::filesystem::remove(scratchIn()); },
+       "could not be written: the file was removed while printing.", true},
+      {"the scratch file written anew by another program", {},
+       [&] {
+         swapped = scratchIn();
+         std::filesystem::remove(swapped);
+         std::ofstream(swapped, std::ios::binary) << "other";
+       },
+       "could not be written: another program replaced the file while printing.", true},
+      {"a target that cannot be replaced (immutable)", [renameCall] { faults::failAt(renameCall, EPERM); }, {},
+       "could not be written: the file cannot be replaced.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    swapped.clear();
     std::filesystem::create_directories(folder);
     { std::ofstream(pdf, std::ios::binary) << "the earlier file"; }
     PRINTINGDEVICE device("no such printer");
     device.OUTPUTFILE(pdf);
+    if (c.before) c.before();
     EXPECT_TRUE(printRun(device, 3, c.during));  // every page was drawn
     const PdfOutcome outcome = device.ENDRUN();
     faults::clear();
@@ -701,7 +744,13 @@ TEST_F(PdfFileEnd, TheTargetIsReplacedOnlyByAWholeFile) {
     EXPECT_EQ(outcome.error, "The PDF file " + pdf + " " + c.why);
     if (c.folderStays) {
       EXPECT_EQ(contentOf(pdf), "the earlier file");
-      EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"run.pdf"}));
+      std::vector<std::string> left{"run.pdf"};
+      if (!swapped.empty()) {
+        left.push_back(std::filesystem::path(swapped).filename().string());
+        EXPECT_EQ(contentOf(swapped), "other");
+      }
+      EXPECT_EQ(filesIn(folder), left);
+      if (!swapped.empty()) std::filesystem::remove(swapped);
     } else {
       EXPECT_FALSE(std::filesystem::exists(folder));
     }
@@ -756,4 +805,330 @@ TEST_F(PdfFileEnd, AFullDiskStopsTheJobAtItsNextPage) {
   const PdfOutcome outcome = device.ENDRUN();
   EXPECT_EQ(outcome.pages, 0);
   EXPECT_TRUE(filesIn(dir_.path().toStdString()).empty());
+}
+
+namespace {
+
+// What stands at a path, a symbolic link not followed.
+struct Node {
+  mode_t type = 0;
+  ino_t inode = 0;
+  bool operator==(const Node&) const = default;
+};
+
+void PrintTo(const Node& node, std::ostream* out) { *out << "type " << std::oct << node.type << std::dec << ", inode " << node.inode; }
+
+std::optional<Node> nodeAt(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return Node{st.st_mode & S_IFMT, st.st_ino};
+}
+
+// A child process that runs until the guard ends it, or one that has already ended.
+class Child {
+ public:
+  explicit Child(bool running) : running_(running) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      while (running) ::pause();
+      ::_exit(0);
+    }
+    if (!running_ && pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  ~Child() {
+    if (!running_ || pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool running_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace
+
+// What the run is to replace is looked at without being opened, before the first sheet is drawn:
+// anything but a regular file (or a read-only one) is refused, says what it is, and stays as it
+// was; a named pipe's reader gets nothing and nothing is left beside it. A read-only file is
+// refused by its permission bits, also for the superuser, whom the bits do not stop.
+TEST_F(PdfFileEnd, ATargetThatIsNotAWritableFileIsRefusedBeforeTheFirstSheet) {
+  int reader = -1;  // the test's own reader of a named pipe, waiting without blocking
+  int socketFd = -1;
+  auto socketAt = [&](const std::string& at) {
+    socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketFd < 0 || at.size() >= sizeof address.sun_path) return false;
+    std::strcpy(address.sun_path, at.c_str());
+    return ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  };
+  auto fileAt = [](const std::string& at, const char* text) {
+    std::ofstream(at, std::ios::binary) << text;
+    return true;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;  // FALSE: cannot be made here (the case is skipped)
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0755) == 0; }, "it is a folder, not a file"},
+      {"a named pipe without a reader", [](const std::string& at) { return ::mkfifo(at.c_str(), 0644) == 0; },
+       "it is a named pipe, not a file"},
+      {"a named pipe with a reader waiting",
+       [&](const std::string& at) {
+         return ::mkfifo(at.c_str(), 0644) == 0 && (reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK)) >= 0;
+       },
+       "it is a named pipe, not a file"},
+      {"a socket", socketAt, "it is a socket, not a file"},
+      {"a device, as the file layer sees it",
+       [&](const std::string& at) {
+         faults::seeAs(at, S_IFCHR);
+         return fileAt(at, "a device");
+       },
+       "it is a device, not a file"},
+      {"a device node (made only where the test may)",
+       [](const std::string& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; },
+       "it is a device, not a file"},
+      {"a symbolic link to a named pipe",
+       [](const std::string& at) {
+         const std::string pipe = std::filesystem::path(at).parent_path() / "pipe";
+         return ::mkfifo(pipe.c_str(), 0644) == 0 && ::symlink("pipe", at.c_str()) == 0;
+       },
+       "it is a named pipe, not a file"},
+      {"a read-only file", [&](const std::string& at) { return fileAt(at, "read-only") && ::chmod(at.c_str(), 0444) == 0; },
+       "the file is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = path("case" + std::to_string(&c - cases.data()));
+    std::filesystem::create_directory(folder);
+    const std::string pdf = folder + "/run.pdf";
+    if (!c.make(pdf)) {
+      std::printf("[  SKIPPED ] %s: cannot be made here\n", c.name);
+      continue;
+    }
+    const std::optional<Node> before = nodeAt(pdf);
+    const std::vector<std::string> made = filesIn(folder);
+    const std::string content = before && before->type == S_IFREG ? contentOf(pdf) : "";
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(pdf);
+    Job job("Print Tickets", &device, 3, [](PRINTER& p, int page) {
+      gdi::TextOutA(p.HANDLE(), 600, 3000, "Sheet" + std::to_string(page));
+    });
+    EXPECT_FALSE(job.START());
+    EXPECT_TRUE(job.seen.empty()) << "a sheet was drawn";
+    EXPECT_EQ(job.error(), "The PDF file " + pdf + " could not be written: " + c.why + ".");
+    EXPECT_EQ(device.ENDRUN().pages, 0);
+    faults::clear();
+    EXPECT_EQ(nodeAt(pdf), before);
+    EXPECT_EQ(filesIn(folder), made);
+    if (!content.empty()) {
+      EXPECT_EQ(contentOf(pdf), content);
+    }
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe's reader got something";
+      ::close(reader);
+      reader = -1;
+    }
+    if (socketFd >= 0) ::close(socketFd);
+    socketFd = -1;
+  }
+}
+
+// A symbolic link chosen as the file stays a link: the file it names, or would name, takes the
+// run's pages and keeps its permission bits, and the scratch file is made beside that file, so
+// that the rename that puts it in place is one step in one folder.
+TEST_F(PdfFileEnd, ASymbolicLinkIsFollowedToTheFileItNames) {
+  const std::string links = path("links"), files = path("files");
+  std::filesystem::create_directory(links);
+  std::filesystem::create_directory(files);
+  const std::string link = links + "/run.pdf";
+  struct Case {
+    const char* name;
+    std::string linkText;  // what the link holds
+    std::string named;     // the file it names, in `files`
+    bool exists;
+  };
+  const std::vector<Case> cases = {
+      {"to a file, by a relative path", "../files/real.pdf", "real.pdf", true},
+      {"dangling, by an absolute path", files + "/missing.pdf", "missing.pdf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(link);
+    ASSERT_EQ(::symlink(c.linkText.c_str(), link.c_str()), 0);
+    const std::string named = files + "/" + c.named;
+    if (c.exists) {
+      std::ofstream(named, std::ios::binary) << "the earlier file";
+      ::chmod(named.c_str(), 0600);
+    }
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(link);
+    std::vector<std::string> besideLink, besideFile;
+    EXPECT_TRUE(printRun(device, 3, [&] {
+      besideLink = filesIn(links);
+      besideFile = filesIn(files);
+    }));
+    const PdfOutcome outcome = device.ENDRUN();
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.pages, 3);
+    EXPECT_EQ(besideLink, (std::vector<std::string>{"run.pdf"}));
+    ASSERT_EQ(besideFile.size(), c.exists ? 2u : 1u);
+    EXPECT_EQ(besideFile.back().rfind(c.named + ".new-" + std::to_string(::getpid()) + "-", 0), 0u) << besideFile.back();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), c.linkText);
+    EXPECT_EQ(pdfInfo(named, "Pages"), "3");
+    EXPECT_EQ(filesIn(files), (std::vector<std::string>{c.named}));
+    if (c.exists) {
+      struct stat st;
+      ASSERT_EQ(::stat(named.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    std::filesystem::remove(named);
+  }
+}
+
+// Scratch files of the same target left by runs killed on the way (empty, partial) are removed
+// by the next run to the folder; those of a process that still runs, of another file, and what
+// is not a regular file stay.
+TEST_F(PdfFileEnd, TheNextRunRemovesScratchFilesOfRunsThatAreGone) {
+  const std::string folder = dir_.path().toStdString();
+  const Child gone(false), running(true);
+  auto scratch = [](const std::string& target, pid_t pid, int serial) {
+    return target + ".new-" + std::to_string(pid) + "-" + std::to_string(serial);
+  };
+  std::ofstream(folder + "/" + scratch("run.pdf", gone.pid(), 1));
+  std::ofstream(folder + "/" + scratch("run.pdf", gone.pid(), 2), std::ios::binary) << "%PDF-1.4\n" << std::string(262144, 'x');
+  std::ofstream(folder + "/" + scratch("run.pdf", running.pid(), 1), std::ios::binary) << "%PDF-1.4\n";
+  std::ofstream(folder + "/" + scratch("other.pdf", gone.pid(), 1), std::ios::binary) << "%PDF-1.4\n";
+  ASSERT_EQ(::mkfifo((folder + "/" + scratch("run.pdf", gone.pid(), 3)).c_str(), 0644), 0);
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(folder + "/run.pdf");
+  EXPECT_TRUE(printRun(device, 1));
+  EXPECT_EQ(device.ENDRUN().pages, 1);
+  std::vector<std::string> left = {"run.pdf", scratch("other.pdf", gone.pid(), 1), scratch("run.pdf", gone.pid(), 3),
+                                   scratch("run.pdf", running.pid(), 1)};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(filesIn(folder), left);
+}
+
+// Setup refuses a PDF file that cannot be written when it is chosen, says why, and the device
+// keeps its earlier choices.
+TEST_F(PrintingTest, SetupRefusesAChosenFileThatCannotBeWritten) {
+  struct Case {
+    std::string name;
+    std::function<bool(const std::string&)> make;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"pipe.pdf", [](const std::string& at) { return ::mkfifo(at.c_str(), 0644) == 0; }, "it is a named pipe, not a file"},
+      {"folder.pdf", [](const std::string& at) { return ::mkdir(at.c_str(), 0755) == 0; }, "it is a folder, not a file"},
+      {"read-only.pdf",
+       [](const std::string& at) {
+         std::ofstream(at) << "kept";
+         return ::chmod(at.c_str(), 0444) == 0;
+       },
+       "the file is read-only"},
+      {"missing/run.pdf", [](const std::string&) { return true; }, "the folder " + path("missing") + " does not exist"},
+  };
+  PRINTINGDEVICE device("no such printer");
+  device.OUTPUTFILE(path("earlier.pdf"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string chosen = path(c.name);
+    ASSERT_TRUE(c.make(chosen));
+    seam::answerPrinterSetup([&](QPrinter& settings) {
+      settings.setOutputFormat(QPrinter::PdfFormat);
+      settings.setOutputFileName(QString::fromStdString(chosen));
+      settings.setPageOrientation(QPageLayout::Landscape);
+      settings.setCopyCount(3);
+      return true;
+    });
+    seam::answerBox(gui::BOXREPLYOK);
+    EXPECT_FALSE(device.SETUP());
+    ASSERT_FALSE(seam::boxes().empty());
+    EXPECT_EQ(seam::boxes().back().title, "Print Setup");
+    EXPECT_EQ(seam::boxes().back().text, "The PDF file " + chosen + " cannot be written: " + c.why + ".");
+    EXPECT_EQ(device.OUTPUTFILE(), path("earlier.pdf"));
+    EXPECT_EQ(device.ORIENTATION(), DMORIENT_PORTRAIT);
+    EXPECT_EQ(device.COPIES(), 1);
+  }
+}
+
+// The setup dialog itself looks at a chosen file without opening it: a named pipe without a
+// reader is refused at once (opening it would wait for a reader for ever), a dangling symbolic
+// link is taken and stays a link, and an existing file is replaced only when the user says so.
+TEST_F(PrintingTest, TheSetupDialogLooksAtAChosenFileWithoutOpeningIt) {
+  const std::string pipe = path("pipe.pdf"), link = path("link.pdf"), existing = path("existing.pdf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("missing.pdf", link.c_str()), 0);
+  std::ofstream(existing) << "the earlier file";
+  // Should the dialog open the pipe after all, the test's own reader lets it go on after a while
+  // (and the test fails) rather than hang; boxes of the dialog's own that the seam does not see
+  // are closed.
+  struct Watchdog {
+    std::atomic<bool> done{false}, pipeOpened{false};
+    std::thread thread;
+    ~Watchdog() {
+      done = true;
+      thread.join();
+    }
+  } watchdog;
+  watchdog.thread = std::thread([&watchdog, pipe] {
+    for (int waited = 0; waited < 30 && !watchdog.done; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (watchdog.done) return;
+    watchdog.pipeOpened = true;
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    while (!watchdog.done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fd >= 0) ::close(fd);
+  });
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+  });
+  closer.start(100);
+
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pipe));
+  const auto dialog = gui::makePrinterSetupDialog(nullptr, printer);
+  auto choose = [&](const std::string& file) {
+    dialog->show();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!name) return false;
+    name->setText(QString::fromStdString(file));
+    dialog->setResult(QDialog::Rejected);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    buttons->button(QDialogButtonBox::Ok)->click();
+    return dialog->result() == QDialog::Accepted;
+  };
+
+  seam::answerBox(gui::BOXREPLYOK);
+  EXPECT_FALSE(choose(pipe));
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().title, "Print Setup");
+  EXPECT_EQ(seam::boxes().back().text,
+            "The PDF file " + pipe + " cannot be written: it is a named pipe, not a file.\nChoose another file.");
+  EXPECT_TRUE(dialog->isVisible());
+
+  const size_t boxes = seam::boxes().size();
+  EXPECT_TRUE(choose(link));
+  EXPECT_EQ(seam::boxes().size(), boxes);  // nothing there yet: nothing to confirm
+  EXPECT_EQ(printer.outputFileName().toStdString(), link);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_FALSE(std::filesystem::exists(path("missing.pdf")));
+
+  for (const int reply : {gui::BOXREPLYNO, gui::BOXREPLYYES}) {
+    seam::answerBox(reply);
+    EXPECT_EQ(choose(existing), reply == gui::BOXREPLYYES);
+    EXPECT_EQ(seam::boxes().back().text, existing + " already exists.\nDo you want to replace it?");
+  }
+  EXPECT_EQ(contentOf(existing), "the earlier file");
+  EXPECT_FALSE(watchdog.pipeOpened) << "the dialog opened the named pipe";
+  EXPECT_TRUE(nodeAt(pipe) && nodeAt(pipe)->type == S_IFIFO);
 }
