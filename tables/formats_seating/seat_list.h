@@ -2,6 +2,7 @@
 // Rebuilding SEATLIST.DBF, the seats of one theater print run, from the seating blocks chosen
 // for the run. The ticket designer's SEATLIST method is a call of SEATLIST_REBUILD.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,18 @@ struct SeatBlock {
 // The seats one block yields: its rows times its seats (0 when either end of either is no label).
 long blockSeatCount(const SeatBlock& block);
 
+// Asked every thousand or so seats while a rebuild writes them (a theater may have millions):
+// FALSE stops the rebuild.
+using SeatListGoOn = std::function<bool()>;
+
 // Empties SEATLIST.DBF and writes one record per seat of the blocks, block by block, row by row,
 // seat by seat, committing once per block; returns the record count afterwards. With no blocks
 // the table is not touched and 0 is returned. A missing SEATLIST.DBF is created first with its
 // three fields. When the table cannot be opened (held by another program) or lacks one of its
-// character fields at its width, or cannot be emptied, the failure goes to the error handler and
+// character fields at its width, or cannot be rebuilt, the failure goes to the error handler and
 // 0 is returned.
-long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks);
+//
+// The seats are written into a new table beside SEATLIST.DBF, which takes its place only once
+// every seat is written: a rebuild that `goOn` stops (0 is returned, nothing is reported), that
+// fails, or whose program is killed leaves SEATLIST.DBF with the seats of the previous run.
+long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn = {});
