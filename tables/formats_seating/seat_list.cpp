@@ -1,5 +1,6 @@
 #include "tables/formats_seating/seat_list.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,39 @@ bool hasSeatListFields(SEATLIST& server) {
     }
   }
   return true;
+}
+
+// What tells one version of a file from another: a file written or replaced since differs.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The last rebuild of this program: the print dialog rebuilds the seat list and the print command
+// rebuilds it again from the same blocks right after; while the file is still the one written
+// the first time, writing millions of seats again would only make the user wait.
+struct LastRebuild {
+  std::string path;
+  std::vector<SeatBlock> blocks;
+  FileStamp stamp;
+  long count = 0;
+};
+std::optional<LastRebuild>& lastRebuild() {
+  static std::optional<LastRebuild> last;
+  return last;
 }
 
 // While it stands, the engine's reports about the new table are kept instead of shown: they name
@@ -193,7 +227,16 @@ long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks, const SeatListGoOn& 
   SEATLIST server;
   if (server.hasError() || !server.isOpen() || !hasSeatListFields(server)) return 0;
 
+  const std::string target = server.fileName();
+  std::optional<LastRebuild>& last = lastRebuild();
+  if (last && last->path == target && last->blocks == blocks && stampOf(target) == last->stamp) {
+    server.CLOSE();
+    return last->count;
+  }
+  last.reset();
   const std::optional<long> count = writeInPlaceOf(server, blocks, goOn);
   server.CLOSE();
-  return count.value_or(0);
+  if (!count) return 0;
+  if (const auto stamp = stampOf(target)) last = LastRebuild{target, blocks, *stamp, *count};
+  return *count;
 }

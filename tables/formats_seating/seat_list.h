@@ -15,6 +15,7 @@ struct SeatBlock {
   std::string lastSeat;    // LASTSEAT, as text
   std::string oddEvenAll;  // ODDEVENALL: "B" both, "O" odd, "E" even
   bool useRowI = false;    // USEROWI
+  bool operator==(const SeatBlock&) const = default;
 };
 
 // The seats one block yields: its rows times its seats (0 when either end of either is no label).
@@ -33,5 +34,7 @@ using SeatListGoOn = std::function<bool()>;
 //
 // The seats are written into a new table beside SEATLIST.DBF, which takes its place only once
 // every seat is written: a rebuild that `goOn` stops (0 is returned, nothing is reported), that
-// fails, or whose program is killed leaves SEATLIST.DBF with the seats of the previous run.
+// fails, or whose program is killed leaves SEATLIST.DBF with the seats of the previous run. A
+// rebuild from the same blocks as the last one of this program, while SEATLIST.DBF is still the
+// file that one wrote, keeps the file and returns its count.
 long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn = {});

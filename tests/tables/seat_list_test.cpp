@@ -216,6 +216,33 @@ TEST_F(SeatListTest, StoppedRebuildLeavesThePreviousRun) {
   EXPECT_LE(asked, 20);
 }
 
+// The print dialog rebuilds the seat list and the print command rebuilds it again from the same
+// blocks: while the file is the one the first rebuild wrote, it is kept as it is; once another
+// program has changed it, it is written again.
+TEST_F(SeatListTest, SameBlocksAgainKeepTheTableTheLastRebuildWrote) {
+  ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", kSeatList));
+  const std::vector<SeatBlock> blocks = {block("A", "C", "1", "4")};
+  const auto stamp = [this] {
+    struct stat st {};
+    ::stat(path("SEATLIST.DBF").c_str(), &st);
+    return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+  };
+  ASSERT_EQ(SEATLIST_REBUILD(blocks), 12);
+  const auto written = stamp();
+  EXPECT_EQ(SEATLIST_REBUILD(blocks), 12);
+  EXPECT_EQ(stamp(), written);
+  {
+    platform::DBSERVER other(platform::FILESPEC("SEATLIST.DBF"), false, false);
+    other.GOTO(1);
+    other.FIELDPUT("SEAT", std::string("77"));
+    other.CLOSE();
+  }
+  EXPECT_EQ(SEATLIST_REBUILD(blocks), 12);
+  EXPECT_EQ(seats(), (std::vector<std::string>{"A 1", "A 2", "A 3", "A 4", "B 1", "B 2", "B 3", "B 4", "C 1", "C 2",
+                                               "C 3", "C 4"}));
+  EXPECT_TRUE(errors.empty());
+}
+
 // A seat list with fields of its own besides the three (a memo among them) keeps its structure;
 // the new seats leave them empty, and the memo file is new with the table.
 TEST_F(SeatListTest, FieldsBesidesTheSeatsAreKept) {
