@@ -22,9 +22,9 @@ class DesignerPrintRun : public PrintRunContext {
   void SETUPPRINTER() override { device_.SETUP(&designer_); }
   void COPIES(int copies) override { device_.COPIES(copies); }
   bool hasNumberField() override { return designer_.OTN[1] || designer_.OTN[2] || designer_.OTN[3]; }
-  long SEATLIST(const std::vector<SeatBlock>& blocks) override {
-    if constexpr (requires { designer_.SEATLIST(blocks); })
-      return designer_.SEATLIST(blocks);
+  long SEATLIST(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) override {
+    if constexpr (requires { designer_.SEATLIST(blocks, goOn); })
+      return designer_.SEATLIST(blocks, goOn);
     else
       return 0;
   }

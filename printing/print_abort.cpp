@@ -1,5 +1,6 @@
 #include "printing/print_abort.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include "platform/printing/printer.h"
@@ -34,4 +35,11 @@ void PRINTABORT::CANCEL() {
   run_.cancelRun();
   if (job_ != nullptr) job_->ABORT();
   ENDDIALOG(0);
+}
+
+void CancelPoll::poll() {
+  constexpr qint64 kPollMilliseconds = 100;
+  if (sincePoll_.isValid() && sincePoll_.elapsed() < kPollMilliseconds) return;
+  QCoreApplication::processEvents();
+  sincePoll_.restart();
 }

@@ -5,6 +5,7 @@
 // can reach nothing but the box, so the designer that prints is neither edited nor closed
 // during the run. The auction card print command uses it as well.
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include "platform/gui/dialog_window.h"
@@ -36,4 +37,15 @@ class PRINTABORT : public PRINTABORTDLG {
   PrintRunContext& run_;
   QPointer<platform::printing::PRINTER> job_;
   bool cancelled_ = false;
+};
+
+// Lets the abort box's Cancel through now and then while a run works (sheets drawn, seats
+// written): at once the first time (the box shows, a click made while the previous job ended
+// arrives), later at most every tenth of a second, so the windows repaint meanwhile.
+class CancelPoll {
+ public:
+  void poll();
+
+ private:
+  QElapsedTimer sincePoll_;
 };

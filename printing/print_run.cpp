@@ -34,10 +34,29 @@ std::string sheetsText(long n) { return n == 1 ? "1 sheet" : std::to_string(n) +
 
 }  // namespace
 
+std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std::vector<SeatBlock>& blocks,
+                                                 QPointer<PRINTABORT>& box) {
+  CancelPoll poll;
+  bool asked = false;
+  const long seats = run.SEATLIST(blocks, [&] {
+    // Asked once the first thousand seats are written: a rebuild that takes no time shows no box.
+    if (!asked && !box) {
+      box = new PRINTABORT(run, nullptr);
+      box->SHOW();
+    }
+    asked = true;
+    poll.poll();
+    return box && !box->cancelled();
+  });
+  if (box && box->cancelled()) return std::nullopt;
+  return seats;
+}
+
 void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<PRINTER>()>& makeJob) {
   PrintRunCache shared;  // what the jobs of the run work out once (pictures, text blocks)
-  QPointer<PRINTABORT> box;  // one box for the whole run; a modeless box deletes itself once destroyed
-  bool cancelled = false;
+  // One box for the whole run; a modeless box deletes itself once destroyed.
+  QPointer<PRINTABORT> box = loop.box;
+  bool cancelled = box && box->cancelled();
   std::string failure;
   while (loop.NLEFT > 0) {
     std::unique_ptr<PRINTER> job = makeJob();

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "printing/print_run_context.h"
 #include "printing/sheet_layout.h"
@@ -16,6 +18,7 @@ namespace platform::printing {
 class PRINTER;
 class PRINTINGDEVICE;
 }  // namespace platform::printing
+class PRINTABORT;
 
 // Takes the run's landscape exit edge (options.rightEdge) from the driver (a landscape page turned
 // by 90 degrees: the right edge leaves first; 270: the left), then fits the paper by the device's
@@ -34,19 +37,28 @@ struct PrintJobLoop {
   std::string title;          // the job name, and the title of the run's messages
   std::string failure;        // the failure message's first line
   long sheets = 0;            // the sheets the whole run prints (told after a cancelled PDF run)
+  PRINTABORT* box = nullptr;  // the run's abort box when it stands already; the loop takes it over
 };
 
 // The sheets a run of `count` tickets or cards prints at `perSheet` a sheet, its copies included
 // when the device cannot make them itself.
 long runSheets(long count, int perSheet, const platform::printing::PRINTINGDEVICE& device);
 
+// Rebuilds the seat list of a theater run from the blocks under the abort box: `box` when it
+// stands already, else, once the rebuild has written its first thousand seats, a box shown then
+// and kept in `box` for the caller (who destroys it or hands it on to the job loop). The windows
+// repaint meanwhile, and the box's Cancel or Escape stops the rebuild within a moment and leaves
+// SEATLIST.DBF as it was. The seat count; none after Cancel.
+std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std::vector<SeatBlock>& blocks,
+                                                 QPointer<PRINTABORT>& box);
+
 // While tickets are left: makes the next job, keeps it in OPRNTR, and, when it can be set up,
-// prints it; clears OPRNTR after each job. One abort box stands from the first job to the last,
-// and the jobs share what is the same on every sheet (print_run_cache.h). The run ends when no ticket
-// is left, when the abort box cancels it, when a job cannot be set up (the printing layer has
-// told the user why), when a job fails (a message says so), and when a job printed nothing.
-// Then the device ends the run: a PDF file is put in place, or the user is told why it could
-// not be; after Cancel the user is told how many of the run's sheets the file holds, or that
-// nothing was printed.
+// prints it; clears OPRNTR after each job. One abort box stands from the first job (or from the
+// step before it that showed the box, loop.box) to the last, and the jobs share what is the same
+// on every sheet (print_run_cache.h). The run ends when no ticket is left, when the abort box
+// cancels it, when a job cannot be set up (the printing layer has told the user why), when a job
+// fails (a message says so), and when a job printed nothing. Then the device ends the run: a PDF
+// file is put in place, or the user is told why it could not be; after Cancel the user is told
+// how many of the run's sheets the file holds, or that nothing was printed.
 void RUNPRINTJOBS(const PrintJobLoop& loop,
                   const std::function<std::unique_ptr<platform::printing::PRINTER>()>& makeJob);

@@ -30,8 +30,9 @@ class PrintRunContext {
 
   // The raffle dialog: whether the composition has at least one number field.
   virtual bool hasNumberField() { return false; }
-  // The theater dialog: rebuilds the seat list from the chosen blocks; the seat count.
-  virtual long SEATLIST(const std::vector<SeatBlock>& blocks) { return 0; }
+  // The theater dialog: rebuilds the seat list from the chosen blocks, asking `goOn` now and then
+  // whether to go on; the seat count (0 when stopped).
+  virtual long SEATLIST(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) { return 0; }
 
   // The abort box's Cancel: no tickets are left (NLEFT := 0). The job stays the designer's
   // OPRNTR until the print command has destroyed it, so the designer cannot close under it.

@@ -1,6 +1,5 @@
 #include "printing/printer_parts.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 #include "designer/window/element_spec.h"
@@ -41,11 +40,4 @@ LayerArea canvasLayerArea(const BoundingBox& canvasArea, bool bottomScrollBar, i
   return LayerArea{PrintUnits::truncate(corner.x * f), PrintUnits::truncate(corner.y * f),
                    PrintUnits::truncate(std::max(NENDX, canvasArea.size.width) * f),
                    PrintUnits::truncate(std::max(NTOPY, canvasArea.size.height) * f)};
-}
-
-void CancelPoll::poll() {
-  constexpr qint64 kPollMilliseconds = 100;
-  if (sincePoll_.isValid() && sincePoll_.elapsed() < kPollMilliseconds) return;
-  QCoreApplication::processEvents();
-  sincePoll_.restart();
 }

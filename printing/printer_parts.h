@@ -1,15 +1,15 @@
 #pragma once
 // What the raffle, theater and auction printer jobs share besides the page arithmetic: the box an
 // element prints from, the page frame of a new sheet, the picture element of a layer, and
-// letting the abort box's Cancel through while a sheet is drawn.
+// letting the abort box's Cancel through while a sheet is drawn (CancelPoll, print_abort.h).
 
-#include <QElapsedTimer>
 #include <string>
 
 #include "platform/gdi/surface.h"
 #include "platform/gui/control.h"
 #include "printing/field_placement.h"
 #include "printing/picture_layers.h"
+#include "printing/print_abort.h"
 #include "printing/print_units.h"
 
 // The working-form box of an element's control (design pixels, y up): its origin and size, the
@@ -31,14 +31,3 @@ LayerPicture layerPicture(const std::string& fileName, char layer, const platfor
 // form, in printer pixels.
 LayerArea canvasLayerArea(const platform::gui::BoundingBox& canvasArea, bool bottomScrollBar, int NENDX, int NTOPY,
                           const PrintUnits& units);
-
-// Lets the abort box's Cancel through now and then while sheets are drawn: at once the first
-// time (the box shows, a click made while the previous job ended arrives), later at most every
-// tenth of a second.
-class CancelPoll {
- public:
-  void poll();
-
- private:
-  QElapsedTimer sincePoll_;
-};

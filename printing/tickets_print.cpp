@@ -8,6 +8,7 @@
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/strings.h"
 #include "printing/designer_print_run.h"
+#include "printing/print_abort.h"
 #include "printing/print_adjust.h"
 #include "printing/print_command.h"
 #include "printing/print_run.h"
@@ -34,7 +35,9 @@ bool hasSeatField(const TICKETS& t) {
 
 void TICKETS::UPFORMAT() { storeFormatAdjustments(this, APRINTS, formatId()); }
 
-long TICKETS::SEATLIST(const std::vector<SeatBlock>& blocks) { return SEATLIST_REBUILD(blocks); }
+long TICKETS::SEATLIST(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) {
+  return SEATLIST_REBUILD(blocks, goOn);
+}
 
 void TICKETS::PRINTIT() {
   const std::shared_ptr<PRINTINGDEVICE> ownDevice = startPrintRun(*this);
@@ -79,8 +82,9 @@ void TICKETS::PRINTIT() {
   const FittedRun fitted = fitRunToPaper(device, APRINTS, *adjustments);
   const RunGeometry& geometry = fitted.geometry;
 
+  QPointer<PRINTABORT> box;  // a box the seat list's rebuild showed stands on for the jobs
   if (theater) {
-    NCARDS = SEATLIST(seats->ABLOCKS);
+    NCARDS = rebuildSeatListUnderAbortBox(run, seats->ABLOCKS, box).value_or(0);
   } else {
     NCARDS = raffle->NCARDS;
   }
@@ -102,7 +106,7 @@ void TICKETS::PRINTIT() {
 
   const long perSheetArgument = static_cast<long>(std::trunc(slotNumber(APRINTS, 26)));
   RUNPRINTJOBS(PrintJobLoop{run, device, NLEFT, OPRNTR, "Print Tickets", "The tickets could not be printed.",
-                            runSheets(NCARDS, perSheet, device)},
+                            runSheets(NCARDS, perSheet, device), box},
                [&]() -> std::unique_ptr<platform::printing::PRINTER> {
                  std::unique_ptr<TICKETPRINTER> job;
                  if (theater)

@@ -4,7 +4,9 @@
 
 #include "platform/gui/message_box.h"
 #include "platform/runtime/strings.h"
+#include "printing/print_abort.h"
 #include "printing/print_adjust.h"
+#include "printing/print_run.h"
 #include "printing/print_templates.h"
 #include "tables/formats_seating/seating.h"
 
@@ -136,7 +138,15 @@ void TTPRINTDLG::print() {
                                 useRowI == "T"});
   }
   if (!blocksHaveSeats()) return;
-  NCARDS = run_.SEATLIST(ABLOCKS);
+  QPointer<PRINTABORT> box;
+  const std::optional<long> seats = rebuildSeatListUnderAbortBox(run_, ABLOCKS, box);
+  if (box) box->DESTROY();
+  if (!seats) {
+    // Cancel in the abort box: the run ends before anything is printed.
+    ENDDIALOG(0);
+    return;
+  }
+  NCARDS = *seats;
   // No seat list (the table could not be written; the error has been reported): nothing to print.
   if (NCARDS <= 0) return;
   run_.COPIES(1);

@@ -1,5 +1,6 @@
 // Rebuilding the seat list of a 100,000-seat theater run into SEATLIST.DBF, beside writing the
-// same 100,000 three-field records with shapelib's DBF writer.
+// same 100,000 three-field records with shapelib's DBF writer; and of the largest block the
+// seating grid lets through (rows 1 to 999 by seats 1 to 9999, ten million seats).
 
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
@@ -42,18 +43,29 @@ private:
   std::filesystem::path path_, previous_;
 };
 
-void BM_SeatListRebuild(benchmark::State& state) {
+// A rebuild from the same blocks as the last one keeps the table it wrote, so the iterations
+// take turns with two theaters of the same size.
+void rebuildInTurns(benchmark::State& state, const std::vector<SeatBlock>& blocks, long seats) {
   Folder folder;
-  const auto blocks = theater();
+  std::vector<SeatBlock> other = blocks;
+  for (SeatBlock& b : other) b.section += " (other)";
   long count = 0;
+  bool turn = false;
   for (auto _ : state) {
-    count = SEATLIST_REBUILD(blocks);
+    count = SEATLIST_REBUILD((turn = !turn) ? blocks : other);
     benchmark::DoNotOptimize(count);
   }
-  if (count != 100000) state.SkipWithError("the rebuild did not write 100,000 seats");
+  if (count != seats) state.SkipWithError("the rebuild did not write every seat");
   state.SetItemsProcessed(state.iterations() * count);
 }
+
+void BM_SeatListRebuild(benchmark::State& state) { rebuildInTurns(state, theater(), 100000); }
 BENCHMARK(BM_SeatListRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_SeatListRebuildWholeGrid(benchmark::State& state) {
+  rebuildInTurns(state, {SeatBlock{"Gallery", "1", "999", "1", "9999", "B", false}}, 999L * 9999L);
+}
+BENCHMARK(BM_SeatListRebuildWholeGrid)->Unit(benchmark::kSecond)->Iterations(2);
 
 void BM_ShapelibWriter(benchmark::State& state) {
   Folder folder;

@@ -243,8 +243,9 @@ class TICKETS : public DesignerWindow {
   void UPFORMAT();
 
   // ==== seat list: theater runs ================================================================
-  // Rebuilds SEATLIST.DBF from the chosen seating blocks; the number of seats.
-  long SEATLIST(const std::vector<SeatBlock>& blocks);
+  // Rebuilds SEATLIST.DBF from the chosen seating blocks; the number of seats. `goOn` is asked now
+  // and then while the seats are written and may stop the rebuild (0 seats, the table unchanged).
+  long SEATLIST(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn = {});
 
  private:
   void applyFormatArg(const std::string& formatArg);

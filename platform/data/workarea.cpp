@@ -131,6 +131,14 @@ DbStruct DBSTRUCT()
     return s ? s->DBSTRUCT() : DbStruct{};
 }
 
+std::string memoFileOf(std::string_view table)
+{
+    FILESPEC m{table};
+    bool upperExt = m.EXTENSION() == Upper(m.EXTENSION()) && m.EXTENSION() != Lower(m.EXTENSION());
+    m.EXTENSION(upperExt ? ".DBT" : ".dbt");
+    return m.resolved();
+}
+
 bool DBCREATE(std::string_view file, const DbStruct& structure, std::string_view driver)
 {
     const char* op = "DBCREATE";
@@ -169,10 +177,7 @@ bool DBCREATE(std::string_view file, const DbStruct& structure, std::string_view
     ok = fd >= 0 && fileops::writeAt(fd, header, 0) && fileops::syncFile(fd);
     if (fd >= 0) ::close(fd);
     if (ok && memo) {
-        FILESPEC m{path};
-        bool upperExt = m.EXTENSION() == Upper(m.EXTENSION()) && m.EXTENSION() != Lower(m.EXTENSION());
-        m.EXTENSION(upperExt ? ".DBT" : ".dbt");
-        memoPath = m.resolved();
+        memoPath = memoFileOf(path);
         memoTmp = detail::scratchNameBeside(memoPath);
         int mfd = fileops::createNew(memoTmp);
         ok = mfd >= 0 && detail::DbtFile::writeEmpty(mfd) && fileops::syncFile(mfd);

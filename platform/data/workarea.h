@@ -27,6 +27,9 @@ DbStruct DBSTRUCT();
 // Creates an empty table (and its memo file when the structure has memo fields),
 // replacing an existing one that nobody holds open.
 bool DBCREATE(std::string_view file, const DbStruct& structure, std::string_view driver = "DBFNTX");
+// The memo file of a table file: its name with the extension ".dbt" (".DBT" when the table's
+// extension is upper case), resolved in the default folder; DBCREATE makes it there.
+std::string memoFileOf(std::string_view table);
 bool DbApp(std::string_view file);    // APPEND FROM file
 bool DbCopy(std::string_view file);   // COPY TO file
 bool DbZap();

@@ -1,8 +1,18 @@
 #include "tables/formats_seating/seat_list.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "platform/data/filespec.h"
 #include "platform/data/workarea.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_replace.h"
+#include "platform/runtime/files.h"
 #include "tables/formats_seating/row_seat_sequences.h"
 #include "tables/formats_seating/seating.h"
 
@@ -43,6 +53,166 @@ bool hasSeatListFields(SEATLIST& server) {
   return true;
 }
 
+// What tells one version of a file from another: a file written or replaced since differs.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The last rebuild of this program: the print dialog rebuilds the seat list and the print command
+// rebuilds it again from the same blocks right after; while the file is still the one written
+// the first time, writing millions of seats again would only make the user wait.
+struct LastRebuild {
+  std::string path;
+  std::vector<SeatBlock> blocks;
+  FileStamp stamp;
+  long count = 0;
+};
+std::optional<LastRebuild>& lastRebuild() {
+  static std::optional<LastRebuild> last;
+  return last;
+}
+
+// While it stands, the engine's reports about the new table are kept instead of shown: they name
+// a file the user never sees, and one failure can raise several. The first is kept.
+class ReportsKept {
+ public:
+  ReportsKept() : previous_(platform::setErrorHook([this](const platform::ErrorInfo& e) {
+                    if (!first_) first_ = e;
+                  })) {}
+  ~ReportsKept() { platform::setErrorHook(previous_); }
+  ReportsKept(const ReportsKept&) = delete;
+  ReportsKept& operator=(const ReportsKept&) = delete;
+
+  // Runs `step` with the program's own handler in place (it may show whatever else goes wrong).
+  bool outside(const SeatListGoOn& step) {
+    platform::ErrorHook mine = platform::setErrorHook(previous_);
+    const bool result = step();
+    platform::setErrorHook(std::move(mine));
+    return result;
+  }
+  // Why the rebuild failed, in the user's words.
+  std::string why() const {
+    if (!first_) return "it could not be written";
+    if (first_->osCode != 0) return std::strerror(first_->osCode);
+    return first_->text;
+  }
+
+ private:
+  std::optional<platform::ErrorInfo> first_;
+  platform::ErrorHook previous_;
+};
+
+enum class Filled { Done, Stopped, Failed };
+
+constexpr long kSeatsBetweenQuestions = 1024;
+
+// Appends the seats of the blocks to `table`, committing after each block.
+Filled fillSeats(platform::DBSERVER& table, const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn,
+                 ReportsKept& reports) {
+  // Fields by position: a name looked up for every one of millions of seats is most of the work.
+  const int section = table.FieldPos("SECTION"), row = table.FieldPos("ROW"), seat = table.FieldPos("SEAT");
+  long sinceAsked = 0;
+  for (const SeatBlock& block : blocks) {
+    const auto rows = GETROWS(block.firstRow, block.lastRow, block.useRowI);
+    const auto seats = GETSEATS(block.firstSeat, block.lastSeat, block.oddEvenAll);
+    const platform::Value sectionValue{block.section};
+    for (const auto& rowLabel : rows) {
+      const platform::Value rowValue{rowLabel};
+      for (const auto& seatNumber : seats) {
+        if (!table.APPEND() || platform::isNil(table.FIELDPUT(section, sectionValue)) ||
+            platform::isNil(table.FIELDPUT(row, rowValue)) ||
+            platform::isNil(table.FIELDPUT(seat, platform::Value{seatNumber})))
+          return Filled::Failed;
+        if (goOn && ++sinceAsked == kSeatsBetweenQuestions) {
+          sinceAsked = 0;
+          if (!reports.outside(goOn)) return Filled::Stopped;
+        }
+      }
+    }
+    if (!table.COMMIT()) return Filled::Failed;
+  }
+  return Filled::Done;
+}
+
+// Writes the seats into a new table of the seat list's structure beside it and puts that in
+// the seat list's place (with a memo file of its own when the structure has memo fields). The
+// seat list's server holds the file meanwhile. The seat count; none when `goOn` stopped the
+// rebuild or it failed (reported), and the seat list is then as it was.
+std::optional<long> writeInPlaceOf(SEATLIST& server, const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) {
+  const std::string target = server.fileName();
+  const platform::DbStruct structure = server.DBSTRUCT();
+  const bool memo =
+      std::any_of(structure.begin(), structure.end(), [](const platform::DbFieldInfo& f) { return f.type == 'M'; });
+  const std::string scratch = platform::fileops::scratchNameBeside(target);
+  std::vector<platform::FileMove> moves;
+  if (memo) moves.push_back({platform::memoFileOf(scratch), platform::memoFileOf(target)});
+  moves.push_back({scratch, target});
+  const auto removeScratch = [&moves] {
+    for (const auto& m : moves) ::unlink(m.from.c_str());
+  };
+
+  Filled filled = Filled::Failed;
+  long count = 0;
+  bool replaced = false, halfReplaced = false;
+  std::string why;
+  {
+    ReportsKept reports;
+    if (platform::DBCREATE(scratch, structure)) {
+      platform::DBSERVER table(platform::FILESPEC(scratch), false, false);
+      if (table.isOpen()) {
+        filled = fillSeats(table, blocks, goOn, reports);
+        count = table.RECCOUNT();
+      }
+      if (!table.CLOSE() && filled == Filled::Done) filled = Filled::Failed;
+    }
+    if (filled == Filled::Done) {
+      // The seat list's server holds the file: nobody else can have it while it is replaced.
+      const platform::ReplaceResult r = platform::replaceTogether(moves, /*lockTargets=*/false);
+      replaced = r.ok;
+      if (!r.ok && !r.unchanged) {
+        platform::finishReplacements(platform::FILESPEC(target).DRIVE() + platform::FILESPEC(target).PATH());
+        replaced = !platform::fileExists(scratch);
+        halfReplaced = !replaced;
+      }
+      if (!replaced && r.osCode != 0) why = std::strerror(r.osCode);
+    }
+    if (why.empty()) why = reports.why();
+  }
+  if (replaced) return count;
+  const platform::FILESPEC file(target);
+  const std::string name = file.FILENAME() + file.EXTENSION();
+  if (halfReplaced) {
+    // The journal of the replacement finishes it when the table is next opened.
+    platform::reportError({"Table error",
+                           "The seat list " + name + " could not be replaced completely (" + why +
+                               "); that is completed when it is next opened.",
+                           "rebuild", target, 0});
+    return std::nullopt;
+  }
+  removeScratch();
+  if (filled != Filled::Stopped) {
+    platform::reportError({"Table error",
+                           "The seat list " + name + " could not be rebuilt: " + why +
+                               ". It still holds the seats of the previous run.",
+                           "rebuild", target, 0});
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 long blockSeatCount(const SeatBlock& block) {
@@ -50,33 +220,23 @@ long blockSeatCount(const SeatBlock& block) {
                            GETSEATS(block.firstSeat, block.lastSeat, block.oddEvenAll).size());
 }
 
-long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks) {
+long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) {
   if (blocks.empty()) return 0;
 
   if (!createSeatListWhenMissing()) return 0;
   SEATLIST server;
   if (server.hasError() || !server.isOpen() || !hasSeatListFields(server)) return 0;
 
-  // A table that could not be emptied still holds the previous run: counting its seats as this
-  // run's would print them again. The engine has reported why.
-  if (!server.ZAP()) {
+  const std::string target = server.fileName();
+  std::optional<LastRebuild>& last = lastRebuild();
+  if (last && last->path == target && last->blocks == blocks && stampOf(target) == last->stamp) {
     server.CLOSE();
-    return 0;
+    return last->count;
   }
-  for (const SeatBlock& block : blocks) {
-    const auto rows = GETROWS(block.firstRow, block.lastRow, block.useRowI);
-    const auto seats = GETSEATS(block.firstSeat, block.lastSeat, block.oddEvenAll);
-    for (const auto& row : rows) {
-      for (const auto& seat : seats) {
-        server.APPEND();
-        server.SECTION(block.section);
-        server.ROW(row);
-        server.SEAT(seat);
-      }
-    }
-    server.COMMIT();
-  }
-  const long count = server.RECCOUNT();
+  last.reset();
+  const std::optional<long> count = writeInPlaceOf(server, blocks, goOn);
   server.CLOSE();
-  return count;
+  if (!count) return 0;
+  if (const auto stamp = stampOf(target)) last = LastRebuild{target, blocks, *stamp, *count};
+  return *count;
 }

@@ -18,7 +18,7 @@ class RecordingRun : public PrintRunContext {
   void SETUPPRINTER() override { ++setups; }
   void COPIES(int n) override { copies = n; }
   bool hasNumberField() override { return numbered; }
-  long SEATLIST(const std::vector<SeatBlock>& blocks) override {
+  long SEATLIST(const std::vector<SeatBlock>& blocks, const SeatListGoOn&) override {
     seatListBlocks = blocks;
     return seatCount;
   }

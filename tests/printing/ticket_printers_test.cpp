@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -619,6 +620,76 @@ TEST_F(TheaterPrinting, ModesAndTicketsPastTheEndOfTheSeatList) {
       "TTPrintDlg");
   t->PRINTIT();
   EXPECT_TRUE(runs->device->jobs().empty());
+}
+
+// A block of rows 1 to 999 by seats 1 to 2000 (two million seats) takes its time to write: the
+// abort box stands while the seat list is built, the designer repaints meanwhile, and Cancel (a
+// click or Escape) stops the build. Nothing is printed, no further box comes, and SEATLIST.DBF
+// holds the previous run's seats byte for byte, with nothing left beside it.
+TEST_F(TheaterPrinting, CancelWhileTheSeatListIsBuiltPrintsNothingAndKeepsThePreviousSeats) {
+  TICKETS* t = openSample("T6012", "Evening Performance");
+  printTheater(t, {"Box A"});
+  ASSERT_EQ(pages(isSeat).size(), 1u);
+  {
+    SEATING seating;
+    seating.APPEND();
+    seating.THEATER("Sample Playhouse");
+    seating.SECTION("Gallery");
+    seating.FIRSTROW("1");
+    seating.LASTROW("999");
+    seating.FIRSTSEAT(1);
+    seating.LASTSEAT(2000);
+    seating.ODDEVENALL("B");
+    seating.CLOSE();
+  }
+  const auto bytes = [this](const char* name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string previous = bytes("SEATLIST.DBF");
+  const auto folder = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path(".")))
+      if (e.path().filename().string().rfind("SEATLIST", 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+  };
+
+  // Counts the designer's repaints.
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      count += e->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  QWidget* canvas = t->widget();
+  canvas->installEventFilter(&paints);
+
+  for (const CancelLater::How how : {CancelLater::How::Mouse, CancelLater::How::Escape}) {
+    SCOPED_TRACE(how == CancelLater::How::Mouse ? "mouse" : "Escape");
+    runs->device = std::make_shared<RecordingPrintingDevice>();
+    // Once the box stands, the designer is asked to repaint; the user cancels once it has.
+    int paintsBefore = -1;
+    CancelLater cancel(
+        [&] {
+          if (paintsBefore < 0) {
+            paintsBefore = paints.count;
+            canvas->update();
+            return false;
+          }
+          return paints.count > paintsBefore;
+        },
+        how);
+    printTheater(t, {"Gallery"});
+    EXPECT_TRUE(cancel.done());
+    EXPECT_EQ(cancel.boxesSeen(), 1);
+    EXPECT_TRUE(runs->device->jobs().empty());
+    EXPECT_TRUE(seam::boxes().empty());
+    EXPECT_EQ(t->OPRNTR, nullptr);
+    EXPECT_TRUE(bytes("SEATLIST.DBF") == previous) << "SEATLIST.DBF is not the previous run's";
+    EXPECT_EQ(folder(), std::vector<std::string>{"SEATLIST.DBF"});
+  }
+  canvas->removeEventFilter(&paints);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <fstream>
+#include <set>
+#include <sstream>
 
+#include "platform/runtime/file_replace.h"
+#include "support/fault_runner.h"
 #include "tables/formats_seating/seat_list.h"
 #include "tables/formats_seating/seating.h"
 #include "table_fixture.h"
@@ -43,6 +49,20 @@ protected:
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     return count;
+  }
+
+  // The names of the files in the folder (the test's own by default).
+  std::set<std::string> files(const std::filesystem::path& folder = {}) const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.empty() ? folder_ : folder))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+  std::string bytes(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
   }
 };
 
@@ -158,13 +178,126 @@ TEST_F(SeatListTest, FieldOfTheWrongTypeOrWidthIsReportedOnceAndTheTableKept) {
   }
 }
 
-TEST_F(SeatListTest, TableThatCannotBeEmptiedKeepsThePreviousRunAndCountsNothing) {
+// The disk fills before the new table's header is written, and after some of its seats are: one
+// message, and the table keeps the previous run with nothing beside it.
+TEST_F(SeatListTest, TableThatCannotBeRebuiltKeepsThePreviousRunAndCountsNothing) {
   ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", kSeatList));
   ASSERT_EQ(SEATLIST_REBUILD({block("A", "A", "1", "2")}), 2);
-  errors.clear();
-  EXPECT_EQ(rebuildWithFilesCappedAt(100, {block("B", "B", "1", "5")}), 0);
-  EXPECT_FALSE(errors.empty());
-  EXPECT_EQ(seats(), (std::vector<std::string>{"A 1", "A 2"}));
+  for (rlim_t cap : {rlim_t{100}, rlim_t{4000}}) {
+    SCOPED_TRACE(cap);
+    errors.clear();
+    EXPECT_EQ(rebuildWithFilesCappedAt(cap, {block("B", "B", "1", "500")}), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text,
+              "The seat list SEATLIST.DBF could not be rebuilt: File too large. It still holds the seats of the previous "
+              "run.");
+    EXPECT_EQ(seats(), (std::vector<std::string>{"A 1", "A 2"}));
+    EXPECT_EQ(files(), std::set<std::string>{"SEATLIST.DBF"});
+  }
+}
+
+// A rebuild stopped half way (the user cancels the run) leaves the previous run's table byte for
+// byte, and nothing beside it; it is asked now and then, not for every seat.
+TEST_F(SeatListTest, StoppedRebuildLeavesThePreviousRun) {
+  ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", kSeatList));
+  ASSERT_EQ(SEATLIST_REBUILD({block("A", "A", "1", "2")}), 2);
+  const std::string before = bytes("SEATLIST.DBF");
+  int asked = 0;
+  // Rows 1 to 999 by seats 1 to 9999: ten million seats.
+  EXPECT_EQ(SEATLIST_REBUILD({block("1", "999", "1", "9999")}, [&asked] { return ++asked < 3; }), 0);
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(bytes("SEATLIST.DBF") == before) << "SEATLIST.DBF is not the previous run's";
+  EXPECT_EQ(files(), std::set<std::string>{"SEATLIST.DBF"});
+  // A run of 2,000 seats is asked about a couple of times.
+  asked = 0;
+  EXPECT_EQ(SEATLIST_REBUILD({block("A", "B", "1", "1000")}, [&asked] { return ++asked > 0; }), 2000);
+  EXPECT_GE(asked, 1);
+  EXPECT_LE(asked, 20);
+}
+
+// The print dialog rebuilds the seat list and the print command rebuilds it again from the same
+// blocks: while the file is the one the first rebuild wrote, it is kept as it is; once another
+// program has changed it, it is written again.
+TEST_F(SeatListTest, SameBlocksAgainKeepTheTableTheLastRebuildWrote) {
+  ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", kSeatList));
+  const std::vector<SeatBlock> blocks = {block("A", "C", "1", "4")};
+  const auto stamp = [this] {
+    struct stat st {};
+    ::stat(path("SEATLIST.DBF").c_str(), &st);
+    return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+  };
+  ASSERT_EQ(SEATLIST_REBUILD(blocks), 12);
+  const auto written = stamp();
+  EXPECT_EQ(SEATLIST_REBUILD(blocks), 12);
+  EXPECT_EQ(stamp(), written);
+  {
+    platform::DBSERVER other(platform::FILESPEC("SEATLIST.DBF"), false, false);
+    other.GOTO(1);
+    other.FIELDPUT("SEAT", std::string("77"));
+    other.CLOSE();
+  }
+  EXPECT_EQ(SEATLIST_REBUILD(blocks), 12);
+  EXPECT_EQ(seats(), (std::vector<std::string>{"A 1", "A 2", "A 3", "A 4", "B 1", "B 2", "B 3", "B 4", "C 1", "C 2",
+                                               "C 3", "C 4"}));
+  EXPECT_TRUE(errors.empty());
+}
+
+// A seat list with fields of its own besides the three (a memo among them) keeps its structure;
+// the new seats leave them empty, and the memo file is new with the table.
+TEST_F(SeatListTest, FieldsBesidesTheSeatsAreKept) {
+  ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", platform::DbStruct{{"SECTION", 'C', 25, 0},
+                                                                    {"ROW", 'C', 3, 0},
+                                                                    {"SEAT", 'C', 4, 0},
+                                                                    {"NOTE", 'M', 10, 0},
+                                                                    {"PRICE", 'N', 6, 2}}));
+  {
+    platform::DBSERVER previous(platform::FILESPEC("SEATLIST.DBF"), false, false);
+    previous.APPEND();
+    previous.FIELDPUT("NOTE", std::string("a note of the previous run"));
+    previous.CLOSE();
+  }
+  EXPECT_EQ(SEATLIST_REBUILD({block("A", "A", "1", "2")}), 2);
+  EXPECT_TRUE(errors.empty());
+  const std::string file = path("SEATLIST.DBF");
+  EXPECT_EQ(dbfreadStructure(file), "SECTION C 25 0;ROW C 3 0;SEAT C 4 0;NOTE M 10 0;PRICE N 6 2");
+  EXPECT_EQ(dbfreadRecords(file, "SECTION,ROW,SEAT,NOTE,PRICE"), "Main|A|1|None|None\nMain|A|2|None|None\n");
+  EXPECT_EQ(files(), (std::set<std::string>{"SEATLIST.DBF", "SEATLIST.DBT"}));
+}
+
+// The program killed, or the disk full, at any file-changing step of a rebuild: the next start
+// finds the previous run's seats or the new ones, whole, and nothing beside them, and its next
+// rebuild writes the new seats.
+TEST_F(SeatListTest, KilledOrFullDiskRebuildLeavesThePreviousSeatsOrTheNew) {
+  using faulttest::Fault;
+  const faulttest::FaultRoot root;
+  const std::vector<SeatBlock> next = {block("A", "B", "1", "2"), block("1", "1", "5", "5", "B", false, "Loge")};
+  const std::vector<std::string> previousSeats = {"A 1", "A 2", "A 3"},
+                                 nextSeats = {"A 1", "A 2", "B 1", "B 2", "Loge:1 5"};
+  for (const Fault fault : {Fault::Stop, Fault::DiskFull}) {
+    SCOPED_TRACE(faulttest::name(fault));
+    const long points = faulttest::everyPoint(
+        fault,
+        [] {
+          ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", kSeatList));
+          ASSERT_EQ(SEATLIST_REBUILD({block("A", "A", "1", "3")}), 3);
+        },
+        [&next] { return SEATLIST_REBUILD(next) == 5; },
+        [&](const faulttest::Outcome& o) {
+          SCOPED_TRACE(o.point);
+          platform::removeStaleScratch(o.folder, {});  // what the next start does
+          EXPECT_EQ(files(o.folder), std::set<std::string>{"SEATLIST.DBF"});
+          const std::vector<std::string> found = seats();
+          if (o.reported)
+            EXPECT_EQ(found, nextSeats);
+          else
+            EXPECT_TRUE(found == previousSeats || found == nextSeats) << ::testing::PrintToString(found);
+          EXPECT_EQ(SEATLIST_REBUILD(next), 5);
+          EXPECT_EQ(seats(), nextSeats);
+        },
+        root.sub(faulttest::name(fault)));
+    EXPECT_GT(points, 5);
+  }
 }
 
 TEST_F(SeatListTest, TableThatCannotBeCreatedIsReportedOnce) {
