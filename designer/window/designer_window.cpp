@@ -21,6 +21,30 @@ DesignerWindow::DesignerWindow(STANDARDSHELLWINDOW* owner, const DialogTemplate*
 
 STANDARDSHELLWINDOW* DesignerWindow::shell() const { return isDestroyed() ? nullptr : shell_; }
 
+void DesignerWindow::showMode(int modeButton) {
+  modeButton_ = modeButton;
+  SHOWDESIGNERMODE(shell(), modeButton_);
+}
+
+void DesignerWindow::ACTIVATE() {
+  OLEDATAWINDOW::ACTIVATE();
+  if (modeButton_ != 0) SHOWDESIGNERMODE(shell(), modeButton_);
+}
+
+void DesignerWindow::takeShell() {
+  holdsShell_ = true;
+  TAKESHELL(shell());
+}
+
+void DesignerWindow::releaseShell() {
+  STANDARDSHELLWINDOW* s = shell();
+  if (!holdsShell_ || !s) return;
+  holdsShell_ = false;
+  for (Window* child : s->children())
+    if (auto* other = dynamic_cast<DesignerWindow*>(child); other && other != this && other->holdsShell_) return;
+  RELEASESHELL(s);
+}
+
 void DesignerWindow::dropSelectionFrame(bool repaint, int grow) {
   if (!ORECT) return;
   BoundingBox box = ORECT->BOUNDINGBOX();
@@ -49,6 +73,8 @@ void DesignerWindow::forEachField(const std::function<void(Control&)>& fn) {
 }
 
 void DesignerWindow::enterMode(Mode mode, MENU* contextMenu) {
+  static constexpr int kModeButtons[] = {13121, 13122, 13123, 13124};  // select, text, preview, background
+  showMode(kModeButtons[static_cast<int>(mode)]);
   LEDLAY = mode == Mode::Select || mode == Mode::Background;
   LTEDIT = mode == Mode::Text;
   replaceContextMenu(contextMenu);
