@@ -126,8 +126,9 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   enum class Mode { Select, Text, Preview, Background };
   // Switches to a mode: the mode shown on the shell's toolbar and status bar (showMode), LEDLAY
   // and LTEDIT set for it, the context menu given (nullptr for none), the selection frame dropped
-  // (repainted but in text mode), the element controls shown as the mode has them, and the window
-  // shown or repainted. Select mode shows every element disabled, so that the designer's
+  // (repainted but in text mode), the element controls shown as the mode has them, the window
+  // shown or repainted, and the keyboard focus kept on the canvas when the control that had it is
+  // hidden or disabled now. Select mode shows every element disabled, so that the designer's
   // mouse handlers get the mouse, but the background picture, which is hidden; text mode shows
   // the fields and text blocks enabled and hides the pictures; preview mode hides them all (their
   // previews are painted); background mode shows only the background picture, disabled.
