@@ -1,6 +1,7 @@
 // The auction designer's life: construction with the layout choice, fitting the window to the
-// card, the stub line, activation, the close request and closing (which opens a fresh designer
-// unless the program is quitting), and the methods that menus and the toolbar reach by name.
+// card, the stub line, the close request and closing (which opens a fresh designer unless the
+// program is quitting), and the methods that menus and the toolbar reach by name. Activation is
+// the common base's (DesignerWindow).
 #include "auction/designer/auction.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ AUCTION::AUCTION(STANDARDSHELLWINDOW* owner) : DesignerWindow(owner, &kAuctionFo
   NENDX = card_.width;
   LEDLAY = false;
   OIMENU = new IMENU(this);
-  TAKESHELL(shell());
+  takeShell();
   LOADFORM();
 }
 
@@ -155,14 +156,7 @@ void AUCTION::REVERSESTUB() {
   REPAINT();
 }
 
-// --- activation and closing ------------------------------------------------------------------
-
-void AUCTION::ACTIVATE() {
-  OLEDATAWINDOW::ACTIVATE();
-  // The toolbar and the mode text are the shell's: another designer may have left its mode
-  // there, so the one activated shows its own again.
-  showMode();
-}
+// --- closing -----------------------------------------------------------------------------------
 
 bool AUCTION::QUERYCLOSE() {
   const bool base = OLEDATAWINDOW::QUERYCLOSE();
@@ -171,7 +165,7 @@ bool AUCTION::QUERYCLOSE() {
 
 void AUCTION::CLOSE() {
   OLEDATAWINDOW::CLOSE();
-  RELEASESHELL(shell());
+  releaseShell();
   for (int n = 1; n <= OOLEO.size(); ++n) {
     if (!OOLEO[n]) continue;
     if (OSELIMAGE == OOLEO[n]) OSELIMAGE = nullptr;

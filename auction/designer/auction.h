@@ -74,7 +74,6 @@ class AUCTION : public DesignerWindow {
   // Sizes the window to the card, loads the composition, makes the stub line and the caption.
   void LOADFORM();
   void REVERSESTUB();
-  void ACTIVATE() override;
   bool QUERYCLOSE() override;
   void CLOSE() override;
   // The stub line for the current stub side (none unless the format id begins with "AU01").
@@ -86,9 +85,6 @@ class AUCTION : public DesignerWindow {
   void FORMVIEW();    // preview mode (13123)
   bool EDITBACK();    // background mode (13124); FALSE when refused
   bool ADDBACKGROUND();
-  // Sets the shell's toolbar and status text for this designer's mode (the toolbar is the
-  // shell's, shared by every designer; activation sets it back for the designer activated).
-  void showMode();
 
   // --- auction/designer: painting -------------------------------------------------------------
   void EXPOSE(platform::gui::ExposeEvent& event) override;
@@ -184,7 +180,6 @@ class AUCTION : public DesignerWindow {
  private:
   void registerMethods();
   platform::gui::Dimension card_{};  // the card's canvas size from the format record
-  int modeButton_ = 0;  // the toolbar button of the mode in force (0 before the first)
   friend std::string _LOADFORMA(AUCTION& window, const std::string& formatId, const std::string& layoutName);
 };
 

@@ -13,25 +13,15 @@
 
 using namespace platform::gui;
 
-void AUCTION::showMode() {
-  if (modeButton_ != 0) SHOWDESIGNERMODE(shell(), modeButton_);
-}
-
 void AUCTION::EDITLAYOUT() {
-  modeButton_ = 13121;
-  showMode();
   enterMode(Mode::Select, new DAMENU(this));
 }
 
 void AUCTION::EDITFORM() {
-  modeButton_ = 13122;
-  showMode();
   enterMode(Mode::Text, nullptr);
 }
 
 void AUCTION::FORMVIEW() {
-  modeButton_ = 13123;
-  showMode();
   // The previews are drawn by the paint that follows (drawing outside a paint asks for one).
   enterMode(Mode::Preview, nullptr);
 }
@@ -41,8 +31,6 @@ bool AUCTION::EDITBACK() {
     if (!ASKFORBACKGROUND(this, OOLEO[1] && OOLEO[2] && OOLEO[3])) return false;
     ADDBACKGROUND();
   }
-  modeButton_ = 13124;
-  showMode();
   enterMode(Mode::Background, new DAMENU(this));
   return true;
 }

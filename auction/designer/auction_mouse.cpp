@@ -90,9 +90,9 @@ void AUCTION::MOUSEBUTTONDOWN(const MouseEvent& event) {
   } else if (LEDLAY && event.ISRIGHTBUTTON()) {
     OADPOINT = OMDPOINT;
     replaceContextMenu(nullptr);
-    STANDARDSHELLWINDOW* s = shell();
-    const bool backgroundMode = s && s->TOOLBAR() && !s->TOOLBAR()->ISENABLED(13124);
-    const bool whiteSpace = !mouseediting::_POINTINIMAGE(*this) && !_POINTINTEXTA(*this) && !backgroundMode;
+    // Background mode (this designer's own, whatever the shared toolbar shows) offers no
+    // white-space popup.
+    const bool whiteSpace = !mouseediting::_POINTINIMAGE(*this) && !_POINTINTEXTA(*this) && modeButton() != 13124;
     if (whiteSpace) {
       auto* popup = new DAMENU(this);
       if (OOLEO[1] && OOLEO[2] && OOLEO[3]) popup->DISABLEITEM(3738);

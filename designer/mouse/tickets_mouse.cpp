@@ -6,7 +6,6 @@
 #include "designer/mouse/mouse_editing.h"
 #include "designer/window/popup_menus.h"
 #include "designer/window/tickets.h"
-#include "platform/gui/toolbar.h"
 #include "resources/cursors.h"
 #include "shell/standardshellwindow.h"
 
@@ -38,11 +37,6 @@ void releaseContextMenu(TICKETS& w) {
 void attachAndShow(TICKETS& w, platform::gui::MENU* menu) {
   w.CONTEXTMENU(menu);
   menu->SHOWASPOPUP(&w);
-}
-
-bool backgroundButtonEnabled(const TICKETS& w) {
-  auto* shell = dynamic_cast<platform::gui::SHELLWINDOW*>(w.OWNER());
-  return shell && shell->TOOLBAR() && shell->TOOLBAR()->ISENABLED(13124);
 }
 
 void whiteSpacePopup(TICKETS& w) {
@@ -160,7 +154,9 @@ void TICKETS::MOUSEBUTTONDOWN(const MouseEvent& event) {
   } else if (LEDLAY && isRight(event)) {
     OADPOINT = OMDPOINT;
     releaseContextMenu(*this);
-    if (!mouseediting::_POINTINIMAGE(*this) && !_POINTINTEXT2(*this) && backgroundButtonEnabled(*this))
+    // Background mode offers no white-space popup. The mode is this designer's own: the shell's
+    // toolbar shows the mode of whichever designer is active.
+    if (!mouseediting::_POINTINIMAGE(*this) && !_POINTINTEXT2(*this) && modeButton() != 13124)
       whiteSpacePopup(*this);
     else if (ORECT && ORECT->BOUNDINGBOX().contains(*OMDPOINT))
       selectionPopup(*this);

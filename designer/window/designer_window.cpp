@@ -1,5 +1,7 @@
 #include "designer/window/designer_window.h"
 
+#include <QWidget>
+
 #include "designer/window/designer_shell.h"
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
@@ -17,9 +19,37 @@ void PictureHandle::reset() {
 
 DesignerWindow::DesignerWindow(STANDARDSHELLWINDOW* owner, const DialogTemplate* form, int textBlocks,
                                int layoutSlots)
-    : OLEDATAWINDOW(owner, form), OEDIT(textBlocks), ALAYOUT(layoutSlots), shell_(owner) {}
+    : OLEDATAWINDOW(owner, form), OEDIT(textBlocks), ALAYOUT(layoutSlots), shell_(owner) {
+  // The canvas takes the keyboard (the context-menu keys, the scrolling keys) and is in the
+  // window's tab order, so that Tab and Shift+Tab come back to it.
+  if (QWidget* c = canvas()) c->setFocusPolicy(Qt::StrongFocus);
+}
 
 STANDARDSHELLWINDOW* DesignerWindow::shell() const { return isDestroyed() ? nullptr : shell_; }
+
+void DesignerWindow::showMode(int modeButton) {
+  modeButton_ = modeButton;
+  SHOWDESIGNERMODE(shell(), modeButton_);
+}
+
+void DesignerWindow::ACTIVATE() {
+  OLEDATAWINDOW::ACTIVATE();
+  if (modeButton_ != 0) SHOWDESIGNERMODE(shell(), modeButton_);
+}
+
+void DesignerWindow::takeShell() {
+  holdsShell_ = true;
+  TAKESHELL(shell());
+}
+
+void DesignerWindow::releaseShell() {
+  STANDARDSHELLWINDOW* s = shell();
+  if (!holdsShell_ || !s) return;
+  holdsShell_ = false;
+  for (Window* child : s->children())
+    if (auto* other = dynamic_cast<DesignerWindow*>(child); other && other != this && other->holdsShell_) return;
+  RELEASESHELL(s);
+}
 
 void DesignerWindow::dropSelectionFrame(bool repaint, int grow) {
   if (!ORECT) return;
@@ -49,6 +79,11 @@ void DesignerWindow::forEachField(const std::function<void(Control&)>& fn) {
 }
 
 void DesignerWindow::enterMode(Mode mode, MENU* contextMenu) {
+  static constexpr int kModeButtons[] = {13121, 13122, 13123, 13124};  // select, text, preview, background
+  showMode(kModeButtons[static_cast<int>(mode)]);
+  // A control that had the keyboard and is hidden or disabled now would keep it, or leave it to
+  // nobody: the canvas takes it back.
+  const bool focusHere = canvasHasFocus();
   LEDLAY = mode == Mode::Select || mode == Mode::Background;
   LTEDIT = mode == Mode::Text;
   replaceContextMenu(contextMenu);
@@ -88,6 +123,7 @@ void DesignerWindow::enterMode(Mode mode, MENU* contextMenu) {
     REPAINT();
   else
     SHOW();
+  if (focusHere) focusCanvas();
 }
 
 void DesignerWindow::EDITFOCUSCHANGE(const platform::gui::FocusEvent& event) {

@@ -124,14 +124,30 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
 
   // The four modes of a designer.
   enum class Mode { Select, Text, Preview, Background };
-  // Switches to a mode: LEDLAY and LTEDIT set for it, the context menu given (nullptr for none),
-  // the selection frame dropped (repainted but in text mode), the element controls shown as the
-  // mode has them, and the window shown or repainted. Select mode shows every element disabled,
-  // so that the designer's mouse handlers get the mouse, but the background picture, which is
-  // hidden; text mode shows the fields and text blocks enabled and hides the pictures; preview
-  // mode hides them all (their previews are painted); background mode shows only the background
-  // picture, disabled. The caller shows the mode on the toolbar.
+  // Switches to a mode: the mode shown on the shell's toolbar and status bar (showMode), LEDLAY
+  // and LTEDIT set for it, the context menu given (nullptr for none), the selection frame dropped
+  // (repainted but in text mode), the element controls shown as the mode has them, the window
+  // shown or repainted, and the keyboard focus kept on the canvas when the control that had it is
+  // hidden or disabled now. Select mode shows every element disabled, so that the designer's
+  // mouse handlers get the mouse, but the background picture, which is hidden; text mode shows
+  // the fields and text blocks enabled and hides the pictures; preview mode hides them all (their
+  // previews are painted); background mode shows only the background picture, disabled.
   void enterMode(Mode mode, platform::gui::MENU* contextMenu);
+  // The toolbar button of this designer's mode: 13121 select, 13122 text, 13123 preview, 13124
+  // background; 0 before the first mode.
+  int modeButton() const { return modeButton_; }
+  // The shell's toolbar and status bar are shared by every designer open in it: each designer
+  // keeps its own mode, shows it there when it enters a mode, and shows it again when it becomes
+  // the active child, whatever mode another designer left there.
+  void showMode(int modeButton);
+  void ACTIVATE() override;
+
+  // While a designer is open the shell's Selection items of the built-in formats and the auction
+  // sheet are disabled and the designer toolbar shows (TAKESHELL). A designer that closes gives
+  // them back only when it is the last one holding them: another designer left open keeps its
+  // toolbar and its mode.
+  void takeShell();
+  void releaseShell();
 
   // Text blocks in text mode: the focused visible block becomes the selection; every edit marks
   // the composition changed.
@@ -194,4 +210,6 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
 
  private:
   STANDARDSHELLWINDOW* shell_ = nullptr;
+  int modeButton_ = 0;
+  bool holdsShell_ = false;
 };

@@ -252,6 +252,13 @@ void RENAMELAYOUT::BUTTONCLICK(const ControlEvent& event) {
   }
   if (name != "PUSHBUTTON1") return;
   CNEWNAME = Trim(SINGLELINEEDIT1() ? SINGLELINEEDIT1()->CAPTION() : std::string());
+  if (CNEWNAME.empty()) {
+    // A layout without a name could not be told from a new composition: refused, and said so.
+    messageBox(this, "Invalid layout name.", "A layout name cannot be empty. Please enter a name.",
+               BOXOK + BOXICONSTOP);
+    if (SINGLELINEEDIT1()) SINGLELINEEDIT1()->SETFOCUS();
+    return;
+  }
   if (!typedName(this, SINGLELINEEDIT1())) return;
   if (layoutExists(formatId_, CNEWNAME)) {
     messageBox(this, "Name already exists.", "Please enter a different name.", BOXOK + BOXICONSTOP);

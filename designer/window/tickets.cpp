@@ -75,7 +75,7 @@ TICKETS::TICKETS(STANDARDSHELLWINDOW* owner, const std::string& formatArg)
   NENDX = static_cast<int>(canvas->width);
   LEDLAY = false;
   OIMENU = new IMENU(this);
-  TAKESHELL(shell());
+  takeShell();
   LOADFORM();
 }
 
@@ -238,11 +238,9 @@ bool TICKETS::QUERYCLOSE() {
   return DESIGNERMAYCLOSE(shell(), OPRNTR != nullptr, LCHANGE, [this] { return SAVE(); }) && base;
 }
 
-void TICKETS::restoreShell() { RELEASESHELL(shell()); }
-
 void TICKETS::CLOSE() {
   OLEDATAWINDOW::CLOSE();
-  restoreShell();
+  releaseShell();
   for (int n = 1; n <= OOLEO.size(); ++n)
     if (OOLEO[n]) {
       if (OSELIMAGE == OOLEO[n]) OSELIMAGE = nullptr;

@@ -249,7 +249,6 @@ class TICKETS : public DesignerWindow {
 
  private:
   void applyFormatArg(const std::string& formatArg);
-  void restoreShell();
   void destroyElementControls() override;
   std::string formatId_;
   std::string layoutName_;

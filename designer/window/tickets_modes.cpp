@@ -19,17 +19,14 @@ void TICKETS::forEachField(const std::function<void(Control&)>& fn) {
 }
 
 void TICKETS::EDITLAYOUT() {
-  SHOWDESIGNERMODE(shell(), 13121);
   enterMode(Mode::Select, new DMENU(this));
 }
 
 void TICKETS::EDITFORM() {
-  SHOWDESIGNERMODE(shell(), 13122);
   enterMode(Mode::Text, nullptr);
 }
 
 void TICKETS::FORMVIEW() {
-  SHOWDESIGNERMODE(shell(), 13123);
   // The previews are drawn by the repaint that follows (drawing outside a paint is a repaint).
   enterMode(Mode::Preview, nullptr);
 }
@@ -39,7 +36,6 @@ bool TICKETS::EDITBACK() {
     if (!ASKFORBACKGROUND(nullptr, OOLEO[1] && OOLEO[2] && OOLEO[3])) return false;
     ADDBACKGROUND();
   }
-  SHOWDESIGNERMODE(shell(), 13124);
   enterMode(Mode::Background, new DMENU(this));
   return true;
 }

@@ -1,6 +1,5 @@
 #include "platform/gui/shell_window.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -56,7 +55,7 @@ SHELLWINDOW::SHELLWINDOW(Window* owner) : Window(owner), statusBar_(std::make_un
     auto* child = dynamic_cast<ChildHost*>(sub);
     if (child && child->window && !child->window->isDestroyed()) child->window->ACTIVATE();
     if (sub) showActiveMenu();
-    if (child) focusCanvas(child);
+    if (child && child->window && !child->window->isDestroyed()) child->window->focusCanvas();
   });
   // Ctrl+F4 closes the active child window, which may ask first (its close request).
   auto* closeChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), mdi_);
@@ -69,15 +68,10 @@ SHELLWINDOW::SHELLWINDOW(Window* owner) : Window(owner), statusBar_(std::make_un
 
 SHELLWINDOW::~SHELLWINDOW() = default;
 
-void SHELLWINDOW::focusCanvas(ChildHost* child) {
-  // An activated child window takes the keyboard focus on its canvas, unless something on the
-  // canvas (a control) has it already.
-  if (!child->window || child->window->isDestroyed()) return;
-  QWidget* canvas = child->window->canvas();
-  if (!canvas) return;
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && (focus == canvas || canvas->isAncestorOf(focus))) return;
-  canvas->setFocus(Qt::ActiveWindowFocusReason);
+void SHELLWINDOW::focusActiveChild() {
+  // The active child window takes the keyboard focus on its canvas, unless a control on the
+  // canvas has it already.
+  if (Window* child = GETACTIVECHILD()) child->focusCanvas();
 }
 
 void SHELLWINDOW::MENU(gui::MENU* menu) {

@@ -66,13 +66,15 @@ class SHELLWINDOW : public Window {
   // Puts the active child's own menu (else the shell's) in the menu bar; a child that is going
   // away is passed so that its menu is not chosen.
   void showActiveMenu(const Window* leaving = nullptr);
+  // After a toolbar command: the keyboard focus goes back to the active child's canvas (unless a
+  // shown control on it has it), wherever the command left it.
+  void focusActiveChild();
 
  protected:
   void onDestroy() override;
 
  private:
   void installAccelerators();
-  void focusCanvas(ChildHost* child);
   QPointer<gui::MENU> menu_;
   QPointer<gui::MENU> shown_;
   QPointer<gui::TOOLBAR> toolbar_;

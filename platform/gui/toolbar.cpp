@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "platform/gui/shell_window.h"
 #include "platform/gui/window.h"
 
 namespace platform::gui {
@@ -40,6 +41,8 @@ void TOOLBAR::APPENDITEM(int buttonId, int commandId, const QImage& image, std::
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QObject::connect(a, &QAction::triggered, this, [this, commandId] {
       if (owner_ && !owner_->isDestroyed()) owner_->MENUCOMMAND(commandId);
+      if (auto* shell = dynamic_cast<SHELLWINDOW*>(owner_.data()); shell && !shell->isDestroyed())
+        shell->focusActiveChild();
     });
     b.action = a;
   }

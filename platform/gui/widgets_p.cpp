@@ -1,5 +1,8 @@
 #include "platform/gui/widgets_p.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -26,6 +29,43 @@ namespace platform::gui {
 
 namespace {
 bool shown(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); }
+
+// The keyboard's request for a context menu takes one route, whichever key makes it: the Menu
+// key and Shift+F10 both send a keyboard context-menu event to the widget that gets the key
+// press, the one that has the keyboard focus in its window, and the event goes on to the
+// widget's parents while none of them takes it (a text block shows its own menu, the canvas its
+// window's). The window system's own event for the Menu key is dropped: it comes besides the key
+// press and goes to the application's focus widget, which is none while the window system has
+// not made the window the active one (keys then still reach the window's focus widget), so that
+// the two keys would part.
+class KeyboardMenuRoute : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* e) override {
+    if (e->type() == QEvent::ContextMenu)
+      return receiver->isWindowType() && static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard;
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool request = key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!request || !widget || QApplication::activePopupWidget()) return false;
+    const QPoint at = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at), key->modifiers());
+    QApplication::sendEvent(widget, &menu);
+    return true;
+  }
+};
+
+void routeKeyboardMenuRequests() {
+  static QPointer<KeyboardMenuRoute> route;
+  if (route || !qApp) return;
+  route = new KeyboardMenuRoute(qApp);
+  qApp->installEventFilter(route);
+}
+
 }  // namespace
 
 QWidget* anchorWindow(const Window* owner) {
@@ -134,6 +174,7 @@ MouseEvent makeMouseEvent(const QMouseEvent* e, int canvasHeight) {
 CanvasWidget::CanvasWidget(Window* w, QWidget* parent) : QWidget(parent), window(w) {
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
+  routeKeyboardMenuRequests();
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* e) {
@@ -170,14 +211,27 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* e) {
     window->MOUSEMOVE(m);
 }
 
+bool CanvasWidget::focusNextPrevChild(bool next) {
+  if (!tabRound_) return QWidget::focusNextPrevChild(next);
+  // Tab and Shift+Tab go round the canvas and the controls on it that take the keyboard, in the
+  // order of the focus chain, and never leave the window.
+  std::vector<QWidget*> stops{this};
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+    if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+      stops.push_back(w);
+  QWidget* focus = QWidget::window()->focusWidget();
+  const auto at = std::find(stops.begin(), stops.end(), focus);
+  const std::size_t from = at == stops.end() ? 0 : static_cast<std::size_t>(at - stops.begin());
+  QWidget* to = stops[(from + (next ? 1 : stops.size() - 1)) % stops.size()];
+  to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  if (to != this)
+    if (auto* area = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+      area->ensureWidgetVisible(to);
+  return true;
+}
+
 void CanvasWidget::keyPressEvent(QKeyEvent* e) {
   if (!window || window->isDestroyed()) return QWidget::keyPressEvent(e);
-  if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
-    // Shift+F10 asks for the context menu as the Menu key does.
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0), mapToGlobal(QPoint(0, 0)));
-    contextMenuEvent(&request);
-    return;
-  }
   KeyEvent k{windowsKeyCode(e->key()), e->text().toStdString(), modifierBits(e->modifiers())};
   if (!window->KEYDOWN(k)) QWidget::keyPressEvent(e);
 }
@@ -248,6 +302,8 @@ ChildFrameWidget::ChildFrameWidget(ChildHost* host, QWidget* canvas)
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->setWidgetResizable(true);
   scroll_->setWidget(canvas);
+  // What would give the area the keyboard (a click beside a small canvas) gives it to the canvas.
+  scroll_->setFocusProxy(canvas);
   auto* close = new QToolButton(this);
   close->setText(QStringLiteral("x"));
   close->setAutoRaise(true);
@@ -255,6 +311,7 @@ ChildFrameWidget::ChildFrameWidget(ChildHost* host, QWidget* canvas)
   QObject::connect(close, &QToolButton::clicked, host, [host] { host->close(); });
   closeButton_ = close;
   canvas->installEventFilter(this);
+  if (auto* c = dynamic_cast<CanvasWidget*>(canvas)) c->tabRound(true);
   setMouseTracking(false);
 }
 

@@ -44,6 +44,8 @@ class CanvasWidget : public QWidget {
  public:
   CanvasWidget(Window* window, QWidget* parent);
   QPointer<Window> window;
+  // The canvas of a child window keeps Tab and Shift+Tab to itself and the controls on it.
+  void tabRound(bool on) { tabRound_ = on; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -54,9 +56,11 @@ class CanvasWidget : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   int popupsAtRightPress_ = -1;
+  bool tabRound_ = false;
 };
 
 MouseEvent makeMouseEvent(const QMouseEvent* e, int canvasHeight);

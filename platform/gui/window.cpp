@@ -267,6 +267,20 @@ void Window::SETFOCUS() {
   if (!destroyed_ && canvas_) canvas_->setFocus();
 }
 
+bool Window::canvasHasFocus() const {
+  if (destroyed_ || !canvas_) return false;
+  const QWidget* focus = canvas_->window()->focusWidget();
+  return focus && (focus == canvas_ || canvas_->isAncestorOf(focus));
+}
+
+void Window::focusCanvas() {
+  if (destroyed_ || !canvas_) return;
+  const QWidget* focus = canvas_->window()->focusWidget();
+  if (focus == canvas_) return;
+  if (focus && canvas_->isAncestorOf(focus) && focus->isVisible() && focus->isEnabled()) return;
+  canvas_->setFocus(Qt::OtherFocusReason);
+}
+
 void Window::POINTER(int predefined) {
   pointer_ = predefined;
   POINTER(QCursor(cursorShape(predefined)));

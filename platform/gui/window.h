@@ -98,6 +98,11 @@ class Window : public QObject, public Dispatcher {
   // outside it.
   gdi::Surface* SURFACE() const { return exposeSurface_; }
   void SETFOCUS();
+  // The keyboard focus as the window's top-level window holds it, whether or not the window
+  // system has made that window the active one: whether the canvas or a control on it has it;
+  // and the canvas taking it, unless the canvas or a shown, enabled control on it has it.
+  bool canvasHasFocus() const;
+  void focusCanvas();
 
   void POINTER(int predefined);
   void POINTER(const QCursor& cursor);

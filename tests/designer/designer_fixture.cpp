@@ -1,11 +1,11 @@
 #include "designer_fixture.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 #include <cstdlib>
 
@@ -48,8 +48,7 @@ void keyboardMenuRequest(platform::gui::Window& w, std::optional<platform::gui::
     return;
   }
   QCursor::setPos(w.canvas()->mapToGlobal(QPoint(-500, -500)));
-  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
-  QCoreApplication::sendEvent(w.canvas(), &key);
+  QTest::keyClick(w.canvas(), Qt::Key_Menu);
 }
 
 void FolderTest::SetUp() {

@@ -24,7 +24,7 @@ void ensureApplication();
 // Runs the posted deletions and events.
 void flushEvents();
 // Asks a window's canvas for its context menu from the keyboard: at the pointer when one is
-// given, else as the window system sends the Menu key with the pointer away from the canvas.
+// given, else with the Menu key pressed on the canvas while the pointer is away from it.
 void keyboardMenuRequest(platform::gui::Window& w, std::optional<platform::gui::Point> pointer);
 
 class FolderTest : public ::testing::Test {

@@ -157,8 +157,8 @@ TEST_F(LayoutDialogs, OpenNewRenameAndDelete) {
   EXPECT_EQ(run(DesignerTest::clickNew, &fid, &lde), 1);
   EXPECT_EQ(lde, "");
 
-  // Rename: an existing name and an empty one are refused in the rename dialog; a new one is
-  // stored and becomes the list's current entry.
+  // Rename: an existing name and an empty one are refused in the rename dialog, each with its
+  // reason; a new one is stored and becomes the list's current entry.
   EXPECT_EQ(run([](DIALOGWINDOW& d) {
               seam::driveDialog([](DIALOGWINDOW& r) {
                 EXPECT_EQ(r.control<SINGLELINEEDIT>(100)->CAPTION(), "Gamma");
@@ -166,9 +166,12 @@ TEST_F(LayoutDialogs, OpenNewRenameAndDelete) {
                 r.setText(100, "Beta");
                 r.clickButton(101);
                 EXPECT_FALSE(r.isEnded());
-                r.setText(100, "");
-                r.clickButton(101);
-                EXPECT_FALSE(r.isEnded());
+                for (const char* empty : {"", "   "}) {
+                  seam::answerBox(BOXREPLYOK);
+                  r.setText(100, empty);
+                  r.clickButton(101);
+                  EXPECT_FALSE(r.isEnded());
+                }
                 r.setText(100, " Delta ");
                 r.clickButton(101);
               }, "DlgRenameLayout");
@@ -177,10 +180,15 @@ TEST_F(LayoutDialogs, OpenNewRenameAndDelete) {
               d.clickButton(105);
             }, &fid, &lde),
             0);
-  ASSERT_EQ(seam::boxes().size(), 1u);
+  ASSERT_EQ(seam::boxes().size(), 3u);
   EXPECT_EQ(seam::boxes()[0].title, "Name already exists.");
   EXPECT_EQ(seam::boxes()[0].text, "Please enter a different name.");
   EXPECT_EQ(seam::boxes()[0].style, BOXOK + BOXICONSTOP);
+  for (int n : {1, 2}) {
+    EXPECT_EQ(seam::boxes()[n].title, "Invalid layout name.");
+    EXPECT_EQ(seam::boxes()[n].text, "A layout name cannot be empty. Please enter a name.");
+    EXPECT_EQ(seam::boxes()[n].style, BOXOK + BOXICONSTOP);
+  }
   EXPECT_TRUE(layoutExists("T502", "Delta"));
   EXPECT_FALSE(layoutExists("T502", "Gamma"));
 

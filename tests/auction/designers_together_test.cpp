@@ -1,0 +1,269 @@
+// Two designers open in one shell at once: "Spring Raffle" on the 3-up format together with
+// "Gala Dinner" on a custom format (two ticket designers) or with the "Silent Auction" card (a
+// ticket and an auction designer). They share the shell's toolbar, status bar and Selection
+// items; each keeps its own mode, and the keyboard reaches the active one's canvas.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include "auction_fixture.h"
+#include "designer/window/tickets.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/status_bar.h"
+#include "platform/gui/test_seam.h"
+#include "platform/gui/toolbar.h"
+#include "shell/standardshellwindow.h"
+
+using namespace platform::gui;
+namespace seam = platform::gui::test;
+
+namespace {
+
+constexpr const char* kSelectText =
+    "SELECT MODE - Right click \"white space\" to Add/Delete.  Double left click to Select, click again to "
+    "Move/Stretch.";
+constexpr const char* kBackgroundText =
+    "BACKGROUND MODE - Double left-click to Select, left click again to Move/Stretch, or, right-click to "
+    "Replace/Delete Background image.";
+constexpr const char* kPreviewText = "PREVIEW MODE - Right click to Print or Save composition";
+constexpr int kSelectionItems[] = {22235, 22236, 22237, 22238, 22239, 22240, 22243};
+
+enum class Partner { Custom, Auction };
+
+class DesignersTogether : public auctiontest::AuctionTest, public ::testing::WithParamInterface<Partner> {
+ protected:
+  void SetUp() override {
+    AuctionTest::SetUp();
+    TICKETLAYOUTNAME() = "Spring Raffle";
+    raffle = open("T3012", clickOpen);
+    ASSERT_NE(raffle, nullptr);
+    if (GetParam() == Partner::Custom) {
+      TICKETLAYOUTNAME() = "Gala Dinner";
+      partner = open("C9012", clickOpen);
+    } else {
+      partner = openLayout("Silent Auction");
+    }
+    ASSERT_NE(partner, nullptr);
+    designertest::flushEvents();
+    ASSERT_EQ(shell->GETACTIVECHILD(), partner);
+    // The shell is the active window again once the layout selection has closed, as a window
+    // manager makes it.
+    activateShell();
+  }
+
+  void activateShell() {
+    shell->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->widget()));
+  }
+
+  // The mouse events of the window system arrive at the shell's window, which passes them on.
+  QWindow* screen() const { return shell->widget()->windowHandle(); }
+  // Its key presses go to the widget that has the focus in the shell's window, whether or not
+  // the shell is the active window.
+  void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* focus = shell->widget()->focusWidget();
+    QTest::keyClick(focus ? focus : shell->widget(), k, modifiers);
+    designertest::flushEvents();
+  }
+  // Ctrl+Tab until the designer is the active child.
+  void switchTo(DesignerWindow* w) {
+    for (int i = 0; i < 3 && shell->GETACTIVECHILD() != w; ++i) key(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(shell->GETACTIVECHILD(), w);
+  }
+  void toolbar(int id) {
+    shell->TOOLBAR()->CLICK(id);
+    designertest::flushEvents();
+  }
+  // The user's right click at a canvas point of a designer.
+  void rightClick(DesignerWindow* w, Point p) {
+    QWidget* canvas = w->canvas();
+    const QPoint at = screen()->mapFromGlobal(canvas->mapToGlobal(toQtPoint(p, canvas->height())));
+    QTest::mouseClick(screen(), Qt::RightButton, {}, at);
+    designertest::flushEvents();
+  }
+  // The mode buttons 13121-13124 that are disabled, in that order.
+  std::vector<int> disabledModeButtons() const {
+    std::vector<int> out;
+    for (int id : {13121, 13122, 13123, 13124})
+      if (!shell->TOOLBAR()->ISENABLED(id)) out.push_back(id);
+    return out;
+  }
+  std::string status() const { return shell->STATUSBAR()->PERMANENTTEXT(); }
+  // The raffle in background mode (with the background it offers to add), the partner in select
+  // mode, each switched while it was the active one.
+  void backgroundAndSelect() {
+    switchTo(raffle);
+    seam::answerBox(BOXREPLYYES);
+    toolbar(13124);
+    ASSERT_EQ(status(), kBackgroundText);
+    switchTo(partner);
+    toolbar(13121);
+    ASSERT_EQ(status(), kSelectText);
+  }
+
+  TICKETS* raffle = nullptr;
+  DesignerWindow* partner = nullptr;
+};
+
+}  // namespace
+
+// Each designer shows its own mode on the shared toolbar and status bar when it becomes the
+// active one again, and its mouse follows its own mode: a right click on white space in
+// background mode offers nothing, whatever the other designer's mode.
+TEST_P(DesignersTogether, TheActiveDesignerShowsItsOwnMode) {
+  backgroundAndSelect();
+  EXPECT_EQ(status(), kSelectText);
+  EXPECT_EQ(disabledModeButtons(), (std::vector<int>{13121}));
+
+  switchTo(raffle);
+  EXPECT_EQ(status(), kBackgroundText);
+  EXPECT_EQ(disabledModeButtons(), (std::vector<int>{13124}));
+  EXPECT_FALSE(shell->TOOLBAR()->ISENABLED(13110));
+  const std::size_t popups = seam::popups().size();
+  rightClick(raffle, Point{10, 10});  // beside the background box
+  EXPECT_EQ(seam::popups().size(), popups);
+  EXPECT_FALSE(raffle->OEDIT[1] && raffle->OEDIT[1]->ISVISIBLE());
+
+  switchTo(partner);
+  EXPECT_EQ(status(), kSelectText);
+  EXPECT_EQ(disabledModeButtons(), (std::vector<int>{13121}));
+}
+
+// Closing one designer (and cancelling the layout selection that follows) leaves the other one
+// the toolbar, its mode and the Selection items as they were; closing the last one gives the
+// shell back.
+TEST_P(DesignersTogether, ClosingOneDesignerLeavesTheOtherItsShell) {
+  backgroundAndSelect();
+  seam::driveDialog(clickCancel, "DlgSelectLayout");
+  partner->ENDWINDOW();
+
+  designertest::flushEvents();
+  ASSERT_EQ(shell->children().size(), 1u);
+  EXPECT_EQ(shell->GETACTIVECHILD(), raffle);
+  EXPECT_TRUE(shell->TOOLBAR()->ISVISIBLE());
+  EXPECT_EQ(status(), kBackgroundText);
+  EXPECT_EQ(disabledModeButtons(), (std::vector<int>{13124}));
+  for (int id : kSelectionItems) EXPECT_FALSE(shell->MENU()->ISENABLED(id)) << id;
+  toolbar(13123);
+  EXPECT_EQ(status(), kPreviewText);
+
+  seam::answerBox(BOXREPLYNO);  // the added background is not kept
+  seam::driveDialog(clickCancel, "DlgSelectLayout");
+  raffle->ENDWINDOW();
+  designertest::flushEvents();
+  EXPECT_TRUE(shell->children().empty());
+  EXPECT_FALSE(shell->TOOLBAR()->ISVISIBLE());
+  EXPECT_EQ(status(), " ");
+  for (int id : kSelectionItems) EXPECT_TRUE(shell->MENU()->ISENABLED(id)) << id;
+}
+
+// The Menu key and Shift+F10 are one request for the context menu, sent where the keyboard is:
+// the same popup for both, in preview mode whether or not the window system has made the shell
+// the active window (the keys still reach its focus), on a focused text block in text mode, and
+// after a toolbar click.
+TEST_P(DesignersTogether, MenuKeyAndShiftF10AreOneRequest) {
+  // The first item of the popup each key opens (0 for none).
+  const auto popupOf = [this](bool menuKey) {
+    const std::size_t before = seam::popups().size();
+    if (menuKey) {
+      // As the X11 platform sends the Menu key: a keyboard request for the context menu to the
+      // window (which Qt hands to the application's focus widget), then the key press.
+      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : shell->widget();
+      QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), focus->mapToGlobal(QPoint(5, 5)));
+      QCoreApplication::sendEvent(screen(), &request);
+      key(Qt::Key_Menu);
+    } else {
+      key(Qt::Key_F10, Qt::ShiftModifier);
+    }
+    EXPECT_LE(seam::popups().size(), before + 1);
+    return seam::popups().size() == before ? 0 : seam::popups().back().items.front().id;
+  };
+  const auto bothKeys = [&popupOf](int expected) {
+    EXPECT_EQ(popupOf(true), expected) << "Menu";
+    EXPECT_EQ(popupOf(false), expected) << "Shift+F10";
+  };
+
+  switchTo(raffle);
+  ASSERT_FALSE(raffle->LEDLAY || raffle->LTEDIT);  // the stored layout opens in preview mode
+  ASSERT_EQ(QApplication::focusWidget(), raffle->canvas());
+  {
+    SCOPED_TRACE("preview mode");
+    bothKeys(29935);
+  }
+  {
+    SCOPED_TRACE("preview mode, another window active");
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_EQ(shell->widget()->focusWidget(), raffle->canvas());
+    bothKeys(29935);
+    elsewhere.close();
+    activateShell();
+  }
+  toolbar(13122);
+  raffle->OEDIT[1]->SETFOCUS();
+  ASSERT_EQ(QApplication::focusWidget(), raffle->OEDIT[1]->widget());
+  {
+    SCOPED_TRACE("text mode, a text block focused");
+    bothKeys(22345);
+  }
+  toolbar(13123);
+  EXPECT_EQ(QApplication::focusWidget(), raffle->canvas());
+  {
+    SCOPED_TRACE("after a toolbar click");
+    bothKeys(29935);
+  }
+}
+
+// The canvas is in the window's tab order, and the keyboard stays with it: Tab and Shift+Tab go
+// round the canvas and the text blocks that take the keyboard in text mode, and never leave the
+// designer, whether or not the window system has made the shell the active window; a toolbar
+// click that hides or disables the text block that had the focus gives it back to the canvas; so
+// does the switch to the other designer and back.
+TEST_P(DesignersTogether, TheKeyboardStaysWithTheCanvas) {
+  const auto focus = [this] { return shell->widget()->focusWidget(); };
+  for (bool active : {true, false}) {
+    SCOPED_TRACE(active ? "shell active" : "another window active");
+    QWidget elsewhere;
+    if (!active) {
+      elsewhere.show();
+      elsewhere.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    }
+    ASSERT_EQ(focus(), partner->canvas());
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+      key(Qt::Key_Tab, modifiers);
+      EXPECT_EQ(focus(), partner->canvas());
+    }
+  }
+  activateShell();
+
+  toolbar(13122);
+  std::vector<QWidget*> blocks;
+  for (int n = 1; n <= partner->OEDIT.size(); ++n)
+    if (partner->OEDIT[n]) blocks.push_back(partner->OEDIT[n]->widget());
+  ASSERT_FALSE(blocks.empty());
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focus(), blocks.front());
+  partner->canvas()->setFocus();
+  key(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(focus(), blocks.back());
+  toolbar(13121);
+  EXPECT_EQ(QApplication::focusWidget(), partner->canvas());
+
+  switchTo(raffle);
+  EXPECT_EQ(QApplication::focusWidget(), raffle->canvas());
+  switchTo(partner);
+  EXPECT_EQ(QApplication::focusWidget(), partner->canvas());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DesignersTogether, ::testing::Values(Partner::Custom, Partner::Auction),
+                         [](const ::testing::TestParamInfo<Partner>& info) {
+                           return info.param == Partner::Custom ? "TwoTicketDesigners" : "TicketAndAuction";
+                         });
