@@ -327,7 +327,7 @@ TEST_F(CompositionIo, ATextFarTallerThanItsBoxIsLaidOutOnlyAsFarAsItsBoxShows) {
       ASSERT_NE(block, nullptr);
       w->canvas()->repaint();
       designertest::flushEvents();
-      // The box shows a few lines; the old edit laid out every line of the text at the load.
+      // The box shows a few of the thousands of lines of the text.
       const int shows = block->SIZE().height / QFontMetrics(block->FONT()).height() + 1;
       EXPECT_LE(laidOutLines(block), shows + 4) << "preview";
       w->EDITLAYOUT();
