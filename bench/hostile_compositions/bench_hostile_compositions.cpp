@@ -7,7 +7,12 @@
 // - a picture whose box is 30,000 x 30,000 design pixels: switching to select mode, where the
 //   picture control paints itself, and back;
 // - every element box (text blocks, pictures, number and description fields) 99,999 x 99,999
-//   design pixels: ten tickets printed to a PDF file.
+//   design pixels: ten tickets printed to a PDF file;
+// - stored compositions whose texts no one would type: 100 KB of "W" in a centred 72-point text
+//   block 20 pixels wide; the shipped raffle ticket with its 28-point caption a single line of
+//   3.5 MB (without a blank, or of words); a 30 MB memo whose end marker is missing (the memo file
+//   ends inside it); and a whole 30 MB memo of short lines or of one line: opening each (preview
+//   mode, first paint), and switching it to select mode.
 // Most report the peak resident memory of the process while they ran.
 
 #include <benchmark/benchmark.h>
@@ -18,9 +23,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/support/designer_bench_main.h"
 #include "bench/support/peak_memory.h"
@@ -37,6 +45,7 @@
 #include "printing/tk_printer.h"
 #include "shell/app.h"
 #include "shell/standardshellwindow.h"
+#include "tables/layouts/layout_records.h"
 #include "tables/layouts/layouts.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +53,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFont = "10-1340000Arial                           000000000";
+const std::string kFont72 = "72-9640000Arial                           000000000";
 
 // Texts of about `kilobytes` KB: one line without a place to break, words, or short lines.
 std::string longText(int kind, int kilobytes) {
@@ -65,8 +75,36 @@ std::string longName(int kind, int kilobytes) {
   return "Long text " + std::to_string(kind) + " " + std::to_string(kilobytes);
 }
 
+// The stored compositions with texts no one would type (format and composition name).
+struct Hostile {
+  const char* name;
+  const char* format;
+};
+const Hostile kHostile[] = {
+    {"W 72 pt narrow", "C901"},
+    {"Raffle line unbroken", "T301"},
+    {"Raffle line words", "T301"},
+    {"No end marker", "C901"},
+    {"30 MB short lines", "C901"},
+    {"30 MB one line", "C901"},
+};
+
 std::string spec(const std::string& head, int x, int y, int w, int h, const char* tail) {
   return ElementSpec::compose(head, x, y, w, h, tail, Padding::Zeros).text();
+}
+
+// Cuts the memo file just before its last end marker: the last memo then runs to the file's end.
+void cutLastEndMarker(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string tail = [&] {
+    in.seekg(-4096, std::ios::end);
+    std::string t(4096, '\0');
+    in.read(t.data(), 4096);
+    return t;
+  }();
+  const size_t at = tail.rfind("\x1A\x1A");
+  if (at == std::string::npos) std::abort();
+  fs::resize_file(file, fs::file_size(file) - tail.size() + at);
 }
 
 class Session {
@@ -105,7 +143,38 @@ class Session {
       layouts.FIELDPUT("DE" + std::to_string(n), spec(kFont, 0, 0, huge, huge, n % 2 ? "CLD" : "LCD"));
       layouts.FIELDPUT("DT" + std::to_string(n), std::string("Description ") + std::to_string(n));
     }
+
+    add(kHostile[0].format, kHostile[0].name);
+    layouts.FIELDPUT("TO1", spec(kFont72, 60, 60, 20, 300, "C"));
+    layouts.FIELDPUT("TT1", std::string(100 * 1024, 'W'));
+    // The shipped raffle ticket, its caption one line of 3.5 MB.
+    if (!LOCATELAYOUT(layouts, "T301", "Spring Raffle")) std::abort();
+    std::vector<platform::Value> raffle;
+    for (int i = 1; i <= layouts.FCOUNT(); ++i) raffle.push_back(layouts.FIELDGET(i));
+    for (int n = 1; n <= 2; ++n) {
+      layouts.APPEND();
+      for (int i = 1; i <= layouts.FCOUNT(); ++i) layouts.FIELDPUT(i, raffle[i - 1]);
+      layouts.FIELDPUT("LODE", std::string(kHostile[n].name));
+      layouts.FIELDPUT("TT1", longText(n == 1 ? 0 : 1, 3584));
+    }
+    const int big = 30 * 1024;  // KB
+    add(kHostile[4].format, kHostile[4].name);
+    layouts.FIELDPUT("TO1", spec(kFont, 60, 60, 300, 200, "L"));
+    layouts.FIELDPUT("TT1", longText(2, big));
+    add(kHostile[5].format, kHostile[5].name);
+    layouts.FIELDPUT("TO1", spec(kFont, 60, 60, 300, 200, "L"));
+    layouts.FIELDPUT("TT1", longText(0, big));
+    // Written last, so that its end marker is the last in the memo file and goes with the file's
+    // tail.
+    add(kHostile[3].format, kHostile[3].name);
+    layouts.FIELDPUT("TO1", spec(kFont, 60, 60, 300, 200, "L"));
+    layouts.FIELDPUT("TT1", longText(2, big));
     layouts.CLOSE();
+    cutLastEndMarker(folder_.path() / "TLAYOUTS.DBT");
+    // ADMITRON_BENCH_KEEP names a folder that keeps a copy of the tables, to open them in the
+    // program.
+    if (const char* keep = std::getenv("ADMITRON_BENCH_KEEP"))
+      fs::copy(folder_.path(), fs::path(keep) / "tables", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
     shell = new STANDARDSHELLWINDOW(nullptr);
     shell->SHOW();
@@ -137,7 +206,7 @@ class Session {
   STANDARDSHELLWINDOW* shell = nullptr;
 
  private:
-  ShippedFolder folder_;
+  ShippedFolder folder_{"raffle.bmp"};
 };
 
 // Made by the first benchmark that needs it, ended before the application so that its shell
@@ -151,24 +220,42 @@ Session& session() {
 
 const char* const kKinds[] = {"one line without a break", "words", "short lines"};
 
-void BM_OpenLongTextBlock(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0)), kilobytes = static_cast<int>(state.range(1));
-  state.SetLabel(kKinds[kind]);
+// Opens the composition once per iteration and paints its canvas. The clock runs from the open
+// to the first paint in preview mode, or, in select mode, from the switch to select mode (where the
+// text block's edit control shows) to the paint; the peak resident memory is that of the same part.
+void measureOpening(benchmark::State& state, const std::string& formatArg, const std::string& name, bool selectMode) {
+  session();  // the tables are written before the clock starts
   double peak = 0;
   for (auto _ : state) {
-    PeakMemory memory;
-    TICKETS* t = session().open("C9012", longName(kind, kilobytes));
+    std::optional<PeakMemory> memory;
+    if (selectMode)
+      state.PauseTiming();
+    else
+      memory.emplace();
+    TICKETS* t = session().open(formatArg, name);
     if (!t || !t->OEDIT[1]) {
       state.SkipWithError("the composition did not open");
       break;
     }
+    if (selectMode) {
+      memory.emplace();
+      state.ResumeTiming();
+      t->EDITLAYOUT();
+      Session::settle();
+    }
     t->canvas()->repaint();
     state.PauseTiming();
-    peak = std::max(peak, memory.stop());
+    peak = std::max(peak, memory->stop());
     session().close(t);
     state.ResumeTiming();
   }
   state.counters["peak_MB"] = peak;
+}
+
+void BM_OpenLongTextBlock(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), kilobytes = static_cast<int>(state.range(1));
+  state.SetLabel(kKinds[kind]);
+  measureOpening(state, "C9012", longName(kind, kilobytes), false);
 }
 
 void BM_RepaintLongTextBlock(benchmark::State& state) {
@@ -184,25 +271,10 @@ void BM_RepaintLongTextBlock(benchmark::State& state) {
   session().close(t);
 }
 
-// Select mode shows the text block's edit control, which lays its text out whole.
 void BM_SelectModeLongTextBlock(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0)), kilobytes = static_cast<int>(state.range(1));
   state.SetLabel(kKinds[kind]);
-  for (auto _ : state) {
-    state.PauseTiming();
-    TICKETS* t = session().open("C9012", longName(kind, kilobytes));
-    if (!t || !t->OEDIT[1]) {
-      state.SkipWithError("the composition did not open");
-      break;
-    }
-    state.ResumeTiming();
-    t->EDITLAYOUT();
-    Session::settle();
-    t->canvas()->repaint();
-    state.PauseTiming();
-    session().close(t);
-    state.ResumeTiming();
-  }
+  measureOpening(state, "C9012", longName(kind, kilobytes), true);
 }
 
 void BM_SelectModeHugePicture(benchmark::State& state) {
@@ -256,6 +328,21 @@ void BM_PrintHugeBoxes(benchmark::State& state) {
   session().close(t);
 }
 
+// Opening a composition with a text no one would type, and switching it to select mode.
+void BM_OpenHostileComposition(benchmark::State& state) {
+  const Hostile& scene = kHostile[state.range(0)];
+  state.SetLabel(scene.name);
+  measureOpening(state, std::string(scene.format) + "2", scene.name, false);
+}
+
+void BM_SelectModeHostileComposition(benchmark::State& state) {
+  const Hostile& scene = kHostile[state.range(0)];
+  state.SetLabel(scene.name);
+  measureOpening(state, std::string(scene.format) + "2", scene.name, true);
+}
+
+BENCHMARK(BM_OpenHostileComposition)->ArgName("scene")->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SelectModeHostileComposition)->ArgName("scene")->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RepaintLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectModeLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(2);

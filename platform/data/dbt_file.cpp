@@ -114,18 +114,21 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
         why = "memo block " + std::to_string(block) + " lies past the end of the memo file";
         return false;
     }
-    char buf[kBlock];
+    // The text ends at its end marker; read a run of blocks at a time to find it.
+    constexpr size_t kRun = 64 * kBlock;
+    std::string buf(kRun, '\0');
     while (offset < size_) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - offset));
-        if (!readAt(fd_, buf, n, static_cast<off_t>(offset))) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(kRun, size_ - offset));
+        if (!readAt(fd_, buf.data(), n, static_cast<off_t>(offset))) {
             why = "the memo file cannot be read";
+            out.clear();
             return false;
         }
-        if (const void* end = std::memchr(buf, 0x1A, n)) {
-            out.append(buf, static_cast<const char*>(end) - buf);
+        if (const void* end = std::memchr(buf.data(), 0x1A, n)) {
+            out.append(buf.data(), static_cast<const char*>(end) - buf.data());
             return true;
         }
-        out.append(buf, n);
+        out.append(buf.data(), n);
         if (out.size() > kMaxMemo) {
             why = "memo block " + std::to_string(block) + " has no end";
             out.clear();
@@ -133,7 +136,11 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
         }
         offset += n;
     }
-    return true;  // a memo that runs to the end of the file ends there
+    // Every memo written ends with its marker before the end of the file: one that runs into the
+    // end of the file lost its end, and what it ran into is not its text.
+    why = "memo block " + std::to_string(block) + " has no end marker before the end of the memo file";
+    out.clear();
+    return false;
 }
 
 bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why)

@@ -462,44 +462,67 @@ bool runEditCommand(Control* control, std::string_view name) {
 namespace {
 // Texts with a stretch longer than this where no line may break are wrapped anywhere (see CAPTION).
 constexpr int kLongestWordWrapped = 4096;
-}  // namespace
 
-MULTILINEEDIT::MULTILINEEDIT(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
-    : Control(owner, id, ControlKind::MultiLineEdit, new QTextEdit(canvasOf(owner)), origin, size) {
-  auto* e = static_cast<QTextEdit*>(widget());
-  e->setAcceptRichText(false);
-  e->setVerticalScrollBarPolicy((styles & style::VScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  if (!(styles & style::Border)) e->setFrameStyle(QFrame::NoFrame);
-  QObject::connect(e, &QTextEdit::textChanged, this, [this] { notifyEditChange(); });
-  if (styles & style::ReadOnly) READONLY(true);
-}
-
-std::string MULTILINEEDIT::CAPTION() const {
-  auto* e = qobject_cast<QTextEdit*>(widget());
-  if (!e) return {};
-  // Lines are separated by CR LF, as the program's texts store them.
-  return e->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString();
-}
-
-void MULTILINEEDIT::CAPTION(const std::string& text) {
-  auto* e = qobject_cast<QTextEdit*>(widget());
-  if (!e) return;
+// A text as the edit's document splits it into lines: each line ends at an LF, wherever a CR LF,
+// a lone CR, a paragraph separator or a frame mark ended it in the text. (One pass: a text may
+// hold millions of lines.)
+QString documentLines(const std::string& text) {
   QString t = QString::fromStdString(text);
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  const Qt::Alignment align = e->alignment();
-  // A text with a long stretch where no line may break (no blank, or only no-break spaces) is
-  // wrapped anywhere: wrapping at word boundaries, the edit looks for a break over the whole
-  // stretch again for every line it lays out, which takes minutes for some hundred thousand
-  // characters. No line of a box holds such a stretch, so texts of words wrap as they always did.
-  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, t);
-  qsizetype previous = 0, longest = 0;
-  for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
-    longest = std::max(longest, at - previous);
-    previous = at;
+  QChar* out = t.data();
+  const QChar* const end = t.constData() + t.size();
+  for (const QChar* in = t.constData(); in != end; ++in) {
+    const char16_t c = in->unicode();
+    if (c == u'\r' && in + 1 != end && in[1] == u'\n') continue;  // the LF ends the line
+    *out++ = (c == u'\r' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1) ? QChar(u'\n') : *in;
   }
-  e->setWordWrapMode(longest > kLongestWordWrapped ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-  e->setPlainText(t);
+  t.truncate(out - t.constData());
+  return t;
+}
+
+// The edit's text as CAPTION gives it, from the lines of its document: the document gives a line
+// separator as a line break and a no-break space as a blank; lines are separated by CR LF, as the
+// program's texts store them.
+std::string captionText(QString lines) {
+  for (QChar& c : lines) {
+    if (c == QChar::LineSeparator) c = u'\n';
+    else if (c == QChar::Nbsp) c = u' ';
+  }
+  const QByteArray utf8 = lines.toUtf8();
+  std::string text;
+  text.reserve(static_cast<std::size_t>(utf8.size()) + static_cast<std::size_t>(utf8.count('\n')));
+  for (const char c : utf8) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+// Whether the text (lines ended by LF) has a stretch longer than kLongestWordWrapped where no
+// line may break. A line may break after every LF, so only lines longer than that (with their
+// LF) are looked into.
+bool hasLongUnbrokenStretch(const QString& text) {
+  for (qsizetype from = 0; from < text.size();) {
+    qsizetype end = text.indexOf(u'\n', from);
+    end = end < 0 ? text.size() : end + 1;
+    if (end - from > kLongestWordWrapped) {
+      const QString line = text.mid(from, end - from);
+      QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+      qsizetype previous = 0;
+      for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+        if (at - previous > kLongestWordWrapped) return true;
+        previous = at;
+      }
+    }
+    from = end;
+  }
+  return false;
+}
+
+// Sets the edit's document to the text (lines ended by LF), every line aligned as the edit's
+// current line is.
+void setDocumentText(QTextEdit* e, const QString& text) {
+  const Qt::Alignment align = e->alignment();
+  e->setPlainText(text);
   QTextCursor c(e->document());
   c.select(QTextCursor::Document);
   QTextBlockFormat f;
@@ -509,6 +532,104 @@ void MULTILINEEDIT::CAPTION(const std::string& text) {
   e->document()->clearUndoRedoStacks();
   e->document()->setModified(false);
 }
+}  // namespace
+
+MULTILINEEDIT::MULTILINEEDIT(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
+    : Control(owner, id, ControlKind::MultiLineEdit, new QTextEdit(canvasOf(owner)), origin, size),
+      scrolls_((styles & style::VScroll) != 0) {
+  auto* e = static_cast<QTextEdit*>(widget());
+  e->setAcceptRichText(false);
+  e->setVerticalScrollBarPolicy(scrolls_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (!(styles & style::Border)) e->setFrameStyle(QFrame::NoFrame);
+  QObject::connect(e, &QTextEdit::textChanged, this, [this] {
+    if (!placing_) notifyEditChange();
+  });
+  // Held text goes into the document as the edit shows and is drawn, and as the user turns to it.
+  e->installEventFilter(this);
+  e->viewport()->installEventFilter(this);
+  if (styles & style::ReadOnly) READONLY(true);
+}
+
+bool MULTILINEEDIT::eventFilter(QObject* watched, QEvent* event) {
+  if (holding_) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Resize:
+      case QEvent::FontChange:
+        headLength_ = -1;  // the lines it shows change: a new head before it is drawn
+        break;
+      case QEvent::Paint:
+        if (headLength_ < 0) placeHead();
+        break;
+      case QEvent::FocusIn:
+      case QEvent::KeyPress:
+      case QEvent::InputMethod:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::DragEnter:
+      case QEvent::Drop:
+      case QEvent::ContextMenu:
+        placeHeldText();
+        break;
+      default:
+        break;
+    }
+  }
+  return Control::eventFilter(watched, event);
+}
+
+void MULTILINEEDIT::placeHeldText() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!holding_ || !e) return;
+  holding_ = false;
+  headLength_ = -1;
+  placing_ = true;
+  setDocumentText(e, held_);
+  placing_ = false;
+  held_ = QString();
+}
+
+std::string MULTILINEEDIT::CAPTION() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e) return {};
+  return captionText(holding_ ? held_ : e->toPlainText());
+}
+
+void MULTILINEEDIT::CAPTION(const std::string& text) {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!e) return;
+  QString t = documentLines(text);
+  const bool whole = e->hasFocus() || (scrolls_ && e->isVisible());
+  if (!whole && !e->document()->isEmpty()) {
+    // The text is held (see held_); the document's text goes first, so that nothing is laid out
+    // again below.
+    placing_ = true;
+    setDocumentText(e, QString());
+    placing_ = false;
+  }
+  // A text with a long stretch where no line may break (no blank, or only no-break spaces) is
+  // wrapped anywhere: wrapping at word boundaries, the edit looks for a break over the whole
+  // stretch again for every line it lays out, which takes minutes for some hundred thousand
+  // characters. No line of a box holds such a stretch, so texts of words wrap as they always did.
+  e->setWordWrapMode(hasLongUnbrokenStretch(t) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  if (whole) {
+    holding_ = false;
+    headLength_ = -1;
+    held_ = QString();
+    setDocumentText(e, t);
+    return;
+  }
+  held_ = std::move(t);
+  holding_ = true;
+  headLength_ = -1;
+  e->document()->clearUndoRedoStacks();
+  e->document()->setModified(false);
+  // Text the program sets is a change of the edit's text all the same.
+  notifyEditChange();
+  if (e->isVisible()) placeHead();
+}
 
 bool MULTILINEEDIT::MODIFIED() const {
   auto* e = qobject_cast<QTextEdit*>(widget());
@@ -516,12 +637,14 @@ bool MULTILINEEDIT::MODIFIED() const {
 }
 
 void MULTILINEEDIT::MODIFIED(bool on) {
+  placeHeldText();
   if (auto* e = qobject_cast<QTextEdit*>(widget())) e->document()->setModified(on);
 }
 
 void MULTILINEEDIT::ALIGNMENT(TextAlign align) {
   auto* e = qobject_cast<QTextEdit*>(widget());
   if (!e) return;
+  // Held text takes the edit's alignment when it goes into the document.
   QTextCursor c(e->document());
   c.select(QTextCursor::Document);
   QTextBlockFormat f;
@@ -555,11 +678,13 @@ std::vector<QString> wrappedLines(QTextEdit* e) {
 }  // namespace
 
 int MULTILINEEDIT::LINECOUNT() const {
+  placeHeldText();
   auto* e = qobject_cast<QTextEdit*>(widget());
   return e ? static_cast<int>(wrappedLines(e).size()) : 0;
 }
 
 std::string MULTILINEEDIT::GETLINE(int lineNo) const {
+  placeHeldText();
   auto* e = qobject_cast<QTextEdit*>(widget());
   if (!e || lineNo < 1) return {};
   auto lines = wrappedLines(e);
@@ -574,18 +699,19 @@ namespace {
 // lines given up and laid out again with the next one: a line's end depends on the text up to
 // the end of the word after it, so the lines kept are those of the whole paragraph, while the
 // work stays with the lines taken (a paragraph without a place to break is no longer laid out
-// once per line over its whole length).
-void paragraphLines(const QString& text, const QFont& font, const QTextOption& option, qreal width, int window,
-                    std::size_t wanted, std::vector<std::string>& out) {
+// once per line over its whole length). Returns where in the paragraph the last line taken ends
+// (its length when every line is taken).
+qsizetype paragraphLines(QStringView text, const QFont& font, const QTextOption& option, qreal width, int window,
+                         std::size_t wanted, std::vector<std::string>& out) {
   if (text.isEmpty()) {
     out.emplace_back();
-    return;
+    return 0;
   }
   qsizetype start = 0;
   int size = window;
   while (start < text.size() && out.size() < wanted) {
     const bool whole = text.size() - start <= size;
-    QTextLayout layout(whole ? text.mid(start) : text.mid(start, size), font);
+    QTextLayout layout((whole ? text.mid(start) : text.mid(start, size)).toString(), font);
     layout.setTextOption(option);
     layout.setCacheEnabled(false);
     std::vector<std::pair<int, int>> lines;
@@ -611,34 +737,100 @@ void paragraphLines(const QString& text, const QFont& font, const QTextOption& o
       out.push_back(layout.text().mid(lines[i].first, lines[i].second).toStdString());
       taken = lines[i].first + lines[i].second;
     }
-    if (whole || taken == 0) break;
     start += taken;
+    if (whole || taken == 0) break;
   }
+  return start;
+}
+
+// How the edit's document wraps its lines: its font, its wrap mode, the width it lays its lines
+// out in (the edit's text width less the document's margin on both sides), and the length of the
+// windows paragraphLines lays a paragraph out in.
+struct Wrapping {
+  QFont font;
+  QTextOption option;
+  qreal width = 0;
+  int window = 0;
+};
+
+Wrapping wrappingOf(const QTextEdit* e) {
+  const QTextDocument* doc = e->document();
+  Wrapping w{doc->defaultFont(), doc->defaultTextOption()};
+  w.width = std::max<qreal>(0, e->width() - 2 * e->frameWidth() - 2 * doc->documentMargin());
+  const int perLine = static_cast<int>(w.width / std::max(1, QFontMetrics(w.font).averageCharWidth())) + 1;
+  w.window = std::clamp(perLine, 16, 4096) * 8;
+  return w;
+}
+
+// The first `wanted` lines of a text (lines ended by LF) as the edit's document would wrap it,
+// every line aligned as the edit's current line is. Returns where in the text the last of them
+// ends (past its LF where its line of the text ends with it).
+qsizetype textLines(const QTextEdit* e, QStringView text, std::size_t wanted, std::vector<std::string>& out) {
+  Wrapping w = wrappingOf(e);
+  w.option.setAlignment(e->alignment());
+  qsizetype from = 0;
+  while (out.size() < wanted) {
+    const qsizetype end = text.indexOf(u'\n', from);
+    const QStringView line = end < 0 ? text.mid(from) : text.mid(from, end - from);
+    const qsizetype reached = paragraphLines(line, w.font, w.option, w.width, w.window, wanted, out);
+    if (end < 0 || reached < line.size()) return from + reached;
+    from = end + 1;
+  }
+  return from;
 }
 
 }  // namespace
+
+void MULTILINEEDIT::placeHead() const {
+  auto* e = qobject_cast<QTextEdit*>(widget());
+  if (!holding_ || !e) return;
+  if (scrolls_ || e->hasFocus()) {
+    placeHeldText();
+    return;
+  }
+  // The lines the edit's view holds, and a few more as this edit wraps them; then, as the
+  // document lays the head out, at least two lines below the view (a head's last lines may wrap
+  // otherwise than the whole text's): the head grows until they are there.
+  const int lineHeight = std::max(1, QFontMetrics(e->document()->defaultFont()).height());
+  const int view = std::max(0, e->height() - 2 * e->frameWidth());
+  std::vector<std::string> lines;
+  qsizetype head = textLines(e, held_, static_cast<std::size_t>(view / lineHeight + 4), lines);
+  for (;;) {
+    if (head >= held_.size()) {
+      placeHeldText();
+      return;
+    }
+    headLength_ = head;
+    placing_ = true;
+    setDocumentText(e, held_.left(head));
+    placing_ = false;
+    const QTextDocument* doc = e->document();
+    if (doc->size().height() - 2 * doc->documentMargin() >= view + 2 * lineHeight) return;
+    head = std::max<qsizetype>(2 * head, head + 1024);
+  }
+}
 
 std::vector<std::string> MULTILINEEDIT::LINES(int maxLines) const {
   std::vector<std::string> out;
   auto* e = qobject_cast<QTextEdit*>(widget());
   if (!e || maxLines <= 0) return out;
-  QTextDocument* doc = e->document();
-  // The width the document lays its lines out in: the edit's text width less the document's
-  // margin on both sides.
-  const qreal width = std::max<qreal>(0, e->width() - 2 * e->frameWidth() - 2 * doc->documentMargin());
-  const QFont font = doc->defaultFont();
-  const int perLine = static_cast<int>(width / std::max(1, QFontMetrics(font).averageCharWidth())) + 1;
-  const int window = std::clamp(perLine, 16, 4096) * 8;
   const auto wanted = static_cast<std::size_t>(maxLines);
+  if (holding_) {
+    textLines(e, held_, wanted, out);
+    return out;
+  }
+  const Wrapping w = wrappingOf(e);
+  QTextDocument* doc = e->document();
   for (QTextBlock b = doc->begin(); b.isValid() && out.size() < wanted; b = b.next()) {
-    QTextOption option = doc->defaultTextOption();
+    QTextOption option = w.option;
     option.setAlignment(b.blockFormat().alignment());
-    paragraphLines(b.text(), font, option, width, window, wanted, out);
+    paragraphLines(b.text(), w.font, option, w.width, w.window, wanted, out);
   }
   return out;
 }
 
 int MULTILINEEDIT::FIRSTVISIBLELINE() const {
+  placeHeldText();
   auto* e = qobject_cast<QTextEdit*>(widget());
   if (!e) return 1;
   wrappedLines(e);  // lays the document out
@@ -662,21 +854,27 @@ void MULTILINEEDIT::SCROLLTOTOP() {
 }
 
 void MULTILINEEDIT::SELECTALL() {
+  placeHeldText();
   if (auto* e = qobject_cast<QTextEdit*>(widget())) e->selectAll();
 }
 void MULTILINEEDIT::CUT() {
+  placeHeldText();
   if (auto* e = qobject_cast<QTextEdit*>(widget())) e->cut();
 }
 void MULTILINEEDIT::COPY() {
+  placeHeldText();
   if (auto* e = qobject_cast<QTextEdit*>(widget())) e->copy();
 }
 void MULTILINEEDIT::PASTE() {
+  placeHeldText();
   if (auto* e = qobject_cast<QTextEdit*>(widget())) e->paste();
 }
 void MULTILINEEDIT::UNDO() {
+  placeHeldText();
   if (auto* e = qobject_cast<QTextEdit*>(widget())) e->undo();
 }
 void MULTILINEEDIT::CLEAR() {
+  placeHeldText();
   if (auto* e = qobject_cast<QTextEdit*>(widget())) e->textCursor().removeSelectedText();
 }
 void MULTILINEEDIT::READONLY(bool on) {

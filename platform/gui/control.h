@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -183,6 +184,31 @@ class MULTILINEEDIT : public Control {
   std::string SELECTEDTEXT() const;
   bool ISSELECTIONEMPTY() const { return SELECTEDTEXT().empty(); }
   bool CANUNDO() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Puts the held text into the edit's document (no change of the text, so no EDITCHANGE).
+  void placeHeldText() const;
+  // Puts the head of the held text into the document: its lines that the edit can show, and a
+  // few more; the whole text when that is all of it.
+  void placeHead() const;
+  // The text of the edit while its document does not hold all of it, its lines ended by LF as the
+  // document would split them. The document lays out all of its text, and a very long text takes
+  // it seconds or minutes, so text the program sets is held here while the edit is hidden (a text
+  // block in preview mode, one being loaded), and while it shows without the keyboard focus its
+  // document holds only the head of it (a box shows no more). The whole text goes into the
+  // document when the user turns to the edit (focus, key, mouse, wheel, drop) or an edit command
+  // needs it. The lines the previews and the printers draw come from here meanwhile. An edit
+  // with a scroll bar always takes its whole text when it shows.
+  mutable QString held_;
+  mutable bool holding_ = false;
+  // The length of the head of held_ in the document; -1 when it holds none, or one laid out for
+  // another size or font of the edit.
+  mutable qsizetype headLength_ = -1;
+  mutable bool placing_ = false;
+  bool scrolls_ = false;
 };
 
 // The clipboard as the edit commands see it; made for a test and dropped.

@@ -2,6 +2,11 @@
 // by python3-dbf; the faults the save must not have.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <fstream>
 #include <sstream>
 #include <type_traits>
@@ -12,6 +17,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
 #include "platform/runtime/strings.h"
+#include "tables/layouts/layout_records.h"
 #include "tables/layouts/layouts.h"
 #include "tests/support/peer_process.h"
 
@@ -251,4 +257,94 @@ TEST_F(CompositionIo, LoadCases) {
   EXPECT_FALSE(first);          // the first composition's controls are gone
   EXPECT_FALSE(w->OSELEDIT);    // and nothing names them
   for (int slot = 1; slot <= 42; ++slot) EXPECT_EQ(w->ALAYOUT[slot], "") << slot;
+}
+
+namespace {
+
+// The lines a text block's edit has laid out: the work its document did.
+int laidOutLines(MULTILINE* block) {
+  int lines = 0;
+  const QTextDocument* doc = static_cast<QTextEdit*>(block->widget())->document();
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines += b.layout() ? b.layout()->lineCount() : 0;
+  return lines;
+}
+
+}  // namespace
+
+// A stored text far taller than its box: opening the composition (into a new designer, or into
+// one already showing), its preview and select mode lay out no more of it than the box shows, and
+// nothing of this counts as a change. The text stays whole, and the edit takes all of it when the
+// user clicks into it in text mode.
+TEST_F(CompositionIo, ATextFarTallerThanItsBoxIsLaidOutOnlyAsFarAsItsBoxShows) {
+  std::string raffleCaption;
+  {
+    LAYOUTS layouts;
+    ASSERT_TRUE(LOCATELAYOUT(layouts, "T301", "Spring Raffle"));
+    raffleCaption = platform::asString(layouts.FIELDGET("TO1"));  // 28 points, 590 x 60, centred
+    layouts.CLOSE();
+  }
+  std::string words, unbroken, lines;
+  while (words.size() < 40000) words += "SPRING RAFFLE ";
+  for (int i = 0; unbroken.size() < 40000; ++i) unbroken += static_cast<char>('A' + i * 7 % 26);
+  for (int i = 1; lines.size() < 40000; ++i) lines += "Line " + std::to_string(i) + "\r\n";
+  const std::string w72 = platform::PadR("72-9640000Arial", 42) + "  0  0  0";
+  const struct {
+    const char* what;
+    const char* format;
+    std::string spec;
+    std::string text;
+  } cases[] = {
+      {"72-point W in a centred box 20 pixels wide", "C901", spec(w72, 60, 60, 20, 300, "C"), std::string(5000, 'W')},
+      {"one line of words in the raffle caption", "T301", raffleCaption, words},
+      {"one line without a blank in the raffle caption", "T301", raffleCaption, unbroken},
+      {"short lines", "C901", spec(kFont, 60, 60, 300, 200, "L"), lines},
+  };
+  int stored = 0;
+  for (const auto& c : cases) {
+    for (bool intoOpenDesigner : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (intoOpenDesigner ? ", loaded into an open designer" : ", opened"));
+      const std::string name = "Tall " + std::to_string(++stored);
+      {
+        LAYOUTS layouts;
+        layouts.APPEND();
+        layouts.FIELDPUT("FOID", std::string(c.format));
+        layouts.FIELDPUT("LODE", name);
+        layouts.FIELDPUT("TO1", c.spec);
+        layouts.FIELDPUT("TT1", c.text);
+        layouts.CLOSE();
+      }
+      TICKETS* w = nullptr;
+      if (intoOpenDesigner) {
+        w = open(std::string(c.format) + "2");
+        ASSERT_NE(w, nullptr);
+        _LOADFORM2(*w, c.format, name);
+      } else {
+        TICKETLAYOUTNAME() = name;
+        w = open(std::string(c.format) + "2", clickOpen);
+        ASSERT_NE(w, nullptr);
+      }
+      MULTILINE* block = w->OEDIT[1];
+      ASSERT_NE(block, nullptr);
+      w->canvas()->repaint();
+      designertest::flushEvents();
+      // The box shows a few of the thousands of lines of the text.
+      const int shows = block->SIZE().height / QFontMetrics(block->FONT()).height() + 1;
+      EXPECT_LE(laidOutLines(block), shows + 4) << "preview";
+      w->EDITLAYOUT();
+      w->canvas()->repaint();
+      designertest::flushEvents();
+      EXPECT_LE(laidOutLines(block), shows + 4) << "select mode";
+      EXPECT_FALSE(w->LCHANGE);
+      EXPECT_EQ(block->CAPTION(), c.text);
+
+      w->EDITFORM();
+      designertest::flushEvents();
+      QTest::mouseClick(static_cast<QTextEdit*>(block->widget())->viewport(), Qt::LeftButton);
+      EXPECT_EQ(static_cast<QTextEdit*>(block->widget())->toPlainText(),
+                QString::fromStdString(c.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+      EXPECT_FALSE(w->LCHANGE);
+      w->DESTROY();
+      designertest::flushEvents();
+    }
+  }
 }

@@ -64,6 +64,8 @@ const Case kCases[] = {
     {"memo file too short", [](std::string&, std::string& t) { t.resize(2); }, false, "memo"},
     {"memo block past the memo file", [](std::string& f, std::string&) { patchField(f, 1, 22, "       999"); }, true,
      "past the end"},
+    // The memo's end marker (at 512 + 6) is cut off: its text runs into the end of the file.
+    {"memo without its end marker", [](std::string&, std::string& t) { t.resize(512 + 6); }, true, "end marker"},
     {"memo reference not a number", [](std::string& f, std::string&) { patchField(f, 1, 22, "     12ab "); }, true,
      "block number"},
     {"garbage in a numeric field", [](std::string& f, std::string&) { patchField(f, 1, 9, "1x2 "); }, true, "QTY"},

@@ -158,6 +158,13 @@ TEST_F(ControlsTest, LinesAreTheEditsOwnWrappedLinesUpToTheCountAsked) {
       mle->ALIGNMENT(aligns[w]);
       mle->FONT(w == 1 ? QFont("Liberation Serif", 15) : QFont("Liberation Sans", 9));
       mle->CAPTION(t.text);
+      // The lines of a hidden edit, whose text is not in its document yet, and the same lines
+      // once the edit's document holds the text.
+      std::vector<std::vector<std::string>> asked[2];
+      for (auto& lines : asked) {
+        for (int n : {100000, 0, 1, 3, 17}) lines.push_back(mle->LINES(n));
+        mle->LINECOUNT();  // puts the text into the document
+      }
       // The lines of the edit's own document, laid out whole at the edit's width.
       auto* edit = static_cast<QTextEdit*>(mle->widget());
       edit->document()->setTextWidth(edit->width() - 2 * edit->frameWidth());
@@ -169,14 +176,77 @@ TEST_F(ControlsTest, LinesAreTheEditsOwnWrappedLinesUpToTheCountAsked) {
           all.push_back(b.text().mid(b.layout()->lineAt(i).textStart(), b.layout()->lineAt(i).textLength()).toStdString());
       }
       ASSERT_EQ(static_cast<int>(all.size()), mle->LINECOUNT());
-      EXPECT_EQ(mle->LINES(100000), all);
-      for (int n : {0, 1, 3, 17}) {
-        const std::vector<std::string> first(all.begin(), all.begin() + std::min<std::size_t>(n, all.size()));
-        EXPECT_EQ(mle->LINES(n), first) << n << " lines";
+      for (int placed = 0; placed < 2; ++placed) {
+        SCOPED_TRACE(placed ? "text in the document" : "text held");
+        EXPECT_EQ(asked[placed][0], all);
+        int k = 1;
+        for (int n : {0, 1, 3, 17}) {
+          const std::vector<std::string> first(all.begin(), all.begin() + std::min<std::size_t>(n, all.size()));
+          EXPECT_EQ(asked[placed][k++], first) << n << " lines";
+        }
       }
     }
   }
 }
+// An edit that shows without the focus keeps in its document only the lines it can show, and
+// draws what it draws with the whole text; the whole text goes in when the user turns to the
+// edit (here the focus), and none of this is a change of the text.
+TEST_F(ControlsTest, AnEditWithoutTheFocusLaysOutOnlyWhatItShowsAndDrawsTheSame) {
+  Form form;
+  form.widget()->show();
+  auto* mle = form.control<MULTILINEEDIT>(3);
+  mle->SHOW();
+  auto* edit = static_cast<QTextEdit*>(mle->widget());
+  std::string words, unbroken, lines;
+  while (words.size() < 20000) words += "raffle tickets, prize ";
+  for (int i = 0; unbroken.size() < 20000; ++i) unbroken += static_cast<char>('a' + i * 7 % 26);
+  for (int i = 1; lines.size() < 20000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  QFont big("Liberation Sans");
+  big.setPixelSize(96);
+  const struct {
+    const char* what;
+    std::string text;
+    QFont font;
+    int width;
+    TextAlign align;
+  } cases[] = {
+      {"two short lines", "Grand prize\r\nSecond prize", QFont("Liberation Sans", 9), 150, TextAlign::Center},
+      {"a long line of words", words, QFont("Liberation Serif", 15), 180, TextAlign::Left},
+      {"a long line without a blank", unbroken, QFont("Liberation Sans", 9), 150, TextAlign::Right},
+      {"short lines", lines, QFont("Liberation Sans", 9), 150, TextAlign::Left},
+      // Each line holds one letter; below 4096 characters without a blank the edit's own layout
+      // puts all but the first on its second line.
+      {"96-pixel W in a box narrower than a W", std::string(5000, 'W'), big, 20, TextAlign::Center},
+      {"fewer 96-pixel letters", unbroken.substr(0, 3000), big, 20, TextAlign::Center},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mle->SIZE(Dimension{c.width, 300});
+    mle->FONT(c.font);
+    mle->ALIGNMENT(c.align);
+    mle->CAPTION(c.text);
+    QCoreApplication::processEvents();
+    const QImage head = edit->grab().toImage();
+    bool inked = false;
+    for (int y = 0; y < head.height() && !inked; ++y)
+      for (int x = 0; x < head.width() && !inked; ++x) inked = qGray(head.pixel(x, y)) < 128;
+    EXPECT_TRUE(inked);  // the text shows
+    // The lines the edit laid out: those of its view and a few more.
+    int laidOut = 0;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) laidOut += b.layout()->lineCount();
+    EXPECT_LE(laidOut, 300 / QFontMetrics(c.font).height() + 6);
+    const int text = QString::fromStdString(c.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).size();
+    EXPECT_EQ(mle->CAPTION(), c.text);
+    const auto changes = form.changes.size();
+    QFocusEvent focus(QEvent::FocusIn), away(QEvent::FocusOut);
+    QCoreApplication::sendEvent(edit, &focus);
+    EXPECT_EQ(edit->toPlainText().size(), text);
+    EXPECT_EQ(form.changes.size(), changes);
+    QCoreApplication::sendEvent(edit, &away);  // no caret in the picture
+    EXPECT_EQ(edit->grab().toImage(), head);
+  }
+}
+
 TEST_F(ControlsTest, CustomControlPaintsItselfAndLetsMouseThroughWhenDisabled) {
   struct Canvas : DIALOGWINDOW {
     using DIALOGWINDOW::DIALOGWINDOW;
