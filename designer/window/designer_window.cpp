@@ -34,7 +34,7 @@ void DesignerWindow::showMode(int modeButton) {
 
 void DesignerWindow::ACTIVATE() {
   OLEDATAWINDOW::ACTIVATE();
-  if (modeButton_ != 0) SHOWDESIGNERMODE(shell(), modeButton_);
+  if (modeButton_ != 0) showMode(modeButton_);
 }
 
 void DesignerWindow::takeShell() {

@@ -1,48 +1,15 @@
 #include "platform/gdi/picture_cache.h"
 
-#include <sys/stat.h>
-
-#include <functional>
 #include <list>
 
 #include "platform/runtime/files.h"
 
 namespace platform::gdi {
 
-bool PictureFileIdentity::operator==(const PictureFileIdentity& o) const {
-  return path == o.path && device == o.device && inode == o.inode && size == o.size &&
-         modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-         changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-}
-
-std::uint64_t PictureFileIdentity::number() const {
-  std::uint64_t h = std::hash<std::string>{}(path);
-  for (const std::uint64_t v :
-       {static_cast<std::uint64_t>(device), static_cast<std::uint64_t>(inode), static_cast<std::uint64_t>(size),
-        static_cast<std::uint64_t>(modified.tv_sec), static_cast<std::uint64_t>(modified.tv_nsec),
-        static_cast<std::uint64_t>(changed.tv_sec), static_cast<std::uint64_t>(changed.tv_nsec)}) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-  }
-  return h == 0 ? 1 : h;
-}
-
-std::optional<PictureFileIdentity> pictureFileIdentityOf(const std::string& fileName) {
-  PictureFileIdentity id;
-  id.path = resolvePath(fileName);
-  struct stat st {};
-  if (::stat(id.path.c_str(), &st) != 0) return std::nullopt;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
-  id.modified = st.st_mtim;
-  id.changed = st.st_ctim;
-  return id;
-}
-
 namespace {
 
 struct Entry {
-  PictureFileIdentity file;
+  FileIdentity file;
   DIBHANDLE picture = 0;
   std::size_t bytes = 0;
 };
@@ -95,7 +62,7 @@ DIBHANDLE cachedPicture(const std::string& fileName, std::uint64_t* identity) {
   if (identity) *identity = 0;
   if (fileName.empty() || !fileExists(fileName)) return 0;
   // Taken before decoding: a file changed meanwhile has another identity at the next call.
-  const std::optional<PictureFileIdentity> file = pictureFileIdentityOf(fileName);
+  const std::optional<FileIdentity> file = fileIdentityOf(fileName);
   if (!file) return 0;
   if (!c.enabled) {
     if (c.uncached) DIBDelete(c.uncached);

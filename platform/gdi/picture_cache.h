@@ -1,39 +1,17 @@
 #pragma once
-// Decoded pictures kept by file: a picture file is decoded once per content (its identity, below)
-// and shared by every repaint and printed position that draws it. What is drawn is the same as
-// decoding the file every time. The least recently drawn pictures are released when the decoded
-// pictures held pass a memory budget.
-
-#include <sys/types.h>
+// Decoded pictures kept by file: a picture file is decoded once per content (its FileIdentity,
+// platform/runtime/files.h) and shared by every repaint and printed position that draws it. What
+// is drawn is the same as decoding the file every time. The least recently drawn pictures are
+// released when the decoded pictures held pass a memory budget.
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
-#include <optional>
 #include <string>
 
 #include "platform/imaging/vistrel.h"
+#include "platform/runtime/files.h"
 
 namespace platform::gdi {
-
-// What tells one content of a picture file from another without reading it: the file itself
-// (device and inode), its size, and its modification and change times to the nanosecond. A file
-// replaced by another of the same size and modification time (a restore, "cp -p", "touch -r")
-// still gets a new change time, and a file put in its place by a rename another inode.
-struct PictureFileIdentity {
-  std::string path;  // resolved
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-
-  bool operator==(const PictureFileIdentity& other) const;
-  // The identity as one number, never 0.
-  std::uint64_t number() const;
-};
-// The identity of the file as it is now; nothing when it cannot be read.
-std::optional<PictureFileIdentity> pictureFileIdentityOf(const std::string& fileName);
 
 // The decoded picture of a file, owned by the cache and valid until the next call of any of
 // these functions; 0 when the file is missing or cannot be decoded. `identity`, when given, gets

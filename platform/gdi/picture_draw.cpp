@@ -35,7 +35,7 @@ int drawPackedByPaletteRule(Surface* surface, int x, int y, int width, int heigh
 }
 
 std::uint64_t pictureFileIdentity(const std::string& fileName) {
-  const std::optional<PictureFileIdentity> file = pictureFileIdentityOf(fileName);
+  const std::optional<FileIdentity> file = fileIdentityOf(fileName);
   return file ? file->number() : 0;
 }
 

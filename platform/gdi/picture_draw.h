@@ -36,8 +36,8 @@ namespace platform::gdi {
 int drawPackedByPaletteRule(Surface* surface, int x, int y, int width, int height,
                             const BITMAPINFOHEADER* packed, std::uint32_t rop, std::uint64_t identity = 0);
 
-// The identity of a picture file's content as one number (PictureFileIdentity of
-// picture_cache.h); 0 when the file cannot be read.
+// The identity of a picture file's content as one number (FileIdentity of
+// platform/runtime/files.h); 0 when the file cannot be read.
 std::uint64_t pictureFileIdentity(const std::string& fileName);
 
 }  // namespace platform::gdi

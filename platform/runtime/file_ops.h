@@ -28,6 +28,9 @@ bool makeDir(const std::string& path, mode_t mode = 0755);
 // futimens(2): gives an open file the last-change time `modified` (its access time stays).
 bool setModified(int fd, const struct timespec& modified);
 
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string folderOf(const std::string& path);
+
 // fsync(2) of a file, and of the folder that holds `path` (so that a rename survives a crash).
 bool syncFile(int fd);
 void syncFolderOf(const std::string& path);

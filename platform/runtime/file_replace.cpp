@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "platform/runtime/file_ops.h"
-#include "platform/runtime/file_target.h"
 #include "platform/runtime/files.h"
 
 namespace platform {

@@ -30,11 +30,6 @@ bool writableByUs(const std::string& path) { return ::faccessat(AT_FDCWD, path.c
 
 }  // namespace
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 FileTarget examineTarget(const std::string& path) {
   FileTarget target;
   target.path = path;

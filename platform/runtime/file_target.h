@@ -30,6 +30,4 @@ std::string whyNotWritable(const FileTarget& target);
 // sentence ("the disk is full", "the folder /x does not exist").
 std::string writeFailure(int error, const std::string& path);
 
-std::string folderOf(const std::string& path);
-
 }  // namespace platform::fileops

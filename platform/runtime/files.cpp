@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <functional>
 
 #include "platform/runtime/file_ops.h"
 #include "platform/runtime/strings.h"
@@ -134,6 +135,39 @@ std::string joinPath(std::string_view folder, std::string_view name)
     if (f.empty()) return nativePath(name);
     if (f.back() != '/') f += '/';
     return nativePath(f + std::string(name));
+}
+
+bool FileIdentity::operator==(const FileIdentity& o) const
+{
+    return path == o.path && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+}
+
+std::uint64_t FileIdentity::number() const
+{
+    std::uint64_t h = std::hash<std::string>{}(path);
+    for (const std::uint64_t v :
+         {static_cast<std::uint64_t>(device), static_cast<std::uint64_t>(inode), static_cast<std::uint64_t>(size),
+          static_cast<std::uint64_t>(modified.tv_sec), static_cast<std::uint64_t>(modified.tv_nsec),
+          static_cast<std::uint64_t>(changed.tv_sec), static_cast<std::uint64_t>(changed.tv_nsec)}) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    }
+    return h == 0 ? 1 : h;
+}
+
+std::optional<FileIdentity> fileIdentityOf(std::string_view name)
+{
+    FileIdentity id;
+    id.path = resolvePath(name);
+    struct stat st {};
+    if (::stat(id.path.c_str(), &st) != 0) return std::nullopt;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
 }
 
 bool fileExists(std::string_view name)

@@ -3,6 +3,10 @@
 // process's current folder), "\" separates folders, and names are matched
 // against the folder's entries without regard to letter case.
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +48,25 @@ struct FileTime {
 };
 std::optional<FileTime> fileDateTime(std::string_view name);
 std::optional<long long> fileSize(std::string_view name);
+
+// What tells one content of a file from another without reading it: the file itself (device and
+// inode), its size, and its modification and change times to the nanosecond. A file replaced by
+// another of the same size and modification time (a restore, "cp -p", "touch -r") still gets a
+// new change time, and a file put in its place by a rename another inode.
+struct FileIdentity {
+    std::string path;  // resolved
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity& other) const;
+    // The identity as one number, never 0.
+    std::uint64_t number() const;
+};
+// The identity of the file as it is now; nothing when it cannot be read.
+std::optional<FileIdentity> fileIdentityOf(std::string_view name);
 
 // Names (without folder) of the files matching a pattern such as "*.bmp" or
 // "pics\*.JPG"; "*" and "?" wildcards, letter case ignored; sorted.

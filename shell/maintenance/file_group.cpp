@@ -10,11 +10,7 @@ namespace maintenance {
 
 namespace {
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
+using platform::fileops::folderOf;
 
 // Carries out the moves; a change left half done (a rename refused part way) is completed now
 // or at the next start, and counts as made once it is complete.

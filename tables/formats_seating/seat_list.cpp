@@ -1,6 +1,5 @@
 #include "tables/formats_seating/seat_list.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,32 +52,12 @@ bool hasSeatListFields(SEATLIST& server) {
   return true;
 }
 
-// What tells one version of a file from another: a file written or replaced since differs.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{}, changed{};
-  bool operator==(const FileStamp& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-           changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
-std::optional<FileStamp> stampOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 // The last rebuild of this program: the print dialog rebuilds the seat list and the print command
 // rebuilds it again from the same blocks right after; while the file is still the one written
 // the first time, writing millions of seats again would only make the user wait.
 struct LastRebuild {
-  std::string path;
   std::vector<SeatBlock> blocks;
-  FileStamp stamp;
+  platform::FileIdentity file;  // SEATLIST.DBF (its path too) as that rebuild left it
   long count = 0;
 };
 std::optional<LastRebuild>& lastRebuild() {
@@ -229,7 +208,7 @@ long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks, const SeatListGoOn& 
 
   const std::string target = server.fileName();
   std::optional<LastRebuild>& last = lastRebuild();
-  if (last && last->path == target && last->blocks == blocks && stampOf(target) == last->stamp) {
+  if (last && last->blocks == blocks && platform::fileIdentityOf(target) == last->file) {
     server.CLOSE();
     return last->count;
   }
@@ -237,6 +216,6 @@ long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks, const SeatListGoOn& 
   const std::optional<long> count = writeInPlaceOf(server, blocks, goOn);
   server.CLOSE();
   if (!count) return 0;
-  if (const auto stamp = stampOf(target)) last = LastRebuild{target, blocks, *stamp, *count};
+  if (const auto file = platform::fileIdentityOf(target)) last = LastRebuild{blocks, *file, *count};
   return *count;
 }
