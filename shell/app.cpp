@@ -44,8 +44,8 @@ void REGISTERCLASSES() {
 
 void TIDYDATAFOLDER() {
   // A replacement of files that a killed run left half done is completed, then the scratch files
-  // of runs that ended without cleaning up go: the engine's "*.new-<process>-<n>" files of
-  // processes that are gone, and the fixed scratch tables of the merge and the theater put-back
+  // of runs that ended without cleaning up go: the engine's scratch files that this machine's
+  // processes now gone wrote, and the fixed scratch tables of the merge and the theater put-back
   // when nobody holds them.
   const std::string folder = platform::defaultFolder();
   platform::finishReplacements(folder);

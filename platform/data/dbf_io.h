@@ -21,7 +21,7 @@ bool lockFile(int fd, bool exclusive);
 // fails (as on a full disk). Negative: never fail.
 void failWritesAfter(long long bytes);
 
-// A file name beside `path` for building a replacement ("x.dbf" -> "x.dbf.new-123-1").
+// A file name beside `path` for building a replacement (fileops::scratchNameBeside()).
 std::string scratchNameBeside(const std::string& path);
 
 // Today's date as the three header bytes (year - 1900, month, day).

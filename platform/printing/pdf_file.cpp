@@ -35,7 +35,8 @@ bool PdfFile::create() {
     fail(why);
     return false;
   }
-  removeStaleScratchOf(file_);
+  // What a run killed while printing to this file left: nothing yet, or the start of a PDF.
+  removeStaleScratchOf(file_, "%PDF-");
   scratch_ = fileops::scratchNameBeside(file_);
   fd_ = fileops::createNew(scratch_);
   if (fd_ < 0) {

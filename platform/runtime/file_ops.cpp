@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 
 namespace platform::faults {
@@ -213,25 +215,128 @@ void syncFolderOf(const std::string& path)
     ::close(fd);
 }
 
-std::string scratchNameBeside(const std::string& path)
+namespace {
+
+constexpr std::string_view kScratchMark = ".admitron-";
+constexpr size_t kTokenSize = 16;
+// The mark, the writer, a process id of up to 7 digits and a serial of up to 20, with dashes.
+constexpr size_t kLongestSuffix = kScratchMark.size() + kTokenSize + 1 + 7 + 1 + 20;
+
+std::string firstLineOf(const char* path)
 {
-    static std::atomic<unsigned> counter{0};
-    return path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    std::string text;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[256];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n > 0) text.assign(buf, static_cast<size_t>(n));
+    if (size_t nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
+    return text;
 }
 
-long scratchOwner(std::string_view name)
+std::string linkOf(const char* path)
 {
-    size_t at = name.rfind(".new-");
-    if (at == std::string_view::npos || at == 0) return 0;
-    std::string_view rest = name.substr(at + 5);
-    size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return 0;
-    long pid = 0;
-    unsigned long serial = 0;
-    auto [p1, e1] = std::from_chars(rest.data(), rest.data() + dash, pid);
-    auto [p2, e2] = std::from_chars(rest.data() + dash + 1, rest.data() + rest.size(), serial);
-    if (e1 != std::errc() || p1 != rest.data() + dash || e2 != std::errc() || p2 != rest.data() + rest.size()) return 0;
-    return pid > 0 ? pid : 0;
+    char buf[128];
+    ssize_t n = ::readlink(path, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+struct Writer {
+    std::string token;   // kTokenSize lowercase hex digits
+    bool known = false;  // false: this process cannot tell its machine or namespace
+};
+
+// This boot of this machine (the kernel's boot id, which containers share with their host) and
+// the process-id namespace of this process, as one token. When /proc does not tell them, or
+// shows another namespace's processes, the token is random: it then matches no other process's
+// files, and this process removes none.
+const Writer& writer()
+{
+    static const Writer w = [] {
+        Writer made;
+        const std::string boot = firstLineOf("/proc/sys/kernel/random/boot_id");
+        const std::string space = linkOf("/proc/self/ns/pid");
+        made.known = boot.size() >= 32 && !space.empty() && linkOf("/proc/self") == std::to_string(::getpid());
+        std::string seed = boot + "\n" + space;
+        if (!made.known) {
+            char noise[16] = {};
+            if (::getrandom(noise, sizeof noise, 0) > 0) seed.append(noise, sizeof noise);
+            seed += std::to_string(::time(nullptr)) + "-" + std::to_string(::getpid());
+        }
+        uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+        for (unsigned char c : seed) hash = (hash ^ c) * 0x100000001b3ull;
+        static const char digits[] = "0123456789abcdef";
+        for (int shift = 60; shift >= 0; shift -= 4) made.token += digits[(hash >> shift) & 0xF];
+        return made;
+    }();
+    return w;
+}
+
+long largestPid()
+{
+    static const long largest = [] {
+        const std::string text = firstLineOf("/proc/sys/kernel/pid_max");
+        long n = 0;
+        auto [p, e] = std::from_chars(text.data(), text.data() + text.size(), n);
+        return e == std::errc() && n > 0 && n <= 4194304 ? n : 4194304L;
+    }();
+    return largest;
+}
+
+// A whole run of decimal digits without leading zeros, of at most `most` in value.
+bool plainNumber(std::string_view digits, unsigned long long most, unsigned long long& value)
+{
+    if (digits.empty() || digits.size() > 20 || digits[0] == '0') return false;
+    auto [p, e] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return e == std::errc() && p == digits.data() + digits.size() && value <= most;
+}
+
+}  // namespace
+
+std::string scratchStemOf(std::string_view base, const std::string& folder)
+{
+    long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (most <= 0) most = 255;
+    if (base.size() + kLongestSuffix <= static_cast<size_t>(most)) return std::string(base);
+    size_t cut = static_cast<size_t>(most) > kLongestSuffix ? static_cast<size_t>(most) - kLongestSuffix : 0;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return std::string(base.substr(0, cut));
+}
+
+std::string scratchNameFor(const std::string& path, long pid, unsigned long serial)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = folderOf(path);
+    const std::string head = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string_view base = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    return head + scratchStemOf(base, folder) + std::string(kScratchMark) + writer().token + "-" +
+           std::to_string(pid) + "-" + std::to_string(serial);
+}
+
+std::string scratchNameBeside(const std::string& path)
+{
+    static std::atomic<unsigned long> counter{0};
+    return scratchNameFor(path, ::getpid(), ++counter);
+}
+
+std::optional<ScratchName> ownScratchName(std::string_view name)
+{
+    const Writer& w = writer();
+    if (!w.known) return std::nullopt;
+    const size_t at = name.rfind(kScratchMark);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = name.substr(at + kScratchMark.size());
+    if (rest.size() < kTokenSize + 1 || rest.substr(0, kTokenSize) != w.token || rest[kTokenSize] != '-')
+        return std::nullopt;
+    rest.remove_prefix(kTokenSize + 1);
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    unsigned long long pid = 0, serial = 0;
+    if (!plainNumber(rest.substr(0, dash), static_cast<unsigned long long>(largestPid()), pid) ||
+        !plainNumber(rest.substr(dash + 1), ~0ull, serial))
+        return std::nullopt;
+    return ScratchName{std::string(name.substr(0, at)), static_cast<long>(pid)};
 }
 
 }  // namespace platform::fileops

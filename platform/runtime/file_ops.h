@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,12 +41,28 @@ bool setMode(int fd, mode_t mode);
 // can be looked at there. The fault seam can make a file look like one of another type.
 bool lookAt(const std::string& path, struct stat* st);
 
-// A file name beside `path` for building a replacement ("x.dbf" -> "x.dbf.new-<pid>-<n>").
-// Names of this form whose process has ended are stale: removed at start-up, and beside a
-// printed file by the next run to it.
+// A file name beside `path` for building a replacement:
+// "x.dbf" -> "x.dbf.admitron-<writer>-<pid>-<n>". <writer> stands for this boot of this machine
+// and the process-id namespace the process runs in, so that a clean-up can tell its own
+// machine's files from those of another computer or container sharing the folder, where a
+// process id means nothing. A name that would be too long for the folder keeps only the start
+// of the file's name.
 std::string scratchNameBeside(const std::string& path);
-// The process id a scratch name carries; 0 when `name` is not a scratch name.
-long scratchOwner(std::string_view name);
+// The scratch name that process `pid` would give its `serial`-th file beside `path` on this
+// machine (for tests).
+std::string scratchNameFor(const std::string& path, long pid, unsigned long serial);
+
+// What a scratch name says: the start of the name of the file it was made for, and the process
+// that made it. Only for names made in this boot of this machine, in this process's process-id
+// namespace, written exactly as scratchNameBeside() writes them (no leading zeros, a process id
+// the system can give); nullopt for any other name, however like one it looks.
+struct ScratchName {
+    std::string stem;
+    long pid = 0;
+};
+std::optional<ScratchName> ownScratchName(std::string_view name);
+// The start of `base` (a bare file name) that its scratch names begin with in `folder`.
+std::string scratchStemOf(std::string_view base, const std::string& folder);
 
 }  // namespace platform::fileops
 

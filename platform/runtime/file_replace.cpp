@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -84,16 +85,26 @@ std::vector<std::string> namesIn(const std::string& folder)
     return names;
 }
 
-// A scratch file (fileops::scratchNameBeside) of a run that ended without cleaning up: its
-// process no longer runs. Never one of this process or of another that still runs, and only a
-// regular file.
-bool staleScratch(const std::string& folder, const std::string& name)
+// A scratch file (fileops::scratchNameBeside) of a run that ended without cleaning up: a name
+// made on this machine in this process-id namespace by a process that no longer runs, on a
+// regular file of this user. With `startsWith`, the file must also be empty or begin with those
+// bytes. Never a file of this process or of another that still runs; and any name that only
+// looks like ours stays.
+bool staleScratch(const std::string& folder, const std::string& name, std::string_view startsWith = {})
 {
-    const long pid = fileops::scratchOwner(name);
-    if (pid <= 0 || pid == ::getpid()) return false;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;  // its process still runs
+    const std::optional<fileops::ScratchName> scratch = fileops::ownScratchName(name);
+    if (!scratch || scratch->pid == ::getpid()) return false;
+    if (::kill(static_cast<pid_t>(scratch->pid), 0) == 0 || errno != ESRCH) return false;  // its process still runs
+    const std::string path = folder + "/" + name;
     struct stat st;
-    return ::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if (startsWith.empty() || st.st_size == 0) return true;
+    std::string head(startsWith.size(), '\0');
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(head.size()) && head == startsWith;
 }
 
 // Reads the journal: the moves, as plain names in `folder`; false when it is not a whole journal.
@@ -293,9 +304,16 @@ std::vector<std::string> removeStaleScratch(std::string_view folderName, const s
     finishReplacements(folder);
     FolderLock lock(folder);  // no replacement of another process runs meanwhile
     if (!lock.locked()) return removed;
+    // A journal that could not be completed still needs the files it moves.
+    std::vector<FileMove> pending;
+    if (present(folder + "/" + kJournal)) readJournal(folder + "/" + kJournal, pending);
+    const auto journalNeeds = [&pending](const std::string& name) {
+        return std::any_of(pending.begin(), pending.end(), [&name](const FileMove& m) { return m.from == name; });
+    };
     const std::vector<std::string> names = namesIn(folder);
     for (const std::string& name : names) {
-        if (staleScratch(folder, name) && fileops::removeFile(folder + "/" + name)) removed.push_back(name);
+        if (staleScratch(folder, name) && !journalNeeds(name) && fileops::removeFile(folder + "/" + name))
+            removed.push_back(name);
     }
     for (const std::string& fixed : fixedNames) {
         for (const std::string& name : names) {
@@ -309,15 +327,16 @@ std::vector<std::string> removeStaleScratch(std::string_view folderName, const s
     return removed;
 }
 
-std::vector<std::string> removeStaleScratchOf(const std::string& path)
+std::vector<std::string> removeStaleScratchOf(const std::string& path, std::string_view startsWith)
 {
     std::vector<std::string> removed;
     const std::string folder = folderOf(path);
-    const std::string base = baseOf(path);
+    const std::string stem = fileops::scratchStemOf(baseOf(path), folder);
     for (const std::string& name : namesIn(folder)) {
         // Only the scratch names of this file, not those of another file's scratch file.
-        if (name.rfind(".new-") != base.size() || name.compare(0, base.size(), base) != 0) continue;
-        if (staleScratch(folder, name) && fileops::removeFile(folder + "/" + name)) removed.push_back(name);
+        const std::optional<fileops::ScratchName> scratch = fileops::ownScratchName(name);
+        if (!scratch || scratch->stem != stem) continue;
+        if (staleScratch(folder, name, startsWith) && fileops::removeFile(folder + "/" + name)) removed.push_back(name);
     }
     return removed;
 }

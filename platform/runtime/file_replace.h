@@ -42,12 +42,14 @@ void finishReplacements(std::string_view folder);
 bool heldElsewhere(const std::string& path);
 
 // Removes the scratch files of runs that ended without cleaning up: names made by
-// fileops::scratchNameBeside() whose process is gone, and the files listed in
-// `fixedNames` that nobody holds. Returns the names removed.
+// fileops::scratchNameBeside() on this machine whose process is gone (and that no unfinished
+// journal still needs), and the files listed in `fixedNames` that nobody holds. Returns the
+// names removed.
 std::vector<std::string> removeStaleScratch(std::string_view folder, const std::vector<std::string>& fixedNames);
 
 // Removes the scratch files of `path` (its names made by fileops::scratchNameBeside()) that runs
-// whose process is gone left beside it. Returns the names removed.
-std::vector<std::string> removeStaleScratchOf(const std::string& path);
+// whose process is gone left beside it; with `startsWith`, only those that are empty or begin
+// with those bytes. Returns the names removed.
+std::vector<std::string> removeStaleScratchOf(const std::string& path, std::string_view startsWith = {});
 
 }  // namespace platform

@@ -178,8 +178,10 @@ TEST_F(StartTest, StartCompletesWhatAKilledRunLeftAndRemovesItsScratchFiles) {
   pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
-  const std::string stale = "seating.dbf.new-" + std::to_string(gone) + "-3";
-  for (const char* name : {"nustru.dbf", "temp.dbt", "seatrest.dbf", "notes.txt"}) spit(name, "x");
+  const std::string stale = platform::fileops::scratchNameFor("seating.dbf", gone, 3);
+  for (const char* name : {"nustru.dbf", "temp.dbt", "seatrest.dbf", "notes.txt", "notes.new-2025-11",
+                           "minutes.new-1999-12", "budget.xls.new-2025-1"})
+    spit(name, "x");
   spit(stale, "x");
 
   TestApp app;
@@ -190,7 +192,8 @@ TEST_F(StartTest, StartCompletesWhatAKilledRunLeftAndRemovesItsScratchFiles) {
   EXPECT_EQ(shelltest::fileBytes(path("tlayouts.dbt")), "new memo");
   for (const std::string name : {"nustru.dbf", "temp.dbt", "seatrest.dbf", stale.c_str(), "tlayouts.dbf.new-1-1"})
     EXPECT_FALSE(exists(name)) << name;
-  EXPECT_TRUE(exists("notes.txt"));
+  for (const char* name : {"notes.txt", "notes.new-2025-11", "minutes.new-1999-12", "budget.xls.new-2025-1"})
+    EXPECT_TRUE(exists(name)) << name;
 }
 
 TEST_F(StartTest, CustomFormatsFlagFollowsTheFormatTable) {

@@ -701,7 +701,7 @@ TEST_F(PdfFileEnd, TheTargetIsReplacedOnlyByAWholeFile) {
   const auto size = static_cast<long long>(std::filesystem::file_size(pdf));
   auto scratchIn = [folder] {
     for (const std::string& name : filesIn(folder))
-      if (name.rfind("run.pdf.new-", 0) == 0) return folder + "/" + name;
+      if (name.rfind("run.pdf.admitron-", 0) == 0) return folder + "/" + name;
     return std::string();
   };
   std::string swapped;  // the name another program wrote its own file under
@@ -978,7 +978,10 @@ TEST_F(PdfFileEnd, ASymbolicLinkIsFollowedToTheFileItNames) {
     EXPECT_EQ(outcome.pages, 3);
     EXPECT_EQ(besideLink, (std::vector<std::string>{"run.pdf"}));
     ASSERT_EQ(besideFile.size(), c.exists ? 2u : 1u);
-    EXPECT_EQ(besideFile.back().rfind(c.named + ".new-" + std::to_string(::getpid()) + "-", 0), 0u) << besideFile.back();
+    const auto scratch = fileops::ownScratchName(besideFile.back());
+    ASSERT_TRUE(scratch) << besideFile.back();
+    EXPECT_EQ(scratch->stem, c.named);
+    EXPECT_EQ(scratch->pid, ::getpid());
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), c.linkText);
     EXPECT_EQ(pdfInfo(named, "Pages"), "3");
@@ -993,27 +996,59 @@ TEST_F(PdfFileEnd, ASymbolicLinkIsFollowedToTheFileItNames) {
 }
 
 // Scratch files of the same target left by runs killed on the way (empty, partial) are removed
-// by the next run to the folder; those of a process that still runs, of another file, and what
-// is not a regular file stay.
+// by the next run to the folder; those of a process that still runs, of another file, what is
+// not a regular file or does not begin as a PDF, and names that only look like a scratch name
+// (other digits, leading zeros, a process id no process can have, another machine's) stay.
 TEST_F(PdfFileEnd, TheNextRunRemovesScratchFilesOfRunsThatAreGone) {
   const std::string folder = dir_.path().toStdString();
   const Child gone(false), running(true);
   auto scratch = [](const std::string& target, pid_t pid, int serial) {
-    return target + ".new-" + std::to_string(pid) + "-" + std::to_string(serial);
+    return fileops::scratchNameFor(target, pid, static_cast<unsigned long>(serial));
   };
+  const std::string dead = std::to_string(gone.pid());
+  std::string foreign = scratch("run.pdf", gone.pid(), 6);
+  const size_t mark = foreign.find(".admitron-") + 10;
+  foreign[mark] = foreign[mark] == 'f' ? 'e' : 'f';  // another machine's or container's writer
   std::ofstream(folder + "/" + scratch("run.pdf", gone.pid(), 1));
   std::ofstream(folder + "/" + scratch("run.pdf", gone.pid(), 2), std::ios::binary) << "%PDF-1.4\n" << std::string(262144, 'x');
   std::ofstream(folder + "/" + scratch("run.pdf", running.pid(), 1), std::ios::binary) << "%PDF-1.4\n";
   std::ofstream(folder + "/" + scratch("other.pdf", gone.pid(), 1), std::ios::binary) << "%PDF-1.4\n";
+  std::ofstream(folder + "/" + scratch("run.pdf", gone.pid(), 4), std::ios::binary) << "my own notes";
   ASSERT_EQ(::mkfifo((folder + "/" + scratch("run.pdf", gone.pid(), 3)).c_str(), 0644), 0);
+  const std::vector<std::string> lookAlikes = {"run.pdf.new-2025-11", "run.pdf.new-0002025-1", "run.pdf.new-99999999-1",
+                                               "run.pdf.new-" + dead + "-1", foreign};
+  for (const std::string& name : lookAlikes) std::ofstream(folder + "/" + name, std::ios::binary) << "%PDF-1.4\n";
   PRINTINGDEVICE device("no such printer");
   device.OUTPUTFILE(folder + "/run.pdf");
   EXPECT_TRUE(printRun(device, 1));
   EXPECT_EQ(device.ENDRUN().pages, 1);
   std::vector<std::string> left = {"run.pdf", scratch("other.pdf", gone.pid(), 1), scratch("run.pdf", gone.pid(), 3),
-                                   scratch("run.pdf", running.pid(), 1)};
+                                   scratch("run.pdf", gone.pid(), 4), scratch("run.pdf", running.pid(), 1)};
+  left.insert(left.end(), lookAlikes.begin(), lookAlikes.end());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(filesIn(folder), left);
+}
+
+// Any name the file system takes for the file prints: the scratch file beside a name of 251
+// characters (255 bytes in all with a two-byte letter) keeps only the start of the name.
+TEST_F(PdfFileEnd, ALongNameTheFileSystemTakesPrints) {
+  const std::string folder = dir_.path().toStdString();
+  for (const std::string& name : {std::string(247, 'n') + ".pdf", std::string(249, 'n') + "\xc3\xa9.pdf"}) {
+    SCOPED_TRACE(name.size());
+    const std::string target = folder + "/" + name;
+    std::vector<std::string> during;
+    PRINTINGDEVICE device("no such printer");
+    device.OUTPUTFILE(target);
+    EXPECT_TRUE(printRun(device, 2, [&] { during = filesIn(folder); }));
+    const PdfOutcome outcome = device.ENDRUN();
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.pages, 2);
+    EXPECT_EQ(pdfInfo(target, "Pages"), "2");
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(during[0]).toStdString() == during[0]) << "not cut inside a letter";
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{name});
+    std::filesystem::remove(target);
+  }
 }
 
 // Setup refuses a PDF file that cannot be written when it is chosen, says why, and the device

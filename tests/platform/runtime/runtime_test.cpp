@@ -292,22 +292,46 @@ TEST_F(Folder, ReplacementRefusesATargetInUse)
 }
 
 // Scratch files of runs that ended are removed; those of a running process, the program's
-// fixed scratch names that someone holds, and the user's own files stay.
+// fixed scratch names that someone holds, and the user's own files stay, whatever their names
+// look like: names with other digits, leading zeros, a process id no process can have, another
+// machine's or container's mark, an earlier version's form, a link, and a file that a journal
+// still has to put in place.
 TEST_F(Folder, StaleScratchFilesAreRemoved)
 {
     pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
-    const std::string deadName = "x.dbf.new-" + std::to_string(gone) + "-1";
-    const std::string liveName = "y.dbf.new-" + std::to_string(::getppid()) + "-2";
-    for (const std::string& n : {deadName, liveName, std::string("NUSTRU.DBF"), std::string("temp.dbf"),
-                                 std::string("notes.new-abc"), std::string("tlayouts.dbf")})
-        spit(n, "x");
+    const std::string dead = std::to_string(gone);
+    const std::string deadName = fileops::scratchNameFor("x.dbf", gone, 1);
+    const std::string liveName = fileops::scratchNameFor("y.dbf", ::getppid(), 2);
+    const std::string mark = deadName.substr(deadName.find(".admitron-"), 26);  // ".admitron-" and the writer
+    std::string otherMark = mark;
+    otherMark.back() = otherMark.back() == '0' ? '1' : '0';
+    const std::vector<std::string> lookAlikes = {
+        "notes.new-2025-11", "minutes.new-1999-12", "budget.xls.new-2025-1", "x.dbf.new-" + dead + "-1",
+        "x.dbf" + mark + "-0" + dead + "-1", "x.dbf" + mark + "-" + dead + "-01", "x.dbf" + mark + "-99999999-1",
+        "x.dbf" + mark + "--1", "x.dbf" + otherMark + "-" + dead + "-1", "x.dbf" + mark + "-" + dead + "-1-1",
+        "notes.new-abc", "tlayouts.dbf"};
+    for (const std::string& n : lookAlikes) spit(n, "x");
+    for (const std::string& n : {deadName, liveName, std::string("NUSTRU.DBF"), std::string("temp.dbf")}) spit(n, "x");
+    const std::string linkName = fileops::scratchNameFor("z.dbf", gone, 3);
+    ASSERT_EQ(::symlink("tlayouts.dbf", linkName.c_str()), 0);
+    // A replacement that cannot be completed (its target is a folder) still needs its new file.
+    const std::string pending = fileops::scratchNameFor("t.dbf", gone, 4);
+    spit(pending, "new table");
+    ASSERT_EQ(::mkdir("t.dbf", 0755), 0);
+    spit("t.dbf/in-the-way", "x");
+    spit(".admitron-replace", "ADMITRON REPLACE 1\n" + pending + "\tt.dbf\nEND\n");
     int holder = ::open("temp.dbf", O_RDONLY);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     auto removed = removeStaleScratch(defaultFolder(), {"nustru.dbf", "temp.dbf", "lname.ntx"});
     ::close(holder);
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, (std::vector<std::string>{"NUSTRU.DBF", deadName}));
-    EXPECT_EQ(listFiles("*"), (std::vector<std::string>{"notes.new-abc", "temp.dbf", "tlayouts.dbf", liveName}));
+    std::vector<std::string> left = lookAlikes;
+    for (const std::string& n : {std::string("temp.dbf"), liveName, linkName, pending, std::string(".admitron-replace")})
+        left.push_back(n);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(listFiles("*"), left);
+    EXPECT_EQ(slurp(pending), "new table");
 }
