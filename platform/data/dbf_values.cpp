@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <unordered_set>
 
 #include "platform/data/dbf_io.h"
 #include "platform/data/dbf_table_p.h"
@@ -51,18 +52,20 @@ bool Table::readMemoRaw(const std::string& record, const Field& f, std::string& 
     out.clear();
     uint32_t block = 0;
     std::string why;
+    bool read = false;
     if (!memoBlock(record, f, block)) {
         why = "the memo reference of the field " + f.name + " is not a block number";
-    } else if (memo_.read(block, out, why)) {
-        return true;
+    } else {
+        read = memo_.read(block, out, why);
+        if (read && why.empty()) return true;
     }
     if (!memoErrorReported_) {
         memoErrorReported_ = true;
         error("FIELDGET", displayName() + ", record " + std::to_string(recno_) + ": " + why +
-                              "; the memo is read as empty.");
+                              (read ? "; the memo is read up to the end of the file." : "; the memo is read as empty."));
     }
-    out.clear();
-    return false;
+    if (!read) out.clear();
+    return read;
 }
 
 bool Table::checkMemoFile()
@@ -75,9 +78,13 @@ bool Table::checkMemoFile()
     };
     // Every record's references first, then the memo file's header and size: another holder
     // writes a memo's blocks before the record that refers to them.
-    uint32_t last = 0;
-    long lastRecord = 0;
-    const Field* lastField = nullptr;
+    struct Reference {
+        uint32_t block;
+        long record;
+        const Field* field;
+    };
+    std::vector<Reference> references;
+    const Reference* last = nullptr;
     std::string record;
     for (long r = 1; r <= count(); ++r) {
         if (!readRaw(r, record)) return error("VERIFY", "The table " + displayName() + " cannot be read.", errno);
@@ -88,14 +95,25 @@ bool Table::checkMemoFile()
                 return damagedMemo("the memo reference of the field " + f.name + " of record " + std::to_string(r) +
                                    " is not a block number");
             }
-            if (block > last) last = block, lastRecord = r, lastField = &f;
+            if (block != 0) references.push_back({block, r, &f});
         }
     }
+    for (const Reference& ref : references)
+        if (!last || ref.block > last->block) last = &ref;
     std::string why;
     if (!memo_.checkHeader(why)) return damagedMemo(why);
-    if (last != 0 && !memo_.holds(last)) {
-        return damagedMemo("the memo of the field " + lastField->name + " of record " + std::to_string(lastRecord) +
-                           " starts at block " + std::to_string(last) + ", past the end of the file");
+    if (last && !memo_.holds(last->block)) {
+        return damagedMemo("the memo of the field " + last->field->name + " of record " + std::to_string(last->record) +
+                           " starts at block " + std::to_string(last->block) + ", past the end of the file");
+    }
+    // Each memo must end inside the file too: one cut short would be read without its end.
+    std::unordered_set<uint32_t> seen;
+    for (const Reference& ref : references) {
+        if (!seen.insert(ref.block).second) continue;
+        if (memo_.endsInside(ref.block, why)) continue;
+        if (!why.empty()) return damagedMemo(why);
+        return damagedMemo("the memo of the field " + ref.field->name + " of record " + std::to_string(ref.record) +
+                           " runs into the end of the file without its end marker");
     }
     return true;
 }

@@ -108,38 +108,76 @@ void DbtFile::close()
 bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
 {
     out.clear();
+    why.clear();
     if (block == 0) return true;
     uint64_t offset = static_cast<uint64_t>(block) * kBlock;
     if (offset >= size_) {
         why = "memo block " + std::to_string(block) + " lies past the end of the memo file";
         return false;
     }
-    // The text ends at its end marker; read a run of blocks at a time to find it.
-    constexpr size_t kRun = 64 * kBlock;
-    std::string buf(kRun, '\0');
+    // Almost every memo ends in its first block: read that one, then ever longer runs until the
+    // end marker shows.
+    char first[kBlock];
+    size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - offset));
+    if (!readAt(fd_, first, n, static_cast<off_t>(offset))) {
+        why = "the memo file cannot be read";
+        return false;
+    }
+    if (const void* end = std::memchr(first, 0x1A, n)) {
+        out.assign(first, static_cast<const char*>(end) - first);
+        return true;
+    }
+    out.assign(first, n);
+    offset += n;
+    size_t run = 8 * kBlock;
     while (offset < size_) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(kRun, size_ - offset));
-        if (!readAt(fd_, buf.data(), n, static_cast<off_t>(offset))) {
-            why = "the memo file cannot be read";
-            out.clear();
-            return false;
-        }
-        if (const void* end = std::memchr(buf.data(), 0x1A, n)) {
-            out.append(buf.data(), static_cast<const char*>(end) - buf.data());
-            return true;
-        }
-        out.append(buf.data(), n);
         if (out.size() > kMaxMemo) {
             why = "memo block " + std::to_string(block) + " has no end";
             out.clear();
             return false;
         }
+        n = static_cast<size_t>(std::min<uint64_t>(run, size_ - offset));
+        const size_t had = out.size();
+        out.resize(had + n);
+        if (!readAt(fd_, out.data() + had, n, static_cast<off_t>(offset))) {
+            why = "the memo file cannot be read";
+            out.clear();
+            return false;
+        }
+        if (const void* end = std::memchr(out.data() + had, 0x1A, n)) {
+            out.resize(static_cast<size_t>(static_cast<const char*>(end) - out.data()));
+            return true;
+        }
         offset += n;
+        run = std::min<size_t>(run * 2, size_t(1) << 20);
     }
-    // Every memo written ends with its marker before the end of the file: one that runs into the
-    // end of the file lost its end, and what it ran into is not its text.
+    if (out.size() > kMaxMemo) {
+        why = "memo block " + std::to_string(block) + " has no end";
+        out.clear();
+        return false;
+    }
+    // Every memo written ends with its marker before the end of the file: this one lost its end.
+    // What is there is kept, so that nothing more of it is lost when it is saved again.
     why = "memo block " + std::to_string(block) + " has no end marker before the end of the memo file";
-    out.clear();
+    return true;
+}
+
+bool DbtFile::endsInside(uint32_t block, std::string& why) const
+{
+    why.clear();
+    uint64_t offset = static_cast<uint64_t>(block) * kBlock;
+    const uint64_t start = offset;
+    char buf[64 * kBlock];
+    while (offset < size_) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, size_ - offset));
+        if (!readAt(fd_, buf, n, static_cast<off_t>(offset))) {
+            why = "it cannot be read";
+            return false;
+        }
+        if (std::memchr(buf, 0x1A, n)) return true;
+        offset += n;
+        if (offset - start > kMaxMemo) break;
+    }
     return false;
 }
 

@@ -28,8 +28,14 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
 
-    // Raw (code page) text of the memo at `block`; block 0 is the empty memo.
+    // Raw (code page) text of the memo at `block`; block 0 is the empty memo. False, with `why`
+    // and no text, when there is no memo to read there. A memo that runs into the end of the
+    // file without its end marker is read up to that end: true, with `why` saying so.
     bool read(uint32_t block, std::string& out, std::string& why) const;
+    // The memo at `block` (not 0) ends with its end marker inside the file as last measured (and
+    // within the largest memo read). False when it does not, with `why` when the file could not
+    // be read.
+    bool endsInside(uint32_t block, std::string& why) const;
     // Stores `text` (raw code page bytes) in new blocks after the end of the file
     // and gives the first; nothing already stored is touched. Opened shared, the
     // blocks are taken under a lock on the memo file, from its real end, so that

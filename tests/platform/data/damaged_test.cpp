@@ -65,7 +65,8 @@ const Case kCases[] = {
     {"memo block past the memo file", [](std::string& f, std::string&) { patchField(f, 1, 22, "       999"); }, true,
      "past the end"},
     // The memo's end marker (at 512 + 6) is cut off: its text runs into the end of the file.
-    {"memo without its end marker", [](std::string&, std::string& t) { t.resize(512 + 6); }, true, "end marker"},
+    {"memo without its end marker", [](std::string&, std::string& t) { t.resize(512 + 6); }, true,
+     "no end marker before the end of the memo file; the memo is read up to the end of the file."},
     {"memo reference not a number", [](std::string& f, std::string&) { patchField(f, 1, 22, "     12ab "); }, true,
      "block number"},
     {"garbage in a numeric field", [](std::string& f, std::string&) { patchField(f, 1, 9, "1x2 "); }, true, "QTY"},
@@ -129,6 +130,54 @@ INSTANTIATE_TEST_SUITE_P(Files, Damaged, ::testing::ValuesIn(kCases), [](const a
     for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return n;
 });
+
+// A memo whose end was cut off keeps the text the file still holds: it is read up to the end of
+// the file (the damage reported once), and saving the record again writes that text back whole,
+// with its end marker. A reference past the end of the file still reads as empty.
+TEST(DamagedMemo, AMemoCutShortKeepsTheTextThatIsThere)
+{
+    testutil::ScratchFolder folder;
+    const std::string text = "Gala dinner\r\nsecond line " + std::string(900, 'w');
+    ASSERT_TRUE(DBCREATE("notes.dbf", {{"NAME", 'C', 8, 0}, {"TXT", 'M', 10, 0}}));
+    {
+        DBSERVER db("notes.dbf", false, false);
+        db.APPEND();
+        db.FIELDPUT("NAME", std::string("cut"));
+        db.FIELDPUT("TXT", text);
+        db.APPEND();
+        db.FIELDPUT("NAME", std::string("beyond"));
+        db.FIELDPUT("TXT", std::string("lost"));
+    }
+    // The second memo starts at block 3; cutting the file inside block 2 leaves the first memo
+    // without its last 100 characters and its end marker, and the second past the end.
+    std::string dbt = readBytes("notes.dbt");
+    dbt.resize(512 + text.size() - 100);
+    writeBytes("notes.dbt", dbt);
+    const std::string left = text.substr(0, text.size() - 100);
+
+    ErrorCapture errors;
+    {
+        DBSERVER db("notes.dbf", false, false);
+        ASSERT_TRUE(db.isOpen());
+        db.GOTOP();
+        const std::string read = asString(db.FIELDGET("TXT"));
+        EXPECT_EQ(read, left);
+        db.SKIP();
+        EXPECT_EQ(asString(db.FIELDGET("TXT")), "");
+        db.GOTOP();
+        db.FIELDPUT("TXT", read);  // what a save of the record writes
+    }
+    ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
+    EXPECT_EQ(errors.errors[0].text, "notes.dbf, record 1: memo block 1 has no end marker before the end of the memo "
+                                     "file; the memo is read up to the end of the file.");
+    errors.errors.clear();
+    {
+        DBSERVER db("notes.dbf", true, true);
+        db.GOTOP();
+        EXPECT_EQ(asString(db.FIELDGET("TXT")), left);
+    }
+    EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+}
 
 TEST(DamagedOpen, MissingTableOrMemoFile)
 {
@@ -214,6 +263,10 @@ const MemoCase kMemoCases[] = {
     {"memo reference not a number",
      [](std::string& f, std::string&) { f.replace(kMemoHeader + kMemoRecord + 19, 10, "      2x  "); },
      "NOTE of record 2 is not a block number"},
+    // Cut inside the last memo: the header and every reference still lie inside the file, but
+    // the deleted record's "gone" has lost its last letter and its end marker.
+    {"memo file cut inside its last memo", [](std::string&, std::string& t) { t.resize(4 * 512 + 3); },
+     "TXT of record 3 runs into the end of the file without its end marker"},
 };
 
 class MemoFileCheck : public ::testing::TestWithParam<MemoCase> {

@@ -254,6 +254,9 @@ TEST_F(DataCommandsTest, RestoreRefusesCompositionsWhoseMemoFileIsDamaged)
 {
     const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
         {"cut to 1,024 bytes", [](std::string& memo) { memo.resize(1024); }},
+        // The last memo ("raffle note", block 4) loses its end: the header and every reference
+        // still lie inside the file.
+        {"cut inside its last memo", [](std::string& memo) { memo.resize(4 * 512 + 6); }},
         {"random bytes of the same size",
          [](std::string& memo) {
              std::mt19937 random(3109);
@@ -534,35 +537,39 @@ TEST_F(DataCommandsTest, ImportOfADamagedTableLeavesTheUsersTablesUnchanged)
     EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
 }
 
-// An export whose memo file is cut short adds nothing: the user's compositions stay as they
-// were, and the import ends with its failure message after the engine's account of the damage.
+// An export whose memo file is cut short (before its last memos, or inside the last one) adds
+// nothing: the user's compositions stay as they were, and the import ends with its failure
+// message after the engine's account of the damage.
 TEST_F(DataCommandsTest, ImportOfCompositionsWithADamagedMemoFileAddsNothing)
 {
     writeTable("tlayouts.dbf", layoutsStructure(), {{{"LODE", "Mine"}, {"FOID", "T301"}, {"TT1", "keep"}}});
     const std::string table = fileBytes("tlayouts.dbf"), memo = fileBytes("tlayouts.dbt");
     const std::string share = sibling("share");
     std::filesystem::create_directories(share + "/tkexport");
-    writeTable(share + "/tkexport/t_layout.dbf", layoutsStructure(),
-               {{{"LODE", "Gala"}, {"FOID", "T301"}, {"TT1", "gala text"}, {"DT1", "gala note"}},
-                {{"LODE", "Raffle"}, {"FOID", "T501"}, {"TT1", "raffle text"}, {"DT1", "raffle note"}}});
-    std::string cut = fileBytes(share + "/tkexport/t_layout.dbt");
-    ASSERT_EQ(cut.size(), 5 * 512u);
-    cut.resize(1024);
-    writeBytes(share + "/tkexport/t_layout.dbt", cut);
+    for (const size_t cutTo : {size_t{1024}, size_t{4 * 512 + 6}}) {
+        SCOPED_TRACE(cutTo);
+        writeTable(share + "/tkexport/t_layout.dbf", layoutsStructure(),
+                   {{{"LODE", "Gala"}, {"FOID", "T301"}, {"TT1", "gala text"}, {"DT1", "gala note"}},
+                    {{"LODE", "Raffle"}, {"FOID", "T501"}, {"TT1", "raffle text"}, {"DT1", "raffle note"}}});
+        std::string cut = fileBytes(share + "/tkexport/t_layout.dbt");
+        ASSERT_EQ(cut.size(), 5 * 512u);
+        cut.resize(cutTo);
+        writeBytes(share + "/tkexport/t_layout.dbt", cut);
 
-    std::vector<platform::ErrorInfo> reported;
-    auto previous = platform::setErrorHook([&](const platform::ErrorInfo& e) { reported.push_back(e); });
-    ScriptedUi ui;
-    ui.folder = share;
-    EXPECT_TRUE(IMTKTDATA(ui));
-    platform::setErrorHook(previous);
-    EXPECT_EQ(ui.boxes(),
-              (std::vector<std::string>{"WARNING!!! / An error has occurred, 'import' function can not be accomplished."}));
-    ASSERT_EQ(reported.size(), 1u);
-    EXPECT_NE(reported[0].text.find("memo file t_layout.dbt"), std::string::npos) << reported[0].text;
-    EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
-    EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
-    EXPECT_FALSE(exists("tlayouts.olf"));
+        std::vector<platform::ErrorInfo> reported;
+        auto previous = platform::setErrorHook([&](const platform::ErrorInfo& e) { reported.push_back(e); });
+        ScriptedUi ui;
+        ui.folder = share;
+        EXPECT_TRUE(IMTKTDATA(ui));
+        platform::setErrorHook(previous);
+        EXPECT_EQ(ui.boxes(), (std::vector<std::string>{
+                                  "WARNING!!! / An error has occurred, 'import' function can not be accomplished."}));
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_NE(reported[0].text.find("memo file t_layout.dbt"), std::string::npos) << reported[0].text;
+        EXPECT_EQ(fileBytes("tlayouts.dbf"), table);
+        EXPECT_EQ(fileBytes("tlayouts.dbt"), memo);
+        EXPECT_FALSE(exists("tlayouts.olf"));
+    }
 }
 
 TEST_F(DataCommandsTest, ImportNeedsTheExportSubfolderAndTheReminderAnswer)
