@@ -1,5 +1,7 @@
 #include "tables/formats_seating/seat_list.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +129,20 @@ Filled fillSeats(platform::DBSERVER& table, const std::vector<SeatBlock>& blocks
   return Filled::Done;
 }
 
+// Gives `made` the permission bits of `kept`, when there is such a file, so that a table shared
+// with a group stays so when it is replaced. False (errno set) when they cannot be set.
+bool takeModeOf(const std::string& kept, const std::string& made) {
+  struct stat st;
+  if (::stat(kept.c_str(), &st) != 0) return true;
+  const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool set = platform::fileops::setMode(fd, st.st_mode & 0777);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return set;
+}
+
 // Writes the seats into a new table of the seat list's structure beside it and puts that in
 // the seat list's place (with a memo file of its own when the structure has memo fields). The
 // seat list's server holds the file meanwhile. The seat count; none when `goOn` stopped the
@@ -150,7 +166,14 @@ std::optional<long> writeInPlaceOf(SEATLIST& server, const std::vector<SeatBlock
   std::string why;
   {
     ReportsKept reports;
-    if (platform::DBCREATE(scratch, structure)) {
+    bool made = platform::DBCREATE(scratch, structure);
+    for (const auto& m : moves) {
+      if (made && !takeModeOf(m.to, m.from)) {
+        made = false;
+        why = std::strerror(errno);
+      }
+    }
+    if (made) {
       platform::DBSERVER table(platform::FILESPEC(scratch), false, false);
       if (table.isOpen()) {
         filled = fillSeats(table, blocks, goOn, reports);

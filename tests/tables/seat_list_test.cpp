@@ -265,6 +265,30 @@ TEST_F(SeatListTest, FieldsBesidesTheSeatsAreKept) {
   EXPECT_EQ(files(), (std::set<std::string>{"SEATLIST.DBF", "SEATLIST.DBT"}));
 }
 
+// The rebuilt table and its memo file keep the permission bits of the files they replace, so a
+// seat list shared with a group stays writable for it.
+TEST_F(SeatListTest, RebuiltTableKeepsThePermissionsOfTheOneItReplaces) {
+  ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", platform::DbStruct{{"SECTION", 'C', 25, 0},
+                                                                    {"ROW", 'C', 3, 0},
+                                                                    {"SEAT", 'C', 4, 0},
+                                                                    {"NOTE", 'M', 10, 0}}));
+  auto modeOf = [this](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path(name).c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
+  };
+  for (const mode_t mode : {mode_t{0664}, mode_t{0600}, mode_t{0644}}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(path("SEATLIST.DBF").c_str(), mode), 0);
+    ASSERT_EQ(::chmod(path("SEATLIST.DBT").c_str(), mode), 0);
+    EXPECT_EQ(SEATLIST_REBUILD({block("A", "A", "1", "2")}), 2);
+    EXPECT_EQ(modeOf("SEATLIST.DBF"), mode);
+    EXPECT_EQ(modeOf("SEATLIST.DBT"), mode);
+    EXPECT_EQ(seats(), (std::vector<std::string>{"A 1", "A 2"}));
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 // The program killed, or the disk full, at any file-changing step of a rebuild: the next start
 // finds the previous run's seats or the new ones, whole, and nothing beside them, and its next
 // rebuild writes the new seats.
