@@ -58,8 +58,8 @@ std::string defaultFolderWithSeparator()
 }
 
 // TRUE when the table opens with its memo file and, with `memos`, that memo file fits it (a sound
-// header, every memo reference inside the file), so that no text of it would read as empty or
-// as another record's. The engine reports what is wrong.
+// header, every memo inside the file up to its end marker), so that no text of it would read as
+// empty, cut short or as another record's. The engine reports what is wrong.
 bool tableFits(const std::string& table, bool memos)
 {
     platform::DBSERVER t(platform::FILESPEC(table), true, true);
