@@ -18,6 +18,23 @@ Line stubLine(int nendx, int ntopy, std::string_view stubSide) {
   return Line{Point{x, ntopy - kTopBand}, Point{x, ntopy}};
 }
 
+std::optional<Line> stubLineAboveGrid(const Line& stub, const std::vector<BoundingBox>& grid) {
+  if (grid.empty()) return stub;
+  int left = grid.front().left(), right = grid.front().right(), top = grid.front().top();
+  for (const BoundingBox& b : grid) {
+    left = std::min(left, b.left());
+    right = std::max(right, b.right());
+    top = std::max(top, b.top());
+  }
+  const int x = stub.from.x;
+  const int low = std::min(stub.from.y, stub.to.y), high = std::max(stub.from.y, stub.to.y);
+  if (x < left || x > right || top <= low) return stub;
+  if (top >= high) return std::nullopt;
+  Line shown = stub;
+  (shown.from.y == low ? shown.from : shown.to).y = top;
+  return shown;
+}
+
 std::vector<Line> gridLines(const std::vector<BoundingBox>& boxes) {
   if (boxes.empty()) return {};
   std::set<int> xs, ys;

@@ -6,7 +6,8 @@
 //   stub line  vertical through the top band at one column width (NENDX / 5, remainder dropped)
 //              from the left edge, or at four column widths when the stub is on the right;
 //   grid       the dotted outline of the number boxes where they print (the boxes themselves
-//              come from the printed layout, auction/fields_printing/auction_page.h).
+//              come from the printed layout, auction/fields_printing/auction_page.h); the stub
+//              line is drawn down to the grid's top edge where it would run into the grid.
 //
 // Also here: where a new element lands. Everything is plain arithmetic on the designer's numbers;
 // the window code calls it. The selection frame, its handles, the limits of a drag and the
@@ -39,6 +40,10 @@ struct Line {
   bool operator==(const Line&) const = default;
 };
 Line stubLine(int nendx, int ntopy, std::string_view stubSide);
+// The part of a stub line the canvas shows above a grid of boxes: a line that runs down into
+// the grid (its x within the grid's width) ends at the grid's top edge; nothing when the grid
+// covers the whole line.
+std::optional<Line> stubLineAboveGrid(const Line& stub, const std::vector<BoundingBox>& grid);
 // The dotted lines that outline a grid of boxes (rows of equal boxes side by side, row under
 // row): one horizontal line at every row edge across the grid, then one vertical line at every
 // column edge from the grid's top to its bottom.

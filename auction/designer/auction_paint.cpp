@@ -1,7 +1,8 @@
 // Painting the auction card: the dotted outline of the number boxes where they print, the
 // pictures layer by layer (text and preview modes), a sample number in every box of the grid
-// when the card has number field 1, the previews of preview mode, the selection frame (select and background
-// modes) and, on top of everything, the stub line. The whole canvas is painted every time.
+// when the card has number field 1, the previews of preview mode, the selection frame (select
+// and background modes) and, on top of everything, the stub line down to the grid. The whole
+// canvas is painted every time.
 #include "auction/designer/auction.h"
 #include "auction/designer/auction_geometry.h"
 #include "auction/fields_printing/auction_page.h"
@@ -77,7 +78,10 @@ void AUCTION::PAINT(gdi::Surface& surface) {
     }
   }
 
-  if (OLO) OLO->draw(surface, kDottedPen);
+  // The stub line stops where the grid begins.
+  if (OLO)
+    if (const auto shown = auction::stubLineAboveGrid(auction::Line{OLO->from(), OLO->to()}, grid))
+      LINEOBJECT(shown->from, shown->to).draw(surface, kDottedPen);
   paintSurface_ = kept;
 }
 

@@ -123,6 +123,11 @@ FontObject PRINTFONT(std::string_view fontSpec, std::optional<double> factor, pl
 std::string FONTSELECT(std::string_view fontSpec, platform::gui::Window* owner, int /*escapement*/) {
   const FontSpec old = FontSpec::parse(fontSpec);
   platform::gui::FontChoice choice;
+  // The sizes whose FontSpec agrees with itself: from 3 points (stored as 4, the smallest size
+  // the size rule keeps) up to the largest whose screen height fits its three characters (-99).
+  choice.minPoints = 3;
+  choice.maxPoints = 3;
+  while (platform::gui::pointsToPixels(choice.maxPoints + 1) <= 99) ++choice.maxPoints;
   choice.red = old.red;
   choice.green = old.green;
   choice.blue = old.blue;

@@ -28,6 +28,21 @@ const char* buttonText(int reply) {
   return "";
 }
 
+// The caption a button shows: its text with its mnemonic letter, so that the letter alone or
+// with Alt chooses it ("&Yes": Y and Alt+Y). No box has two buttons of one letter.
+const char* buttonCaption(int reply) {
+  switch (reply) {
+    case BOXREPLYOK: return "&OK";
+    case BOXREPLYCANCEL: return "&Cancel";
+    case BOXREPLYABORT: return "&Abort";
+    case BOXREPLYRETRY: return "&Retry";
+    case BOXREPLYIGNORE: return "&Ignore";
+    case BOXREPLYYES: return "&Yes";
+    case BOXREPLYNO: return "&No";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::vector<int> boxReplies(int style) {
@@ -77,7 +92,7 @@ BuiltBox buildMessageBox(Window* owner, const std::string& title, const std::str
   QAbstractButton* escape = nullptr;
   for (int reply : replies) {
     const bool cancels = reply == BOXREPLYCANCEL || (replies.size() == 1 && reply == BOXREPLYOK);
-    QPushButton* b = box.addButton(QString::fromLatin1(buttonText(reply)),
+    QPushButton* b = box.addButton(QString::fromLatin1(buttonCaption(reply)),
                                    cancels ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     if (cancels) escape = b;
     built.buttons.emplace_back(b, reply);

@@ -39,7 +39,8 @@ std::vector<std::string> boxButtons(int style);
 
 // Shows a box and returns the reply. Escape and the close box end a box with Cancel where it
 // has one, and an OK box with OK; in a box with neither (Yes/No, Abort/Retry/Ignore) they do
-// nothing: one of its buttons must be chosen.
+// nothing: one of its buttons must be chosen. Each button answers to its underlined letter,
+// alone or with Alt (Y and Alt+Y for Yes).
 int messageBox(Window* owner, const std::string& title, const std::string& text, int style = BOXOK);
 
 class TEXTBOX {

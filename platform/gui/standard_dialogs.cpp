@@ -149,6 +149,20 @@ constexpr NamedColour kFontColours[] = {
     {"Blue", 0, 0, 255},      {"Fuchsia", 255, 0, 255},  {"Aqua", 0, 255, 255},  {"White", 255, 255, 255},
 };
 
+// The size typed in the font dialog, in points, or why it is refused.
+struct TypedSize {
+  double points = 0;
+  std::string refusal;
+};
+TypedSize readSize(const QString& text, int minPoints, int maxPoints) {
+  bool isNumber = false;
+  const double points = text.trimmed().toDouble(&isNumber);
+  if (!isNumber || !std::isfinite(points)) return {0, "Size must be a number."};
+  if (points < minPoints || points > maxPoints)
+    return {0, "Size must be between " + std::to_string(minPoints) + " and " + std::to_string(maxPoints) + " points."};
+  return {points, {}};
+}
+
 }  // namespace
 
 bool fontDialog(Window* owner, FontChoice& choice) {
@@ -160,6 +174,7 @@ bool fontDialog(Window* owner, FontChoice& choice) {
   faces->setFontFilters(QFontComboBox::ScalableFonts);
   auto* sizes = new QComboBox(&dialog);
   sizes->setEditable(true);
+  sizes->setInsertPolicy(QComboBox::NoInsert);  // a typed size is not added to the list
   for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) sizes->addItem(QString::number(s));
   auto* styles = new QComboBox(&dialog);
   styles->addItems({QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"),
@@ -219,18 +234,26 @@ bool fontDialog(Window* owner, FontChoice& choice) {
   form->addRow(strikeout);
   form->addRow(QStringLiteral("&Color:"), colours);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    const TypedSize typed = readSize(sizes->currentText(), choice.minPoints, choice.maxPoints);
+    if (typed.refusal.empty()) return dialog.accept();
+    messageBox(nullptr, "Font", typed.refusal, BOXOK + BOXICONEXCLAMATION);
+    sizes->setFocus();
+    sizes->lineEdit()->selectAll();
+  });
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
   layout->addWidget(sample);
   layout->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted) return false;
+  const TypedSize typed = readSize(sizes->currentText(), choice.minPoints, choice.maxPoints);
+  if (!typed.refusal.empty()) return false;  // OK refuses such a size; nothing else should end here
+  const double points = typed.points;
 
   const QString family = faces->currentFont().family();
   choice.face = (!seedFamily.empty() && family == QString::fromStdString(seedFamily)) ? choice.face
                                                                                      : family.toStdString();
-  const double points = std::clamp(sizes->currentText().toDouble(), 1.0, 1638.0);
   choice.sizeTenths = static_cast<int>(std::lround(points * 10));
   choice.height = -static_cast<int>(std::lround(points * kLogicalDpi / 72.0));
   choice.weight = styles->currentIndex() >= 2 ? 700 : 400;

@@ -74,10 +74,14 @@ struct FontChoice {
   bool underline = false;
   bool strikeout = false;
   int red = 0, green = 0, blue = 0;
+  // The sizes the dialog takes, in points.
+  int minPoints = 1, maxPoints = 1638;
 };
 
 // The font dialog (scalable faces, size, style, underline, strikeout, colour), seeded from the
 // choice. TRUE and the choice filled in when the user confirmed it; FALSE leaves it unchanged.
+// OK with a size that is no number or lies outside minPoints .. maxPoints says so in a message
+// box and keeps the dialog open.
 // A face the program names by its Windows name ("Arial") and the user kept comes back under that
 // name, not under the face standing in for it.
 bool fontDialog(Window* owner, FontChoice& choice);

@@ -140,9 +140,19 @@ TEST_F(AuctionModes, PaintDrawsTheGridTheBoxSamplesAndTheStubLineLast) {
     EXPECT_EQ(lines[6 + k].from, QPoint(down[k], 1198)) << k;
     EXPECT_EQ(lines[6 + k].point, QPoint(down[k], 114)) << k;
   }
-  EXPECT_EQ(lines[12].from, QPoint(194, 1134));
+  // The stub line ends at the grid's top; on the right it stands beside the grid and spans the
+  // whole top band.
+  EXPECT_EQ(lines[12].from, QPoint(194, 1198));
   EXPECT_EQ(lines[12].point, QPoint(194, 1461));
   EXPECT_TRUE(texts(records).empty());  // no number field, no samples
+  w->REVERSESTUB();
+  lines.clear();
+  for (const auto& r : paint(*w))
+    if (r.kind == Kind::Line) lines.push_back(r);
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[12].from, QPoint(776, 1134));
+  EXPECT_EQ(lines[12].point, QPoint(776, 1461));
+  w->REVERSESTUB();
 
   w->OADPOINT = Point{300, 1300};
   w->ADDNUMBERFIELD();

@@ -27,6 +27,24 @@ TEST(AuctionGrid, StubLineSpansTheTopBandAtOneOrFourColumns) {
   EXPECT_EQ(stubLineX(1000, ""), 200);
 }
 
+// The stub line runs down to the grid's top edge, where the grid lies under it.
+TEST(AuctionGrid, StubLineEndsWhereTheGridStarts) {
+  const std::vector<BoundingBox> grid{{{28, 900}, {140, 200}}, {{168, 900}, {140, 200}}};  // 28 .. 308, top 1100
+  struct Case {
+    int x, bottom, top;
+    std::optional<Line> shown;
+  } cases[] = {
+      {194, 1073, 1400, Line{{194, 1100}, {194, 1400}}},  // over a column edge: ends at the top row's edge
+      {28, 1073, 1400, Line{{28, 1100}, {28, 1400}}},     // on the grid's left edge too
+      {800, 1073, 1400, Line{{800, 1073}, {800, 1400}}},  // beside the grid: all of it
+      {194, 1120, 1400, Line{{194, 1120}, {194, 1400}}},  // above the grid: all of it
+      {194, 1073, 1100, std::nullopt},                    // the grid covers it
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stubLineAboveGrid(Line{{c.x, c.bottom}, {c.x, c.top}}, grid), c.shown) << c.x << " " << c.bottom;
+  EXPECT_EQ(stubLineAboveGrid(Line{{194, 1073}, {194, 1400}}, {}), (Line{{194, 1073}, {194, 1400}}));
+}
+
 TEST(AuctionPlacement, NewElementsAreHeldInsideTheCanvas) {
   const Canvas canvas{600, 800, false};
   struct Case {

@@ -2,8 +2,18 @@
 // previews, the element controls and the popup menus.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
+#include <memory>
 
 #include "designer/fields/field_previews.h"
 #include "designer/window/drawing_helpers.h"
@@ -451,6 +461,70 @@ TEST(FontSelect, SizeRulesAndCancel) {
   });
   EXPECT_EQ(specPart(FONTSELECT(std::string(42, ' ') + " 12  0  0", nullptr), 11, 5), "Arial");
   seam::reset();
+}
+
+namespace {
+
+// The real font dialog over FONTSELECT: the sizes are typed into Size, each followed by OK.
+struct TypedSizes {
+  std::string shownFirst;             // the size the dialog shows as it opens
+  std::vector<std::string> messages;  // the boxes OK brought up
+  std::string spec;                   // what FONTSELECT returned
+};
+TypedSizes typeSizes(const std::string& spec, const std::vector<QString>& sizes) {
+  auto out = std::make_shared<TypedSizes>();
+  QTimer::singleShot(0, [out, sizes] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    QComboBox* size = nullptr;
+    for (auto* label : dialog->findChildren<QLabel*>())
+      if (label->text() == "&Size:") size = qobject_cast<QComboBox*>(label->buddy());
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    if (!size || !buttons) return dialog->reject();
+    out->shownFirst = size->currentText().toStdString();
+    for (const QString& typed : sizes) {
+      if (!dialog->isVisible()) break;
+      size->lineEdit()->selectAll();
+      QTest::keyClick(size->lineEdit(), Qt::Key_Backspace);
+      QTest::keyClicks(size->lineEdit(), typed);
+      // A box OK brings up is read and closed.
+      QTimer::singleShot(0, [out] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          out->messages.push_back(box->text().toStdString());
+          box->accept();
+        }
+      });
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    if (dialog->isVisible()) dialog->reject();
+  });
+  seam::setTestMode(false);
+  out->spec = FONTSELECT(spec, nullptr);
+  seam::setTestMode(true);
+  QCoreApplication::processEvents();
+  return *out;
+}
+
+}  // namespace
+
+// Size takes a number from 3 to 74 points: anything else is refused with a message and the dialog
+// stays open. What is stored then agrees with itself: its height gives back the size typed when
+// the dialog opens again.
+TEST(FontSelect, SizeThatIsNoNumberOrOutOfRangeIsRefused) {
+  designertest::ensureApplication();
+  const std::string spec = "10-1340000Arial                           000000000";
+  const std::string range = "Size must be between 3 and 74 points.";
+  TypedSizes typed = typeSizes(spec, {"abc", "", "2", "75", "1e9", "74"});
+  EXPECT_EQ(typed.shownFirst, "10");
+  EXPECT_EQ(typed.messages, (std::vector<std::string>{"Size must be a number.", "Size must be a number.", range,
+                                                      range, range}));
+  EXPECT_EQ(specPart(typed.spec, 1, 5), "75-99");
+  EXPECT_EQ(typeSizes(typed.spec, {"3"}).shownFirst, "74");
+
+  typed = typeSizes(spec, {"3"});
+  EXPECT_TRUE(typed.messages.empty());
+  EXPECT_EQ(specPart(typed.spec, 1, 5), " 4 -4");
+  EXPECT_EQ(typeSizes(typed.spec, {"10"}).shownFirst, "3");
 }
 
 // A right click on a text block sets its menu: Cut, Copy and Delete with a selection that is not

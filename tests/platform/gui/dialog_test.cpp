@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "gui_fixture.h"
 #include "platform/gui/data_window.h"
@@ -368,6 +370,41 @@ TEST_F(DialogTest, EscapeEndsABoxOnlyThroughCancelOrOk) {
     EXPECT_EQ(stayed, c.afterEscape == 0);
     EXPECT_EQ(reply, c.afterEscape ? c.afterEscape : boxReplies(c.style).front());
   }
+}
+
+// Each button of a shown box answers to its underlined letter, typed alone or with Alt, at the
+// button that has the focus.
+TEST_F(DialogTest, BoxButtonsAnswerToTheirLetters) {
+  struct Case {
+    int style;
+    Qt::Key key;
+    int reply;
+  } cases[] = {{BOXYESNO, Qt::Key_Y, BOXREPLYYES},          {BOXYESNO, Qt::Key_N, BOXREPLYNO},
+               {BOXYESNOCANCEL, Qt::Key_N, BOXREPLYNO},     {BOXYESNOCANCEL, Qt::Key_C, BOXREPLYCANCEL},
+               {BOXOKCANCEL, Qt::Key_O, BOXREPLYOK},        {BOXOKCANCEL, Qt::Key_C, BOXREPLYCANCEL},
+               {BOXABORTRETRYIGNORE, Qt::Key_A, BOXREPLYABORT}, {BOXABORTRETRYIGNORE, Qt::Key_R, BOXREPLYRETRY},
+               {BOXABORTRETRYIGNORE, Qt::Key_I, BOXREPLYIGNORE}, {BOXRETRYCANCEL, Qt::Key_R, BOXREPLYRETRY},
+               {BOXOK, Qt::Key_O, BOXREPLYOK}};
+  for (const Case& c : cases)
+    for (Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::AltModifier}) {
+      SCOPED_TRACE(testing::Message() << c.style << " " << QKeySequence(c.key | modifier).toString().toStdString());
+      auto ended = std::make_shared<bool>(true);
+      QTimer::singleShot(0, [c, modifier, ended] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !QTest::qWaitForWindowActive(box)) return;
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), c.key, modifier);
+        // A letter that chooses nothing leaves the box open: the last button ends it then.
+        QTimer::singleShot(1000, box, [box, ended] {
+          *ended = false;
+          box->buttons().back()->click();
+        });
+      });
+      test::setTestMode(false);
+      const int reply = messageBox(nullptr, "Question", "Go on?", c.style + BOXICONQUESTION);
+      test::setTestMode(true);
+      EXPECT_TRUE(*ended);
+      EXPECT_EQ(reply, c.reply);
+    }
 }
 
 }  // namespace
