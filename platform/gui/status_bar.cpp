@@ -1,16 +1,38 @@
 #include "platform/gui/status_bar.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
 
 namespace platform::gui {
+namespace {
+
+// A text of the bar: it asks for the room its whole text needs but makes do with less, cut at
+// its end, so that no text makes the bar, and with it the shell, any wider.
+class StatusText : public QLabel {
+ public:
+  explicit StatusText(QWidget* parent) : QLabel(parent) {}
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), shown, foregroundRole());
+  }
+};
+
+}  // namespace
 
 STATUSBAR::STATUSBAR() : bar_(new QStatusBar) {
-  messageLabel_ = new QLabel(bar_);
-  controlLabel_ = new QLabel(bar_);
-  permanentLabel_ = new QLabel(bar_);
+  messageLabel_ = new StatusText(bar_);
+  controlLabel_ = new StatusText(bar_);
+  permanentLabel_ = new StatusText(bar_);
   clockLabel_ = new QLabel(bar_);
   bar_->addWidget(messageLabel_, 1);
   bar_->addPermanentWidget(controlLabel_);
