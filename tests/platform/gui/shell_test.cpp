@@ -137,7 +137,7 @@ TEST_F(ShellTest, MenuBarAndToolbarOfferNoPopupOfTheirOwn) {
 }
 
 // A status text never changes the size of the shell: one too long for the bar is cut at its end,
-// and the clock stays whole at the right.
+// while the element position beside it and the clock at the right stay whole.
 TEST_F(ShellTest, AStatusTextTooLongForTheBarIsCutAndTheShellKeepsItsSize) {
   auto* shell = new SHELLWINDOW;
   shell->ENABLESTATUSBAR(true);
@@ -161,8 +161,10 @@ TEST_F(ShellTest, AStatusTextTooLongForTheBarIsCutAndTheShellKeepsItsSize) {
   QList<QLabel*> labels = bar->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
   std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
   ASSERT_EQ(labels.size(), 4);
+  QLabel* control = labels[1];
   QLabel* permanent = labels[2];
   QLabel* clock = labels[3];
+  EXPECT_GE(control->width(), control->sizeHint().width()) << "the short position text stays whole";
   EXPECT_EQ(clock->text().toStdString(), bar->clockText());
   EXPECT_LE(clock->geometry().right(), bar->widget()->width());
   EXPECT_GE(clock->width(), clock->sizeHint().width());
