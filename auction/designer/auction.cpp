@@ -160,7 +160,7 @@ void AUCTION::REVERSESTUB() {
 
 bool AUCTION::QUERYCLOSE() {
   const bool base = OLEDATAWINDOW::QUERYCLOSE();
-  return DESIGNERMAYCLOSE(shell(), OPRNTR != nullptr, LCHANGE, [this] { return SAVE(); }) && base;
+  return mayClose([this] { return SAVE(); }) && base;
 }
 
 void AUCTION::CLOSE() {

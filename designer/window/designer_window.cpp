@@ -6,6 +6,7 @@
 #include "designer/window/drawing_helpers.h"
 #include "designer/window/element_spec.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/status_bar.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "shell/standardshellwindow.h"
@@ -46,9 +47,25 @@ void DesignerWindow::releaseShell() {
   STANDARDSHELLWINDOW* s = shell();
   if (!holdsShell_ || !s) return;
   holdsShell_ = false;
+  // The position and size of an element of this designer mean nothing any more.
+  if (STATUSBAR* bar = s->STATUSBAR()) bar->CONTROLTEXT("");
   for (Window* child : s->children())
-    if (auto* other = dynamic_cast<DesignerWindow*>(child); other && other != this && other->holdsShell_) return;
+    if (auto* other = dynamic_cast<DesignerWindow*>(child); other && other != this && other->holdsShell_) {
+      // The designer in front shows its mode again in place of the blank this one's close left;
+      // when this one is in front, the designer the shell brings forward next shows its own.
+      auto* active = dynamic_cast<DesignerWindow*>(s->GETACTIVECHILD());
+      if (active && active != this && active->modeButton_ != 0) active->showMode(active->modeButton_);
+      return;
+    }
   RELEASESHELL(s);
+}
+
+bool DesignerWindow::mayClose(const std::function<bool()>& save) {
+  const bool printing = OPRNTR != nullptr;
+  // The question whether to save is about the designer the user sees: it comes to the front
+  // first (an Exit asks each open designer in turn, the one in front or not).
+  if (!printing && LCHANGE && !isDestroyed()) SHOW();
+  return DESIGNERMAYCLOSE(shell(), printing, LCHANGE, save);
 }
 
 void DesignerWindow::dropSelectionFrame(bool repaint, int grow) {

@@ -143,11 +143,15 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   void ACTIVATE() override;
 
   // While a designer is open the shell's Selection items of the built-in formats and the auction
-  // sheet are disabled and the designer toolbar shows (TAKESHELL). A designer that closes gives
-  // them back only when it is the last one holding them: another designer left open keeps its
-  // toolbar and its mode.
+  // sheet are disabled and the designer toolbar shows (TAKESHELL). A designer that closes takes
+  // its element position off the status bar and gives the rest back only when it is the last one
+  // holding them: another designer left open keeps its toolbar, and the one in front shows its
+  // mode on the status bar again.
   void takeShell();
   void releaseShell();
+  // The close request of a designer (its QUERYCLOSE): DESIGNERMAYCLOSE on its own print run and
+  // changes, the designer brought to the front before it is asked whether to save.
+  bool mayClose(const std::function<bool()>& save);
 
   // Text blocks in text mode: the focused visible block becomes the selection; every edit marks
   // the composition changed.

@@ -235,7 +235,7 @@ void TICKETS::destroyElementControls() {
 
 bool TICKETS::QUERYCLOSE() {
   const bool base = OLEDATAWINDOW::QUERYCLOSE();
-  return DESIGNERMAYCLOSE(shell(), OPRNTR != nullptr, LCHANGE, [this] { return SAVE(); }) && base;
+  return mayClose([this] { return SAVE(); }) && base;
 }
 
 void TICKETS::CLOSE() {

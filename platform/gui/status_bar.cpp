@@ -1,16 +1,48 @@
 #include "platform/gui/status_bar.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
 
 namespace platform::gui {
+namespace {
+
+// A text of the bar: it asks for the room its whole text needs but makes do with less, cut at
+// its end, so that no text makes the bar, and with it the shell, any wider. A short text that
+// should stay whole (the element position beside the long mode texts) keeps its room up to a
+// third of the bar, so the long text beside it is the one cut.
+class StatusText : public QLabel {
+ public:
+  StatusText(QWidget* parent, bool keepWhole) : QLabel(parent), keepWhole_(keepWhole) {}
+  QSize minimumSizeHint() const override {
+    int width = 0;
+    if (keepWhole_ && parentWidget()) width = std::min(sizeHint().width(), parentWidget()->width() / 3);
+    return QSize(width, QLabel::minimumSizeHint().height());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), shown, foregroundRole());
+  }
+
+ private:
+  bool keepWhole_;
+};
+
+}  // namespace
 
 STATUSBAR::STATUSBAR() : bar_(new QStatusBar) {
-  messageLabel_ = new QLabel(bar_);
-  controlLabel_ = new QLabel(bar_);
-  permanentLabel_ = new QLabel(bar_);
+  messageLabel_ = new StatusText(bar_, false);
+  controlLabel_ = new StatusText(bar_, true);
+  permanentLabel_ = new StatusText(bar_, false);
   clockLabel_ = new QLabel(bar_);
   bar_->addWidget(messageLabel_, 1);
   bar_->addPermanentWidget(controlLabel_);

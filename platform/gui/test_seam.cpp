@@ -18,6 +18,7 @@ namespace {
 
 struct BoxEntry {
   int reply;
+  std::function<void()> whileShown;
 };
 struct DialogEntry {
   std::function<void(DIALOGWINDOW&)> driver;
@@ -84,7 +85,9 @@ bool testMode() {
 
 void setTestMode(bool on) { state().mode = on ? 1 : 0; }
 
-void answerBox(int reply) { state().script.push_back(BoxEntry{reply}); }
+void answerBox(int reply, std::function<void()> whileShown) {
+  state().script.push_back(BoxEntry{reply, std::move(whileShown)});
+}
 
 void driveDialog(std::function<void(DIALOGWINDOW&)> driver, std::string resource) {
   state().script.push_back(DialogEntry{std::move(driver), std::move(resource)});
@@ -129,6 +132,7 @@ std::optional<int> takeBoxAnswer(const std::string& title, const std::string& te
   if (!std::holds_alternative<BoxEntry>(entry)) mismatch(entry, shown);
   s.script.pop_front();
   const int reply = std::get<BoxEntry>(entry).reply;
+  if (const auto& whileShown = std::get<BoxEntry>(entry).whileShown) whileShown();
   const auto replies = boxReplies(style);
   if (std::find(replies.begin(), replies.end(), reply) == replies.end())
     fail("the script answers " + std::to_string(reply) + " to " + shown +

@@ -39,8 +39,10 @@ struct BoxRecord {
   int reply = 0;
 };
 
-// The next message box answers with this reply (a reply its buttons cannot give throws).
-void answerBox(int reply);
+// The next message box answers with this reply (a reply its buttons cannot give throws); with
+// whileShown, that runs first, while the box is up, so a test can look at what the user sees
+// behind it.
+void answerBox(int reply, std::function<void()> whileShown = {});
 // The next modal dialog runs the driver after it is built and shown; the driver acts as the user
 // (setting controls, clicking buttons) and must end the dialog. When resource is given, the
 // dialog must be built from the template of that name.

@@ -122,6 +122,9 @@ class ShellHost : public QMainWindow {
  public:
   explicit ShellHost(Window* window);
   QPointer<Window> window;
+  // None: a right press or a keyboard request for a context menu on the menu bar or the toolbar
+  // offers nothing. Whether the toolbar shows is the program's alone to say.
+  QMenu* createPopupMenu() override { return nullptr; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;

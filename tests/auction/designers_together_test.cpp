@@ -31,6 +31,7 @@ constexpr const char* kBackgroundText =
     "BACKGROUND MODE - Double left-click to Select, left click again to Move/Stretch, or, right-click to "
     "Replace/Delete Background image.";
 constexpr const char* kPreviewText = "PREVIEW MODE - Right click to Print or Save composition";
+constexpr const char* kTextText = "TEXT MODE - Left click to edit any text block";
 constexpr int kSelectionItems[] = {22235, 22236, 22237, 22238, 22239, 22240, 22243};
 
 enum class Partner { Custom, Auction };
@@ -106,6 +107,73 @@ class DesignersTogether : public auctiontest::AuctionTest, public ::testing::Wit
     ASSERT_EQ(status(), kSelectText);
   }
 
+  // The first text block of a designer.
+  static MULTILINE* firstBlock(DesignerWindow* w) {
+    for (int n = 1; n <= w->OEDIT.size(); ++n)
+      if (w->OEDIT[n]) return w->OEDIT[n];
+    return nullptr;
+  }
+  // The designer switched to text mode while it is the active one; with `type`, a letter typed
+  // into its first text block.
+  void textMode(DesignerWindow* w, bool type) {
+    switchTo(w);
+    toolbar(13122);
+    ASSERT_EQ(status(), kTextText);
+    if (!type) return;
+    MULTILINE* block = firstBlock(w);
+    ASSERT_NE(block, nullptr);
+    block->SETFOCUS();
+    key(Qt::Key_X);
+    ASSERT_TRUE(w->LCHANGE);
+  }
+  // A double click that selects the first text block of a designer in select mode; the status
+  // bar then shows its position and size.
+  void selectFirstBlock(DesignerWindow* w) {
+    MULTILINE* block = firstBlock(w);
+    ASSERT_NE(block, nullptr);
+    const BoundingBox box = block->BOUNDINGBOX();
+    const Point p{box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
+    w->MOUSEBUTTONDOWN(auctiontest::AuctionTest::press(p));
+    w->MOUSEBUTTONUP(auctiontest::AuctionTest::press(p));
+    w->MOUSEBUTTONDOUBLECLICK(auctiontest::AuctionTest::press(p));
+    designertest::flushEvents();
+    ASSERT_TRUE(w->ORECT);
+    ASSERT_NE(shell->STATUSBAR()->CONTROLTEXT(), "");
+  }
+
+  // Both designers in text mode, `changed` with a letter typed, the partner in front; then Exit
+  // and Cancel in the save question.
+  void exitWithOneChanged(DesignerWindow* changed, DesignerWindow* unchanged) {
+    textMode(unchanged, false);
+    textMode(changed, true);
+    switchTo(partner);
+    QPointer<DesignerWindow> goes = unchanged;
+
+    Window* inFront = nullptr;
+    std::string shown;
+    seam::answerBox(BOXREPLYCANCEL, [&] {
+      inFront = shell->GETACTIVECHILD();
+      shown = status();
+    });
+    key(Qt::Key_F4, Qt::AltModifier);
+    ASSERT_EQ(seam::boxes().size(), 1u);
+    EXPECT_EQ(seam::boxes().back().text, "Save those changes?");
+    EXPECT_EQ(inFront, changed);
+    EXPECT_EQ(shown, kTextText);
+
+    ASSERT_FALSE(shell->isDestroyed());
+    EXPECT_FALSE(shell->LQUITING);
+    EXPECT_TRUE(!goes || goes->ISDESTROYED());
+    ASSERT_EQ(shell->children().size(), 1u);
+    ASSERT_EQ(shell->children().front(), changed);
+    EXPECT_EQ(shell->GETACTIVECHILD(), changed);
+    EXPECT_TRUE(changed->LTEDIT);
+    EXPECT_TRUE(shell->TOOLBAR()->ISVISIBLE());
+    EXPECT_EQ(disabledModeButtons(), (std::vector<int>{13122}));
+    EXPECT_EQ(status(), kTextText);
+    EXPECT_EQ(shell->STATUSBAR()->CONTROLTEXT(), "");
+  }
+
   TICKETS* raffle = nullptr;
   DesignerWindow* partner = nullptr;
 };
@@ -161,6 +229,27 @@ TEST_P(DesignersTogether, ClosingOneDesignerLeavesTheOtherItsShell) {
   EXPECT_EQ(status(), " ");
   for (int id : kSelectionItems) EXPECT_TRUE(shell->MENU()->ISENABLED(id)) << id;
 }
+
+// The place and size of an element selected in a designer mean nothing once that designer has
+// closed, also when another designer stays open.
+TEST_P(DesignersTogether, ClosingADesignerTakesItsElementPositionOffTheStatusBar) {
+  switchTo(partner);
+  toolbar(13121);
+  selectFirstBlock(partner);
+  if (partner->LCHANGE) seam::answerBox(BOXREPLYNO);
+  seam::driveDialog(clickCancel, "DlgSelectLayout");
+  partner->ENDWINDOW();
+  designertest::flushEvents();
+  ASSERT_EQ(shell->children().size(), 1u);
+  EXPECT_EQ(shell->STATUSBAR()->CONTROLTEXT(), "");
+}
+
+// Exit (Alt+F4) with two designers in text mode, one of them with unsaved changes, and Cancel in
+// the question: the unchanged one closes, the changed one stays with its mode on the toolbar and
+// the status bar. Whichever of the two the shell comes to first, the question is asked while the
+// designer it is about is the one in front, showing its own mode.
+TEST_P(DesignersTogether, ExitKeepsTheChangedDesignerWithItsModeShown) { exitWithOneChanged(partner, raffle); }
+TEST_P(DesignersTogether, ExitAsksAboutTheDesignerInFront) { exitWithOneChanged(raffle, partner); }
 
 // The Menu key and Shift+F10 are one request for the context menu, sent where the keyboard is:
 // the same popup for both, in preview mode whether or not the window system has made the shell

@@ -1,15 +1,27 @@
 // The shell window: toolbar and status bar, children and their closing, the exit path, and
 // windows that destroy themselves while they are still being built or closed.
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
+#include <QWindow>
+#include <algorithm>
+#include <array>
 
 #include "gui_fixture.h"
 #include "platform/gui/control.h"
 #include "platform/gui/data_window.h"
 #include "platform/gui/metrics.h"
 #include "platform/gui/shell_window.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/status_bar.h"
+#include "platform/gui/toolbar.h"
 
 using namespace platform::gui;
 using guitest::GuiTest;
@@ -60,6 +72,117 @@ TEST_F(ShellTest, StatusBarKeepsItsTextsAndShowsA24HourClock) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"))
                   .match(QString::fromStdString(bar->clockText()))
                   .hasMatch());
+  delete shell;
+}
+
+// What the shell's own window offers on a right press or a keyboard request for a context menu
+// on the empty part of its menu bar or toolbar: nothing. Were a popup to show, its first item is
+// chosen, as a user would; the toolbar shows or stays hidden exactly as the program left it.
+TEST_F(ShellTest, MenuBarAndToolbarOfferNoPopupOfTheirOwn) {
+  auto* shell = new SHELLWINDOW;
+  static constexpr std::array kEntries{
+      MenuEntry{0, MenuEntryKind::Popup, 100, "&Selection", "FILE"},
+      MenuEntry{1, MenuEntryKind::Item, 101, "E&xit", "FILEEXIT"},
+  };
+  shell->MENU(new MENU(shell, MenuTemplate{"ShellMenu", kEntries, {}}));
+  auto* toolbar = new TOOLBAR;
+  toolbar->APPENDITEM(4, 13115, QImage(16, 16, QImage::Format_RGB32), "Save Changes");
+  shell->TOOLBAR(toolbar);
+  auto* frame = qobject_cast<QMainWindow*>(shell->widget());
+  frame->resize(800, 600);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  QWindow* screen = frame->windowHandle();
+
+  // Right presses arrive at the shell's window and go to the widget under the pointer; a
+  // keyboard request (Menu key, Shift+F10) goes to the widget that has the focus.
+  const auto request = [&](QWidget* target, QContextMenuEvent::Reason reason) {
+    const QPoint local(target->width() - 5, target->height() / 2);  // the empty end
+    const QPoint at = target->mapTo(frame, local);
+    if (reason == QContextMenuEvent::Keyboard) {
+      target->setFocus();
+      QContextMenuEvent e(reason, at, frame->mapToGlobal(at));
+      QCoreApplication::sendEvent(screen, &e);
+    } else {
+      QTest::mouseClick(screen, Qt::RightButton, {}, at);
+    }
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (QMenu* popup : frame->findChildren<QMenu*>())
+      if (popup->isVisible()) {
+        ++shown;
+        if (!popup->actions().isEmpty()) popup->actions().front()->trigger();
+        popup->close();
+      }
+    QCoreApplication::processEvents();
+    return shown;
+  };
+  for (bool shown : {true, false}) {
+    shown ? toolbar->SHOW() : toolbar->HIDE();
+    QCoreApplication::processEvents();
+    for (auto reason : {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}) {
+      SCOPED_TRACE(std::string(shown ? "toolbar shown" : "toolbar hidden") +
+                   (reason == QContextMenuEvent::Mouse ? ", right press" : ", keyboard"));
+      QWidget* menuBar = frame->menuBar();
+      EXPECT_EQ(request(menuBar, reason), 0) << "menu bar";
+      EXPECT_EQ(toolbar->widget()->isVisibleTo(frame), shown);
+      if (shown) {
+        EXPECT_EQ(request(toolbar->widget(), reason), 0) << "toolbar";
+        EXPECT_TRUE(toolbar->widget()->isVisibleTo(frame));
+      }
+      EXPECT_EQ(toolbar->ISVISIBLE(), shown);
+    }
+  }
+  delete shell;
+}
+
+// A status text never changes the size of the shell: one too long for the bar is cut at its end,
+// while the element position beside it and the clock at the right stay whole.
+TEST_F(ShellTest, AStatusTextTooLongForTheBarIsCutAndTheShellKeepsItsSize) {
+  auto* shell = new SHELLWINDOW;
+  shell->ENABLESTATUSBAR(true);
+  STATUSBAR* bar = shell->STATUSBAR();
+  bar->TIMEDISPLAY(true);
+  auto* frame = qobject_cast<QMainWindow*>(shell->widget());
+  frame->resize(800, 600);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  const std::string longText =
+      "BACKGROUND MODE - Double left-click to Select, left click again to Move/Stretch, or, right-click to "
+      "Replace/Delete Background image.";
+  bar->CONTROLTEXT("X = 120, Y = 340, W = 200, H = 60");
+  bar->PERMANENTTEXT(longText);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->size(), QSize(800, 600));
+  EXPECT_EQ(bar->PERMANENTTEXT(), longText);
+
+  // The labels of the bar, left to right: the message, the control text, the permanent text
+  // and the clock.
+  QList<QLabel*> labels = bar->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+  ASSERT_EQ(labels.size(), 4);
+  QLabel* control = labels[1];
+  QLabel* permanent = labels[2];
+  QLabel* clock = labels[3];
+  EXPECT_GE(control->width(), control->sizeHint().width()) << "the short position text stays whole";
+  EXPECT_EQ(clock->text().toStdString(), bar->clockText());
+  EXPECT_LE(clock->geometry().right(), bar->widget()->width());
+  EXPECT_GE(clock->width(), clock->sizeHint().width());
+  EXPECT_LT(permanent->width(), permanent->fontMetrics().horizontalAdvance(QString::fromStdString(longText)));
+  // What the bar shows of it is its beginning.
+  QImage shot(permanent->size(), QImage::Format_RGB32);
+  permanent->render(&shot);
+  int inked = 0;
+  for (int x = 0; x < shot.width() / 4; ++x)
+    for (int y = 0; y < shot.height(); ++y)
+      if (qGray(shot.pixel(x, y)) < 128) ++inked;
+  EXPECT_GT(inked, 0) << "the start of the text is drawn";
+
+  // A short text takes the room it needs again.
+  bar->PERMANENTTEXT("TEXT MODE - Left click to edit any text block");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->size(), QSize(800, 600));
+  EXPECT_GE(permanent->width(), permanent->sizeHint().width());
   delete shell;
 }
 
