@@ -26,6 +26,7 @@
 #include "platform/gui/test_seam.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/heap.h"
 #include "platform/runtime/strings.h"
 #include "shell/app.h"
 #include "shell/standardshellwindow.h"
@@ -150,6 +151,7 @@ BENCHMARK(BM_AuctionSheetsWithPicturesToPdf)
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::keepHeap();
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const fs::path start = fs::current_path();
   QApplication app(argc, argv);

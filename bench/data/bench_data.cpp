@@ -12,6 +12,7 @@
 #include "platform/data/dbserver.h"
 #include "platform/data/workarea.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/heap.h"
 #include "platform/runtime/strings.h"
 
 using namespace platform;
@@ -112,6 +113,7 @@ BENCHMARK(BM_ReadAllLayoutsWithMemos)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    platform::keepHeap();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -25,6 +25,7 @@
 #include "platform/gdi/picture_cache.h"
 #include "platform/gdi/picture_draw.h"
 #include "platform/imaging/vistrel.h"
+#include "platform/runtime/heap.h"
 #include "tests/platform/imaging/picture_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -210,6 +211,7 @@ BENCHMARK_CAPTURE(oursDecode, pcx, "pcx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(oursDecodeDraw, pcx, "pcx")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  platform::keepHeap();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);  // fonts for the picture's text
   benchmark::Initialize(&argc, argv);

@@ -23,6 +23,7 @@
 #include "platform/imaging/packed_dib.h"
 #include "platform/imaging/vistrel.h"
 #include "platform/printing/printer.h"
+#include "platform/runtime/heap.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -175,6 +176,7 @@ BENCHMARK(BM_QPainterToPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::keepHeap();
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

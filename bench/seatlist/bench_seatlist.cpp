@@ -12,6 +12,7 @@
 
 #include "platform/data/workarea.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/heap.h"
 #include "tables/formats_seating/row_seat_sequences.h"
 #include "tables/formats_seating/seat_list.h"
 
@@ -99,4 +100,10 @@ BENCHMARK(BM_ShapelibWriter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  platform::keepHeap();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
