@@ -9,6 +9,7 @@
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/long_text.h"
 #include "platform/gdi/painter_surface.h"
 #include "platform/gui/drawing.h"
 #include "platform/runtime/files.h"
@@ -87,10 +88,10 @@ TICKETPRINTER::FieldPlan& TICKETPRINTER::fieldPlan(const Control* control, int s
   // The run's jobs make it once.
   const double measuringScale = fontScale(owner_->APRINTS) * scale;
   const int resolution = pageResolution();
+  plan.measureFont = gdi::toQFont(FONTOBJECT(fontSpec, measuringScale).logFont(resolution));
   plan.measure = PrintRunCache::shared<QFontMetrics>(
-      "measure\n" + fontSpec + '\n' + std::to_string(measuringScale) + '\n' + std::to_string(resolution), [&] {
-        return QFontMetrics(gdi::toQFont(FONTOBJECT(fontSpec, measuringScale).logFont(resolution)));
-      });
+      "measure\n" + fontSpec + '\n' + std::to_string(measuringScale) + '\n' + std::to_string(resolution),
+      [&] { return QFontMetrics(plan.measureFont); });
   return plan;
 }
 
@@ -105,13 +106,13 @@ QPoint TICKETPRINTER::fieldPoint(const FieldPlan& plan, double factor, long w, l
   return QPoint(static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
-void TICKETPRINTER::drawPlanned(const FieldPlan& plan, long x, long y, const std::string& text) {
+void TICKETPRINTER::drawPlanned(const FieldPlan& plan, long x, long y, const QString& text) {
   gdi::Surface* dc = HANDLE();
   if (dc == nullptr) return;
   gdi::SetTextColor(dc, plan.colour);
   const gdi::LogFont kept = gdi::SelectObject(dc, plan.drawing);
   const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_BOTTOM);
-  gdi::TextOutA(dc, static_cast<int>(x), static_cast<int>(y), text);
+  dc->textOut(static_cast<int>(x), static_cast<int>(y), text);
   gdi::SelectObject(dc, kept);
   gdi::SetTextAlign(dc, keptAlign);
   gdi::SetTextColor(dc, Qt::black);
@@ -123,7 +124,7 @@ void TICKETPRINTER::drawField(const Control* control, int slot, double factor, l
   const FieldPlan& plan = fieldPlan(control, slot, factor);
   const QString measured = QString::fromStdString(text);
   const QPoint at = fieldPoint(plan, factor, plan.measure->horizontalAdvance(measured), plan.measure->height());
-  drawPlanned(plan, x0 + at.x(), y0 + at.y(), text);
+  drawPlanned(plan, x0 + at.x(), y0 + at.y(), measured);
 }
 
 void TICKETPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, long y) {
@@ -131,13 +132,14 @@ void TICKETPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, 
   if (description == nullptr || !owner_ || HANDLE() == nullptr || !owner_->ALAYOUT.has(slot)) return;
   FieldPlan& plan = fieldPlan(description, slot, factor);
   if (!plan.placed || plan.fixedText != description->CTEXT) {
-    // The text is the same on every ticket: its place is worked out once.
-    const QString text = QString::fromStdString(description->CTEXT);
-    plan.fixedAt = fieldPoint(plan, factor, plan.measure->horizontalAdvance(text), plan.measure->height());
+    // The text is the same on every ticket: its place is worked out once, and one string of it
+    // goes to every ticket (a long one is measured once, and drawn only where the sheet shows it).
+    plan.drawnText = QString::fromStdString(description->CTEXT);
+    plan.fixedAt = fieldPoint(plan, factor, gdi::textAdvance(plan.measureFont, nullptr, plan.drawnText), plan.measure->height());
     plan.fixedText = description->CTEXT;
     plan.placed = true;
   }
-  drawPlanned(plan, x + plan.fixedAt.x(), y + plan.fixedAt.y(), plan.fixedText);
+  drawPlanned(plan, x + plan.fixedAt.x(), y + plan.fixedAt.y(), plan.drawnText);
 }
 
 TICKETPRINTER::BlockPlan TICKETPRINTER::planBlock(const MULTILINE* block, int slot, double factor) {

@@ -95,10 +95,12 @@ class TICKETPRINTER : public platform::printing::PRINTER {
     char alignment = 0, rotation = 0;
     QColor colour;
     platform::gdi::LogFont drawing;         // ROTFONT with the escapement and f x s
-    std::shared_ptr<const QFontMetrics> measure;  // the measuring font at the printer's resolution
-    // Descriptions: their text and where it starts relative to the ticket's position.
+    QFont measureFont;                            // the measuring font at the printer's resolution
+    std::shared_ptr<const QFontMetrics> measure;  // and its metrics
+    // Descriptions: their text, as drawn, and where it starts relative to the ticket's position.
     bool placed = false;
     std::string fixedText;
+    QString drawnText;
     QPoint fixedAt;
   };
   // The lines of a text block, each with where it starts relative to the ticket's position.
@@ -119,7 +121,7 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   int pageResolution() const;
   // The output point of a text of extent (w, h) in a field, relative to the ticket's position.
   static QPoint fieldPoint(const FieldPlan& plan, double factor, long w, long h);
-  void drawPlanned(const FieldPlan& plan, long x, long y, const std::string& text);
+  void drawPlanned(const FieldPlan& plan, long x, long y, const QString& text);
 
   // The picture elements of a ticket, placed from its position's origin.
   std::vector<LayerPicture> layerPictures() const;

@@ -126,7 +126,7 @@ void AUCTION::NUMBERSHOW(Control* control, int slot) {
   auto* field = dynamic_cast<TNCONTROL*>(control);
   if (!field || !ALAYOUT.has(slot)) return;
   drawOrRepaint(*this, field->BOUNDINGBOX(), [&](gdi::Surface& s) {
-    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), sampleNumber(ALAYOUT[slot]));
+    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), QString::fromStdString(sampleNumber(ALAYOUT[slot])));
   });
 }
 
@@ -134,7 +134,7 @@ void AUCTION::DESCSHOW(Control* control, int slot) {
   auto* field = dynamic_cast<DECONTROL*>(control);
   if (!field || !ALAYOUT.has(slot)) return;
   drawOrRepaint(*this, field->BOUNDINGBOX(), [&](gdi::Surface& s) {
-    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), platform::Trim(field->CTEXT));
+    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), field->drawnText());
   });
 }
 

@@ -12,7 +12,10 @@
 //   block 20 pixels wide; the shipped raffle ticket with its 28-point caption a single line of
 //   3.5 MB (without a blank, or of words); a 30 MB memo whose end marker is missing (the memo file
 //   ends inside it); and a whole 30 MB memo of short lines or of one line: opening each (preview
-//   mode, first paint), and switching it to select mode.
+//   mode, first paint), and switching it to select mode;
+// - the shipped raffle ticket with its description (a rotated, centred field) one line of 1 MB,
+//   beside the raffle as shipped: opening it, going through the four modes, and ten tickets
+//   printed to a PDF file.
 // Most report the peak resident memory of the process while they ran.
 
 #include <benchmark/benchmark.h>
@@ -38,6 +41,7 @@
 #include "platform/data/workarea.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialog_window.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
 #include "platform/printing/printing_device.h"
 #include "platform/runtime/files.h"
@@ -88,6 +92,9 @@ const Hostile kHostile[] = {
     {"30 MB short lines", "C901"},
     {"30 MB one line", "C901"},
 };
+
+// The raffle as shipped, and the same with its description one line of 1 MB of words.
+const char* const kDescriptionScenes[] = {"Spring Raffle", "Raffle description 1 MB"};
 
 std::string spec(const std::string& head, int x, int y, int w, int h, const char* tail) {
   return ElementSpec::compose(head, x, y, w, h, tail, Padding::Zeros).text();
@@ -157,6 +164,11 @@ class Session {
       layouts.FIELDPUT("LODE", std::string(kHostile[n].name));
       layouts.FIELDPUT("TT1", longText(n == 1 ? 0 : 1, 3584));
     }
+    // The raffle with its description one line of 1 MB.
+    layouts.APPEND();
+    for (int i = 1; i <= layouts.FCOUNT(); ++i) layouts.FIELDPUT(i, raffle[i - 1]);
+    layouts.FIELDPUT("LODE", std::string(kDescriptionScenes[1]));
+    layouts.FIELDPUT("DT1", longText(1, 1024));
     const int big = 30 * 1024;  // KB
     add(kHostile[4].format, kHostile[4].name);
     layouts.FIELDPUT("TO1", spec(kFont, 60, 60, 300, 200, "L"));
@@ -341,6 +353,86 @@ void BM_SelectModeHostileComposition(benchmark::State& state) {
   measureOpening(state, std::string(scene.format) + "2", scene.name, true);
 }
 
+// The raffle with a description of 1 MB beside the raffle as shipped: opening it (preview mode,
+// first paint); going from preview through select, text and background mode back to preview,
+// each mode painted once (the shipped raffle has no background picture: the first background
+// mode adds the empty one it offers, before the clock starts); ten tickets printed to a PDF file.
+void BM_OpenLongDescription(benchmark::State& state) {
+  const char* name = kDescriptionScenes[state.range(0)];
+  state.SetLabel(name);
+  measureOpening(state, "T3012", name, false);
+}
+
+void BM_FourModesLongDescription(benchmark::State& state) {
+  const char* name = kDescriptionScenes[state.range(0)];
+  state.SetLabel(name);
+  TICKETS* t = session().open("T3012", name);
+  if (!t || !t->ODE[1]) {
+    state.SkipWithError("the composition did not open");
+    return;
+  }
+  platform::gui::test::answerBox(platform::gui::BOXREPLYYES);
+  t->EDITBACK();
+  t->FORMVIEW();
+  Session::settle();
+  double peak = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    t->EDITLAYOUT();
+    Session::settle();
+    t->canvas()->repaint();
+    t->EDITFORM();
+    Session::settle();
+    t->canvas()->repaint();
+    t->EDITBACK();
+    Session::settle();
+    t->canvas()->repaint();
+    t->FORMVIEW();
+    Session::settle();
+    t->canvas()->repaint();
+    peak = std::max(peak, memory.stop());
+  }
+  state.counters["peak_MB"] = peak;
+  session().close(t);
+}
+
+void BM_PrintLongDescription(benchmark::State& state) {
+  const char* name = kDescriptionScenes[state.range(0)];
+  state.SetLabel(name);
+  TICKETS* t = session().open("T3012", name);
+  if (!t || !t->ODE[1]) {
+    state.SkipWithError("the composition did not open");
+    return;
+  }
+  // ADMITRON_BENCH_KEEP names a folder that keeps the PDF file for a look.
+  const char* keep = std::getenv("ADMITRON_BENCH_KEEP");
+  const std::string leaf = "description_" + std::to_string(state.range(0)) + ".pdf";
+  const std::string file = keep ? (fs::path(keep) / leaf).string()
+                                : (fs::temp_directory_path() / ("admitron_bench_" + std::to_string(::getpid()) + leaf)).string();
+  double peak = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    platform::printing::PRINTINGDEVICE device("");
+    device.OUTPUTFILE(file);
+    t->NCARDS = 10;
+    t->NLEFT = 10;
+    t->NSTART = "000001";
+    t->NTIC = 1;
+    TKPRINTER job("Print Tickets", &device, t, 1.0, 3, 0.0, 0.0, true, false, PrinterOptions{.spool = true});
+    if (!job.START() || t->NLEFT != 0) state.SkipWithError("the run did not print");
+    job.DESTROY();
+    device.DESTROY();
+    peak = std::max(peak, memory.stop());
+  }
+  state.counters["peak_MB"] = peak;
+  state.counters["file_MB"] = fs::exists(file) ? fs::file_size(file) / 1e6 : 0;
+  if (!keep) fs::remove(file);
+  session().close(t);
+}
+
+BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintLongDescription)->ArgName("scene")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenHostileComposition)->ArgName("scene")->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SelectModeHostileComposition)->ArgName("scene")->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(2);

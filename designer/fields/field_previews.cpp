@@ -12,14 +12,14 @@
 using platform::gui::BoundingBox;
 
 void drawFieldPreview(platform::gdi::Surface& surface, const std::string& elementSpec, const BoundingBox& box,
-                      const std::string& text) {
+                      const QString& text) {
   const ElementSpec spec(elementSpec);
   const char rotation = spec.rotation();
   const char align = spec.alignment();
   const std::string font = spec.fontPart();
   surface.setTextColor(FontSpec::parse(font).colour());
   surface.setFont(ROTFONT(font, platform::gdi::rotationEscapement(rotation)));
-  const int w = GETTXLEN(&surface, text);
+  const int w = surface.textExtent(text).width();  // GETTXLEN, on the string that is drawn
   const int X = box.left(), Y = box.bottom(), W = box.size.width, H = box.size.height;
   // The point is where the text starts, on the side of its character tops.
   int x = 0, y = 0;
@@ -33,7 +33,7 @@ void drawFieldPreview(platform::gdi::Surface& surface, const std::string& elemen
     y = Y + H - 4;
     x = align == 'L' ? X + 3 : align == 'R' ? X + W - 3 - w : X + 1 + W / 2 - w / 2;
   }
-  surface.textOut(x, y, QString::fromStdString(text));
+  surface.textOut(x, y, text);
   surface.setTextColor(QColor(0, 0, 0));
 }
 
@@ -83,7 +83,7 @@ void TICKETS::NUMBERSHOW(platform::gui::Control* control, int slot) {
   if (!field || !ALAYOUT.has(slot)) return;
   const std::string text = specChar(ALAYOUT[slot], 74) == 'R' ? "No. MM" : "No. 000001";
   previewOrRepaint(*this, field, [&](platform::gdi::Surface& s) {
-    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), text);
+    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), QString::fromStdString(text));
   });
 }
 
@@ -93,7 +93,7 @@ void TICKETS::SEATSHOW(platform::gui::Control* control, int slot) {
   const char kind = specChar(ALAYOUT[slot], 74);
   const std::string text = kind == 'A' ? "AAA" : kind == 'S' ? "9999" : kind == 'T' ? "SECT" : "999";
   previewOrRepaint(*this, field, [&](platform::gdi::Surface& s) {
-    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), text);
+    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), QString::fromStdString(text));
   });
 }
 
@@ -101,7 +101,7 @@ void TICKETS::DESCSHOW(platform::gui::Control* control, int slot) {
   auto* field = dynamic_cast<DECONTROL*>(control);
   if (!field || !ALAYOUT.has(slot)) return;
   previewOrRepaint(*this, field, [&](platform::gdi::Surface& s) {
-    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), platform::Trim(field->CTEXT));
+    drawFieldPreview(s, ALAYOUT[slot], field->BOUNDINGBOX(), field->drawnText());
   });
 }
 

@@ -2,6 +2,7 @@
 // The as-printed previews of preview mode, shared with the auction designer: a field's sample
 // text in its font, colour, rotation and alignment, and a text block's lines.
 
+#include <QString>
 #include <string>
 
 #include "platform/gdi/surface.h"
@@ -14,7 +15,7 @@ class MULTILINE;
 // alignment, 73 the rotation: "L" reads upward along the left edge, "R" downward along the right
 // edge) in the box of its control. The text colour is black again afterwards.
 void drawFieldPreview(platform::gdi::Surface& surface, const std::string& elementSpec,
-                      const platform::gui::BoundingBox& box, const std::string& text);
+                      const platform::gui::BoundingBox& box, const QString& text);
 
 // Draws the lines of a text block's control as text in its font and colour, placed by the
 // alignment of its slot; lines that would fall below the block are left out.

@@ -125,8 +125,8 @@ void FieldPlaceholder::DRAW(platform::gdi::Surface& surface) {
   // top-left corner of the text as it reads, 2 pixels inside the edges.
   const int escapement = platform::gdi::rotationEscapement(CROT.size() == 1 ? CROT[0] : ' ');
   surface.setFont(ROTFONT(CFNT, escapement));
-  const std::string text = shownText();
-  const int w = GETTXLEN(&surface, text);
+  const QString text = drawnText();
+  const int w = surface.textExtent(text).width();  // GETTXLEN, on the string that is drawn
   const char align = CALIGN.empty() ? 'C' : CALIGN[0];
   int x = 0, y = 0;
   if (CROT == "R") {
@@ -139,7 +139,7 @@ void FieldPlaceholder::DRAW(platform::gdi::Surface& surface) {
     y = H - 2;
     x = align == 'L' ? 2 : align == 'R' ? W - 2 - w : W / 2 - w / 2;
   }
-  surface.textOut(x, y, QString::fromStdString(text));
+  surface.textOut(x, y, text);
 }
 
 TNCONTROL::TNCONTROL(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
@@ -152,3 +152,11 @@ DECONTROL::DECONTROL(Window* owner, int id, Point origin, Dimension size, std::u
     : FieldPlaceholder(owner, id, origin, size, styles) {}
 
 std::string DECONTROL::shownText() const { return platform::Trim(CTEXT); }
+
+QString DECONTROL::drawnText() const {
+  if (drawn_.isNull() || drawnFrom_ != CTEXT) {
+    drawnFrom_ = CTEXT;
+    drawn_ = QString::fromStdString(shownText());
+  }
+  return drawn_;
+}

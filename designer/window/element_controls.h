@@ -9,6 +9,7 @@
 // The element's ElementSpec stays in the designer's ALAYOUT; a control keeps only what it paints.
 
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -78,6 +79,8 @@ class FieldPlaceholder : public platform::gui::CUSTOMCONTROL {
 
   virtual QColor groundColour() const = 0;
   virtual std::string shownText() const = 0;
+  // The shown text as it is measured and drawn.
+  virtual QString drawnText() const { return QString::fromStdString(shownText()); }
 
  protected:
   FieldPlaceholder(platform::gui::Window* owner, int id, platform::gui::Point origin,
@@ -116,4 +119,11 @@ class DECONTROL : public FieldPlaceholder {
   std::string CTEXT;
   QColor groundColour() const override { return QColor(245, 249, 185); }
   std::string shownText() const override;
+  // Made again only when CTEXT has changed: a description's text may be a memo of a megabyte,
+  // painted again and again, and the drawing layer knows a string it has measured before.
+  QString drawnText() const override;
+
+ private:
+  mutable std::string drawnFrom_;
+  mutable QString drawn_;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/dib_sampler.h"
+#include "platform/gdi/long_text.h"
 
 namespace platform::gdi {
 namespace {
@@ -122,14 +123,11 @@ bool PainterSurface::onPaper() const {
 PainterSurface::TextPlace PainterSurface::placeText(const QString& text, Shaping shaping) {
   TextPlace place{currentFont()};
   const FontEntry& f = place.font;
-  if (onPaper() && shaping != Shaping::None) {
-    if (!shapedTexts_) shapedTexts_ = std::make_shared<ShapedTexts>();
-    place.shaped = shapedTexts_->find(text, f.key, f.font, *f.metrics, painter_->device(),
-                                      painter_->layoutDirection(), shaping == Shaping::Now);
-  }
+  // A long text is never shaped whole: only the stretch of it that shows is (textOut).
+  if (shaping != Shaping::None && !isLongText(text)) place.shaped = shapedOnPaper(text, f, shaping == Shaping::Now);
   const int align = textAlign();
   if ((align & TA_CENTER) == TA_CENTER || (align & TA_RIGHT)) {
-    const double advance = place.shaped ? place.shaped->advance : f.metrics->horizontalAdvance(text);
+    const double advance = place.shaped ? place.shaped->advance : textAdvance(f.font, painter_->device(), text);
     place.along = (align & TA_CENTER) == TA_CENTER ? -advance / 2.0 : -advance;
   }
   place.across = f.metrics->ascent();  // TA_TOP: the top of the cells at the point
@@ -148,10 +146,16 @@ QRectF PainterSurface::textArea(int x, int y, const QString& text) {
   // characters' advances with room for kerning, and it is shaped only when it is drawn.
   const int align = textAlign();
   const bool fromPoint = (align & TA_CENTER) != TA_CENTER && !(align & TA_RIGHT);
-  const TextPlace place = placeText(text, fromPoint ? Shaping::None : Shaping::Now);
+  const bool inStretches = drawnInStretches(text);
+  TextPlace place = placeText(text, fromPoint || inStretches ? Shaping::None : Shaping::Now);
   const QFontMetrics& metrics = *place.font.metrics;
   double advance = 0;
-  if (place.shaped) {
+  if (inStretches) {
+    // The stretch that textOut draws of it.
+    const TextStretch shown = shownStretch(x, y, text, place);
+    place.along += shown.start;
+    advance = textAdvance(place.font.font, painter_->device(), text.mid(shown.first, shown.length));
+  } else if (place.shaped) {
     advance = place.shaped->advance;
   } else if (fromPoint) {
     for (const QChar c : text) advance += metrics.horizontalAdvance(c) + metrics.height() / 10.0;
@@ -170,9 +174,57 @@ QRectF PainterSurface::textArea(int x, int y, const QString& text) {
   return transform.mapRect(cells);
 }
 
+bool PainterSurface::drawnInStretches(const QString& text) const {
+  return isLongText(text) && painter_ != nullptr && painter_->layoutDirection() != Qt::RightToLeft;
+}
+
+const ShapedTexts::Shaped* PainterSurface::shapedOnPaper(const QString& text, const FontEntry& font, bool now) {
+  if (!onPaper()) return nullptr;
+  if (!shapedTexts_) shapedTexts_ = std::make_shared<ShapedTexts>();
+  return shapedTexts_->find(text, font.key, font.font, *font.metrics, painter_->device(), painter_->layoutDirection(), now);
+}
+
+TextStretch PainterSurface::shownStretch(int x, int y, const QString& text, const TextPlace& place) const {
+  // The device, and the paper around it on a printer's page, as far as it is being painted.
+  QPaintDevice* device = painter_->device();
+  QRectF area(0, 0, device->width(), device->height());
+  const DeviceCaps c = caps();
+  if (c.physicalWidth > 0 && c.physicalHeight > 0) area |= QRectF(-c.offsetX, -c.offsetY, c.physicalWidth, c.physicalHeight);
+  if (!visibleArea_.isNull()) area &= QRectF(visibleArea_);
+  bool invertible = false;
+  const QTransform toPainter = painter_->combinedTransform().inverted(&invertible);
+  if (!invertible) return TextStretch{0, text.size(), 0};
+  area = toPainter.mapRect(area);
+  if (painter_->hasClipping()) area &= painter_->clipBoundingRect();
+  if (area.isEmpty()) return {};
+  // That area in the text's own frame: x along the line from its reference point.
+  const QPointF point = toSurface(x, y);
+  QTransform line;
+  line.translate(point.x(), point.y());
+  if (place.angle != 0) line.rotate(place.angle);
+  const QRectF along = line.inverted().mapRect(area);
+  // Glyphs may reach beyond their cells: a line height more on either side.
+  const double margin = place.font.metrics->height();
+  return textStretch(place.font.font, device, text, along.left() - margin - place.along, along.right() + margin - place.along);
+}
+
 void PainterSurface::textOut(int x, int y, const QString& text) {
   if (painter_ == nullptr || !painter_->isActive() || text.isEmpty()) return;
-  const TextPlace place = placeText(text, Shaping::WhenSeenBefore);
+  if (drawnInStretches(text)) {
+    // Only what lands on the device is laid out and drawn, from where it starts in the line.
+    TextPlace place = placeText(text, Shaping::None);
+    const TextStretch shown = shownStretch(x, y, text, place);
+    if (shown.length == 0) return;
+    const QString part = text.mid(shown.first, shown.length);
+    place.along += shown.start;
+    place.shaped = shapedOnPaper(part, place.font, false);
+    drawPlaced(x, y, part, place);
+    return;
+  }
+  drawPlaced(x, y, text, placeText(text, Shaping::WhenSeenBefore));
+}
+
+void PainterSurface::drawPlaced(int x, int y, const QString& text, const TextPlace& place) {
   const FontEntry& f = place.font;
   const ShapedTexts::Shaped* shaped = place.shaped;
   const double along = place.along, across = place.across, angle = place.angle;
@@ -213,7 +265,7 @@ void PainterSurface::textOut(int x, int y, const QString& text) {
 
 QSize PainterSurface::textExtent(const QString& text) {
   const FontEntry& f = currentFont();
-  QSize device(f.metrics->horizontalAdvance(text), f.metrics->height());
+  QSize device(textAdvance(f.font, painter_ ? painter_->device() : nullptr, text), f.metrics->height());
   const double sx = std::abs(mapping().scaleX()), sy = std::abs(mapping().scaleY());
   if (sx != 1.0 || sy != 1.0) {
     device = QSize(static_cast<int>(std::lround(device.width() / sx)),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/long_text.h"
 #include "platform/gdi/surface.h"
 
 namespace platform::gdi {
@@ -88,11 +89,13 @@ class PainterSurface : public Surface {
   // Fonts made once for several surfaces on this surface's painter.
   void shareFonts(std::shared_ptr<DeviceFonts> fonts) { fonts_ = std::move(fonts); }
 
+  // Of a long text (long_text.h) only the stretch that lands on the device is laid out and drawn.
   void textOut(int x, int y, const QString& text) override;
   QSize textExtent(const QString& text) override;
   // The part of the device, in the painter's coordinates, that textOut() would draw on, or more:
-  // the text's cells in the current font and alignment with a margin all round. A text placed by
-  // its width is shaped for the drawing that follows.
+  // the text's cells in the current font and alignment with a margin all round (of a long text,
+  // those of the stretch it draws). A text placed by its width is shaped for the drawing that
+  // follows.
   QRectF textArea(int x, int y, const QString& text);
   void lineTo(int x, int y) override;
   void rectangle(int left, int top, int right, int bottom) override;
@@ -123,6 +126,15 @@ class PainterSurface : public Surface {
   // measured and drawn, or left unshaped when only its characters' advances are wanted.
   enum class Shaping { WhenSeenBefore, Now, None };
   TextPlace placeText(const QString& text, Shaping shaping);
+  // The text laid out once for the file's pages when it is drawn on paper, else null (ShapedTexts).
+  const ShapedTexts::Shaped* shapedOnPaper(const QString& text, const FontEntry& font, bool now);
+  // Whether only the stretch of the text that lands on the device is drawn (long_text.h): a long
+  // text of left-to-right scripts, on a painter that does not lay text out right to left.
+  bool drawnInStretches(const QString& text) const;
+  // The stretch of a text placed at (x, y) that lands on the device (and the paper around a
+  // printer's page) as far as it is being painted, with a line height to spare at either end.
+  TextStretch shownStretch(int x, int y, const QString& text, const TextPlace& place) const;
+  void drawPlaced(int x, int y, const QString& text, const TextPlace& place);
   bool onPaper() const;
   bool drawPictureOnRaster(const PictureCall& call);
   bool drawPictureOnPaper(const PictureCall& call);

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/dib_sampler.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/long_text.h"
 
 namespace platform::gdi {
 
@@ -124,8 +125,8 @@ void RecordingSurface::textOut(int x, int y, const QString& text) {
 
 QSize RecordingSurface::textExtent(const QString& text) {
   if (also_) return also_->textExtent(text);
-  const QFontMetrics metrics(toQFont(deviceFont()), measuringDevice_);
-  QSize device(metrics.horizontalAdvance(text), metrics.height());
+  const QFont font = toQFont(deviceFont());
+  QSize device(textAdvance(font, measuringDevice_, text), QFontMetrics(font, measuringDevice_).height());
   const double sx = std::abs(mapping().scaleX()), sy = std::abs(mapping().scaleY());
   if (sx != 1.0 || sy != 1.0) {
     device = QSize(static_cast<int>(std::lround(device.width() / sx)),

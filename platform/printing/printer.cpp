@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/long_text.h"
 
 namespace platform::printing {
 
@@ -28,8 +29,8 @@ gdi::Surface* PRINTER::HANDLE() const { return running_ ? page_.get() : nullptr;
 
 gui::Dimension PRINTER::SIZETEXT(const std::string& text) const {
   const int dpi = running_ && page_ ? page_->deviceCaps(LOGPIXELSY) : (device_ ? device_->resolution() : 96);
-  const QFontMetrics metrics(gdi::toQFont(gdi::logFontFor(font_, dpi)));
-  return gui::Dimension{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+  const QFont font = gdi::toQFont(gdi::logFontFor(font_, dpi));
+  return gui::Dimension{gdi::textAdvance(font, nullptr, QString::fromStdString(text)), QFontMetrics(font).height()};
 }
 
 void PRINTER::DRAW(const gui::DrawingObject& object) {

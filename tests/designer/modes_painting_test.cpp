@@ -7,12 +7,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
+#include <QWidget>
 #include <memory>
 
 #include "designer/fields/field_previews.h"
@@ -228,7 +230,7 @@ TEST_F(Designer, FieldPreviewReferencePoints) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     platform::gdi::RecordingSurface rec;
-    drawFieldPreview(rec, font + "00100002000008000030" + c.flags, c.box, text);
+    drawFieldPreview(rec, font + "00100002000008000030" + c.flags, c.box, QString::fromStdString(text));
     const auto drawn = rec.recordsOf(Recorded::Kind::Text);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].point, c.point);
@@ -247,7 +249,7 @@ TEST_F(Designer, RotatedPreviewsByAppearance) {
     platform::gdi::ImageSurface image(QSize(200, 200));
     image.setYAxisUp(200);
     drawFieldPreview(image, ElementSpec::compose(font, 0, 0, 0, 0, std::string("L") + rotation + "A", Padding::Zeros).text(),
-                     BoundingBox{{50, 20}, {40, 160}}, text);
+                     BoundingBox{{50, 20}, {40, 160}}, QString::fromStdString(text));
     const QImage& img = image.image();
     QRect box;
     for (int y = 0; y < img.height(); ++y)
@@ -343,6 +345,37 @@ TEST_F(Designer, HugeTextBlocksPreviewTheLinesTheirBoxShows) {
     }
     EXPECT_EQ(c.text.substr(0, drawn.size()), drawn);
     if (&c.text == &unbroken) EXPECT_GT(drawn.size(), 5 * lines.size());  // lines filled to the box's width
+  }
+}
+
+// A description of one line far longer than the canvas shows, in preview as on its control in
+// select and text mode, what the whole line shows: the raffle's stub field (turned to read upward,
+// centred) holding a line that is long stretches of "x" around a part longer than its box looks as
+// it does holding only that part.
+TEST_F(Designer, ALongDescriptionShowsWhatTheWholeLineShows) {
+  TICKETLAYOUTNAME() = "Spring Raffle";
+  TICKETS* w = open("T3012", clickOpen);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->ODE[1], nullptr);
+  const std::string part = "KEEP THIS STUB, KEEP THIS STUB, KEEP THIS STUB, KEEP THIS STUB";
+  const std::string x(4096, 'x');
+  auto shows = [w](const std::string& text) {
+    w->ODE[1]->CTEXT = text;
+    w->canvas()->update();
+    designertest::flushEvents();
+    return w->canvas()->grab().toImage();
+  };
+  const struct {
+    const char* mode;
+    std::function<void()> enter;
+  } modes[] = {{"preview", [w] { w->FORMVIEW(); }}, {"select", [w] { w->EDITLAYOUT(); }}, {"text", [w] { w->EDITFORM(); }}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.mode);
+    m.enter();
+    designertest::flushEvents();
+    const QImage whole = shows(x + part + x), alone = shows(part);
+    EXPECT_TRUE(whole == alone);
+    EXPECT_FALSE(alone == shows(""));  // the part shows
   }
 }
 

@@ -149,6 +149,97 @@ TEST_F(Text, RotationAndAlignmentPlaceTheInkByTheOneRule) {
   }
 }
 
+// A line of many thousand characters (a description of a megabyte) is measured as Qt measures
+// the line shaped whole, in any face and size, with line ends, soft hyphens and every character
+// of Latin-1 in it.
+TEST_F(Text, ALongLineMeasuresAsTheWholeLine) {
+  QString words, latin;
+  while (words.size() < 20000) words += QStringLiteral("Spring raffle, prize tickets; WAVE To Ya. ");
+  for (int i = 0; latin.size() < 10000; ++i) {
+    const char16_t c = 0x20 + i % (0x100 - 0x20);
+    latin += (c >= 0x7F && c < 0xA0) ? QStringLiteral("\r\n\u00AD") : QString(QChar(c));
+  }
+  struct Face {
+    const char* name;
+    int height;
+    int weight;
+    bool italic;
+  } faces[] = {{"Arial", -13, 700, false}, {"Times New Roman", -167, 400, true}, {"Courier New", -40, 400, false}};
+  for (const Face& f : faces) {
+    for (const QString& text : {words, latin}) {
+      SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(text.size()) + " characters");
+      ImageSurface s(QSize(100, 100));
+      LogFont font;
+      font.faceName = f.name;
+      font.height = f.height;
+      font.weight = f.weight;
+      font.italic = f.italic;
+      s.setFont(font);
+      QImage device = s.image();
+      EXPECT_EQ(s.textExtent(text).width(), QFontMetrics(toQFont(font), &device).horizontalAdvance(text));
+    }
+  }
+}
+
+// A line far longer than its surface shows there what the whole line shows: where the line lies
+// across the image, the image is the same as that of the part of it that lies there, drawn alone
+// where it stands in the line, whichever way the line reads, whatever its alignment, and whether
+// it starts before, on or past the image. The long line is stretches of "x" (each a whole number
+// of pixels long) before and after that part, which is longer than the image is wide and high.
+TEST_F(Text, ALongLineShowsWhatTheWholeLineShows) {
+  const QString shown = QStringLiteral("Spring raffle, 2 prizes: a weekend for two and a mountain bike. Tickets $5 at the door.");
+  const QString x(4096, u'x');
+  struct Case {
+    int escapement;
+    int align;
+    int before, after;  // stretches of "x" before and after the part
+    QPoint at;          // where the part alone is drawn
+  } cases[] = {
+      {0, TA_LEFT | TA_TOP, 1, 1, {-50, 100}},       {0, TA_LEFT | TA_BOTTOM, 0, 2, {20, 100}},
+      {0, TA_LEFT | TA_TOP, 0, 2, {400, 100}},       {0, TA_RIGHT | TA_TOP, 2, 0, {280, 100}},
+      {0, TA_CENTER | TA_BASELINE, 1, 1, {150, 100}}, {2700, TA_LEFT | TA_TOP, 1, 1, {150, -50}},
+      {2700, TA_CENTER | TA_TOP, 1, 1, {150, 100}},  {2700, TA_RIGHT | TA_BOTTOM, 1, 1, {150, 250}},
+      {900, TA_LEFT | TA_TOP, 1, 1, {150, 250}},     {900, TA_CENTER | TA_BOTTOM, 1, 1, {150, 100}},
+      {900, TA_RIGHT | TA_TOP, 1, 1, {150, -50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("escapement " + std::to_string(c.escapement) + ", alignment " + std::to_string(c.align) + ", " +
+                 std::to_string(c.before) + " before, " + std::to_string(c.after) + " after");
+    LogFont font;
+    font.faceName = "Arial";
+    font.height = -13;
+    font.weight = 700;
+    font.escapement = font.orientation = c.escapement;
+    auto draw = [&](const QString& text, QPoint at) {
+      ImageSurface s(QSize(300, 200));
+      s.setYAxisUp(200);
+      s.setFont(font);
+      s.setTextAlign(c.align);
+      s.textOut(at.x(), at.y(), text);
+      return s.image();
+    };
+    // One stretch of "x" along the reading direction (y-up: 2700 reads upward, 900 downward).
+    ImageSurface probe(QSize(10, 10));
+    probe.setFont(font);
+    const int stretch = probe.textExtent(x).width();
+    const QPoint along = c.escapement == 2700 ? QPoint(0, stretch) : c.escapement == 900 ? QPoint(0, -stretch) : QPoint(stretch, 0);
+    QPoint at = c.at;
+    if ((c.align & TA_CENTER) == TA_LEFT) at -= along * c.before;
+    if ((c.align & TA_CENTER) == TA_RIGHT) at += along * c.after;
+    const QString line = x.repeated(c.before) + shown + x.repeated(c.after);
+    const QImage whole = draw(line, at), part = draw(shown, c.at);
+    long differing = 0, ink = 0;
+    for (int py = 0; py < whole.height(); ++py) {
+      for (int px = 0; px < whole.width(); ++px) {
+        differing += whole.pixel(px, py) != part.pixel(px, py);
+        ink += qGray(part.pixel(px, py)) < 128;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(ink > 0, c.at.x() < 300) << ink;  // the part shows, unless it lies past the image
+  }
+}
+
 TEST_F(Text, SubstitutedFacesKeepTheirMetricsOnScreenAndAt600Dpi) {
   struct Case { const char* face; const char* installed; };
   for (const Case& c : std::vector<Case>{{"Arial", "Liberation Sans"},
