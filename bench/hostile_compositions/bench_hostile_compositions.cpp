@@ -309,16 +309,13 @@ void BM_SelectModeHugePicture(benchmark::State& state) {
   session().close(t);
 }
 
-void BM_PrintHugeBoxes(benchmark::State& state) {
-  TICKETS* t = session().open("T1012", "Huge boxes");
-  if (!t || !t->OOLEO[3] || !t->OEDIT[20]) {
-    state.SkipWithError("the composition did not open");
-    return;
-  }
+// Ten tickets of the open composition `t` printed to a PDF file by one spooled job on a format
+// of `perSheet` tickets a sheet; the file is named after `leaf`, and the designer is closed.
+void printTenTickets(benchmark::State& state, TICKETS* t, const std::string& leaf, int perSheet) {
   // ADMITRON_BENCH_KEEP names a folder that keeps the PDF file for a look.
   const char* keep = std::getenv("ADMITRON_BENCH_KEEP");
-  const std::string file = keep ? (fs::path(keep) / "huge_boxes.pdf").string()
-                                : (fs::temp_directory_path() / ("admitron_bench_huge_" + std::to_string(::getpid()) + ".pdf")).string();
+  const std::string file = keep ? (fs::path(keep) / leaf).string()
+                                : (fs::temp_directory_path() / ("admitron_bench_" + std::to_string(::getpid()) + "_" + leaf)).string();
   double peak = 0;
   for (auto _ : state) {
     PeakMemory memory;
@@ -328,7 +325,7 @@ void BM_PrintHugeBoxes(benchmark::State& state) {
     t->NLEFT = 10;
     t->NSTART = "000001";
     t->NTIC = 1;
-    TKPRINTER job("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false, PrinterOptions{.spool = true});
+    TKPRINTER job("Print Tickets", &device, t, 1.0, perSheet, 0.0, 0.0, true, false, PrinterOptions{.spool = true});
     if (!job.START() || t->NLEFT != 0) state.SkipWithError("the run did not print");
     job.DESTROY();
     device.DESTROY();
@@ -338,6 +335,15 @@ void BM_PrintHugeBoxes(benchmark::State& state) {
   state.counters["file_MB"] = fs::exists(file) ? fs::file_size(file) / 1e6 : 0;
   if (!keep) fs::remove(file);
   session().close(t);
+}
+
+void BM_PrintHugeBoxes(benchmark::State& state) {
+  TICKETS* t = session().open("T1012", "Huge boxes");
+  if (!t || !t->OOLEO[3] || !t->OEDIT[20]) {
+    state.SkipWithError("the composition did not open");
+    return;
+  }
+  printTenTickets(state, t, "huge_boxes.pdf", 10);
 }
 
 // Opening a composition with a text no one would type, and switching it to select mode.
@@ -404,30 +410,7 @@ void BM_PrintLongDescription(benchmark::State& state) {
     state.SkipWithError("the composition did not open");
     return;
   }
-  // ADMITRON_BENCH_KEEP names a folder that keeps the PDF file for a look.
-  const char* keep = std::getenv("ADMITRON_BENCH_KEEP");
-  const std::string leaf = "description_" + std::to_string(state.range(0)) + ".pdf";
-  const std::string file = keep ? (fs::path(keep) / leaf).string()
-                                : (fs::temp_directory_path() / ("admitron_bench_" + std::to_string(::getpid()) + leaf)).string();
-  double peak = 0;
-  for (auto _ : state) {
-    PeakMemory memory;
-    platform::printing::PRINTINGDEVICE device("");
-    device.OUTPUTFILE(file);
-    t->NCARDS = 10;
-    t->NLEFT = 10;
-    t->NSTART = "000001";
-    t->NTIC = 1;
-    TKPRINTER job("Print Tickets", &device, t, 1.0, 3, 0.0, 0.0, true, false, PrinterOptions{.spool = true});
-    if (!job.START() || t->NLEFT != 0) state.SkipWithError("the run did not print");
-    job.DESTROY();
-    device.DESTROY();
-    peak = std::max(peak, memory.stop());
-  }
-  state.counters["peak_MB"] = peak;
-  state.counters["file_MB"] = fs::exists(file) ? fs::file_size(file) / 1e6 : 0;
-  if (!keep) fs::remove(file);
-  session().close(t);
+  printTenTickets(state, t, "description_" + std::to_string(state.range(0)) + ".pdf", 3);
 }
 
 BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
