@@ -369,14 +369,22 @@ void BM_OpenLongDescription(benchmark::State& state) {
   measureOpening(state, "T3012", name, false);
 }
 
-void BM_FourModesLongDescription(benchmark::State& state) {
+// The designer opened on the description scene of the benchmark's argument; none (the run
+// skipped) when it did not open with its description.
+TICKETS* openDescriptionScene(benchmark::State& state) {
   const char* name = kDescriptionScenes[state.range(0)];
   state.SetLabel(name);
   TICKETS* t = session().open("T3012", name);
   if (!t || !t->ODE[1]) {
     state.SkipWithError("the composition did not open");
-    return;
+    return nullptr;
   }
+  return t;
+}
+
+void BM_FourModesLongDescription(benchmark::State& state) {
+  TICKETS* t = openDescriptionScene(state);
+  if (!t) return;
   platform::gui::test::answerBox(platform::gui::BOXREPLYYES);
   t->EDITBACK();
   t->FORMVIEW();
@@ -403,13 +411,8 @@ void BM_FourModesLongDescription(benchmark::State& state) {
 }
 
 void BM_PrintLongDescription(benchmark::State& state) {
-  const char* name = kDescriptionScenes[state.range(0)];
-  state.SetLabel(name);
-  TICKETS* t = session().open("T3012", name);
-  if (!t || !t->ODE[1]) {
-    state.SkipWithError("the composition did not open");
-    return;
-  }
+  TICKETS* t = openDescriptionScene(state);
+  if (!t) return;
   printTenTickets(state, t, "description_" + std::to_string(state.range(0)) + ".pdf", 3);
 }
 
