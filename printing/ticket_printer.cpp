@@ -88,10 +88,9 @@ TICKETPRINTER::FieldPlan& TICKETPRINTER::fieldPlan(const Control* control, int s
   // The run's jobs make it once.
   const double measuringScale = fontScale(owner_->APRINTS) * scale;
   const int resolution = pageResolution();
-  plan.measureFont = gdi::toQFont(FONTOBJECT(fontSpec, measuringScale).logFont(resolution));
-  plan.measure = PrintRunCache::shared<QFontMetrics>(
+  plan.measure = PrintRunCache::shared<MeasuringFont>(
       "measure\n" + fontSpec + '\n' + std::to_string(measuringScale) + '\n' + std::to_string(resolution),
-      [&] { return QFontMetrics(plan.measureFont); });
+      [&] { return MeasuringFont(gdi::toQFont(FONTOBJECT(fontSpec, measuringScale).logFont(resolution))); });
   return plan;
 }
 
@@ -123,7 +122,7 @@ void TICKETPRINTER::drawField(const Control* control, int slot, double factor, l
   if (!owner_ || HANDLE() == nullptr || !owner_->ALAYOUT.has(slot)) return;
   const FieldPlan& plan = fieldPlan(control, slot, factor);
   const QString measured = QString::fromStdString(text);
-  const QPoint at = fieldPoint(plan, factor, plan.measure->horizontalAdvance(measured), plan.measure->height());
+  const QPoint at = fieldPoint(plan, factor, plan.measure->metrics.horizontalAdvance(measured), plan.measure->metrics.height());
   drawPlanned(plan, x0 + at.x(), y0 + at.y(), measured);
 }
 
@@ -135,7 +134,9 @@ void TICKETPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, 
     // The text is the same on every ticket: its place is worked out once, and one string of it
     // goes to every ticket (a long one is measured once, and drawn only where the sheet shows it).
     plan.drawnText = QString::fromStdString(description->CTEXT);
-    plan.fixedAt = fieldPoint(plan, factor, gdi::textAdvance(plan.measureFont, nullptr, plan.drawnText), plan.measure->height());
+    const MeasuringFont& measure = *plan.measure;
+    plan.fixedAt = fieldPoint(plan, factor, gdi::textAdvance(measure.metrics, measure.font, nullptr, plan.drawnText),
+                              measure.metrics.height());
     plan.fixedText = description->CTEXT;
     plan.placed = true;
   }

@@ -87,6 +87,12 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   void keepResponsive();
 
  private:
+  // A measuring font and its metrics, made once a run.
+  struct MeasuringFont {
+    explicit MeasuringFont(const QFont& f) : font(f), metrics(f) {}
+    QFont font;
+    QFontMetrics metrics;
+  };
   // What a one-line field prints with, worked out at its first ticket.
   struct FieldPlan {
     const platform::gui::Control* control = nullptr;
@@ -95,8 +101,7 @@ class TICKETPRINTER : public platform::printing::PRINTER {
     char alignment = 0, rotation = 0;
     QColor colour;
     platform::gdi::LogFont drawing;         // ROTFONT with the escapement and f x s
-    QFont measureFont;                            // the measuring font at the printer's resolution
-    std::shared_ptr<const QFontMetrics> measure;  // and its metrics
+    std::shared_ptr<const MeasuringFont> measure;  // the measuring font at the printer's resolution
     // Descriptions: their text, as drawn, and where it starts relative to the ticket's position.
     bool placed = false;
     std::string fixedText;

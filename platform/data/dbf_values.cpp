@@ -84,7 +84,6 @@ bool Table::checkMemoFile()
         const Field* field;
     };
     std::vector<Reference> references;
-    const Reference* last = nullptr;
     std::string record;
     for (long r = 1; r <= count(); ++r) {
         if (!readRaw(r, record)) return error("VERIFY", "The table " + displayName() + " cannot be read.", errno);
@@ -98,11 +97,11 @@ bool Table::checkMemoFile()
             if (block != 0) references.push_back({block, r, &f});
         }
     }
-    for (const Reference& ref : references)
-        if (!last || ref.block > last->block) last = &ref;
+    const auto last = std::max_element(references.begin(), references.end(),
+                                       [](const Reference& a, const Reference& b) { return a.block < b.block; });
     std::string why;
     if (!memo_.checkHeader(why)) return damagedMemo(why);
-    if (last && !memo_.holds(last->block)) {
+    if (last != references.end() && !memo_.holds(last->block)) {
         return damagedMemo("the memo of the field " + last->field->name + " of record " + std::to_string(last->record) +
                            " starts at block " + std::to_string(last->block) + ", past the end of the file");
     }

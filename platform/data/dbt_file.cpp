@@ -115,8 +115,8 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
         why = "memo block " + std::to_string(block) + " lies past the end of the memo file";
         return false;
     }
-    // Almost every memo ends in its first block: read that one, then ever longer runs until the
-    // end marker shows.
+    // Almost every memo ends in its first block: read that one (into no string yet), then ever
+    // longer runs until the end marker shows.
     char first[kBlock];
     size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - offset));
     if (!readAt(fd_, first, n, static_cast<off_t>(offset))) {
@@ -129,13 +129,7 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
     }
     out.assign(first, n);
     offset += n;
-    size_t run = 8 * kBlock;
-    while (offset < size_) {
-        if (out.size() > kMaxMemo) {
-            why = "memo block " + std::to_string(block) + " has no end";
-            out.clear();
-            return false;
-        }
+    for (size_t run = 8 * kBlock; offset < size_; offset += n, run = std::min<size_t>(run * 2, size_t(1) << 20)) {
         n = static_cast<size_t>(std::min<uint64_t>(run, size_ - offset));
         const size_t had = out.size();
         out.resize(had + n);
@@ -148,13 +142,11 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
             out.resize(static_cast<size_t>(static_cast<const char*>(end) - out.data()));
             return true;
         }
-        offset += n;
-        run = std::min<size_t>(run * 2, size_t(1) << 20);
-    }
-    if (out.size() > kMaxMemo) {
-        why = "memo block " + std::to_string(block) + " has no end";
-        out.clear();
-        return false;
+        if (out.size() > kMaxMemo) {
+            why = "memo block " + std::to_string(block) + " has no end";
+            out.clear();
+            return false;
+        }
     }
     // Every memo written ends with its marker before the end of the file: this one lost its end.
     // What is there is kept, so that nothing more of it is lost when it is saved again.

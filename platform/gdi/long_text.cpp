@@ -107,9 +107,9 @@ bool isLongText(QStringView text) {
   return highest < 0x0590;
 }
 
-int textAdvance(const QFont& font, const QPaintDevice* device, const QString& text) {
+int textAdvance(const QFontMetrics& metrics, const QFont& font, const QPaintDevice* device, const QString& text) {
   if (const MeasuredLine* line = measuredLine(font, device, text)) return static_cast<int>((line->width + 32) / 64);
-  return QFontMetrics(font, device).horizontalAdvance(text);
+  return metrics.horizontalAdvance(text);
 }
 
 TextStretch textStretch(const QFont& font, const QPaintDevice* device, const QString& text, double from, double to) {

@@ -16,6 +16,7 @@
 // (the same QString, or one with the same characters) is looked up, not measured.
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
 #include <QStringView>
 
@@ -31,9 +32,9 @@ inline constexpr qsizetype kLongText = 4096;
 // included).
 bool isLongText(QStringView text);
 
-// The width of a text in `font` on `device` (null: the screen), in the device's pixels, as
-// QFontMetrics::horizontalAdvance gives it; a long text from its characters' advances.
-int textAdvance(const QFont& font, const QPaintDevice* device, const QString& text);
+// The width of a text in `font` on `device` (null: the screen), in the device's pixels: as
+// `metrics` (of that font on that device) give it, a long text from its characters' advances.
+int textAdvance(const QFontMetrics& metrics, const QFont& font, const QPaintDevice* device, const QString& text);
 
 // The characters of a long text that reach into [from, to] along its line (device pixels from
 // the text's start) in `font` on `device`: `length` characters from `first`, the first starting

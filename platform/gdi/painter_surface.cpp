@@ -127,7 +127,7 @@ PainterSurface::TextPlace PainterSurface::placeText(const QString& text, Shaping
   if (shaping != Shaping::None && !isLongText(text)) place.shaped = shapedOnPaper(text, f, shaping == Shaping::Now);
   const int align = textAlign();
   if ((align & TA_CENTER) == TA_CENTER || (align & TA_RIGHT)) {
-    const double advance = place.shaped ? place.shaped->advance : textAdvance(f.font, painter_->device(), text);
+    const double advance = place.shaped ? place.shaped->advance : textAdvance(*f.metrics, f.font, painter_->device(), text);
     place.along = (align & TA_CENTER) == TA_CENTER ? -advance / 2.0 : -advance;
   }
   place.across = f.metrics->ascent();  // TA_TOP: the top of the cells at the point
@@ -154,7 +154,7 @@ QRectF PainterSurface::textArea(int x, int y, const QString& text) {
     // The stretch that textOut draws of it.
     const TextStretch shown = shownStretch(x, y, text, place);
     place.along += shown.start;
-    advance = textAdvance(place.font.font, painter_->device(), text.mid(shown.first, shown.length));
+    advance = textAdvance(metrics, place.font.font, painter_->device(), text.mid(shown.first, shown.length));
   } else if (place.shaped) {
     advance = place.shaped->advance;
   } else if (fromPoint) {
@@ -265,7 +265,7 @@ void PainterSurface::drawPlaced(int x, int y, const QString& text, const TextPla
 
 QSize PainterSurface::textExtent(const QString& text) {
   const FontEntry& f = currentFont();
-  QSize device(textAdvance(f.font, painter_ ? painter_->device() : nullptr, text), f.metrics->height());
+  QSize device(textAdvance(*f.metrics, f.font, painter_ ? painter_->device() : nullptr, text), f.metrics->height());
   const double sx = std::abs(mapping().scaleX()), sy = std::abs(mapping().scaleY());
   if (sx != 1.0 || sy != 1.0) {
     device = QSize(static_cast<int>(std::lround(device.width() / sx)),

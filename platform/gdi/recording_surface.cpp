@@ -126,7 +126,8 @@ void RecordingSurface::textOut(int x, int y, const QString& text) {
 QSize RecordingSurface::textExtent(const QString& text) {
   if (also_) return also_->textExtent(text);
   const QFont font = toQFont(deviceFont());
-  QSize device(textAdvance(font, measuringDevice_, text), QFontMetrics(font, measuringDevice_).height());
+  const QFontMetrics metrics(font, measuringDevice_);
+  QSize device(textAdvance(metrics, font, measuringDevice_, text), metrics.height());
   const double sx = std::abs(mapping().scaleX()), sy = std::abs(mapping().scaleY());
   if (sx != 1.0 || sy != 1.0) {
     device = QSize(static_cast<int>(std::lround(device.width() / sx)),

@@ -30,7 +30,8 @@ gdi::Surface* PRINTER::HANDLE() const { return running_ ? page_.get() : nullptr;
 gui::Dimension PRINTER::SIZETEXT(const std::string& text) const {
   const int dpi = running_ && page_ ? page_->deviceCaps(LOGPIXELSY) : (device_ ? device_->resolution() : 96);
   const QFont font = gdi::toQFont(gdi::logFontFor(font_, dpi));
-  return gui::Dimension{gdi::textAdvance(font, nullptr, QString::fromStdString(text)), QFontMetrics(font).height()};
+  const QFontMetrics metrics(font);
+  return gui::Dimension{gdi::textAdvance(metrics, font, nullptr, QString::fromStdString(text)), metrics.height()};
 }
 
 void PRINTER::DRAW(const gui::DrawingObject& object) {

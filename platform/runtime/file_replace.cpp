@@ -85,14 +85,14 @@ std::vector<std::string> namesIn(const std::string& folder)
     return names;
 }
 
-// A scratch file (fileops::scratchNameBeside) of a run that ended without cleaning up: a name
-// made on this machine in this process-id namespace by a process that no longer runs, on a
-// regular file of this user. With `startsWith`, the file must also be empty or begin with those
-// bytes. Never a file of this process or of another that still runs; and any name that only
-// looks like ours stays.
-bool staleScratch(const std::string& folder, const std::string& name, std::string_view startsWith = {})
+// A scratch file (fileops::scratchNameBeside; `scratch`, what its name says) of a run that
+// ended without cleaning up: a name made on this machine in this process-id namespace by a
+// process that no longer runs, on a regular file of this user. With `startsWith`, the file must
+// also be empty or begin with those bytes. Never a file of this process or of another that still
+// runs; and any name that only looks like ours stays.
+bool staleScratch(const std::string& folder, const std::string& name, const std::optional<fileops::ScratchName>& scratch,
+                  std::string_view startsWith = {})
 {
-    const std::optional<fileops::ScratchName> scratch = fileops::ownScratchName(name);
     if (!scratch || scratch->pid == ::getpid()) return false;
     if (::kill(static_cast<pid_t>(scratch->pid), 0) == 0 || errno != ESRCH) return false;  // its process still runs
     const std::string path = folder + "/" + name;
@@ -312,7 +312,8 @@ std::vector<std::string> removeStaleScratch(std::string_view folderName, const s
     };
     const std::vector<std::string> names = namesIn(folder);
     for (const std::string& name : names) {
-        if (staleScratch(folder, name) && !journalNeeds(name) && fileops::removeFile(folder + "/" + name))
+        if (staleScratch(folder, name, fileops::ownScratchName(name)) && !journalNeeds(name) &&
+            fileops::removeFile(folder + "/" + name))
             removed.push_back(name);
     }
     for (const std::string& fixed : fixedNames) {
@@ -336,7 +337,8 @@ std::vector<std::string> removeStaleScratchOf(const std::string& path, std::stri
         // Only the scratch names of this file, not those of another file's scratch file.
         const std::optional<fileops::ScratchName> scratch = fileops::ownScratchName(name);
         if (!scratch || scratch->stem != stem) continue;
-        if (staleScratch(folder, name, startsWith) && fileops::removeFile(folder + "/" + name)) removed.push_back(name);
+        if (staleScratch(folder, name, scratch, startsWith) && fileops::removeFile(folder + "/" + name))
+            removed.push_back(name);
     }
     return removed;
 }
