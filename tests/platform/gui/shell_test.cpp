@@ -165,7 +165,13 @@ TEST_F(ShellTest, AStatusTextTooLongForTheBarIsCutAndTheShellKeepsItsSize) {
   QLabel* permanent = labels[2];
   QLabel* clock = labels[3];
   EXPECT_GE(control->width(), control->sizeHint().width()) << "the short position text stays whole";
-  EXPECT_EQ(clock->text().toStdString(), bar->clockText());
+  // The clock shows the time (it ticks once a second, so a second may turn while it is read).
+  bool showsTheTime = false;
+  for (int tries = 0; tries < 150 && !showsTheTime; ++tries) {
+    showsTheTime = clock->text().toStdString() == bar->clockText();
+    if (!showsTheTime) QTest::qWait(20);
+  }
+  EXPECT_TRUE(showsTheTime) << clock->text().toStdString() << " against " << bar->clockText();
   EXPECT_LE(clock->geometry().right(), bar->widget()->width());
   EXPECT_GE(clock->width(), clock->sizeHint().width());
   EXPECT_LT(permanent->width(), permanent->fontMetrics().horizontalAdvance(QString::fromStdString(longText)));
