@@ -103,6 +103,12 @@ void DbtFile::close()
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     size_ = 0;
+    endsWithMarker_ = false;
+}
+
+uint64_t DbtFile::memoLimit(uint64_t start) const
+{
+    return std::min<uint64_t>(size_, start + kMaxMemo + 1);
 }
 
 bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
@@ -110,15 +116,17 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
     out.clear();
     why.clear();
     if (block == 0) return true;
-    uint64_t offset = static_cast<uint64_t>(block) * kBlock;
-    if (offset >= size_) {
+    const uint64_t start = static_cast<uint64_t>(block) * kBlock;
+    if (start >= size_) {
         why = "memo block " + std::to_string(block) + " lies past the end of the memo file";
         return false;
     }
+    const uint64_t limit = memoLimit(start);
     // Almost every memo ends in its first block: read that one (into no string yet), then ever
     // longer runs until the end marker shows.
     char first[kBlock];
-    size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, size_ - offset));
+    uint64_t offset = start;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, limit - offset));
     if (!readAt(fd_, first, n, static_cast<off_t>(offset))) {
         why = "the memo file cannot be read";
         return false;
@@ -129,8 +137,8 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
     }
     out.assign(first, n);
     offset += n;
-    for (size_t run = 8 * kBlock; offset < size_; offset += n, run = std::min<size_t>(run * 2, size_t(1) << 20)) {
-        n = static_cast<size_t>(std::min<uint64_t>(run, size_ - offset));
+    for (size_t run = 8 * kBlock; offset < limit; offset += n, run = std::min<size_t>(run * 2, size_t(1) << 20)) {
+        n = static_cast<size_t>(std::min<uint64_t>(run, limit - offset));
         const size_t had = out.size();
         out.resize(had + n);
         if (!readAt(fd_, out.data() + had, n, static_cast<off_t>(offset))) {
@@ -142,11 +150,11 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
             out.resize(static_cast<size_t>(static_cast<const char*>(end) - out.data()));
             return true;
         }
-        if (out.size() > kMaxMemo) {
-            why = "memo block " + std::to_string(block) + " has no end";
-            out.clear();
-            return false;
-        }
+    }
+    if (out.size() > kMaxMemo) {
+        why = "memo block " + std::to_string(block) + " has no end";
+        out.clear();
+        return false;
     }
     // Every memo written ends with its marker before the end of the file: this one lost its end.
     // What is there is kept, so that nothing more of it is lost when it is saved again.
@@ -158,19 +166,34 @@ bool DbtFile::endsInside(uint32_t block, std::string& why) const
 {
     why.clear();
     uint64_t offset = static_cast<uint64_t>(block) * kBlock;
-    const uint64_t start = offset;
+    const uint64_t limit = memoLimit(offset);
     char buf[64 * kBlock];
-    while (offset < size_) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, size_ - offset));
+    while (offset < limit) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, limit - offset));
         if (!readAt(fd_, buf, n, static_cast<off_t>(offset))) {
             why = "it cannot be read";
             return false;
         }
         if (std::memchr(buf, 0x1A, n)) return true;
         offset += n;
-        if (offset - start > kMaxMemo) break;
     }
     return false;
+}
+
+bool DbtFile::endsWithMarker(std::string& why)
+{
+    why.clear();
+    if (endsWithMarker_ && !shared_) return true;
+    if (size_ <= kBlock) return endsWithMarker_ = true;
+    const uint64_t lastStart = (size_ - 1) / kBlock * kBlock;
+    char tail[kBlock];
+    const size_t n = static_cast<size_t>(size_ - lastStart);
+    if (!readAt(fd_, tail, n, static_cast<off_t>(lastStart))) {
+        why = std::string("cannot read the memo file: ") + std::strerror(errno);
+        return false;
+    }
+    endsWithMarker_ = std::memchr(tail, 0x1A, n) != nullptr;
+    return true;
 }
 
 bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why)
@@ -193,24 +216,39 @@ bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why
         lock.l_type = F_UNLCK;
         ::fcntl(fd_, F_SETLK, &lock);
     };
+    // A memo that runs into the end of the file (its end marker lost) would run on into the
+    // new blocks: it is ended first, right where it is read to. A memo can only start at a block,
+    // so one runs into the end exactly when the file's last block holds no end marker.
+    if (!endsWithMarker(why)) {
+        unlock();
+        return false;
+    }
+    const std::string_view endIt = endsWithMarker_ ? std::string_view() : std::string_view("\x1A\x1A", 2);
+    const uint64_t from = size_;
     // New memos go after the last block of the file. The header's next-free
     // number is not trusted for this: a damaged one could point far past the end.
-    uint64_t block = std::max<uint64_t>((size_ + kBlock - 1) / kBlock, 1);
+    uint64_t block = std::max<uint64_t>((from + endIt.size() + kBlock - 1) / kBlock, 1);
     uint64_t blocks = capacityFor(text.size()) / kBlock;
     if (block + blocks > 0xFFFFFFFFull) {
         unlock();
         why = "the memo file is full";
         return false;
     }
-    std::string data(text);
+    // One write from the end of the file: the end marker it lacks, if any, the gap up to the new
+    // blocks, and the memo with its own marker.
+    const uint64_t writeAtOffset = endIt.empty() ? block * kBlock : from;
+    std::string data(endIt);
+    data.resize(static_cast<size_t>(block * kBlock - writeAtOffset), '\0');
+    data += text;
     data += "\x1A\x1A";
-    data.resize(blocks * kBlock, '\0');
-    if (!writeAt(fd_, data, static_cast<off_t>(block * kBlock))) {
+    data.resize(static_cast<size_t>((block + blocks) * kBlock - writeAtOffset), '\0');
+    if (!writeAt(fd_, data, static_cast<off_t>(writeAtOffset))) {
         why = std::string("cannot write the memo file: ") + std::strerror(errno);
         unlock();
         return false;
     }
     size_ = std::max<uint64_t>(size_, (block + blocks) * kBlock);
+    endsWithMarker_ = true;
     unsigned char head[4];
     putLe32(head, static_cast<uint32_t>(block + blocks));
     if (!writeAt(fd_, head, 4, 0)) {

@@ -11,7 +11,8 @@ namespace platform::detail {
 class DbtFile {
 public:
     static constexpr uint32_t kBlock = 512;
-    static constexpr size_t kMaxMemo = 64u << 20;  // a larger memo counts as damage
+    // The longest memo text read, in bytes before its end marker; a longer one counts as damage.
+    static constexpr size_t kMaxMemo = 64u << 20;
 
     DbtFile() = default;
     ~DbtFile();
@@ -37,7 +38,8 @@ public:
     // be read.
     bool endsInside(uint32_t block, std::string& why) const;
     // Stores `text` (raw code page bytes) in new blocks after the end of the file
-    // and gives the first; nothing already stored is touched. Opened shared, the
+    // and gives the first; nothing already stored reads otherwise after it (a memo that ran into
+    // the end of the file gets its end marker right where it was read to). Opened shared, the
     // blocks are taken under a lock on the memo file, from its real end, so that
     // two programs adding memos at once never take the same blocks.
     bool append(std::string_view text, uint32_t& newBlock, std::string& why);
@@ -57,10 +59,17 @@ public:
 
 private:
     bool loadHeader(std::string& why);
+    // Where the bytes a memo starting at `start` may take end: its text of at most kMaxMemo
+    // bytes and its end marker, or the end of the file.
+    uint64_t memoLimit(uint64_t start) const;
+    // Finds out whether the file's last block holds an end marker; false, with `why`, when the
+    // file cannot be read.
+    bool endsWithMarker(std::string& why);
     int fd_ = -1;
     std::string path_;
     uint64_t size_ = 0;
     bool shared_ = false;
+    bool endsWithMarker_ = false;  // as last found, or after our own append
 };
 
 } // namespace platform::detail

@@ -179,6 +179,109 @@ TEST(DamagedMemo, AMemoCutShortKeepsTheTextThatIsThere)
     EXPECT_TRUE(errors.errors.empty()) << errors.texts();
 }
 
+// A memo cut before its end marker, the last in its file, reads the same after memos are
+// appended behind it (as a "save as" does), in this engine and in dbfread: the append ends it
+// where it was read to. The cut may fall anywhere in a block or right at its end.
+TEST(DamagedMemo, MemosAppendedAfterAMemoCutBeforeItsEndLeaveItsTextAsItWas)
+{
+    for (size_t length : {28u, 1024u}) {
+        SCOPED_TRACE(length);
+        testutil::ScratchFolder folder;
+        const std::string text = std::string(length - 28, 'x') + "Partial description cut here";
+        ASSERT_TRUE(DBCREATE("layouts.dbf", {{"NAME", 'C', 8, 0}, {"TXT", 'M', 10, 0}}));
+        {
+            DBSERVER db("layouts.dbf", false, false);
+            db.APPEND();
+            db.FIELDPUT("NAME", std::string("sound"));
+            db.FIELDPUT("TXT", std::string("Sound memo"));
+            db.APPEND();
+            db.FIELDPUT("NAME", std::string("cut"));
+            db.FIELDPUT("TXT", text);
+        }
+        std::string dbt = readBytes("layouts.dbt");
+        dbt.resize(2 * 512 + text.size());  // the file ends right after the text
+        writeBytes("layouts.dbt", dbt);
+
+        ErrorCapture errors;
+        {
+            DBSERVER db("layouts.dbf", false, false);
+            db.GOTO(2);
+            EXPECT_EQ(asString(db.FIELDGET("TXT")), text);
+            for (const char* copy : {"SPRING RAFFLE", "second copy"}) {
+                db.APPEND();
+                db.FIELDPUT("NAME", std::string("copy"));
+                db.FIELDPUT("TXT", std::string(copy));
+                db.GOTO(2);
+                EXPECT_EQ(asString(db.FIELDGET("TXT")), text);
+            }
+        }
+        ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
+        errors.errors.clear();
+        // Nothing stored was overwritten; only the header's next free block moved on.
+        EXPECT_EQ(readBytes("layouts.dbt").substr(4, dbt.size() - 4), dbt.substr(4));
+        const std::vector<std::string> expected = {"Sound memo", text, "SPRING RAFFLE", "second copy"};
+        {
+            DBSERVER db("layouts.dbf", true, true);
+            std::vector<std::string> read;
+            for (db.GOTOP(); !db.Eof(); db.SKIP()) read.push_back(asString(db.FIELDGET("TXT")));
+            EXPECT_EQ(read, expected);
+        }
+        EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+        EXPECT_EQ(testutil::runPython("import dbfread\nprint([len(r['TXT']) for r in dbfread.DBF('layouts.dbf')], "
+                                      "[r['TXT'][-8:] for r in dbfread.DBF('layouts.dbf')])\n"),
+                  "[10, " + std::to_string(length) + ", 13, 11] ['und memo', 'cut here', 'G RAFFLE', 'ond copy']\n");
+    }
+}
+
+// The reader and the Restore/Import check take the same longest memo: one whose text of 64 MB is
+// followed by its end marker, or by the end of the file (read, with the damage told, but not
+// taken over). A byte more, or an end marker a little further on, is neither read nor taken.
+TEST(DamagedMemo, ReaderAndCheckTakeTheSameLongestMemo)
+{
+    constexpr size_t kMax = size_t(64) << 20;
+    const struct {
+        size_t length;
+        bool marker;
+        bool reads;
+        bool taken;
+    } cases[] = {
+        {kMax, true, true, true},
+        {kMax + 1, true, false, false},
+        {kMax + 100 * 1024, true, false, false},
+        {kMax, false, true, false},
+        {kMax + 1, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.marker ? " with its end marker" : " to the end of the file"));
+        testutil::ScratchFolder folder;
+        ASSERT_TRUE(DBCREATE("long.dbf", {{"TXT", 'M', 10, 0}}));
+        {
+            DBSERVER db("long.dbf", false, false);
+            db.APPEND();
+            db.FIELDPUT("TXT", std::string("a"));
+        }
+        // A memo at block 1 of `length` bytes (a sparse file: "a" then NULs).
+        const uint64_t size = 512 + c.length + (c.marker ? 2 : 0);
+        std::string head(512, '\0');
+        testutil::putLe(head, 0, static_cast<unsigned>((size + 511) / 512), 4);
+        head += 'a';
+        writeBytes("long.dbt", head);
+        ASSERT_EQ(::truncate("long.dbt", static_cast<off_t>(size)), 0);
+        if (c.marker) {
+            std::fstream f("long.dbt", std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(static_cast<std::streamoff>(512 + c.length));
+            f.write("\x1A\x1A", 2);
+        }
+        ErrorCapture errors;
+        DBSERVER db("long.dbf", true, true);
+        db.GOTOP();
+        EXPECT_EQ(asString(db.FIELDGET("TXT")).size(), c.reads ? c.length : 0u);
+        EXPECT_EQ(errors.errors.size(), c.reads && c.marker ? 0u : 1u) << errors.texts();
+        errors.errors.clear();
+        EXPECT_EQ(db.checkMemoFile(), c.taken);
+    }
+}
+
 TEST(DamagedOpen, MissingTableOrMemoFile)
 {
     testutil::ScratchFolder folder;
