@@ -479,13 +479,13 @@ QString documentLines(const std::string& text) {
   return t;
 }
 
-// The edit's text as CAPTION gives it, from the lines of its document: the document gives a line
-// separator as a line break and a no-break space as a blank; lines are separated by CR LF, as the
-// program's texts store them.
+// The edit's text as CAPTION gives it, from its document's raw text (or held text, lines ended by
+// LF): paragraph and line separators and frame marks end lines; every other character, a no-break
+// space too, stays as it is. Lines are separated by CR LF, as the program's texts store them.
 std::string captionText(QString lines) {
   for (QChar& c : lines) {
-    if (c == QChar::LineSeparator) c = u'\n';
-    else if (c == QChar::Nbsp) c = u' ';
+    const char16_t u = c.unicode();
+    if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1) c = u'\n';
   }
   const QByteArray utf8 = lines.toUtf8();
   std::string text;
@@ -594,7 +594,7 @@ void MULTILINEEDIT::placeHeldText() const {
 std::string MULTILINEEDIT::CAPTION() const {
   auto* e = qobject_cast<QTextEdit*>(widget());
   if (!e) return {};
-  return captionText(holding_ ? held_ : e->toPlainText());
+  return captionText(holding_ ? held_ : e->document()->toRawText());
 }
 
 void MULTILINEEDIT::CAPTION(const std::string& text) {

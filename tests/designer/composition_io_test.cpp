@@ -16,6 +16,7 @@
 #include "designer_fixture.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
+#include "platform/runtime/codepage.h"
 #include "platform/runtime/strings.h"
 #include "tables/layouts/layout_records.h"
 #include "tables/layouts/layouts.h"
@@ -346,5 +347,51 @@ TEST_F(CompositionIo, ATextFarTallerThanItsBoxIsLaidOutOnlyAsFarAsItsBoxShows) {
       w->DESTROY();
       designertest::flushEvents();
     }
+  }
+}
+
+// Texts read and saved again without an edit keep every byte: every character of the tables'
+// code page (a memo cannot hold its end marker), a no-break space, tabs and CR LF, whether the
+// text blocks hold their texts or have laid them out.
+TEST_F(CompositionIo, ASaveWithoutAnEditKeepsEveryCharacterOfItsTexts) {
+  std::string codePage;
+  for (int c = 0x09; c <= 0xFF; ++c) {
+    if (c == 0x0A || c == 0x0D || c == 0x1A) continue;
+    codePage += platform::cp1252ToUtf8(std::string(1, static_cast<char>(c)));
+  }
+  std::string tall;
+  for (int i = 1; tall.size() < 20000; ++i) tall += "Prize\u00A0" + std::to_string(i) + "\t\u00A0\r\n";
+  const std::string texts[] = {codePage, "Donation\u00A0$5", "Row\tSeat\r\n\r\n\tA\u00A012\r\n", tall};
+  {
+    LAYOUTS layouts;
+    layouts.APPEND();
+    layouts.FIELDPUT("FOID", std::string("C901"));
+    layouts.FIELDPUT("LODE", std::string("Characters"));
+    for (int slot = 1; slot <= 4; ++slot) {
+      layouts.FIELDPUT("TO" + std::to_string(slot), spec(kFont, 20, 20 + 60 * slot, 300, 50, "L"));
+      layouts.FIELDPUT("TT" + std::to_string(slot), texts[slot - 1]);
+    }
+    layouts.CLOSE();
+  }
+  for (bool laidOut : {false, true}) {
+    SCOPED_TRACE(laidOut ? "laid out" : "held");
+    TICKETLAYOUTNAME() = "Characters";
+    TICKETS* w = open("C9012", clickOpen);
+    ASSERT_NE(w, nullptr);
+    for (int slot = 1; slot <= 4; ++slot) {
+      ASSERT_TRUE(w->OEDIT[slot]) << slot;
+      if (laidOut) w->OEDIT[slot]->LINECOUNT();  // puts the text into the edit's document
+    }
+    const std::string copy = laidOut ? "Laid out" : "Held";
+    answerSave(copy);
+    ASSERT_TRUE(w->SAVE());
+    w->DESTROY();
+    designertest::flushEvents();
+    LAYOUTS layouts;
+    ASSERT_TRUE(LOCATELAYOUT(layouts, "C901", copy));
+    for (int slot = 1; slot <= 4; ++slot) {
+      EXPECT_EQ(platform::asString(layouts.FIELDGET("TT" + std::to_string(slot))), texts[slot - 1]) << slot;
+    }
+    layouts.CLOSE();
   }
 }

@@ -20,6 +20,7 @@
 
 #include "gui_fixture.h"
 #include "platform/gui/dialog_window.h"
+#include "platform/runtime/codepage.h"
 
 using namespace platform::gui;
 using guitest::GuiTest;
@@ -124,6 +125,40 @@ TEST_F(ControlsTest, EditsKeepLinesModifiedFlagsAndDigitsOnly) {
   EXPECT_FALSE(form.changes.empty());
 }
 
+
+// An edit gives back every character it was given, whether its text is held or in its document:
+// a no-break space stays one (a blank would be saved in its place), tabs and CR LF stay. Lone
+// CR and lone LF end lines too and come back as CR LF.
+TEST_F(ControlsTest, AnEditGivesBackEveryCharacterItWasGiven) {
+  Form form;
+  form.widget()->show();
+  auto* mle = form.control<MULTILINEEDIT>(3);
+  mle->SHOW();
+  std::string codePage;  // every character of the tables' code page from the tab on, but the line ends
+  for (int c = 0x09; c <= 0xFF; ++c) {
+    if (c == 0x0A || c == 0x0D) continue;
+    codePage += platform::cp1252ToUtf8(std::string(1, static_cast<char>(c)));
+  }
+  const struct {
+    const char* what;
+    std::string text, back;
+  } cases[] = {
+      {"every character of the code page", codePage, codePage},
+      {"a no-break space", "Donation\u00A0$5", "Donation\u00A0$5"},
+      {"no-break spaces at a line's ends", "\u00A0\u00A0Prize\u00A0\r\n\u00A0", "\u00A0\u00A0Prize\u00A0\r\n\u00A0"},
+      {"tabs", "Row\tSeat\r\n\t12", "Row\tSeat\r\n\t12"},
+      {"CR LF and blank lines", "one\r\n\r\nthree\r\n", "one\r\n\r\nthree\r\n"},
+      {"lone CR and lone LF", "one\rtwo\nthree", "one\r\ntwo\r\nthree"},
+  };
+  for (const auto& c : cases) {
+    for (bool inDocument : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (inDocument ? ", in the document" : ", held"));
+      mle->CAPTION(c.text);
+      if (inDocument) mle->LINECOUNT();  // puts the text into the document
+      EXPECT_EQ(mle->CAPTION(), c.back);
+    }
+  }
+}
 
 // LINES lays a text out the way the edit wraps it, laying out only the lines asked for: the same
 // lines as GETLINE, whatever the text, width, font and alignment.
