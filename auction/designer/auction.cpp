@@ -215,6 +215,10 @@ void AUCTION::writePosition(const BoundingBox& element) {
     if (STATUSBAR* bar = s->STATUSBAR()) bar->CONTROLTEXT(pixelPositionText(element));
 }
 
+std::string AUCTION::selectionPositionText() const {
+  return OSELEDIT && ORECT ? pixelPositionText(OSELEDIT->BOUNDINGBOX()) : std::string();
+}
+
 // --- commands by name ----------------------------------------------------------------------
 
 void AUCTION::registerMethods() {

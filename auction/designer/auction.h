@@ -176,6 +176,8 @@ class AUCTION : public DesignerWindow {
   int bottomBarOffset() const { return LBSBAR ? 17 : 0; }
   // Writes the position line of an element box into the shell's status bar.
   void writePosition(const platform::gui::BoundingBox& element);
+  // The position line of the selected element's control.
+  std::string selectionPositionText() const override;
 
  private:
   void registerMethods();

@@ -120,9 +120,13 @@ bool _OUTOFTEXTOBJECTS2(const TICKETS& w) {
   return true;
 }
 
+std::string TICKETS::selectionPositionText() const {
+  if (!OSELEDIT || !ORECT) return {};
+  return framePositionText(ORECT->BOUNDINGBOX(), formatId(), NENDX, NTOPY);
+}
+
 void TICKETS::showFramePosition() {
-  if (!OSELEDIT || !ORECT) return;
-  mouseediting::setControlText(*this, framePositionText(ORECT->BOUNDINGBOX(), formatId(), NENDX, NTOPY));
+  if (OSELEDIT && ORECT) mouseediting::setControlText(*this, selectionPositionText());
 }
 
 void TICKETS::MOUSEBUTTONDOUBLECLICK(const MouseEvent& event) {

@@ -33,9 +33,15 @@ void DesignerWindow::showMode(int modeButton) {
   SHOWDESIGNERMODE(shell(), modeButton_);
 }
 
+void DesignerWindow::showInFront() {
+  if (modeButton_ != 0) showMode(modeButton_);
+  if (STANDARDSHELLWINDOW* s = shell())
+    if (STATUSBAR* bar = s->STATUSBAR()) bar->CONTROLTEXT(selectionPositionText());
+}
+
 void DesignerWindow::ACTIVATE() {
   OLEDATAWINDOW::ACTIVATE();
-  if (modeButton_ != 0) showMode(modeButton_);
+  showInFront();
 }
 
 void DesignerWindow::takeShell() {
@@ -51,10 +57,11 @@ void DesignerWindow::releaseShell() {
   if (STATUSBAR* bar = s->STATUSBAR()) bar->CONTROLTEXT("");
   for (Window* child : s->children())
     if (auto* other = dynamic_cast<DesignerWindow*>(child); other && other != this && other->holdsShell_) {
-      // The designer in front shows its mode again in place of the blank this one's close left;
-      // when this one is in front, the designer the shell brings forward next shows its own.
+      // The designer in front shows its mode and selection again in place of the blanks this
+      // one's close left; when this one is in front, the designer the shell brings forward next
+      // shows its own.
       auto* active = dynamic_cast<DesignerWindow*>(s->GETACTIVECHILD());
-      if (active && active != this && active->modeButton_ != 0) active->showMode(active->modeButton_);
+      if (active && active != this) active->showInFront();
       return;
     }
   RELEASESHELL(s);

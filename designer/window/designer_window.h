@@ -140,13 +140,19 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   // keeps its own mode, shows it there when it enters a mode, and shows it again when it becomes
   // the active child, whatever mode another designer left there.
   void showMode(int modeButton);
+  // The position-and-size text of the selected element as this designer writes it into the
+  // status bar; "" while nothing is selected.
+  virtual std::string selectionPositionText() const = 0;
+  // The designer that has come to the front shows its mode and the position of its selection
+  // (none when it has none) on the status bar, whatever another designer left there.
+  void showInFront();
   void ACTIVATE() override;
 
   // While a designer is open the shell's Selection items of the built-in formats and the auction
   // sheet are disabled and the designer toolbar shows (TAKESHELL). A designer that closes takes
   // its element position off the status bar and gives the rest back only when it is the last one
   // holding them: another designer left open keeps its toolbar, and the one in front shows its
-  // mode on the status bar again.
+  // mode and its selection's position on the status bar again.
   void takeShell();
   void releaseShell();
   // The close request of a designer (its QUERYCLOSE): DESIGNERMAYCLOSE on its own print run and

@@ -233,6 +233,7 @@ class TICKETS : public DesignerWindow {
   platform::gui::Point keyboardMenuPoint(std::optional<platform::gui::Point> pointer) const override;
   // The position-and-size text of the selection frame in the shell's status bar.
   void showFramePosition();
+  std::string selectionPositionText() const override;
 
   // ==== printing: the print command ===========================================================
   // Defined in printing. One whole print run: the raffle or (with a seat field) the theater print

@@ -175,6 +175,8 @@ bool fontDialog(Window* owner, FontChoice& choice) {
   auto* sizes = new QComboBox(&dialog);
   sizes->setEditable(true);
   sizes->setInsertPolicy(QComboBox::NoInsert);  // a typed size is not added to the list
+  // A typed size is taken as typed: no completion to the first listed size it begins.
+  sizes->setCompleter(nullptr);
   for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) sizes->addItem(QString::number(s));
   auto* styles = new QComboBox(&dialog);
   styles->addItems({QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"),

@@ -138,28 +138,78 @@ class DesignersTogether : public auctiontest::AuctionTest, public ::testing::Wit
     w->MOUSEBUTTONDOUBLECLICK(auctiontest::AuctionTest::press(p));
     designertest::flushEvents();
     ASSERT_TRUE(w->ORECT);
-    ASSERT_NE(shell->STATUSBAR()->CONTROLTEXT(), "");
+    ASSERT_NE(position(), "");
+  }
+  // That block selected and moved a little with the mouse, which marks the composition changed.
+  void moveFirstBlock(DesignerWindow* w) {
+    selectFirstBlock(w);
+    const std::string before = position();
+    const BoundingBox frame = w->ORECT->BOUNDINGBOX();
+    const Point from{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    const Point to{from.x + 6, from.y - 4};
+    w->MOUSEBUTTONDOWN(auctiontest::AuctionTest::press(from));
+    w->MOUSEDRAG(auctiontest::AuctionTest::drag(to));
+    w->MOUSEBUTTONUP(auctiontest::AuctionTest::press(to));
+    designertest::flushEvents();
+    ASSERT_TRUE(w->LCHANGE);
+    ASSERT_NE(position(), before);
+  }
+  std::string position() const { return shell->STATUSBAR()->CONTROLTEXT(); }
+  // Both designers in select mode, each with its first text block selected while it was the
+  // active one, the raffle first; the positions the status bar showed for them.
+  std::pair<std::string, std::string> selectInBoth() {
+    std::pair<std::string, std::string> out;
+    for (DesignerWindow* w : {static_cast<DesignerWindow*>(raffle), partner}) {
+      switchTo(w);
+      toolbar(13121);
+      selectFirstBlock(w);
+      (w == raffle ? out.first : out.second) = position();
+    }
+    EXPECT_NE(out.first, out.second);
+    return out;
+  }
+  // A designer closed (No to saving its changes, Cancel in the layout selection that follows).
+  void close(DesignerWindow* w) {
+    if (w->LCHANGE) seam::answerBox(BOXREPLYNO);
+    seam::driveDialog(clickCancel, "DlgSelectLayout");
+    w->ENDWINDOW();
+    designertest::flushEvents();
+    ASSERT_EQ(shell->children().size(), 1u);
   }
 
-  // Both designers in text mode, `changed` with a letter typed, the partner in front; then Exit
-  // and Cancel in the save question.
-  void exitWithOneChanged(DesignerWindow* changed, DesignerWindow* unchanged) {
+  // How the changed designer of an Exit was changed: a letter typed into a text block in text
+  // mode, or a text block moved in select mode, which leaves it selected.
+  enum class Change { Typed, Moved };
+  // Both designers in text mode but `changed` in select mode when it has a moved block, the
+  // partner in front; then Exit and Cancel in the save question.
+  void exitWithOneChanged(DesignerWindow* changed, DesignerWindow* unchanged, Change how) {
     textMode(unchanged, false);
-    textMode(changed, true);
+    std::string selected;  // the moved block's position
+    if (how == Change::Typed) {
+      textMode(changed, true);
+    } else {
+      switchTo(changed);
+      toolbar(13121);
+      moveFirstBlock(changed);
+      selected = position();
+    }
+    const char* mode = how == Change::Typed ? kTextText : kSelectText;
     switchTo(partner);
     QPointer<DesignerWindow> goes = unchanged;
 
     Window* inFront = nullptr;
-    std::string shown;
+    std::string shown, shownPosition;
     seam::answerBox(BOXREPLYCANCEL, [&] {
       inFront = shell->GETACTIVECHILD();
       shown = status();
+      shownPosition = position();
     });
     key(Qt::Key_F4, Qt::AltModifier);
     ASSERT_EQ(seam::boxes().size(), 1u);
     EXPECT_EQ(seam::boxes().back().text, "Save those changes?");
     EXPECT_EQ(inFront, changed);
-    EXPECT_EQ(shown, kTextText);
+    EXPECT_EQ(shown, mode);
+    EXPECT_EQ(shownPosition, selected);
 
     ASSERT_FALSE(shell->isDestroyed());
     EXPECT_FALSE(shell->LQUITING);
@@ -167,11 +217,12 @@ class DesignersTogether : public auctiontest::AuctionTest, public ::testing::Wit
     ASSERT_EQ(shell->children().size(), 1u);
     ASSERT_EQ(shell->children().front(), changed);
     EXPECT_EQ(shell->GETACTIVECHILD(), changed);
-    EXPECT_TRUE(changed->LTEDIT);
+    EXPECT_EQ(changed->LTEDIT, how == Change::Typed);
+    EXPECT_EQ(changed->ORECT != nullptr, how == Change::Moved);
     EXPECT_TRUE(shell->TOOLBAR()->ISVISIBLE());
-    EXPECT_EQ(disabledModeButtons(), (std::vector<int>{13122}));
-    EXPECT_EQ(status(), kTextText);
-    EXPECT_EQ(shell->STATUSBAR()->CONTROLTEXT(), "");
+    EXPECT_EQ(disabledModeButtons(), (std::vector<int>{how == Change::Typed ? 13122 : 13121}));
+    EXPECT_EQ(status(), mode);
+    EXPECT_EQ(position(), selected);
   }
 
   TICKETS* raffle = nullptr;
@@ -230,26 +281,63 @@ TEST_P(DesignersTogether, ClosingOneDesignerLeavesTheOtherItsShell) {
   for (int id : kSelectionItems) EXPECT_TRUE(shell->MENU()->ISENABLED(id)) << id;
 }
 
+// The status bar shows the position of the selection of the designer in front, and none while
+// that one has none, whichever designer the user comes from.
+TEST_P(DesignersTogether, TheActiveDesignerShowsItsOwnSelection) {
+  const auto [raffleAt, partnerAt] = selectInBoth();
+  switchTo(raffle);
+  EXPECT_EQ(position(), raffleAt);
+  switchTo(partner);
+  EXPECT_EQ(position(), partnerAt);
+
+  // A mode switch drops the raffle's selection; the partner's stays.
+  switchTo(raffle);
+  toolbar(13123);
+  ASSERT_FALSE(raffle->ORECT);
+  switchTo(partner);
+  EXPECT_EQ(position(), partnerAt);
+  switchTo(raffle);
+  EXPECT_EQ(position(), "");
+}
+
 // The place and size of an element selected in a designer mean nothing once that designer has
-// closed, also when another designer stays open.
+// closed, also when another designer stays open: the status bar shows the position of the
+// selection of the one that stays, or none when it has none.
 TEST_P(DesignersTogether, ClosingADesignerTakesItsElementPositionOffTheStatusBar) {
   switchTo(partner);
   toolbar(13121);
   selectFirstBlock(partner);
-  if (partner->LCHANGE) seam::answerBox(BOXREPLYNO);
-  seam::driveDialog(clickCancel, "DlgSelectLayout");
-  partner->ENDWINDOW();
-  designertest::flushEvents();
-  ASSERT_EQ(shell->children().size(), 1u);
-  EXPECT_EQ(shell->STATUSBAR()->CONTROLTEXT(), "");
+  close(partner);
+  EXPECT_EQ(position(), "");
+}
+TEST_P(DesignersTogether, ClosingTheDesignerInFrontShowsThePositionOfTheOneLeft) {
+  const auto [raffleAt, partnerAt] = selectInBoth();
+  close(partner);
+  EXPECT_EQ(status(), kSelectText);
+  EXPECT_EQ(position(), raffleAt);
+}
+TEST_P(DesignersTogether, ClosingTheDesignerBehindKeepsThePositionOfTheOneInFront) {
+  const auto [raffleAt, partnerAt] = selectInBoth();
+  close(raffle);
+  EXPECT_EQ(status(), kSelectText);
+  EXPECT_EQ(position(), partnerAt);
 }
 
-// Exit (Alt+F4) with two designers in text mode, one of them with unsaved changes, and Cancel in
-// the question: the unchanged one closes, the changed one stays with its mode on the toolbar and
-// the status bar. Whichever of the two the shell comes to first, the question is asked while the
-// designer it is about is the one in front, showing its own mode.
-TEST_P(DesignersTogether, ExitKeepsTheChangedDesignerWithItsModeShown) { exitWithOneChanged(partner, raffle); }
-TEST_P(DesignersTogether, ExitAsksAboutTheDesignerInFront) { exitWithOneChanged(raffle, partner); }
+// Exit (Alt+F4) with two designers open, one of them with unsaved changes, and Cancel in the
+// question: the unchanged one closes, the changed one stays with its mode on the toolbar and the
+// status bar, and with the position of its selection, if any, beside it. Whichever of the two
+// the shell comes to first, the question is asked while the designer it is about is the one in
+// front, showing its own mode and selection.
+TEST_P(DesignersTogether, ExitKeepsTheChangedDesignerWithItsModeShown) {
+  exitWithOneChanged(partner, raffle, Change::Typed);
+}
+TEST_P(DesignersTogether, ExitAsksAboutTheDesignerInFront) { exitWithOneChanged(raffle, partner, Change::Typed); }
+TEST_P(DesignersTogether, ExitKeepsTheChangedDesignerWithItsSelectionShown) {
+  exitWithOneChanged(partner, raffle, Change::Moved);
+}
+TEST_P(DesignersTogether, ExitAsksAboutTheDesignerInFrontWithItsSelectionShown) {
+  exitWithOneChanged(raffle, partner, Change::Moved);
+}
 
 // The Menu key and Shift+F10 are one request for the context menu, sent where the keyboard is:
 // the same popup for both, in preview mode whether or not the window system has made the shell

@@ -4,8 +4,15 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <QAbstractScrollArea>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QTest>
 #include <QDialog>
@@ -289,6 +296,60 @@ TEST_F(SeamTest, FontDialogIsSeededFromTheChoiceAndGivesItBack) {
   EXPECT_TRUE(choice.italic);
   EXPECT_EQ(choice.blue, 255);
   EXPECT_EQ(choice.red, 0);
+}
+
+// The Size box takes what is typed as it is, without completing it to a listed size: "2" is
+// refused on OK with the range message and the dialog stays open; a size chosen from the list is
+// taken.
+TEST_F(SeamTest, FontDialogSizeTakesWhatIsTypedOrChosen) {
+  FontChoice choice{"Arial", -13, 0, 400, false, false, false, 0, 0, 0};
+  choice.minPoints = 3;
+  choice.maxPoints = 74;
+  std::string typed;
+  test::setTestMode(false);
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    // Whatever happens below, the dialog ends.
+    const auto end = qScopeGuard([dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
+    QComboBox* sizes = nullptr;
+    for (auto* combo : dialog->findChildren<QComboBox*>())
+      if (combo->isEditable() && !qobject_cast<QFontComboBox*>(combo)) sizes = combo;
+    ASSERT_NE(sizes, nullptr);
+    QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    sizes->setFocus();
+    QTest::keyClick(sizes->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sizes->lineEdit(), "2");
+    typed = sizes->currentText().toStdString();
+    test::answerBox(BOXREPLYOK);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(dialog->isVisible()) << "OK closed the dialog on a refused size";
+
+    // The list opened from the keyboard, "24" found in it by typing, and Enter.
+    QTest::keyClick(sizes->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = sizes->view();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClicks(list, "24");
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(sizes->currentText(), QStringLiteral("24"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  const bool ok = fontDialog(nullptr, choice);
+  test::setTestMode(true);
+
+  EXPECT_EQ(typed, "2");
+  ASSERT_EQ(test::boxes().size(), 1u);
+  EXPECT_EQ(test::boxes().back().title, "Font");
+  EXPECT_EQ(test::boxes().back().text, "Size must be between 3 and 74 points.");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(choice.sizeTenths, 240);
+  EXPECT_EQ(choice.height, -32);
 }
 
 }  // namespace
