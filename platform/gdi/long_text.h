@@ -1,24 +1,37 @@
 #pragma once
 // Texts of one line far longer than any device shows (a description field whose memo holds a
 // megabyte): shaping such a line whole takes seconds, and drawing it whole puts every character
-// into a printed file. A long text is measured by adding up its characters' advances instead,
-// and only the stretch of it that lands on the device is laid out and drawn.
+// into a printed file. A long text is measured in small pieces instead, and only the stretch of it
+// that lands on the device is laid out and drawn.
 //
-// The fonts of this layer draw without kerning (toQFont), so in a line of left-to-right scripts
-// each character takes its own advance wherever it stands: the sum of the advances is the width
-// the shaped line has, and a stretch drawn from where the sum puts its first character shows the
-// same glyphs at the same places as the whole line would. (Tabs are the exception: a long text
-// takes each as the advance it has after one character, where the line would run on to the
-// next tab stop.)
+// The pieces are those that Qt shapes alone as it shapes them within the whole line, so that their
+// advances add up to the line's width and a stretch drawn from where they put it shows the same
+// glyphs at the same places as the whole line would:
+// - Qt's text engine shapes a line in runs (one script, at most 4,096 characters, a tab alone),
+//   and nothing joins characters across two of them. A tab runs on to the next tab stop counted
+//   from the line's start, as Qt counts it.
+// - Within a run the fonts of this layer draw without kerning (toQFont), so characters affect
+//   each other only where the font joins them (ligatures such as "fi" and "ffi" in the DejaVu
+//   faces): two neighbours go into one piece when the font measures them otherwise together than
+//   apart (with a soft hyphen or combining mark between them, which shaping passes over), and so
+//   do two neighbouring pieces of which one is such a group. Every other character is a piece of
+//   its own, with the advance it has between two others, or at the start of a run, where it has
+//   nothing before it (a combining mark there takes its own advance).
+// A stretch is drawn run by run, each from where it starts in the line. (A run of digits,
+// punctuation and marks alone, after a tab, is shaped in the line in the script of the letters
+// before it, but drawn alone in none: a mark over such a digit may land a pixel apart.)
 //
-// The sums of the last few long texts are kept for each font and device, so that the repaints
-// of a window and the tickets of a print run do not add them up again: a text handed over again
-// (the same QString, or one with the same characters) is looked up, not measured.
+// The last few long texts are kept measured for each font and device, with the advance of their
+// pieces up to every 256th character or so, so that the repaints of a window and the tickets of a
+// print run do not measure them again: a text handed over again (the same QString, or one with the
+// same characters) is looked up, not measured.
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
 #include <QStringView>
+
+#include <vector>
 
 class QPaintDevice;
 
@@ -27,22 +40,32 @@ namespace platform::gdi {
 // Texts up to this many characters (UTF-16 units) are measured and drawn whole.
 inline constexpr qsizetype kLongText = 4096;
 
-// Whether a text is measured from its characters and drawn only where it shows: longer than
-// kLongText, and every character of a left-to-right script (below U+0590, control characters
-// included).
+// Whether a text is measured in pieces and drawn only where it shows: longer than kLongText, and
+// every character of a left-to-right script (below U+0590, control characters included).
 bool isLongText(QStringView text);
 
 // The width of a text in `font` on `device` (null: the screen), in the device's pixels: as
-// `metrics` (of that font on that device) give it, a long text from its characters' advances.
+// `metrics` (of that font on that device) give it, a long text from its pieces' advances.
 int textAdvance(const QFontMetrics& metrics, const QFont& font, const QPaintDevice* device, const QString& text);
 
+// The characters of a text that Qt shapes as one run, drawn alone `start` pixels from the text's
+// start.
+struct TextRun {
+  qsizetype first = 0;
+  qsizetype length = 0;
+  double start = 0;
+};
+
 // The characters of a long text that reach into [from, to] along its line (device pixels from
-// the text's start) in `font` on `device`: `length` characters from `first`, the first starting
-// `start` pixels from the text's start. Empty when none does; the whole text when it is not long.
+// the text's start) in `font` on `device`: `length` characters from `first`, from `start` to `end`
+// pixels from the text's start, to be drawn as `runs` (the tabs among them draw nothing). Empty
+// when none does; the whole text, as one run (its end 0), when it is not long.
 struct TextStretch {
   qsizetype first = 0;
   qsizetype length = 0;
   double start = 0;
+  double end = 0;
+  std::vector<TextRun> runs;
 };
 TextStretch textStretch(const QFont& font, const QPaintDevice* device, const QString& text, double from, double to);
 

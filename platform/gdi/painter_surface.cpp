@@ -154,7 +154,7 @@ QRectF PainterSurface::textArea(int x, int y, const QString& text) {
     // The stretch that textOut draws of it.
     const TextStretch shown = shownStretch(x, y, text, place);
     place.along += shown.start;
-    advance = textAdvance(metrics, place.font.font, painter_->device(), text.mid(shown.first, shown.length));
+    advance = shown.end - shown.start;
   } else if (place.shaped) {
     advance = place.shaped->advance;
   } else if (fromPoint) {
@@ -193,7 +193,7 @@ TextStretch PainterSurface::shownStretch(int x, int y, const QString& text, cons
   if (!visibleArea_.isNull()) area &= QRectF(visibleArea_);
   bool invertible = false;
   const QTransform toPainter = painter_->combinedTransform().inverted(&invertible);
-  if (!invertible) return TextStretch{0, text.size(), 0};
+  if (!invertible) return textStretch(place.font.font, device, text, -HUGE_VAL, HUGE_VAL);
   area = toPainter.mapRect(area);
   if (painter_->hasClipping()) area &= painter_->clipBoundingRect();
   if (area.isEmpty()) return {};
@@ -211,14 +211,17 @@ TextStretch PainterSurface::shownStretch(int x, int y, const QString& text, cons
 void PainterSurface::textOut(int x, int y, const QString& text) {
   if (painter_ == nullptr || !painter_->isActive() || text.isEmpty()) return;
   if (drawnInStretches(text)) {
-    // Only what lands on the device is laid out and drawn, from where it starts in the line.
+    // Only what lands on the device is laid out and drawn, run by run from where each starts in
+    // the line.
     TextPlace place = placeText(text, Shaping::None);
     const TextStretch shown = shownStretch(x, y, text, place);
-    if (shown.length == 0) return;
-    const QString part = text.mid(shown.first, shown.length);
-    place.along += shown.start;
-    place.shaped = shapedOnPaper(part, place.font, false);
-    drawPlaced(x, y, part, place);
+    const double along = place.along;
+    for (const TextRun& run : shown.runs) {
+      const QString part = text.mid(run.first, run.length);
+      place.along = along + run.start;
+      place.shaped = shapedOnPaper(part, place.font, false);
+      drawPlaced(x, y, part, place);
+    }
     return;
   }
   drawPlaced(x, y, text, placeText(text, Shaping::WhenSeenBefore));

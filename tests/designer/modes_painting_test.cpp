@@ -19,6 +19,7 @@
 
 #include "designer/fields/field_previews.h"
 #include "designer/window/drawing_helpers.h"
+#include "designer/window/element_spec.h"
 #include "designer/window/popup_menus.h"
 #include "designer/window/tickets.h"
 #include "platform/gui/win_status.h"
@@ -351,7 +352,9 @@ TEST_F(Designer, HugeTextBlocksPreviewTheLinesTheirBoxShows) {
 // A description of one line far longer than the canvas shows, in preview as on its control in
 // select and text mode, what the whole line shows: the raffle's stub field (turned to read upward,
 // centred) holding a line that is long stretches of "x" around a part longer than its box looks as
-// it does holding only that part.
+// it does holding only that part; aligned left, in a face that joins "ffi" and "fl" into one glyph
+// (Verdana stands in as DejaVu Sans) and with tabs, it looks as it does holding only the line's
+// first 4,000 characters, which Qt draws whole.
 TEST_F(Designer, ALongDescriptionShowsWhatTheWholeLineShows) {
   TICKETLAYOUTNAME() = "Spring Raffle";
   TICKETS* w = open("T3012", clickOpen);
@@ -359,6 +362,8 @@ TEST_F(Designer, ALongDescriptionShowsWhatTheWholeLineShows) {
   ASSERT_NE(w->ODE[1], nullptr);
   const std::string part = "KEEP THIS STUB, KEEP THIS STUB, KEEP THIS STUB, KEEP THIS STUB";
   const std::string x(4096, 'x');
+  std::string head;
+  while (head.size() < 4000) head += "office\twaffle fluffy ";
   auto shows = [w](const std::string& text) {
     w->ODE[1]->CTEXT = text;
     w->canvas()->update();
@@ -366,16 +371,34 @@ TEST_F(Designer, ALongDescriptionShowsWhatTheWholeLineShows) {
     return w->canvas()->grab().toImage();
   };
   const struct {
+    const char* what;
+    const char* face;  // null: as the raffle has it
+    char align;
+    std::string whole, alone;
+  } cases[] = {{"centred", nullptr, 'C', x + part + x, part},
+               {"ligatures and tabs, aligned left", "Verdana", 'L', head + head, head}};
+  const struct {
     const char* mode;
     std::function<void()> enter;
   } modes[] = {{"preview", [w] { w->FORMVIEW(); }}, {"select", [w] { w->EDITLAYOUT(); }}, {"text", [w] { w->EDITFORM(); }}};
-  for (const auto& m : modes) {
-    SCOPED_TRACE(m.mode);
-    m.enter();
-    designertest::flushEvents();
-    const QImage whole = shows(x + part + x), alone = shows(part);
-    EXPECT_TRUE(whole == alone);
-    EXPECT_FALSE(alone == shows(""));  // the part shows
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.face != nullptr) {
+      FontSpec font = FontSpec::parse(w->ALAYOUT[32]);
+      font.face = c.face;
+      w->ALAYOUT[32].replace(0, kFontSpecLength, font.text());
+      w->ALAYOUT[32][71] = c.align;
+      w->ODE[1]->CFNT = font.text();
+      w->ODE[1]->CALIGN = std::string(1, c.align);
+    }
+    for (const auto& m : modes) {
+      SCOPED_TRACE(m.mode);
+      m.enter();
+      designertest::flushEvents();
+      const QImage whole = shows(c.whole), alone = shows(c.alone);
+      EXPECT_TRUE(whole == alone);
+      EXPECT_FALSE(alone == shows(""));  // the part shows
+    }
   }
 }
 

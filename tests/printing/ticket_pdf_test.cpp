@@ -436,31 +436,44 @@ TEST_F(TicketPdf, OneJobASheetPrintsTheSamePagesAsOneJob) {
 // the sheet shows of it and no more: the raffle's stub field, aligned left, starts the line at its
 // bottom and reads upward off the sheet, and the sheets look as they do when the field holds only
 // the line's first two thousand characters, which reach past the sheet's edge as well; the file
-// is no bigger than that run's.
+// is no bigger than that run's. So it does with ligatures and tabs, in a face that joins "ffi" and
+// "fl" into one glyph (Verdana stands in as DejaVu Sans).
 TEST_F(TicketPdf, ADescriptionFarLongerThanTheSheetPrintsOnlyWhatTheSheetShows) {
   TICKETS* t = openSample("T3012", "Spring Raffle");
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->ODE[1], nullptr);
   t->ALAYOUT[32][71] = 'L';
-  std::string line;
-  for (int i = 1; line.size() < 100 * 1024; ++i) line += "KEEP THIS STUB " + std::to_string(i) + " ";
-  std::map<bool, std::vector<QImage>> pages;
-  std::map<bool, std::uintmax_t> size;
-  for (bool whole : {false, true}) {
-    SCOPED_TRACE(whole ? "the whole line" : "its first 2,000 characters");
-    t->ODE[1]->CTEXT = whole ? line : line.substr(0, 2000);
-    printRaffleRun(t, "12", 0);
-    ASSERT_EQ(pageCount(pdf), 4);
-    size[whole] = std::filesystem::file_size(pdf);
-    const std::string prefix = path(whole ? "whole" : "part").string();
-    commandOutput("pdftoppm -r 50 -png '" + pdf + "' '" + prefix + "'");
-    for (int k = 1; k <= 4; ++k) {
-      pages[whole].emplace_back(QString::fromStdString(prefix + "-" + std::to_string(k) + ".png"));
-      ASSERT_FALSE(pages[whole].back().isNull()) << k;
+  const struct {
+    const char* face;  // null: as the raffle has it
+    const char* words;
+  } cases[] = {{nullptr, "KEEP THIS STUB "}, {"Verdana", "office\twaffle fluffy "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    if (c.face != nullptr) {
+      FontSpec font = FontSpec::parse(t->ALAYOUT[32]);
+      font.face = c.face;
+      t->ALAYOUT[32].replace(0, kFontSpecLength, font.text());
     }
+    std::string line;
+    for (int i = 1; line.size() < 100 * 1024; ++i) line += c.words + std::to_string(i) + " ";
+    std::map<bool, std::vector<QImage>> pages;
+    std::map<bool, std::uintmax_t> size;
+    for (bool whole : {false, true}) {
+      SCOPED_TRACE(whole ? "the whole line" : "its first 2,000 characters");
+      t->ODE[1]->CTEXT = whole ? line : line.substr(0, 2000);
+      printRaffleRun(t, "12", 0);
+      ASSERT_EQ(pageCount(pdf), 4);
+      size[whole] = std::filesystem::file_size(pdf);
+      const std::string prefix = path(whole ? "whole" : "part").string();
+      commandOutput("pdftoppm -r 50 -png '" + pdf + "' '" + prefix + "'");
+      for (int k = 1; k <= 4; ++k) {
+        pages[whole].emplace_back(QString::fromStdString(prefix + "-" + std::to_string(k) + ".png"));
+        ASSERT_FALSE(pages[whole].back().isNull()) << k;
+      }
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(pages[true][k] == pages[false][k]) << "sheet " << k + 1;
+    EXPECT_LE(size[true], size[false]);
   }
-  for (int k = 0; k < 4; ++k) EXPECT_TRUE(pages[true][k] == pages[false][k]) << "sheet " << k + 1;
-  EXPECT_LE(size[true], size[false]);
 }
 
 // A disk that fills up during a one-job run of 1,500 tickets stops the run at the first failed

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <vector>
@@ -149,9 +151,48 @@ TEST_F(Text, RotationAndAlignmentPlaceTheInkByTheOneRule) {
   }
 }
 
+namespace {
+
+// The faces the Font dialog offers (its face box lists every scalable family installed), and the
+// Windows faces compositions name, which stand in for installed ones (fonts.h, or fontconfig's
+// choice: Georgia and Verdana become DejaVu faces, which join "fi", "ffi", "fl" into one glyph).
+std::vector<QString> everyFace() {
+  std::vector<QString> faces;
+  for (const QString& family : QFontDatabase::families()) {
+    if (QFontDatabase::isSmoothlyScalable(family) && !QFontDatabase::isPrivateFamily(family)) faces.push_back(family);
+  }
+  for (const char* windows : {"Arial", "Times New Roman", "Courier New", "Georgia", "Verdana"}) faces.emplace_back(windows);
+  return faces;
+}
+
+QString repeatedTo(QString line, const QString& unit, qsizetype size) {
+  while (line.size() < size) line += unit;
+  return line;
+}
+
+// Lines of about 6,000 characters that Qt shapes otherwise than character by character: with
+// ligatures, with the cut Qt makes in a run of one script at its 4,096th character falling inside
+// "ffi" (from the line's start, and from a change of script), and with tabs, which run on to the
+// next tab stop from the line's start.
+struct ShapedLine {
+  const char* what;
+  QString text;
+};
+std::vector<ShapedLine> shapedLines() {
+  return {{"ligatures", repeatedTo("", "office waffle ", 6000)},
+          {"Qt's cut inside a ligature", repeatedTo("affle ", "office waffle ", 6000)},
+          {"Qt's cut inside a ligature after a change of script",
+           repeatedTo(QStringLiteral("\u03A9 affle "), "office waffle ", 6000)},
+          {"tabs", repeatedTo("", "ab\tcd ", 6000)},
+          {"tabs beside ligatures", repeatedTo("", "fi\t\toffice\tffl ", 6000)}};
+}
+
+}  // namespace
+
 // A line of many thousand characters (a description of a megabyte) is measured as Qt measures
-// the line shaped whole, in any face and size, with line ends, soft hyphens and every character
-// of Latin-1 in it.
+// the line shaped whole, in every face and in several sizes, with line ends, soft hyphens and
+// every character of Latin-1 in it, with ligatures and with tabs, with soft hyphens inside
+// ligatures (which shaping passes over) and combining marks that a tab leaves without a base.
 TEST_F(Text, ALongLineMeasuresAsTheWholeLine) {
   QString words, latin;
   while (words.size() < 20000) words += QStringLiteral("Spring raffle, prize tickets; WAVE To Ya. ");
@@ -159,24 +200,118 @@ TEST_F(Text, ALongLineMeasuresAsTheWholeLine) {
     const char16_t c = 0x20 + i % (0x100 - 0x20);
     latin += (c >= 0x7F && c < 0xA0) ? QStringLiteral("\r\n\u00AD") : QString(QChar(c));
   }
-  struct Face {
-    const char* name;
+  std::vector<ShapedLine> lines = shapedLines();
+  lines.push_back({"words", words});
+  lines.push_back({"Latin-1", latin});
+  lines.push_back({"soft hyphens inside ligatures", repeatedTo("", QStringLiteral("of\u00ADfice staf\u00ADff\u00ADle "), 6000)});
+  lines.push_back({"combining marks after tabs", repeatedTo("", QStringLiteral("e\t\u0301o\t\u0308 "), 6000)});
+  struct Style {
     int height;
     int weight;
     bool italic;
-  } faces[] = {{"Arial", -13, 700, false}, {"Times New Roman", -167, 400, true}, {"Courier New", -40, 400, false}};
-  for (const Face& f : faces) {
-    for (const QString& text : {words, latin}) {
-      SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(text.size()) + " characters");
-      ImageSurface s(QSize(100, 100));
-      LogFont font;
-      font.faceName = f.name;
-      font.height = f.height;
-      font.weight = f.weight;
-      font.italic = f.italic;
-      s.setFont(font);
-      QImage device = s.image();
-      EXPECT_EQ(s.textExtent(text).width(), QFontMetrics(toQFont(font), &device).horizontalAdvance(text));
+  } styles[] = {{-13, 700, false}, {-167, 400, true}, {-40, 400, false}, {-9, 400, false}};
+  for (const QString& face : everyFace()) {
+    for (const Style& style : styles) {
+      for (const ShapedLine& line : lines) {
+        SCOPED_TRACE(face.toStdString() + " " + std::to_string(style.height) + ", " + line.what);
+        ImageSurface s(QSize(100, 100));
+        LogFont font;
+        font.faceName = face;
+        font.height = style.height;
+        font.weight = style.weight;
+        font.italic = style.italic;
+        s.setFont(font);
+        QImage device = s.image();
+        EXPECT_EQ(s.textExtent(line.text).width(), QFontMetrics(toQFont(font), &device).horizontalAdvance(line.text));
+      }
+    }
+  }
+}
+
+// A tab that starts less than 1/128 of the tab distance short of a tab stop runs on to the stop
+// after it in Qt's arithmetic, and so it does in a long line: a line of such tabs, each after "x"s
+// and "i"s as wide as that from the stop before, measures as Qt measures it, on the screen and at
+// 600 dpi.
+TEST_F(Text, ALongLinesTabJustShortOfAStopRunsToTheStopAfter) {
+  for (int dpi : {96, 600}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    ImageSurface s(QSize(10, 10), Qt::white, dpi);
+    LogFont font;
+    font.faceName = "Arial";
+    font.height = -13 * dpi / 96;
+    s.setFont(font);
+    QImage device = s.image();
+    const QFontMetricsF metrics(toQFont(font), &device);
+    const double stop = metrics.horizontalAdvance(QStringLiteral("\t"));
+    QString before;
+    for (int xs = 0; xs < 60 && before.isEmpty(); ++xs) {
+      for (int is = 0; is < 60 && before.isEmpty(); ++is) {
+        const QString candidate = QString(xs, u'x') + QString(is, u'i');
+        const double width = metrics.horizontalAdvance(candidate);
+        if (width >= stop * 127 / 128 && width < stop) before = candidate;
+      }
+    }
+    ASSERT_FALSE(before.isEmpty());
+    const QString line = repeatedTo("", before + "\t", 6000);
+    EXPECT_EQ(s.textExtent(line).width(), QFontMetrics(toQFont(font), &device).horizontalAdvance(line));
+  }
+}
+
+// A line longer than the long-text limit draws what Qt draws of the whole line, pixel for pixel, in
+// every face plain and bold italic with underline and strike-out, aligned left (where Qt cuts the
+// line's first run at its 4,096th character), centred (its middle) and right (its end), on the
+// screen and at 600 dpi, where the tab stops lie further apart in pixels.
+TEST_F(Text, ALongLineDrawsWhatQtDrawsOfTheWholeLine) {
+  struct Device {
+    int dpi;
+    QSize size;
+    int height;
+  };
+  const Device screen{96, {400, 40}, -13}, page{600, {1600, 160}, -81};
+  struct Case {
+    ShapedLine line;
+    Device device;
+  };
+  std::vector<Case> cases;
+  for (const ShapedLine& line : shapedLines()) cases.push_back({line, screen});
+  cases.push_back({shapedLines().back(), page});
+  for (const QString& face : everyFace()) {
+    for (bool plain : {true, false}) {
+      for (const Case& c : cases) {
+        for (int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
+          SCOPED_TRACE(face.toStdString() + (plain ? "" : " bold italic") + ", " + c.line.what + ", " +
+                       std::to_string(c.device.dpi) + " dpi, alignment " + std::to_string(align));
+          LogFont font;
+          font.faceName = face;
+          font.height = c.device.height;
+          font.weight = plain ? 400 : 700;
+          font.italic = font.underline = font.strikeOut = !plain;
+          ImageSurface s(c.device.size, Qt::white, c.device.dpi);
+          const QImage blank = s.image();
+          const QFont qfont = toQFont(font);
+          const QFontMetrics metrics(qfont, &blank);
+          const QString& text = c.line.text;
+          const int advance = metrics.horizontalAdvance(text), width = c.device.size.width();
+          const int x = align == TA_LEFT ? width / 2 - metrics.horizontalAdvance(text.left(4096))
+                                         : align == TA_CENTER ? width / 2 : width - 10;
+          const int y = c.device.size.height() / 4;
+          s.setFont(font);
+          s.setTextAlign(align | TA_TOP);
+          s.textOut(x, y, text);
+          EXPECT_EQ(s.textExtent(text).width(), advance);
+
+          // Qt draws the whole line as the surface draws a short one.
+          QImage whole = blank;
+          QPainter painter(&whole);
+          painter.setFont(qfont);
+          painter.setPen(Qt::black);
+          painter.translate(x, y);
+          painter.drawText(QPointF(align == TA_LEFT ? 0 : align == TA_CENTER ? -advance / 2.0 : -advance, metrics.ascent()), text);
+          painter.end();
+          EXPECT_TRUE(s.image() == whole);
+          EXPECT_FALSE(whole == blank);  // the line shows
+        }
+      }
     }
   }
 }
