@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -389,21 +390,16 @@ void BM_FourModesLongDescription(benchmark::State& state) {
   t->EDITBACK();
   t->FORMVIEW();
   Session::settle();
+  const std::function<void()> modes[] = {[t] { t->EDITLAYOUT(); }, [t] { t->EDITFORM(); }, [t] { t->EDITBACK(); },
+                                         [t] { t->FORMVIEW(); }};
   double peak = 0;
   for (auto _ : state) {
     PeakMemory memory;
-    t->EDITLAYOUT();
-    Session::settle();
-    t->canvas()->repaint();
-    t->EDITFORM();
-    Session::settle();
-    t->canvas()->repaint();
-    t->EDITBACK();
-    Session::settle();
-    t->canvas()->repaint();
-    t->FORMVIEW();
-    Session::settle();
-    t->canvas()->repaint();
+    for (const auto& enter : modes) {
+      enter();
+      Session::settle();
+      t->canvas()->repaint();
+    }
     peak = std::max(peak, memory.stop());
   }
   state.counters["peak_MB"] = peak;
