@@ -109,10 +109,13 @@ bool Table::checkMemoFile()
     std::unordered_set<uint32_t> seen;
     for (const Reference& ref : references) {
         if (!seen.insert(ref.block).second) continue;
-        if (memo_.endsInside(ref.block, why)) continue;
-        if (!why.empty()) return damagedMemo(why);
+        const auto end = memo_.endOf(ref.block);
+        if (end == DbtFile::MemoEnd::Inside) continue;
+        if (end == DbtFile::MemoEnd::Unreadable) return damagedMemo("it cannot be read");
         return damagedMemo("the memo of the field " + ref.field->name + " of record " + std::to_string(ref.record) +
-                           " runs into the end of the file without its end marker");
+                           (end == DbtFile::MemoEnd::TooLong
+                                ? std::string(" is ") + DbtFile::kTooLong
+                                : std::string(" runs into the end of the file without its end marker")));
     }
     return true;
 }

@@ -152,7 +152,7 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
         }
     }
     if (out.size() > kMaxMemo) {
-        why = "memo block " + std::to_string(block) + " has no end";
+        why = "memo block " + std::to_string(block) + " is " + kTooLong;
         out.clear();
         return false;
     }
@@ -162,22 +162,18 @@ bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
     return true;
 }
 
-bool DbtFile::endsInside(uint32_t block, std::string& why) const
+DbtFile::MemoEnd DbtFile::endOf(uint32_t block) const
 {
-    why.clear();
-    uint64_t offset = static_cast<uint64_t>(block) * kBlock;
-    const uint64_t limit = memoLimit(offset);
+    const uint64_t start = static_cast<uint64_t>(block) * kBlock;
+    const uint64_t limit = memoLimit(start);
     char buf[64 * kBlock];
-    while (offset < limit) {
+    for (uint64_t offset = start; offset < limit;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, limit - offset));
-        if (!readAt(fd_, buf, n, static_cast<off_t>(offset))) {
-            why = "it cannot be read";
-            return false;
-        }
-        if (std::memchr(buf, 0x1A, n)) return true;
+        if (!readAt(fd_, buf, n, static_cast<off_t>(offset))) return MemoEnd::Unreadable;
+        if (std::memchr(buf, 0x1A, n)) return MemoEnd::Inside;
         offset += n;
     }
-    return false;
+    return limit - start > kMaxMemo ? MemoEnd::TooLong : MemoEnd::Missing;
 }
 
 bool DbtFile::endsWithMarker(std::string& why)
@@ -192,7 +188,7 @@ bool DbtFile::endsWithMarker(std::string& why)
         why = std::string("cannot read the memo file: ") + std::strerror(errno);
         return false;
     }
-    endsWithMarker_ = std::memchr(tail, 0x1A, n) != nullptr;
+    endsWithMarker_ = std::string_view(tail, n).find("\x1A\x1A", 0, 2) != std::string_view::npos;
     return true;
 }
 
@@ -218,7 +214,9 @@ bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why
     };
     // A memo that runs into the end of the file (its end marker lost) would run on into the
     // new blocks: it is ended first, right where it is read to. A memo can only start at a block,
-    // so one runs into the end exactly when the file's last block holds no end marker.
+    // so one runs into the end exactly when the file's last block holds no end marker. Readers
+    // that end a memo only at 0x1A 0x1A count a single 0x1A as text, so the last block must hold
+    // the pair: a lone 0x1A at the end (a write cut short, another program's file) is made one.
     if (!endsWithMarker(why)) {
         unlock();
         return false;
@@ -248,7 +246,8 @@ bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why
         return false;
     }
     size_ = std::max<uint64_t>(size_, (block + blocks) * kBlock);
-    endsWithMarker_ = true;
+    // The new memo's marker lies whole in its last block unless it starts on that block's last byte.
+    endsWithMarker_ = text.size() % kBlock != kBlock - 1;
     unsigned char head[4];
     putLe32(head, static_cast<uint32_t>(block + blocks));
     if (!writeAt(fd_, head, 4, 0)) {

@@ -33,10 +33,12 @@ public:
     // and no text, when there is no memo to read there. A memo that runs into the end of the
     // file without its end marker is read up to that end: true, with `why` saying so.
     bool read(uint32_t block, std::string& out, std::string& why) const;
-    // The memo at `block` (not 0) ends with its end marker inside the file as last measured (and
-    // within the largest memo read). False when it does not, with `why` when the file could not
-    // be read.
-    bool endsInside(uint32_t block, std::string& why) const;
+    // Where the memo at `block` (not 0) ends: at its end marker inside the file as last measured
+    // and within the longest memo read, or not.
+    enum class MemoEnd { Inside, Missing, TooLong, Unreadable };
+    MemoEnd endOf(uint32_t block) const;
+    // What a memo longer than kMaxMemo is, in messages.
+    static constexpr const char* kTooLong = "longer than the 64 MB a memo may hold";
     // Stores `text` (raw code page bytes) in new blocks after the end of the file
     // and gives the first; nothing already stored reads otherwise after it (a memo that ran into
     // the end of the file gets its end marker right where it was read to). Opened shared, the
@@ -62,14 +64,14 @@ private:
     // Where the bytes a memo starting at `start` may take end: its text of at most kMaxMemo
     // bytes and its end marker, or the end of the file.
     uint64_t memoLimit(uint64_t start) const;
-    // Finds out whether the file's last block holds an end marker; false, with `why`, when the
-    // file cannot be read.
+    // Finds out whether the file's last block holds a whole end marker (0x1A 0x1A) of its own;
+    // false, with `why`, when the file cannot be read.
     bool endsWithMarker(std::string& why);
     int fd_ = -1;
     std::string path_;
     uint64_t size_ = 0;
     bool shared_ = false;
-    bool endsWithMarker_ = false;  // as last found, or after our own append
+    bool endsWithMarker_ = false;  // as last found, or as our own append left it
 };
 
 } // namespace platform::detail

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -179,15 +180,21 @@ TEST(DamagedMemo, AMemoCutShortKeepsTheTextThatIsThere)
     EXPECT_TRUE(errors.errors.empty()) << errors.texts();
 }
 
-// A memo cut before its end marker, the last in its file, reads the same after memos are
-// appended behind it (as a "save as" does), in this engine and in dbfread: the append ends it
-// where it was read to. The cut may fall anywhere in a block or right at its end.
-TEST(DamagedMemo, MemosAppendedAfterAMemoCutBeforeItsEndLeaveItsTextAsItWas)
+// A memo cut short of its end, the last in its file, reads the same after memos are appended
+// behind it (as a "save as" does), in this engine, in dbfread (which ends a memo at 0x1A) and in
+// python-dbf (which ends one at 0x1A 0x1A, else at the end of the file). The file may end right
+// after the text, anywhere in a block or at its end, or after a single 0x1A, as a write cut off
+// one byte into its end marker leaves it: the append ends the memo with the whole marker first.
+TEST(DamagedMemo, MemosAppendedAfterAMemoCutShortOfItsEndLeaveEveryTextAsItWas)
 {
-    for (size_t length : {28u, 1024u}) {
-        SCOPED_TRACE(length);
+    const struct {
+        size_t length;
+        const char* ending;  // what is left of the end marker
+    } cases[] = {{28, ""}, {1024, ""}, {28, "\x1A"}, {511, "\x1A"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (*c.ending ? " and one end byte" : ""));
         testutil::ScratchFolder folder;
-        const std::string text = std::string(length - 28, 'x') + "Partial description cut here";
+        const std::string text = std::string(c.length - 28, 'x') + "Partial description cut here";
         ASSERT_TRUE(DBCREATE("layouts.dbf", {{"NAME", 'C', 8, 0}, {"TXT", 'M', 10, 0}}));
         {
             DBSERVER db("layouts.dbf", false, false);
@@ -199,7 +206,7 @@ TEST(DamagedMemo, MemosAppendedAfterAMemoCutBeforeItsEndLeaveItsTextAsItWas)
             db.FIELDPUT("TXT", text);
         }
         std::string dbt = readBytes("layouts.dbt");
-        dbt.resize(2 * 512 + text.size());  // the file ends right after the text
+        dbt.resize(2 * 512 + text.size() + std::strlen(c.ending));  // the file ends right after these
         writeBytes("layouts.dbt", dbt);
 
         ErrorCapture errors;
@@ -215,7 +222,7 @@ TEST(DamagedMemo, MemosAppendedAfterAMemoCutBeforeItsEndLeaveItsTextAsItWas)
                 EXPECT_EQ(asString(db.FIELDGET("TXT")), text);
             }
         }
-        ASSERT_EQ(errors.errors.size(), 1u) << errors.texts();
+        ASSERT_EQ(errors.errors.size(), *c.ending ? 0u : 1u) << errors.texts();
         errors.errors.clear();
         // Nothing stored was overwritten; only the header's next free block moved on.
         EXPECT_EQ(readBytes("layouts.dbt").substr(4, dbt.size() - 4), dbt.substr(4));
@@ -227,29 +234,45 @@ TEST(DamagedMemo, MemosAppendedAfterAMemoCutBeforeItsEndLeaveItsTextAsItWas)
             EXPECT_EQ(read, expected);
         }
         EXPECT_TRUE(errors.errors.empty()) << errors.texts();
-        EXPECT_EQ(testutil::runPython("import dbfread\nprint([len(r['TXT']) for r in dbfread.DBF('layouts.dbf')], "
-                                      "[r['TXT'][-8:] for r in dbfread.DBF('layouts.dbf')])\n"),
-                  "[10, " + std::to_string(length) + ", 13, 11] ['und memo', 'cut here', 'G RAFFLE', 'ond copy']\n");
+        const std::string lengths = "[10, " + std::to_string(c.length) + ", 13, 11]";
+        const std::string ends = "['und memo', 'cut here', 'G RAFFLE', 'ond copy']";
+        EXPECT_EQ(testutil::runPython(R"PY(
+import dbf, dbfread
+texts = [r['TXT'] for r in dbfread.DBF('layouts.dbf', encoding='cp1252')]
+print([len(t) for t in texts], [t[-8:] for t in texts])
+t = dbf.Table('layouts.dbf', codepage='cp1252')
+t.open(dbf.READ_ONLY)
+texts = [r['txt'] for r in t]
+print([len(t) for t in texts], [t[-8:] for t in texts])
+t.close()
+)PY"),
+                  lengths + " " + ends + "\n" + lengths + " " + ends + "\n");
     }
 }
 
 // The reader and the Restore/Import check take the same longest memo: one whose text of 64 MB is
 // followed by its end marker, or by the end of the file (read, with the damage told, but not
-// taken over). A byte more, or an end marker a little further on, is neither read nor taken.
+// taken over). A byte more, or an end marker a little further on, is neither read nor taken, and
+// both say the memo is too long rather than without an end.
 TEST(DamagedMemo, ReaderAndCheckTakeTheSameLongestMemo)
 {
     constexpr size_t kMax = size_t(64) << 20;
+    const char* noEnd = "no end marker before the end of the memo file";
+    const char* noEndCheck = "runs into the end of the file without its end marker";
+    const char* tooLong = "longer than the 64 MB a memo may hold";
     const struct {
         size_t length;
         bool marker;
         bool reads;
         bool taken;
+        const char* readSays;   // in the reader's message, none when it reads without one
+        const char* checkSays;  // in the check's message
     } cases[] = {
-        {kMax, true, true, true},
-        {kMax + 1, true, false, false},
-        {kMax + 100 * 1024, true, false, false},
-        {kMax, false, true, false},
-        {kMax + 1, false, false, false},
+        {kMax, true, true, true, nullptr, nullptr},
+        {kMax + 1, true, false, false, tooLong, tooLong},
+        {kMax + 100 * 1024, true, false, false, tooLong, tooLong},
+        {kMax, false, true, false, noEnd, noEndCheck},
+        {kMax + 1, false, false, false, tooLong, tooLong},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + (c.marker ? " with its end marker" : " to the end of the file"));
@@ -276,9 +299,18 @@ TEST(DamagedMemo, ReaderAndCheckTakeTheSameLongestMemo)
         DBSERVER db("long.dbf", true, true);
         db.GOTOP();
         EXPECT_EQ(asString(db.FIELDGET("TXT")).size(), c.reads ? c.length : 0u);
-        EXPECT_EQ(errors.errors.size(), c.reads && c.marker ? 0u : 1u) << errors.texts();
+        ASSERT_EQ(errors.errors.size(), c.readSays ? 1u : 0u) << errors.texts();
+        if (c.readSays) {
+            EXPECT_NE(errors.errors[0].text.find(c.readSays), std::string::npos) << errors.texts();
+        }
         errors.errors.clear();
         EXPECT_EQ(db.checkMemoFile(), c.taken);
+        ASSERT_EQ(errors.errors.size(), c.checkSays ? 1u : 0u) << errors.texts();
+        if (c.checkSays) {
+            EXPECT_EQ(errors.errors[0].text, std::string("The memo file long.dbt of the table long.dbf is damaged: the "
+                                                         "memo of the field TXT of record 1 ") +
+                                                 (c.checkSays == tooLong ? "is " : "") + c.checkSays + ".");
+        }
     }
 }
 
