@@ -65,6 +65,9 @@ const ShapedTexts::Shaped* ShapedTexts::find(const QString& text, const LogFont&
 }
 
 bool ShapedTexts::simple(const QString& text) {
+  // A laid-out line that ends in a soft hyphen shows it as a hyphen, as at a line break; plain
+  // drawText() shows nothing there.
+  if (text.endsWith(QChar::SoftHyphen)) return false;
   for (const QChar c : text) {
     if (c.unicode() < 0x20 || c.unicode() >= 0x0590) return false;
   }

@@ -35,7 +35,8 @@ class ShapedTexts {
   };
   // The laid-out text in `font` (drawn as the logical font `key`, measured by `metrics`) on
   // `device`, or null when it is to be drawn plainly: seen for the first time (unless it is to be
-  // shaped `now`, because it is about to be measured and drawn), or not a simple left-to-right line.
+  // shaped `now`, because it is about to be measured and drawn), or not a simple left-to-right line
+  // (nor one that ends in a soft hyphen, which a laid-out line would show).
   const Shaped* find(const QString& text, const LogFont& key, const QFont& font, const QFontMetrics& metrics,
                      QPaintDevice* device, Qt::LayoutDirection direction, bool now = false);
 

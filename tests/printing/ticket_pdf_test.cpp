@@ -476,6 +476,72 @@ TEST_F(TicketPdf, ADescriptionFarLongerThanTheSheetPrintsOnlyWhatTheSheetShows) 
   }
 }
 
+// The words of `page` that lie in `area`, left to right.
+std::string shownWords(const std::vector<Word>& words, int page, const Box& area) {
+  std::vector<Word> across;
+  for (const Word& w : words)
+    if (w.page == page && area.holds(w, 2.0)) across.push_back(w);
+  std::sort(across.begin(), across.end(), [](const Word& a, const Word& b) { return a.xMin < b.xMin; });
+  std::string shown;
+  for (const Word& w : across) shown += (shown.empty() ? "" : " ") + w.text;
+  return shown;
+}
+
+// A soft hyphen shows on no printed ticket, as on the canvas: at the end of a description or of a
+// text block's line, and inside a long description at the end of a piece that is drawn alone
+// (before a tab). Every ticket of a run of nine shows the same words as the first, which is drawn
+// from the text itself while the others are drawn from what was kept of its first drawing.
+TEST_F(TicketPdf, ASoftHyphenShowsOnNoTicketOfARun) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->ODE[1], nullptr);
+  MULTILINE* block = nullptr;
+  for (int k = 1; k <= 20 && block == nullptr; ++k) block = t->OEDIT[k].data();
+  ASSERT_NE(block, nullptr);
+  // The description laid across its ticket, from the left of its box.
+  t->ALAYOUT[32][71] = 'L';
+  t->ALAYOUT[32][72] = 'C';
+  const std::string shy = "\xC2\xAD";
+  std::string filler;
+  while (filler.size() < 5000) filler += " and more";
+  const struct {
+    const char* what;
+    std::string description, block;
+    const char* shown;  // what the first ticket's description shows
+    // (the text block is left out where the long line runs across it)
+  } cases[] = {
+      {"at the end", "KEEP THIS STUB" + shy, "Raffle" + shy, "KEEP THIS STUB"},
+      {"before a tab in a long line", "office staf" + shy + "\tprize" + filler, "", "office staf prize and"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t->ODE[1]->CTEXT = c.description;
+    if (!c.block.empty()) block->CAPTION(c.block);
+    printRaffleRun(t, "9", 0);
+    ASSERT_EQ(pageCount(pdf), 3);
+    const std::vector<Word> words = pdfWords(pdf);
+    // The description's line, from its box's top-left corner to the sheet's right edge.
+    const auto line = [&](int j) {
+      const Box box = fieldBox(t, t->ODE[1], j);
+      return Box{box.left, box.top, 1e4, box.top + 16};
+    };
+    const std::string first = shownWords(words, 1, line(1));
+    EXPECT_EQ(first.substr(0, std::strlen(c.shown)), c.shown);
+    const std::string firstBlock = shownWords(words, 1, fieldBox(t, block, 1));
+    if (!c.block.empty()) {
+      EXPECT_EQ(firstBlock, "Raffle");
+    }
+    for (int page = 1; page <= 3; ++page) {
+      for (int j = 1; j <= 3; ++j) {
+        EXPECT_EQ(shownWords(words, page, line(j)), first) << "sheet " << page << ", ticket " << j;
+        if (!c.block.empty()) {
+          EXPECT_EQ(shownWords(words, page, fieldBox(t, block, j)), firstBlock) << "sheet " << page << ", ticket " << j;
+        }
+      }
+    }
+  }
+}
+
 // A disk that fills up during a one-job run of 1,500 tickets stops the run at the first failed
 // write, says that the disk is full, and leaves neither a broken file nor the scratch file; the
 // earlier file stays. A disk that has room for the pages but not for the file's end, and a
