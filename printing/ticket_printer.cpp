@@ -133,10 +133,15 @@ void TICKETPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, 
   if (!plan.placed || plan.fixedText != description->CTEXT) {
     // The text is the same on every ticket: its place is worked out once, and one string of it
     // goes to every ticket (a long one is measured once, and drawn only where the sheet shows it).
+    // Its length is that of the text as drawn, as on the canvas: the measuring font's differs as
+    // far as the two fonts' sizes do, which on a line far wider than its box would put its end,
+    // or its middle, anywhere up to off the sheet.
     plan.drawnText = QString::fromStdString(description->CTEXT);
-    const MeasuringFont& measure = *plan.measure;
-    plan.fixedAt = fieldPoint(plan, factor, gdi::textAdvance(measure.metrics, measure.font, nullptr, plan.drawnText),
-                              measure.metrics.height());
+    gdi::Surface* dc = HANDLE();
+    const gdi::LogFont kept = gdi::SelectObject(dc, plan.drawing);
+    const int width = dc->textExtent(plan.drawnText).width();
+    gdi::SelectObject(dc, kept);
+    plan.fixedAt = fieldPoint(plan, factor, width, plan.measure->metrics.height());
     plan.fixedText = description->CTEXT;
     plan.placed = true;
   }

@@ -137,7 +137,7 @@ void AUPRINTER::BLOCKSHOW(Control* control, int slot, double factor, long x, lon
 }
 
 void AUPRINTER::drawField(const Control* control, int slot, double factor, const SheetPoint& card,
-                          const std::string& text) {
+                          const std::string& text, bool widthAsDrawn) {
   gdi::Surface* dc = HANDLE();
   if (!dc || !owner_ || !owner_->ALAYOUT.has(slot)) return;
   const ElementSpec spec(owner_->ALAYOUT[slot]);
@@ -151,7 +151,10 @@ void AUPRINTER::drawField(const Control* control, int slot, double factor, const
   gdi::SetTextColor(dc, FontSpec::parse(fontSpec).colour());
   const gdi::LogFont keptFont = gdi::SelectObject(dc, ROTFONT(fontSpec, escapement, factor * scale));
   const int keptAlign = gdi::SetTextAlign(dc, platform::TA_LEFT | platform::TA_TOP);
-  const Dimension extent = SIZETEXT(text);
+  // A description is as long as it is drawn, as on the canvas (see TICKETPRINTER::DESCSHOW); its
+  // height is the measuring font's all the same (the font's, whatever the text).
+  const Dimension extent =
+      widthAsDrawn ? Dimension{GETTXLEN(dc, text), SIZETEXT(std::string()).height} : SIZETEXT(text);
   const PageBox box =
       fieldText(card, designBox(elementBox(control)), spec.rotation(), spec.alignment(), extent.width, extent.height, factor);
   const TextPoint at = textReference(box, escapement);
@@ -172,7 +175,7 @@ void AUPRINTER::NUMBERSHOW(Control* control, int slot, double factor, long x, lo
 void AUPRINTER::DESCSHOW(Control* control, int slot, double factor, long x, long y) {
   auto* description = dynamic_cast<DECONTROL*>(control);
   if (!description) return;
-  drawField(description, slot, factor, SheetPoint{x, y}, description->CTEXT);
+  drawField(description, slot, factor, SheetPoint{x, y}, description->CTEXT, true);
 }
 
 void AUPRINTER::NUMBERBOX(Control* control, int slot, const SheetPoint& origin, long width, long height,

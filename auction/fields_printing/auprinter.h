@@ -60,8 +60,10 @@ class AUPRINTER : public platform::printing::PRINTER {
   std::vector<LayerPicture> layerPictures() const;
   void drawPictures(const SheetPoint& card);
   void drawCard(const SheetPoint& card, long number);
+  // A one-line field placed by the extent of the measuring font, or by its width as drawn
+  // (`widthAsDrawn`, descriptions), and drawn in the rotated font.
   void drawField(const platform::gui::Control* control, int slot, double factor, const SheetPoint& card,
-                 const std::string& text);
+                 const std::string& text, bool widthAsDrawn = false);
   // Lets the abort box's Cancel through now and then while the sheets are drawn.
   void keepResponsive();
 

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -198,7 +200,7 @@ std::string resized(std::string spec, int points, char align = 0) {
 
 // A printer font is its point size at the printer's resolution, not a screen font scaled up, in
 // the ticket and the auction printer alike: the text block's drawn font, and the extents that
-// place a right-aligned line or field. Where a right-aligned text ends does not depend on its
+// place a right-aligned line or number field (a description is placed by its width as drawn). Where a right-aligned text ends does not depend on its
 // size, only on the resolution (Int: the whole part):
 // - ticket, sample "Spring Raffle" on T301 (sheet at 0, 7.333 in; f = dpi / 300 x 2.88, the
 //   sheet drawn from 22 f in): the block TO2 ends 3 inside its box, at 300 + 330 - 3 = 627
@@ -279,12 +281,58 @@ TEST_F(AuctionPrinting, PrinterFontsAreTheirPointSizesAtThePrintersResolution) {
       };
       ASSERT_NE(find("Gala"), all.end());
       ASSERT_NE(find("Lot"), all.end());
+      int lotWidth = -1;  // as drawn
       for (const auto& job : runs->device->jobs())
-        for (const Recorded& r : job.records)
+        for (const Recorded& r : job.records) {
           if (r.kind == Recorded::Kind::Text && r.text == "Gala") {
             EXPECT_EQ(r.font.height, -c.pixels);
           }
-      EXPECT_EQ(find("Lot")->at.x(), e.description - extentAt(w->ALAYOUT[32], c.pixels, "Lot").width());
+          if (r.kind == Recorded::Kind::Text && r.text == "Lot")
+            lotWidth = QFontMetrics(platform::gdi::toQFont(r.font)).horizontalAdvance(QStringLiteral("Lot"));
+        }
+      EXPECT_EQ(find("Lot")->at.x(), e.description - lotWidth);
+    }
+  }
+}
+
+// A description laid across its card and far wider than its box is placed as the canvas places
+// it: aligned right it ends where a short text ends, centred its middle lies where a short text's
+// middle lies, aligned left it starts where a short text starts, for a line measured whole and for
+// one longer than 4,096 characters. Where the printed line ends and has its middle is worked out
+// from the point it is drawn at and its width in the font it is drawn in.
+TEST_F(AuctionPrinting, ADescriptionFarWiderThanItsBoxIsPlacedAsTheCanvasPlacesIt) {
+  AUCTION* w = card();
+  ASSERT_NE(w, nullptr);
+  w->ALAYOUT[32][72] = 'C';
+  // Where the printed description has its start, middle or end, in printer pixels.
+  const auto placeOf = [&](const std::string& text, char alignment) {
+    w->ODE[1]->CTEXT = text;
+    runs->device = std::make_shared<RecordingPrintingDevice>();
+    print(w, {.quantity = "1"});
+    std::optional<double> place;
+    for (const auto& job : runs->device->jobs())
+      for (const Recorded& r : job.records) {
+        if (r.kind != Recorded::Kind::Text || r.text.toStdString() != text) continue;
+        const double width = QFontMetricsF(platform::gdi::toQFont(r.font)).horizontalAdvance(r.text);
+        place = r.point.x() + (alignment == 'R' ? width : alignment == 'C' ? width / 2 : 0);
+      }
+    return place;
+  };
+  const auto repeated = [](const std::string& unit, size_t size) {
+    std::string out;
+    while (out.size() + unit.size() <= size) out += unit;
+    return out;
+  };
+  for (const char alignment : {'R', 'C', 'L'}) {
+    w->ALAYOUT[32][71] = alignment;
+    const std::optional<double> expected = placeOf("Lot", alignment);
+    ASSERT_TRUE(expected.has_value());
+    for (const size_t size : {1403u, 4097u}) {
+      SCOPED_TRACE(std::string("alignment ") + alignment + ", " + std::to_string(size) + " characters");
+      const std::string words = repeated("office waffle ", size);
+      const std::optional<double> place = placeOf(words + "END", alignment);
+      ASSERT_TRUE(place.has_value());
+      EXPECT_NEAR(*place, *expected, 1.0);
     }
   }
 }

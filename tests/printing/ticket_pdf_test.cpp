@@ -476,6 +476,74 @@ TEST_F(TicketPdf, ADescriptionFarLongerThanTheSheetPrintsOnlyWhatTheSheetShows) 
   }
 }
 
+// A description laid across its ticket and far wider than its box prints the part of its line
+// that lies on the sheet, where the canvas puts it: aligned right, it ends where a short text
+// ends, centred its middle lies where a short text's middle lies, aligned left it starts where a
+// short text starts. So it does for a line that is measured whole and for one longer than 4,096
+// characters, in the raffle's own face and in DejaVu Sans. A word marks the line's end, middle or
+// start; each ticket of the sheet shows it where it shows when it is the whole text.
+TEST_F(TicketPdf, ADescriptionFarWiderThanItsBoxShowsWhereTheCanvasPutsIt) {
+  TICKETS* t = openSample("T3012", "Spring Raffle");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->ODE[1], nullptr);
+  const std::string spec = t->ALAYOUT[32];
+  const auto repeated = [](const std::string& unit, size_t size) {
+    std::string out;
+    while (out.size() + unit.size() <= size) out += unit;
+    return out;
+  };
+  // Where the marker shows on each ticket of the sheet (xMin for a start, the middle for a
+  // middle, xMax for an end), in points; empty where it does not show.
+  const auto markerPlaces = [&](const std::string& text, const std::string& marker, char alignment) {
+    t->ODE[1]->CTEXT = text;
+    printRaffleRun(t, "3", 0);
+    std::vector<double> places;
+    for (int j = 1; j <= 3; ++j) {
+      const Box box = fieldBox(t, t->ODE[1], j);
+      const Box line{-1e4, box.top, 1e4, box.top + 16};
+      for (const Word& w : pdfWords(pdf)) {
+        if (w.text != marker || !line.holds(w, 2.0)) continue;
+        places.push_back(alignment == 'R' ? w.xMax : alignment == 'C' ? (w.xMin + w.xMax) / 2 : w.xMin);
+      }
+    }
+    return places;
+  };
+  for (const char* face : {"", "DejaVu Sans"}) {
+    t->ALAYOUT[32] = spec;
+    if (*face) {
+      FontSpec font = FontSpec::parse(t->ALAYOUT[32]);
+      font.face = face;
+      t->ALAYOUT[32].replace(0, kFontSpecLength, font.text());
+    }
+    t->ALAYOUT[32][72] = 'C';  // across the ticket
+    for (const char alignment : {'R', 'C', 'L'}) {
+      t->ALAYOUT[32][71] = alignment;
+      const std::string marker = alignment == 'R' ? "END" : alignment == 'C' ? "MID" : "START";
+      const std::vector<double> expected = markerPlaces(marker, marker, alignment);
+      ASSERT_EQ(expected.size(), 3u) << face << " " << alignment;
+      for (const size_t size : {1403u, 4097u}) {
+        SCOPED_TRACE(std::string(*face ? face : "the raffle's face") + ", alignment " + alignment + ", " +
+                     std::to_string(size) + " characters");
+        std::string text;
+        if (alignment == 'R') {
+          text = repeated("office waffle ", size - marker.size()) + marker;
+        } else if (alignment == 'C') {
+          // The same characters on either side of the marker, so that it stands at the middle.
+          const size_t half = (size - marker.size()) / 2;
+          text = repeated("office waffle ", half) + marker + repeated(" office waffle", half);
+        } else {
+          text = marker + repeated(" office waffle", size - marker.size());
+        }
+        ASSERT_GT(text.size(), size - 16);
+        const std::vector<double> places = markerPlaces(text, marker, alignment);
+        EXPECT_EQ(places.size(), 3u);
+        if (places.size() != 3u) continue;
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(places[j], expected[j], 0.5) << "ticket " << j + 1;
+      }
+    }
+  }
+}
+
 // The words of `page` that lie in `area`, left to right.
 std::string shownWords(const std::vector<Word>& words, int page, const Box& area) {
   std::vector<Word> across;
