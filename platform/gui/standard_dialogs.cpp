@@ -186,7 +186,10 @@ bool fontDialog(Window* owner, FontChoice& choice) {
   auto* colours = new QComboBox(&dialog);
   for (const auto& c : kFontColours) colours->addItem(QString::fromLatin1(c.name), QColor(c.r, c.g, c.b));
   auto* sample = new QLabel(QStringLiteral("AaBbYyZz"), &dialog);
-  sample->setMinimumHeight(60);
+  // The sample box keeps its size whatever size is typed: a large sample is clipped to it, so the
+  // dialog neither grows with it nor pushes OK and Cancel away.
+  sample->setFixedHeight(60);
+  sample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   sample->setAlignment(Qt::AlignCenter);
 
   // Seed.
@@ -208,9 +211,14 @@ bool fontDialog(Window* owner, FontChoice& choice) {
   } else {
     sizes->setCurrentText(QStringLiteral("10"));
   }
+  // A size that OK would refuse is not drawn: the sample keeps the last size the dialog takes.
+  int samplePixels = pointsToPixels(10);
   auto updateSample = [&] {
+    const TypedSize typed = readSize(sizes->currentText(), choice.minPoints, choice.maxPoints);
+    if (typed.refusal.empty())
+      samplePixels = std::max(1, static_cast<int>(std::lround(typed.points * kLogicalDpi / 72.0)));
     QFont f = faces->currentFont();
-    f.setPixelSize(std::max(1, pointsToPixels(std::max(1, sizes->currentText().toInt()))));
+    f.setPixelSize(samplePixels);
     f.setItalic(styles->currentIndex() % 2 == 1);
     f.setBold(styles->currentIndex() >= 2);
     f.setUnderline(underline->isChecked());

@@ -10,7 +10,9 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QPointer>
@@ -28,6 +30,7 @@
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/help_display.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/metrics.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
 #include "platform/runtime/errors.h"
@@ -350,6 +353,80 @@ TEST_F(SeamTest, FontDialogSizeTakesWhatIsTypedOrChosen) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(choice.sizeTenths, 240);
   EXPECT_EQ(choice.height, -32);
+}
+
+// Typing a size one key at a time neither grows nor moves the dialog: after each key it keeps
+// its size, OK and Cancel stay inside it and on the screen, and the sample is never drawn larger
+// than the largest size the dialog takes. With the default range "999" is a size it takes, drawn
+// clipped to the sample box; with 3 .. 74 points the sample keeps the last size in range. OK on
+// "9999" still says the size is out of range and the dialog stays open.
+TEST_F(SeamTest, FontDialogKeepsItsSizeAndButtonsWhateverSizeIsTyped) {
+  struct Range {
+    int minPoints, maxPoints;
+  };
+  for (const Range range : {Range{3, 74}, Range{1, 1638}}) {
+    SCOPED_TRACE(testing::Message() << range.minPoints << " .. " << range.maxPoints << " points");
+    test::reset();
+    FontChoice choice{"Arial", -13, 0, 400, false, false, false, 0, 0, 0};
+    choice.minPoints = range.minPoints;
+    choice.maxPoints = range.maxPoints;
+    bool stayedOpen = false;
+    test::setTestMode(false);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      const auto end = qScopeGuard([dialog] {
+        if (dialog->isVisible()) dialog->reject();
+      });
+      QComboBox* sizes = nullptr;
+      for (auto* combo : dialog->findChildren<QComboBox*>())
+        if (combo->isEditable() && !qobject_cast<QFontComboBox*>(combo)) sizes = combo;
+      ASSERT_NE(sizes, nullptr);
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+      QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+      QLabel* sample = nullptr;
+      for (auto* label : dialog->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("AaBbYyZz")) sample = label;
+      ASSERT_NE(sample, nullptr);
+
+      dialog->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      QCoreApplication::processEvents();
+      const QSize opened = dialog->size();
+      const QRect screen = dialog->screen()->availableGeometry();
+      sizes->setFocus();
+      QTest::keyClick(sizes->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+      for (const char key : std::string("9999")) {
+        QTest::keyClicks(sizes->lineEdit(), QString(QChar::fromLatin1(key)));
+        QCoreApplication::processEvents();
+        SCOPED_TRACE("after typing " + sizes->currentText().toStdString());
+        EXPECT_EQ(dialog->width(), opened.width());
+        EXPECT_EQ(dialog->height(), opened.height());
+        EXPECT_LE(sample->font().pixelSize(), pointsToPixels(range.maxPoints));
+        for (QPushButton* button : {ok, cancel}) {
+          const QRect inDialog(button->mapTo(dialog, QPoint(0, 0)), button->size());
+          const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+          EXPECT_TRUE(dialog->rect().contains(inDialog)) << button->text().toStdString();
+          EXPECT_TRUE(screen.contains(onScreen)) << button->text().toStdString();
+        }
+      }
+      EXPECT_EQ(sizes->currentText(), QStringLiteral("9999"));
+      test::answerBox(BOXREPLYOK);
+      QTest::mouseClick(ok, Qt::LeftButton);
+      stayedOpen = dialog->isVisible();
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    const bool accepted = fontDialog(nullptr, choice);
+    test::setTestMode(true);
+
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(stayedOpen) << "OK closed the dialog on a refused size";
+    ASSERT_EQ(test::boxes().size(), 1u);
+    EXPECT_EQ(test::boxes().back().title, "Font");
+    EXPECT_EQ(test::boxes().back().text, "Size must be between " + std::to_string(range.minPoints) + " and " +
+                                             std::to_string(range.maxPoints) + " points.");
+  }
 }
 
 }  // namespace
