@@ -83,6 +83,10 @@ void DesignerWindow::dropSelectionFrame(bool repaint, int grow) {
   ORECT.reset();
   ORECTT.reset();
   ORECTR.reset();
+  // The status bar shows the position of the selection of the designer in front: without its
+  // frame that one has none. A designer behind leaves the front one's position alone.
+  if (STANDARDSHELLWINDOW* s = shell(); s && s->GETACTIVECHILD() == this)
+    if (STATUSBAR* bar = s->STATUSBAR()) bar->CONTROLTEXT("");
   if (repaint) REPAINTBOUNDINGBOX(box);
 }
 

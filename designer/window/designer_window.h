@@ -105,8 +105,8 @@ class DesignerWindow : public platform::gui::OLEDATAWINDOW {
   static constexpr int kModeSwitchRepaint = 4;
   static constexpr int kHandlesRepaint = 2;
   // Destroys the selection frame and the handles there are; with repaint TRUE the window
-  // repaints the box at the frame's origin, grown by `grow` in width and height. Nothing without
-  // a frame.
+  // repaints the box at the frame's origin, grown by `grow` in width and height. The designer in
+  // front takes the selection's position off the status bar. Nothing without a frame.
   void dropSelectionFrame(bool repaint, int grow = kModeSwitchRepaint);
 
   // Whether the composition has a background picture: a picture slot (21 to 23) with layer

@@ -4,6 +4,8 @@
 // items; each keeps its own mode, and the keyboard reaches the active one's canvas.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QTest>
@@ -80,11 +82,22 @@ class DesignersTogether : public auctiontest::AuctionTest, public ::testing::Wit
     shell->TOOLBAR()->CLICK(id);
     designertest::flushEvents();
   }
-  // The user's right click at a canvas point of a designer.
-  void rightClick(DesignerWindow* w, Point p) {
+  // Where a canvas point of a designer lies in the shell's window.
+  QPoint at(DesignerWindow* w, Point p) const {
     QWidget* canvas = w->canvas();
-    const QPoint at = screen()->mapFromGlobal(canvas->mapToGlobal(toQtPoint(p, canvas->height())));
-    QTest::mouseClick(screen(), Qt::RightButton, {}, at);
+    return screen()->mapFromGlobal(canvas->mapToGlobal(toQtPoint(p, canvas->height())));
+  }
+  // The user's clicks at a canvas point of a designer.
+  void rightClick(DesignerWindow* w, Point p) {
+    QTest::mouseClick(screen(), Qt::RightButton, {}, at(w, p));
+    designertest::flushEvents();
+  }
+  void leftClick(DesignerWindow* w, Point p) {
+    QTest::mouseClick(screen(), Qt::LeftButton, {}, at(w, p));
+    designertest::flushEvents();
+  }
+  void doubleClick(DesignerWindow* w, Point p) {
+    QTest::mouseDClick(screen(), Qt::LeftButton, {}, at(w, p));
     designertest::flushEvents();
   }
   // The mode buttons 13121-13124 that are disabled, in that order.
@@ -112,6 +125,41 @@ class DesignersTogether : public auctiontest::AuctionTest, public ::testing::Wit
     for (int n = 1; n <= w->OEDIT.size(); ++n)
       if (w->OEDIT[n]) return w->OEDIT[n];
     return nullptr;
+  }
+  static Point middle(const BoundingBox& box) {
+    return Point{box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
+  }
+  // A point of a designer's canvas well away from every element (and from a frame around one);
+  // with `clickable`, one the user can click too (no scroll bar or other window over it).
+  static Point freePoint(DesignerWindow* w, bool clickable) {
+    QWidget* canvas = w->canvas();
+    for (int y = 10; y < w->NTOPY; y += 10)
+      for (int x = 10; x < w->NENDX; x += 10) {
+        bool free = !clickable ||
+                    QApplication::widgetAt(canvas->mapToGlobal(toQtPoint(Point{x, y}, canvas->height()))) == canvas;
+        for (int slot = 1; slot <= w->ALAYOUT.size() && free; ++slot)
+          if (Control* c = w->elementControl(slot)) {
+            const BoundingBox b = c->BOUNDINGBOX();
+            free = !BoundingBox{{b.origin.x - 8, b.origin.y - 8}, {b.size.width + 16, b.size.height + 16}}.contains(
+                Point{x, y});
+          }
+        if (free) return Point{x, y};
+      }
+    ADD_FAILURE() << "no free canvas point";
+    return Point{0, 0};
+  }
+  // The background picture of a designer (nullptr for none).
+  static ICONTROL* backgroundPicture(DesignerWindow* w) {
+    for (int n = 1; n <= w->OOLEO.size(); ++n)
+      if (w->OOLEO[n] && specChar(w->ALAYOUT[20 + n], 72) == 'B') return w->OOLEO[n];
+    return nullptr;
+  }
+  // The active designer switched to a mode by its toolbar button; background mode adds the
+  // background it offers when the composition has none.
+  void mode(DesignerWindow* w, int button) {
+    if (button == 13124 && !w->ISBACKGROUND()) seam::answerBox(BOXREPLYYES);
+    toolbar(button);
+    ASSERT_EQ(w->modeButton(), button);
   }
   // The designer switched to text mode while it is the active one; with `type`, a letter typed
   // into its first text block.
@@ -298,6 +346,71 @@ TEST_P(DesignersTogether, TheActiveDesignerShowsItsOwnSelection) {
   EXPECT_EQ(position(), partnerAt);
   switchTo(raffle);
   EXPECT_EQ(position(), "");
+}
+
+// Whatever drops the selection of the designer in front takes its position off the status bar
+// at once: a mode button, a click beside the frame, a double click on free canvas, the selected
+// text block deleted. The selection is made as the user makes it, with a double click on a text
+// block in select mode or on the background picture in background mode.
+TEST_P(DesignersTogether, DroppingTheSelectionTakesItsPositionOffTheStatusBar) {
+  switchTo(partner);
+  const Point free = freePoint(partner, true);
+  struct Case {
+    const char* name;
+    int from;  // the mode the selection is made in
+    std::function<void()> drop;
+    const char* shows;  // the mode text after the drop
+  };
+  const Case cases[] = {
+      {"text mode", 13121, [&] { mode(partner, 13122); }, kTextText},
+      {"preview mode", 13121, [&] { mode(partner, 13123); }, kPreviewText},
+      {"background mode", 13121, [&] { mode(partner, 13124); }, kBackgroundText},
+      {"select mode", 13124, [&] { mode(partner, 13121); }, kSelectText},
+      {"a click beside the frame", 13121, [&] { leftClick(partner, free); }, kSelectText},
+      {"a double click on free canvas", 13121, [&] { doubleClick(partner, free); }, kSelectText},
+      {"the selected block deleted", 13121,
+       [&] {
+         seam::choosePopupItem(22639);  // Delete text field
+         rightClick(partner, middle(partner->ORECT->BOUNDINGBOX()));
+       },
+       kSelectText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mode(partner, c.from);
+    Control* element = c.from == 13124 ? static_cast<Control*>(backgroundPicture(partner)) : firstBlock(partner);
+    ASSERT_NE(element, nullptr);
+    ASSERT_TRUE(element->ISVISIBLE());
+    doubleClick(partner, middle(element->BOUNDINGBOX()));
+    ASSERT_TRUE(partner->ORECT);
+    ASSERT_EQ(partner->OSELEDIT, element);
+    ASSERT_NE(position(), "");
+
+    c.drop();
+    EXPECT_FALSE(partner->ORECT);
+    EXPECT_EQ(status(), c.shows);
+    EXPECT_EQ(position(), "");
+  }
+}
+
+// A designer behind that drops its selection leaves the position of the one in front on the
+// status bar, and shows none of its own when it comes to the front.
+TEST_P(DesignersTogether, ADesignerBehindDroppingItsSelectionLeavesThePositionOfTheOneInFront) {
+  const Point free = freePoint(raffle, false);  // its handler is called: it is behind
+  const std::function<void()> drops[] = {
+      [&] { raffle->FORMVIEW(); },
+      [&] { raffle->MOUSEBUTTONDOWN(auctiontest::AuctionTest::press(free)); },
+  };
+  for (const auto& drop : drops) {
+    const auto [raffleAt, partnerAt] = selectInBoth();
+    ASSERT_EQ(shell->GETACTIVECHILD(), partner);
+    drop();
+    designertest::flushEvents();
+    ASSERT_FALSE(raffle->ORECT);
+    EXPECT_EQ(position(), partnerAt);
+    switchTo(raffle);
+    EXPECT_EQ(position(), "");
+  }
 }
 
 // The place and size of an element selected in a designer mean nothing once that designer has

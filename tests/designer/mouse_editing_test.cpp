@@ -89,12 +89,13 @@ TEST_F(MouseEditing, DoubleClickKeepsOrDropsTheSelection) {
   // A right double-click, or one in text or preview mode, changes nothing.
   w->MOUSEBUTTONDOUBLECLICK(mouse({500, 300}, kButtonRight, kButtonRight));
   EXPECT_TRUE(w->ORECT);
-  // On empty canvas: the frame goes, the selected control and the status text stay.
+  // On empty canvas: the frame and its position on the status bar go, the selected control
+  // stays.
   doubleClick({500, 300});
   EXPECT_FALSE(w->ORECT);
   EXPECT_FALSE(w->ORECTT);
   EXPECT_EQ(w->OSELEDIT, w->OTN[1]);
-  EXPECT_EQ(statusText(), "Position:   45,120  Size:   50,50");
+  EXPECT_EQ(statusText(), "");
   w->EDITFORM();
   doubleClick({60, 130});
   EXPECT_FALSE(w->ORECT);
@@ -139,12 +140,12 @@ TEST_F(MouseEditing, PressStartsAStretchAMoveOrDropsTheSelection) {
   }
   EXPECT_EQ(w->OTN[1]->BOUNDINGBOX().origin, (Point{100, 100}));
 
-  // Outside: the selection goes, the status text stays.
-  const std::string text = statusText();
+  // Outside: the selection goes, and its position on the status bar with it.
+  ASSERT_NE(statusText(), "");
   w->MOUSEBUTTONDOWN(mouse({300, 300}, kButtonLeft, kButtonLeft));
   EXPECT_FALSE(w->ORECT);
   EXPECT_EQ(w->NRECTNUM, 0);
-  EXPECT_EQ(statusText(), text);
+  EXPECT_EQ(statusText(), "");
   // Only a right press in select mode moves the insertion point.
   rightPress({300, 300});
   EXPECT_EQ(w->OADPOINT, (Point{300, 300}));
