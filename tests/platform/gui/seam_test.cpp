@@ -301,6 +301,13 @@ TEST_F(SeamTest, FontDialogIsSeededFromTheChoiceAndGivesItBack) {
   EXPECT_EQ(choice.red, 0);
 }
 
+// The Font dialog's Size box: its editable combo box that is not the face box.
+QComboBox* fontSizeBox(QDialog* dialog) {
+  for (auto* combo : dialog->findChildren<QComboBox*>())
+    if (combo->isEditable() && !qobject_cast<QFontComboBox*>(combo)) return combo;
+  return nullptr;
+}
+
 // The Size box takes what is typed as it is, without completing it to a listed size: "2" is
 // refused on OK with the range message and the dialog stays open; a size chosen from the list is
 // taken.
@@ -317,9 +324,7 @@ TEST_F(SeamTest, FontDialogSizeTakesWhatIsTypedOrChosen) {
     const auto end = qScopeGuard([dialog] {
       if (dialog->isVisible()) dialog->reject();
     });
-    QComboBox* sizes = nullptr;
-    for (auto* combo : dialog->findChildren<QComboBox*>())
-      if (combo->isEditable() && !qobject_cast<QFontComboBox*>(combo)) sizes = combo;
+    QComboBox* sizes = fontSizeBox(dialog);
     ASSERT_NE(sizes, nullptr);
     QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
 
@@ -378,9 +383,7 @@ TEST_F(SeamTest, FontDialogKeepsItsSizeAndButtonsWhateverSizeIsTyped) {
       const auto end = qScopeGuard([dialog] {
         if (dialog->isVisible()) dialog->reject();
       });
-      QComboBox* sizes = nullptr;
-      for (auto* combo : dialog->findChildren<QComboBox*>())
-        if (combo->isEditable() && !qobject_cast<QFontComboBox*>(combo)) sizes = combo;
+      QComboBox* sizes = fontSizeBox(dialog);
       ASSERT_NE(sizes, nullptr);
       auto* buttons = dialog->findChild<QDialogButtonBox*>();
       QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
