@@ -116,7 +116,11 @@ Cell foreignTo(quint8 script) {
 class FontKnowledge {
  public:
   FontKnowledge(const QFont& font, int dpiX, int dpiY, const QPaintDevice* device)
-      : font(font), dpiX(dpiX), dpiY(dpiY), metrics_(font, device), joins_(JoiningCharacters::of(font)) {
+      : font(font),
+        dpiX(dpiX),
+        dpiY(dpiY),
+        metrics_(font, device),
+        joins_(JoiningCharacters::of(device ? QFont(font, device) : font)) {
     const Scripts& table = scripts();
     for (char16_t c = 0; c < kLongCharacters; ++c) {
       const quint8 flags = joins_.flags(c);
