@@ -14,8 +14,10 @@
 //   ends inside it); and a whole 30 MB memo of short lines or of one line: opening each (preview
 //   mode, first paint), and switching it to select mode;
 // - the shipped raffle ticket with its description (a rotated, centred field) one line of 1 MB,
-//   beside the raffle as shipped: opening it, going through the four modes, and ten tickets
-//   printed to a PDF file.
+//   of words or of Windows-1252 characters in no order, beside the raffle as shipped: opening it,
+//   going through the four modes, and ten tickets printed to a PDF file;
+// - the first measure of a line of 1 MB alone, of words or of Windows-1252 characters in no order,
+//   in a font in which nothing has been measured before.
 // Most report the peak resident memory of the process while they ran.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +26,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +48,11 @@
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/long_text.h"
+#include "platform/gdi/surface.h"
 #include "platform/printing/printing_device.h"
+#include "platform/runtime/codepage.h"
 #include "platform/runtime/files.h"
 #include "printing/registration.h"
 #include "printing/tk_printer.h"
@@ -75,6 +83,26 @@ std::string longText(int kind, int kilobytes) {
   return text;
 }
 
+// About `kilobytes` KB of one line of the Windows-1252 characters that a long line may hold (those
+// below U+0590: a line with a curly quote, a dash or the euro sign is shaped whole), each as often
+// as the others, in a pseudo-random order, as UTF-8: neighbours of every kind, as in a memo that
+// holds no text.
+std::string mixedLine(int kilobytes) {
+  std::string characters;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    const char16_t c = QString::fromStdString(platform::cp1252ToUtf8(one)).at(0).unicode();
+    if (QChar::isPrint(c) && c < 0x0590) characters += one;
+  }
+  std::string line(static_cast<size_t>(kilobytes) * 1024, ' ');
+  std::uint32_t state = 2463534242u;
+  for (char& c : line) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    c = characters[state % characters.size()];
+  }
+  return platform::cp1252ToUtf8(line);
+}
+
 const int kSizes[] = {100, 1024};
 std::string longName(int kind, int kilobytes) {
   return "Long text " + std::to_string(kind) + " " + std::to_string(kilobytes);
@@ -94,8 +122,9 @@ const Hostile kHostile[] = {
     {"30 MB one line", "C901"},
 };
 
-// The raffle as shipped, and the same with its description one line of 1 MB of words.
-const char* const kDescriptionScenes[] = {"Spring Raffle", "Raffle description 1 MB"};
+// The raffle as shipped, and the same with its description one line of 1 MB of words, or of
+// Windows-1252 characters in no order.
+const char* const kDescriptionScenes[] = {"Spring Raffle", "Raffle description 1 MB", "Raffle description 1 MB mixed"};
 
 std::string spec(const std::string& head, int x, int y, int w, int h, const char* tail) {
   return ElementSpec::compose(head, x, y, w, h, tail, Padding::Zeros).text();
@@ -165,11 +194,13 @@ class Session {
       layouts.FIELDPUT("LODE", std::string(kHostile[n].name));
       layouts.FIELDPUT("TT1", longText(n == 1 ? 0 : 1, 3584));
     }
-    // The raffle with its description one line of 1 MB.
-    layouts.APPEND();
-    for (int i = 1; i <= layouts.FCOUNT(); ++i) layouts.FIELDPUT(i, raffle[i - 1]);
-    layouts.FIELDPUT("LODE", std::string(kDescriptionScenes[1]));
-    layouts.FIELDPUT("DT1", longText(1, 1024));
+    // The raffle with its description one line of 1 MB, of words or of characters in no order.
+    for (int n = 1; n <= 2; ++n) {
+      layouts.APPEND();
+      for (int i = 1; i <= layouts.FCOUNT(); ++i) layouts.FIELDPUT(i, raffle[i - 1]);
+      layouts.FIELDPUT("LODE", std::string(kDescriptionScenes[n]));
+      layouts.FIELDPUT("DT1", n == 1 ? longText(1, 1024) : mixedLine(1024));
+    }
     const int big = 30 * 1024;  // KB
     add(kHostile[4].format, kHostile[4].name);
     layouts.FIELDPUT("TO1", spec(kFont, 60, 60, 300, 200, "L"));
@@ -233,14 +264,22 @@ Session& session() {
 
 const char* const kKinds[] = {"one line without a break", "words", "short lines"};
 
+// The first iteration of a measurement is also reported alone (first_ms): what is measured once
+// and kept, such as a long line's advances in a font, is measured then.
+using Clock = std::chrono::steady_clock;
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // Opens the composition once per iteration and paints its canvas. The clock runs from the open
 // to the first paint in preview mode, or, in select mode, from the switch to select mode (where the
 // text block's edit control shows) to the paint; the peak resident memory is that of the same part.
 void measureOpening(benchmark::State& state, const std::string& formatArg, const std::string& name, bool selectMode) {
   session();  // the tables are written before the clock starts
-  double peak = 0;
+  double peak = 0, first = -1;
   for (auto _ : state) {
     std::optional<PeakMemory> memory;
+    auto start = Clock::now();
     if (selectMode)
       state.PauseTiming();
     else
@@ -253,16 +292,19 @@ void measureOpening(benchmark::State& state, const std::string& formatArg, const
     if (selectMode) {
       memory.emplace();
       state.ResumeTiming();
+      start = Clock::now();
       t->EDITLAYOUT();
       Session::settle();
     }
     t->canvas()->repaint();
+    if (first < 0) first = millisecondsSince(start);
     state.PauseTiming();
     peak = std::max(peak, memory->stop());
     session().close(t);
     state.ResumeTiming();
   }
   state.counters["peak_MB"] = peak;
+  state.counters["first_ms"] = first;
 }
 
 void BM_OpenLongTextBlock(benchmark::State& state) {
@@ -317,8 +359,9 @@ void printTenTickets(benchmark::State& state, TICKETS* t, const std::string& lea
   const char* keep = std::getenv("ADMITRON_BENCH_KEEP");
   const std::string file = keep ? (fs::path(keep) / leaf).string()
                                 : (fs::temp_directory_path() / ("admitron_bench_" + std::to_string(::getpid()) + "_" + leaf)).string();
-  double peak = 0;
+  double peak = 0, first = -1;
   for (auto _ : state) {
+    const auto start = Clock::now();
     PeakMemory memory;
     platform::printing::PRINTINGDEVICE device("");
     device.OUTPUTFILE(file);
@@ -330,9 +373,11 @@ void printTenTickets(benchmark::State& state, TICKETS* t, const std::string& lea
     if (!job.START() || t->NLEFT != 0) state.SkipWithError("the run did not print");
     job.DESTROY();
     device.DESTROY();
+    if (first < 0) first = millisecondsSince(start);
     peak = std::max(peak, memory.stop());
   }
   state.counters["peak_MB"] = peak;
+  state.counters["first_ms"] = first;
   state.counters["file_MB"] = fs::exists(file) ? fs::file_size(file) / 1e6 : 0;
   if (!keep) fs::remove(file);
   session().close(t);
@@ -360,7 +405,8 @@ void BM_SelectModeHostileComposition(benchmark::State& state) {
   measureOpening(state, std::string(scene.format) + "2", scene.name, true);
 }
 
-// The raffle with a description of 1 MB beside the raffle as shipped: opening it (preview mode,
+// The raffle with a description of 1 MB (words, or characters in no order) beside the raffle as
+// shipped: opening it (preview mode,
 // first paint); going from preview through select, text and background mode back to preview,
 // each mode painted once (the shipped raffle has no background picture: the first background
 // mode adds the empty one it offers, before the clock starts); ten tickets printed to a PDF file.
@@ -412,9 +458,30 @@ void BM_PrintLongDescription(benchmark::State& state) {
   printTenTickets(state, t, "description_" + std::to_string(state.range(0)) + ".pdf", 3);
 }
 
-BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PrintLongDescription)->ArgName("scene")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The first measure of a line of 1 MB (words, or characters in no order) in 10-point Arial on the
+// screen, as a designer's canvas makes it: each iteration in a size not measured before, so that
+// nothing the drawing layer or Qt knows of a font is at hand.
+void BM_FirstMeasureLongLine(benchmark::State& state) {
+  const bool mixed = state.range(0) == 1;
+  state.SetLabel(mixed ? "characters in no order" : "words");
+  const QString line = QString::fromStdString(mixed ? mixedLine(1024) : longText(1, 1024));
+  static int size = 13;
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::gdi::LogFont font;
+    font.faceName = "Arial";
+    font.height = -(++size);
+    const QFont qfont = platform::gdi::toQFont(font);
+    const QFontMetrics metrics(qfont);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(platform::gdi::textAdvance(metrics, qfont, nullptr, line));
+  }
+}
+
+BENCHMARK(BM_FirstMeasureLongLine)->ArgName("mixed")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintLongDescription)->ArgName("scene")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenHostileComposition)->ArgName("scene")->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SelectModeHostileComposition)->ArgName("scene")->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(2);

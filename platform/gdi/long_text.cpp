@@ -6,12 +6,15 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/gdi/joining_characters.h"
 
 namespace platform::gdi {
 namespace {
@@ -20,39 +23,13 @@ namespace {
 constexpr qsizetype kStep = 256;
 // Long texts kept measured.
 constexpr std::size_t kKept = 4;
+// Fonts (on a device) whose characters' advances and pieces are kept.
+constexpr std::size_t kKeptFonts = 8;
 // The most characters of one script Qt's text engine shapes as one run; a longer stretch it cuts
 // into runs of this length, from the stretch's start.
 constexpr qsizetype kShapedRun = 4096;
 // The characters long texts are made of (isLongText).
-constexpr char16_t kLongCharacters = 0x0590;
-
-// For each character below U+0590: how Qt's text engine tells runs of one script apart (its
-// script, 0 for one of no script of its own (common, inherited, unassigned), which goes with the
-// script around it, and whether it is a combining mark, which stays with its base), and whether it
-// stays with the character before it in a piece: a combining mark, or an invisible format
-// character (the soft hyphen), which shaping passes over, so that "f", a soft hyphen and "i" may
-// still be joined into one glyph.
-struct Scripts {
-  std::array<quint8, kLongCharacters> script{};
-  std::bitset<kLongCharacters> mark;
-  std::bitset<kLongCharacters> attached;
-};
-
-const Scripts& scripts() {
-  static const Scripts table = [] {
-    Scripts t;
-    for (char16_t c = 0; c < kLongCharacters; ++c) {
-      const QChar::Script script = QChar::script(c);
-      t.script[c] = script <= QChar::Script_Common ? 0 : static_cast<quint8>(script);
-      const QChar::Category category = QChar::category(c);
-      t.mark[c] = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-                  category == QChar::Mark_Enclosing;
-      t.attached[c] = t.mark[c] || category == QChar::Other_Format;
-    }
-    return t;
-  }();
-  return table;
-}
+constexpr char16_t kLongCharacters = kJoinableCharacters;
 
 // Pieces are a few characters long: FNV-1a over their characters.
 struct PieceHash {
@@ -64,197 +41,128 @@ struct PieceHash {
   }
 };
 
-// One of Qt's runs of a long text, [first, last), with the script of the script run going on at
-// its end (0 while there is none yet).
-struct Run {
-  qsizetype first = 0, last = 0;
-  quint8 script = 0;
+// Where characters stand in a run of Qt's: between two others, or first, with nothing before them
+// (a combining mark there has no base to go with and takes its own advance).
+enum class Where { Inside, First };
+
+// How Qt's text engine tells runs of one script apart, for each character below U+0590: its script,
+// 0 for one of no script of its own (common, inherited, unassigned), which goes with the script
+// around it, kTab for the tab, which is a run of its own; and whether it is a combining mark, which
+// stays with its base. Each script also has a bit of its own (kSharedScriptBit when there are more
+// than it has room for), so that a character can be told to belong to a run in one test.
+constexpr quint8 kTab = 0xFF;
+constexpr quint8 kTabBit = 0x80, kSharedScriptBit = 0x40;
+struct Scripts {
+  std::array<quint8, kLongCharacters> script{};
+  std::array<quint8, kLongCharacters> bit{};
+  std::bitset<kLongCharacters> mark;
+  std::array<quint8, 256> bitOfScript{};
 };
 
-// A place to take up the walk along a long text: the start of a piece of `run`, and the advance of
-// the characters before it.
-struct Place {
-  qsizetype at = 0;
-  qint64 x = 0;
-  Run run;
-};
+const Scripts& scripts() {
+  static const Scripts table = [] {
+    Scripts t;
+    quint8 nextBit = 1;
+    for (char16_t c = 0; c < kLongCharacters; ++c) {
+      const QChar::Script script = QChar::script(c);
+      const quint8 id = c == u'\t' ? kTab : script <= QChar::Script_Common ? 0 : static_cast<quint8>(script);
+      if (id != 0 && id != kTab && t.bitOfScript[id] == 0) {
+        t.bitOfScript[id] = nextBit < kSharedScriptBit ? nextBit : kSharedScriptBit;
+        if (nextBit < kSharedScriptBit) nextBit <<= 1;
+      }
+      t.script[c] = id;
+      t.bit[c] = id == kTab ? kTabBit : id == 0 ? 0 : t.bitOfScript[id];
+      const QChar::Category category = QChar::category(c);
+      t.mark[c] = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+                  category == QChar::Mark_Enclosing;
+    }
+    return t;
+  }();
+  return table;
+}
 
-// A long text measured in one font on one device. Advances are in 64ths of a pixel, the unit of
-// Qt's own, so that they add up exactly as Qt adds them.
-class MeasuredLine {
+// What the walk along a line needs of a character, in one word: its advance between two others
+// (low 32 bits) and whether that is not measured yet, how it joins its neighbours
+// (JoiningCharacters::flags), its script's bit (Scripts), whether it is a combining mark, and the
+// character itself.
+using Cell = quint64;
+constexpr Cell kAdvanceBits = 0xFFFFFFFFu;
+constexpr int kJoinShift = 32;
+constexpr int kScriptShift = 40;
+constexpr Cell kScriptBits = Cell{0xFF} << kScriptShift;
+constexpr Cell kMark = Cell{1} << 48;
+constexpr Cell kUnmeasured = Cell{1} << 49;
+constexpr int kCharacterShift = 51;
+constexpr Cell kJoinsNext = Cell{JoiningCharacters::kJoinsNextFlags} << kJoinShift;
+constexpr Cell kJoinsPrevious = Cell{JoiningCharacters::kJoinsPreviousFlags} << kJoinShift;
+constexpr Cell kAttached = Cell{JoiningCharacters::kAttached} << kJoinShift;
+// A character that is a piece of its own wherever it stands inside a run, of a known advance, has
+// none of these.
+constexpr Cell kNotAlone = kJoinsNext | kJoinsPrevious | kUnmeasured;
+
+char16_t characterOf(Cell cell) { return static_cast<char16_t>(cell >> kCharacterShift); }
+
+// The script bits of the characters that do not belong to a run of script `script` (0: none yet):
+// those of every other script and the tab's.
+Cell foreignTo(quint8 script) {
+  const quint8 own = script == 0 ? 0 : scripts().bitOfScript[script];
+  return (kScriptBits & ~(Cell{own == kSharedScriptBit ? quint8{0} : own} << kScriptShift));
+}
+
+// What is known of one font on one device, for every long text measured in it: which neighbours
+// its shaping may join (read from the font once), and the advances of the characters and pieces
+// met so far, in 64ths of a pixel, the unit of Qt's own, so that they add up exactly as Qt adds
+// them.
+class FontKnowledge {
  public:
-  MeasuredLine(const QFont& font, const QPaintDevice* device, const QString& text)
+  FontKnowledge(const QFont& font, int dpiX, int dpiY, const QPaintDevice* device)
       : font(font),
-        dpiX(device ? device->logicalDpiX() : 0),
-        dpiY(device ? device->logicalDpiY() : 0),
-        text(text),
-        metrics_(font, device) {
-    for (auto& advances : latin_) advances.fill(-1);
+        dpiX(dpiX),
+        dpiY(dpiY),
+        metrics_(font, device),
+        joins_(JoiningCharacters::of(device ? QFont(font, device) : font)) {
+    const Scripts& table = scripts();
+    for (char16_t c = 0; c < kLongCharacters; ++c) {
+      const quint8 flags = joins_.flags(c);
+      cells_[c] = Cell{flags} << kJoinShift | Cell{table.bit[c]} << kScriptShift | (table.mark[c] ? kMark : 0) |
+                  kUnmeasured | Cell{c} << kCharacterShift;
+    }
+    firstAdvances_.fill(-1);
+    // Pieces are measured between two characters that join nothing.
+    for (const char16_t c : std::u16string_view(u"anoxeuszrvcm0 ")) {
+      if (joins_.alone(c)) {
+        around_ = c;
+        break;
+      }
+    }
+    aroundWidth_[static_cast<std::size_t>(Where::Inside)] = metrics_.horizontalAdvance(QString(2, QChar(around_)));
+    aroundWidth_[static_cast<std::size_t>(Where::First)] = metrics_.horizontalAdvance(QString(QChar(around_)));
     // A tab at the line's start runs to the first tab stop.
     tabStop_ = std::max<qint64>(1, qRound64(metrics_.horizontalAdvance(QStringLiteral("\t")) * 64));
   }
 
-  QFont font;
-  int dpiX, dpiY;  // 0: the screen
-  QString text;
-  std::vector<Place> places;  // one at the first piece from every kStep-th character on
-  qint64 width = 0;
+  const QFont font;
+  const int dpiX, dpiY;  // 0: the screen
 
-  void measure() {
-    places.reserve(static_cast<std::size_t>(text.size() / kStep + 1));
-    qint64 x = 0;
-    qsizetype nextPlace = 0;
-    for (Run run = nextRun(Run{}); run.first < text.size(); run = nextRun(run)) {
-      forEachPiece(run, run.first, x, [&](qsizetype from, qsizetype, qint64 advance) {
-        if (from >= nextPlace) {
-          places.push_back(Place{from, x, run});
-          nextPlace = static_cast<qsizetype>(places.size()) * kStep;
-        }
-        x += advance;
-        return true;
-      });
-    }
-    width = x;
-  }
-
-  // Qt's run after `run`: a tab alone, else up to a tab, to the start of another script or to
-  // kShapedRun characters.
-  Run nextRun(const Run& run) const {
-    const auto* characters = reinterpret_cast<const char16_t*>(text.constData());
-    Run next{run.last, run.last, run.script};
-    if (next.first == text.size()) return next;
-    if (characters[next.first] == u'\t') {
-      next.last = next.first + 1;
-      return next;
-    }
-    const qsizetype last = std::min(text.size(), next.first + kShapedRun);
-    const Scripts& table = scripts();
-    for (; next.last < last; ++next.last) {
-      const char16_t c = characters[next.last];
-      if (c == u'\t') break;
-      const quint8 script = table.script[c];
-      if (script == 0 || script == next.script) continue;
-      if (next.script != 0 && table.mark[c]) continue;
-      if (next.script != 0 && next.last > next.first) break;
-      next.script = script;
-    }
-    return next;
-  }
-
-  // Calls f(first, last, advance) for the pieces of `run`, which starts `x` from the line's start,
-  // from its piece at `from` on, left to right, while f returns true.
-  template <class F>
-  void forEachPiece(const Run& run, qsizetype from, qint64 x, F&& f) {
-    const auto* characters = reinterpret_cast<const char16_t*>(text.constData());
-    if (characters[run.first] == u'\t') {
-      f(run.first, run.last, tabWidth(x));
-      return;
-    }
-    // The first characters of a run have nothing before them to shape with.
-    qsizetype to = groupEnd(from, run.last);
-    qint64 advance = from == run.first ? advanceOf(from, to, Where::First) : advanceOf(from, to, Where::Inside);
-    const quint8* pairs = latinPairs_.data();
-    const qint32* inside = latin_[static_cast<std::size_t>(Where::Inside)].data();
-    while (to < run.last) {
-      // Most characters are pieces of their own, apart from the next one: a single pending piece
-      // is given out as soon as the character after it is known to be one as well.
-      if (to - from == 1) {
-        qsizetype i = to;
-        for (; i + 1 < run.last; ++i) {
-          const char16_t c = characters[i], d = characters[i + 1];
-          if (c >= 256 || d >= 256 || pairs[static_cast<std::size_t>(c) << 8 | d] != kApart || inside[c] < 0) break;
-          if (!f(from, i, advance)) return;
-          from = i;
-          advance = inside[c];
-        }
-        to = i;
-      }
-      const qsizetype next = groupEnd(to, run.last);
-      const qint64 nextAdvance = advanceOf(to, next, Where::Inside);
-      if (to - from > 1 || next - to > 1) {
-        const qint64 both = together(from, next, from == run.first ? Where::First : Where::Inside);
-        if (both != advance + nextAdvance) {
-          to = next;
-          advance = both;
-          continue;
-        }
-      }
-      if (!f(from, to, advance)) return;
-      from = to;
-      to = next;
-      advance = nextAdvance;
-    }
-    f(from, to, advance);
-  }
-
- private:
-  // Where characters stand in a run of Qt's: between two others, or first, with nothing before
-  // them (a combining mark there has no base to go with and takes its own advance).
-  enum class Where { Inside, First };
-  // How a character goes with the one before it (or, after an attached one, with the one before
-  // that): measured apart, joined, or attached.
-  enum Pair : quint8 { kUnknown, kApart, kJoined, kAttached };
-
-  // The end of the group that starts at `first`: characters joined pair by pair, with those
-  // attached to them.
-  qsizetype groupEnd(qsizetype first, qsizetype last) {
-    const auto* characters = reinterpret_cast<const char16_t*>(text.constData());
-    qsizetype before = first, i = first + 1;
-    for (; i < last; ++i) {
-      const Pair pair = pairOf(characters[before], characters[i]);
-      if (pair == kApart) break;
-      if (pair == kJoined) before = i;
-    }
-    return i;
-  }
-
-  Pair pairOf(char16_t a, char16_t b) {
-    quint8* known = nullptr;
-    if (a < 256 && b < 256) {
-      known = &latinPairs_[static_cast<std::size_t>(a) << 8 | b];
-      if (*known != kUnknown) return static_cast<Pair>(*known);
-    } else {
-      known = &otherPairs_[static_cast<quint32>(a) << 16 | b];
-    }
-    if (*known == kUnknown) {
-      const char16_t pair[] = {a, b};
-      *known = scripts().attached[b] ? kAttached
-               : measured(std::u16string_view(pair, 2), Where::Inside) != advance(a, Where::Inside) + advance(b, Where::Inside)
-                   ? kJoined
-                   : kApart;
-    }
-    return static_cast<Pair>(*known);
-  }
-
-  qint64 advanceOf(qsizetype first, qsizetype last, Where where) {
-    return last - first == 1 ? advance(text.at(first).unicode(), where) : together(first, last, where);
-  }
-
-  // What characters shaped together add to a line where they stand, with another character after
-  // them: a line end or a soft hyphen inside a line takes no room, though alone it would.
-  qint64 measured(std::u16string_view piece, Where where) const {
-    const qsizetype before = where == Where::Inside ? 1 : 0;
-    QString with(static_cast<qsizetype>(piece.size()) + before + 1, u'a');
-    std::copy(piece.begin(), piece.end(), reinterpret_cast<char16_t*>(with.data()) + before);
-    const QString around(before + 1, u'a');
-    return qRound64((metrics_.horizontalAdvance(with) - metrics_.horizontalAdvance(around)) * 64);
-  }
+  const JoiningCharacters& joins() const { return joins_; }
+  const Cell* cells() const { return cells_.data(); }
+  qint64 tabStop() const { return tabStop_; }
 
   qint64 advance(char16_t c, Where where) {
-    const auto w = static_cast<std::size_t>(where);
-    if (c < 256) {
-      qint32& known = latin_[w][c];
+    if (where == Where::First) {
+      qint32& known = firstAdvances_[c];
       if (known < 0) known = static_cast<qint32>(measured(std::u16string_view(&c, 1), where));
       return known;
     }
-    const auto [found, added] = others_[w].try_emplace(c, 0);
-    if (added) found->second = static_cast<qint32>(measured(std::u16string_view(&c, 1), where));
-    return found->second;
+    Cell& cell = cells_[c];
+    if (cell & kUnmeasured) {
+      const auto advance = static_cast<quint32>(measured(std::u16string_view(&c, 1), where));
+      cell = (cell & ~(kAdvanceBits | kUnmeasured)) | advance;
+    }
+    return static_cast<qint32>(cell & kAdvanceBits);
   }
 
-  qint64 together(qsizetype first, qsizetype last, Where where) {
-    const std::u16string_view piece(reinterpret_cast<const char16_t*>(text.constData()) + first,
-                                    static_cast<std::size_t>(last - first));
+  qint64 together(std::u16string_view piece, Where where) {
     const auto w = static_cast<std::size_t>(where);
     if (piece.size() <= 4) {
       // Up to four characters make their own key, the places of missing ones U+FFFF (never in a
@@ -273,21 +181,26 @@ class MeasuredLine {
     return known.emplace(std::u16string(piece), measured(piece, where)).first->second;
   }
 
-  // A tab `x` from the line's start runs to the next tab stop, found as Qt's fixed-point
-  // arithmetic finds it: the quotient of x by the stop distance is rounded to 64ths before its
-  // whole part is taken, so a tab that starts within 1/128 of a stop distance before a stop runs
-  // on to the stop after it.
-  qint64 tabWidth(qint64 x) const {
-    const qint64 quotient = ((x << 6) + (tabStop_ >> 1)) / tabStop_;
-    return ((quotient >> 6) + 1) * tabStop_ - x;
+ private:
+  // What characters shaped together add to a line where they stand, with a character after them
+  // (a line end or a soft hyphen inside a line takes no room, though alone it would) and, inside
+  // a run, one before them.
+  qint64 measured(std::u16string_view piece, Where where) const {
+    const qsizetype before = where == Where::Inside ? 1 : 0;
+    QString with(static_cast<qsizetype>(piece.size()) + before + 1, QChar(around_));
+    std::copy(piece.begin(), piece.end(), reinterpret_cast<char16_t*>(with.data()) + before);
+    return qRound64((metrics_.horizontalAdvance(with) - aroundWidth_[static_cast<std::size_t>(where)]) * 64);
   }
 
   QFontMetricsF metrics_;
+  JoiningCharacters joins_;
+  char16_t around_ = u'a';
+  std::array<qreal, 2> aroundWidth_{};
   qint64 tabStop_ = 0;
-  // By where they stand (Where), the advances of single characters, -1 while not measured, and
-  // of groups.
-  std::array<std::array<qint32, 256>, 2> latin_{};
-  std::array<std::unordered_map<char16_t, qint32>, 2> others_;
+  std::array<Cell, kLongCharacters> cells_{};
+  // The advances of single characters first in a run (-1 while not measured), and, by where they
+  // stand (Where), of pieces.
+  std::array<qint32, kLongCharacters> firstAdvances_{};
   struct ShortPiece {
     std::uint64_t key = ~std::uint64_t{0};  // no piece's
     qint64 advance = 0;
@@ -296,9 +209,158 @@ class MeasuredLine {
   std::array<std::unordered_map<std::uint64_t, qint64>, 2> shortPieces_;
   std::array<std::array<ShortPiece, std::size_t{1} << kRecentBits>, 2> recentPieces_{};
   std::array<std::unordered_map<std::u16string, qint64, PieceHash, std::equal_to<>>, 2> pieces_;
-  // By pair of neighbours (Pair).
-  std::vector<quint8> latinPairs_ = std::vector<quint8>(256 * 256, kUnknown);
-  std::unordered_map<quint32, quint8> otherPairs_;
+};
+
+// What is known of a font on a device; the fonts met last are kept, most recent first.
+std::shared_ptr<FontKnowledge> knowledgeOf(const QFont& font, const QPaintDevice* device) {
+  thread_local std::vector<std::shared_ptr<FontKnowledge>> kept;
+  const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i]->dpiX == dpiX && kept[i]->dpiY == dpiY && kept[i]->font == font) {
+      std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return kept.front();
+    }
+  }
+  if (kept.size() == kKeptFonts) kept.pop_back();
+  kept.insert(kept.begin(), std::make_shared<FontKnowledge>(font, dpiX, dpiY, device));
+  return kept.front();
+}
+
+// A place to take up the walk along a long text: the start of a piece, the advance of the
+// characters before it, and where the walk stood there: the start of the run of Qt's the piece is
+// in, and the script of that run so far (0 while it has none).
+struct Place {
+  qsizetype at = 0;
+  qint64 x = 0;
+  qsizetype run = 0;
+  quint8 script = 0;
+};
+
+// A long text measured in one font on one device.
+class MeasuredLine {
+ public:
+  MeasuredLine(std::shared_ptr<FontKnowledge> font, const QString& text) : text(text), font_(std::move(font)) {}
+
+  QString text;
+  std::vector<Place> places;  // one at the first piece from every kStep-th character on
+  qint64 width = 0;
+
+  const FontKnowledge& font() const { return *font_; }
+
+  void measure() {
+    places.reserve(static_cast<std::size_t>(text.size() / kStep + 1));
+    width = walk(Place{}, [&](qsizetype first, qint64 x, qsizetype run, quint8 script, qsizetype, qint64) {
+      places.push_back(Place{first, x, run, script});
+      return static_cast<qsizetype>(places.size()) * kStep;
+    });
+  }
+
+  // Walks the pieces of the line from the place `from` on, left to right, and calls
+  // f(first, x, run, script, last, advance) for the first piece that starts at or after the
+  // character f named last (at first: any), until f names none (-1): the piece [first, last) starts
+  // `x` from the line's start in the run that starts at `run`, whose script was `script` so far.
+  // Gives the advance of the pieces walked.
+  //
+  // The line falls into the runs Qt shapes alone: a tab alone, else up to a tab, to the start of
+  // another script or to kShapedRun characters. A tab runs on to the next tab stop counted from the
+  // line's start. A run falls into pieces: a character with those the font's shaping may join to
+  // it (joining_characters.h), the characters attached to it and those it joins, with theirs, pair
+  // by pair. A piece first in its run is measured with nothing before it.
+  template <class F>
+  qint64 walk(const Place& from, F&& f) {
+    const auto* characters = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    const Cell* cells = font_->cells();
+    const JoiningCharacters& joins = font_->joins();
+    const Scripts& table = scripts();
+    qsizetype first = from.at, run = from.run, wanted = first;
+    qint64 x = from.x;
+    quint8 script = from.script;
+    while (first < size) {
+      if (characters[first] == u'\t') {
+        const qint64 advance = tabWidth(x);
+        if (first >= wanted && (wanted = f(first, x, first, script, first + 1, advance)) < 0) return x;
+        x += advance;
+        run = ++first;
+        continue;
+      }
+      Cell base = cells[characters[first]];
+      if (first == run) {
+        // A run's first character gives it its script, unless it has one and the character is a
+        // mark, which stays with it; its piece is measured with nothing before it.
+        const quint8 own = table.script[characters[first]];
+        if (own != 0 && !(script != 0 && (base & kMark))) script = own;
+        base |= kUnmeasured;
+      }
+      Cell foreign = foreignTo(script);
+      quint8 pieceScript = script;
+      const qsizetype limit = std::min(size, run + kShapedRun);
+      qsizetype i = first + 1;
+      for (; i < limit; ++i) {
+        if (!(base & (kNotAlone | foreign))) {
+          // Most characters are pieces of their own, of an advance known, of no script or the
+          // run's: added up without a look at their neighbours, up to the first piece f wants.
+          const qsizetype end = std::min(limit, std::max(wanted, first) + 1);
+          for (; i < end; ++i) {
+            const Cell cell = cells[characters[i]];
+            if (cell & (kNotAlone | foreign)) break;
+            x += static_cast<qint32>(base & kAdvanceBits);
+            base = cell;
+          }
+          first = i - 1;
+          if (i == limit) break;
+        }
+        const Cell cell = cells[characters[i]];
+        if (cell & foreign) {
+          const quint8 own = table.script[characterOf(cell)];
+          if (own == kTab) break;
+          if (script == 0) {
+            script = own;
+            foreign = foreignTo(script);
+          } else if (own != script && !(cell & kMark)) {
+            break;
+          }
+        }
+        if (((base & kJoinsNext) | (cell & kJoinsPrevious)) && joins.joined(characterOf(base), characterOf(cell))) {
+          base = (cell & kAttached ? base : cell) | kUnmeasured;
+          continue;
+        }
+        const qint64 advance =
+            i - first > 1 || (base & kUnmeasured) ? advanceOf(first, i, run) : static_cast<qint32>(base & kAdvanceBits);
+        if (first >= wanted && (wanted = f(first, x, run, pieceScript, i, advance)) < 0) return x;
+        x += advance;
+        first = i;
+        base = cell;
+        pieceScript = script;
+      }
+      const qint64 advance = advanceOf(first, i, run);
+      if (first >= wanted && (wanted = f(first, x, run, pieceScript, i, advance)) < 0) return x;
+      x += advance;
+      first = run = i;
+    }
+    return x;
+  }
+
+ private:
+  // The advance of the piece [first, last) of the run that starts at `run`.
+  [[gnu::noinline]] qint64 advanceOf(qsizetype first, qsizetype last, qsizetype run) {
+    const Where where = first == run ? Where::First : Where::Inside;
+    const auto* characters = reinterpret_cast<const char16_t*>(text.constData());
+    if (last - first == 1) return font_->advance(characters[first], where);
+    return font_->together(std::u16string_view(characters + first, static_cast<std::size_t>(last - first)), where);
+  }
+
+  // A tab `x` from the line's start runs to the next tab stop, found as Qt's fixed-point
+  // arithmetic finds it: the quotient of x by the stop distance is rounded to 64ths before its
+  // whole part is taken, so a tab that starts within 1/128 of a stop distance before a stop runs
+  // on to the stop after it.
+  qint64 tabWidth(qint64 x) const {
+    const qint64 stop = font_->tabStop();
+    const qint64 quotient = ((x << 6) + (stop >> 1)) / stop;
+    return ((quotient >> 6) + 1) * stop - x;
+  }
+
+  std::shared_ptr<FontKnowledge> font_;
 };
 
 // The long text measured, or null for a text that is not long. The texts measured last are kept,
@@ -307,7 +369,9 @@ MeasuredLine* measuredLine(const QFont& font, const QPaintDevice* device, const 
   if (text.size() <= kLongText) return nullptr;
   thread_local std::vector<std::unique_ptr<MeasuredLine>> kept;
   const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
-  auto sameFont = [&](const MeasuredLine& line) { return line.dpiX == dpiX && line.dpiY == dpiY && line.font == font; };
+  auto sameFont = [&](const MeasuredLine& line) {
+    return line.font().dpiX == dpiX && line.font().dpiY == dpiY && line.font().font == font;
+  };
   auto toFront = [&](std::size_t i) {
     std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return kept.front().get();
@@ -325,7 +389,7 @@ MeasuredLine* measuredLine(const QFont& font, const QPaintDevice* device, const 
   }
   if (!isLongText(text)) return nullptr;
   if (kept.size() == kKept) kept.pop_back();
-  kept.insert(kept.begin(), std::make_unique<MeasuredLine>(font, device, text));
+  kept.insert(kept.begin(), std::make_unique<MeasuredLine>(knowledgeOf(font, device), text));
   kept.front()->measure();
   return kept.front().get();
 }
@@ -334,10 +398,21 @@ MeasuredLine* measuredLine(const QFont& font, const QPaintDevice* device, const 
 
 bool isLongText(QStringView text) {
   if (text.size() <= kLongText) return false;
-  const auto* characters = reinterpret_cast<const char16_t*>(text.data());
-  char16_t highest = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) highest = std::max(highest, characters[i]);
-  return highest < kLongCharacters;
+  // Four characters at a time: a character of U+8000 or above has its top bit set, and one below
+  // that has it set once U+8000 - U+0590 is added, exactly when it is U+0590 or above (a carry into
+  // the next character happens only beside one of U+8000 or above, which tells already).
+  constexpr std::uint64_t kTop = 0x8000800080008000ull, kToTop = 0x7A707A707A707A70ull;
+  static_assert(0x8000 - kLongCharacters == 0x7A70);
+  const auto* characters = reinterpret_cast<const char*>(text.data());
+  const qsizetype words = text.size() / 4;
+  std::uint64_t any = 0;
+  for (qsizetype i = 0; i < words; ++i) {
+    std::uint64_t four;
+    std::memcpy(&four, characters + 8 * i, sizeof four);
+    any |= four | (four + kToTop);
+  }
+  for (qsizetype i = words * 4; i < text.size(); ++i) any |= text[i].unicode() >= kLongCharacters ? kTop : 0;
+  return (any & kTop) == 0;
 }
 
 int textAdvance(const QFontMetrics& metrics, const QFont& font, const QPaintDevice* device, const QString& text) {
@@ -350,39 +425,39 @@ TextStretch textStretch(const QFont& font, const QPaintDevice* device, const QSt
   if (line == nullptr) return TextStretch{0, text.size(), 0, 0, {TextRun{0, text.size(), 0}}};
   const double lowest = from * 64, highest = to * 64;
   // From the last kept place at or before `from`, piece by piece: from the first that reaches past
-  // `from` to the last that starts before `to`, in runs of Qt's.
+  // `from` to the last that starts before `to`, in runs of Qt's (the tabs among them draw nothing).
   const auto kept = std::upper_bound(line->places.begin(), line->places.end(), lowest,
                                      [](double v, const Place& place) { return v < place.x; });
   const Place place = kept == line->places.begin() ? line->places.front() : *(kept - 1);
   TextStretch stretch;
-  bool started = false, done = false;
-  qint64 x = place.x, end = 0;
-  for (Run run = place.run; run.first < text.size(); run = line->nextRun(run)) {
-    TextRun shown{-1, 0, 0};
-    line->forEachPiece(run, run.first == place.run.first ? place.at : run.first, x,
-                       [&](qsizetype first, qsizetype last, qint64 advance) {
-                         if (!started && x + advance > lowest) {
-                           started = true;
-                           stretch.first = first;
-                           stretch.start = x / 64.0;
-                           end = x;
-                         }
-                         if (started && x >= highest) {
-                           done = true;
-                           return false;
-                         }
-                         if (started) {
-                           if (shown.first < 0) shown = TextRun{first, 0, x / 64.0};
-                           shown.length = last - shown.first;
-                           stretch.length = last - stretch.first;
-                           end = x + advance;
-                         }
-                         x += advance;
-                         return true;
-                       });
+  bool started = false;
+  qint64 end = 0;
+  TextRun shown{-1, 0, 0};
+  qsizetype shownRun = -1;
+  auto showRun = [&] {
     if (shown.first >= 0 && text[shown.first] != u'\t') stretch.runs.push_back(shown);
-    if (done) break;
-  }
+  };
+  line->walk(place, [&](qsizetype first, qint64 x, qsizetype run, quint8, qsizetype last, qint64 advance) -> qsizetype {
+    if (!started && x + advance > lowest) {
+      started = true;
+      stretch.first = first;
+      stretch.start = x / 64.0;
+      end = x;
+    }
+    if (started && x >= highest) return -1;
+    if (started) {
+      if (run != shownRun) {
+        showRun();
+        shown = TextRun{first, 0, x / 64.0};
+        shownRun = run;
+      }
+      shown.length = last - shown.first;
+      stretch.length = last - stretch.first;
+      end = x + advance;
+    }
+    return last;
+  });
+  showRun();
   stretch.end = started ? end / 64.0 : 0;
   return stretch;
 }

@@ -11,20 +11,23 @@
 //   and nothing joins characters across two of them. A tab runs on to the next tab stop counted
 //   from the line's start, as Qt counts it.
 // - Within a run the fonts of this layer draw without kerning (toQFont), so characters affect
-//   each other only where the font joins them (ligatures such as "fi" and "ffi" in the DejaVu
-//   faces): two neighbours go into one piece when the font measures them otherwise together than
-//   apart (with a soft hyphen or combining mark between them, which shaping passes over), and so
-//   do two neighbouring pieces of which one is such a group. Every other character is a piece of
-//   its own, with the advance it has between two others, or at the start of a run, where it has
-//   nothing before it (a combining mark there takes its own advance).
+//   each other only where the font's tables may join them (joining_characters.h: ligatures such as
+//   "fi" and "ffi", contextual rules, marks), whatever that does to their widths: a character goes
+//   into one piece with the characters attached to it (combining marks, the soft hyphen) and with
+//   those it may join, pair by pair. Every other character is a piece of its own, with the advance
+//   it has between two others, or at the start of a run, where it has nothing before it (a
+//   combining mark there takes its own advance).
 // A stretch is drawn run by run, each from where it starts in the line. (A run of digits,
 // punctuation and marks alone, after a tab, is shaped in the line in the script of the letters
 // before it, but drawn alone in none: a mark over such a digit may land a pixel apart.)
 //
-// The last few long texts are kept measured for each font and device, with the advance of their
-// pieces up to every 256th character or so, so that the repaints of a window and the tickets of a
-// print run do not measure them again: a text handed over again (the same QString, or one with the
-// same characters) is looked up, not measured.
+// What is learnt of a font on a device (which characters it may join, the advances of characters
+// and pieces) is kept for the fonts met last and serves every line measured in them, so that
+// measuring a line costs little more than adding up its characters' advances. The last few long
+// texts are kept measured for each font and device, with the advance of their pieces up to every
+// 256th character or so, so that the repaints of a window and the tickets of a print run do not
+// measure them again: a text handed over again (the same QString, or one with the same
+// characters) is looked up, not measured.
 
 #include <QFont>
 #include <QFontMetrics>

@@ -11,9 +11,11 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/long_text.h"
 #include "platform/gdi/painter_surface.h"
 #include "platform/gdi/recording_surface.h"
 
@@ -170,10 +172,26 @@ QString repeatedTo(QString line, const QString& unit, qsizetype size) {
   return line;
 }
 
+// Every character a long line may hold (those below U+0590 but U+009C, with which Qt's measure
+// ends a text), each about four times, in a pseudo-random order: letters of every script there
+// beside each other, digits, punctuation, controls, tabs, soft hyphens and combining marks.
+QString everyCharacterInNoOrder() {
+  std::vector<char16_t> characters;
+  for (char16_t c = 0; c < 0x0590; ++c) {
+    if (c != 0x009C) characters.insert(characters.end(), 4, c);
+  }
+  std::uint32_t state = 2463534242u;
+  for (std::size_t i = characters.size(); i > 1; --i) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    std::swap(characters[i - 1], characters[state % i]);
+  }
+  return QString(reinterpret_cast<const QChar*>(characters.data()), static_cast<qsizetype>(characters.size()));
+}
+
 // Lines of about 6,000 characters that Qt shapes otherwise than character by character: with
 // ligatures, with the cut Qt makes in a run of one script at its 4,096th character falling inside
-// "ffi" (from the line's start, and from a change of script), and with tabs, which run on to the
-// next tab stop from the line's start.
+// "ffi" (from the line's start, and from a change of script), with tabs, which run on to the next
+// tab stop from the line's start, and with every character in no order.
 struct ShapedLine {
   const char* what;
   QString text;
@@ -184,6 +202,7 @@ std::vector<ShapedLine> shapedLines() {
           {"Qt's cut inside a ligature after a change of script",
            repeatedTo(QStringLiteral("\u03A9 affle "), "office waffle ", 6000)},
           {"tabs", repeatedTo("", "ab\tcd ", 6000)},
+          {"every character in no order", everyCharacterInNoOrder()},
           {"tabs beside ligatures", repeatedTo("", "fi\t\toffice\tffl ", 6000)}};
 }
 
@@ -224,6 +243,52 @@ TEST_F(Text, ALongLineMeasuresAsTheWholeLine) {
         QImage device = s.image();
         EXPECT_EQ(s.textExtent(line.text).width(), QFontMetrics(toQFont(font), &device).horizontalAdvance(line.text));
       }
+    }
+  }
+}
+
+// In Nimbus Sans as the URW fonts install it, "ff", "fi" and "fl" are joined into glyphs as wide as
+// their parts, and "ffi" and "ffl" into glyphs that are not: a long line of such words, and one
+// of them between tabs, measures at 600 dpi as Qt measures the whole line.
+TEST_F(Text, ALongLineMeasuresAsTheWholeLineWhereOnlyLongerLigaturesChangeTheWidth) {
+  const QString face = QStringLiteral("Nimbus Sans [URW ]");
+  ASSERT_TRUE(QFontDatabase::families().contains(face)) << "the URW fonts (fonts-urw-base35, scripts/setup) are missing";
+  ImageSurface s(QSize(10, 10), Qt::white, 600);
+  LogFont font;
+  font.faceName = face;
+  font.height = -100;
+  font.weight = 700;
+  font.italic = true;
+  s.setFont(font);
+  const QImage device = s.image();
+  const QFontMetricsF metrics(toQFont(font), &device);
+  auto joinedMinusParts = [&](const QString& letters) {
+    double parts = 0;
+    for (const QChar c : letters) parts += metrics.horizontalAdvance(QString(u'a') + c + u'a') - metrics.horizontalAdvance("aa");
+    return metrics.horizontalAdvance(u'a' + letters + u'a') - metrics.horizontalAdvance("aa") - parts;
+  };
+  for (const char* pair : {"ff", "fi", "fl"}) ASSERT_EQ(joinedMinusParts(pair), 0) << pair;
+  for (const char* three : {"ffi", "ffl"}) ASSERT_NE(joinedMinusParts(three), 0) << three;
+  for (const QString& line : {repeatedTo("", "Spring raffle, office waffle; ", 20000), repeatedTo("", "office\twaffle\t", 20000)}) {
+    EXPECT_EQ(s.textExtent(line).width(), QFontMetrics(toQFont(font), &device).horizontalAdvance(line));
+  }
+}
+
+// A text is long when it is longer than the long-text limit and each of its characters is below
+// U+0590, wherever one that is not stands.
+TEST_F(Text, ALongTextHasOnlyCharactersBelowU0590) {
+  const QString plain(kLongText + 7, u'a');
+  EXPECT_TRUE(isLongText(plain));
+  EXPECT_FALSE(isLongText(plain.left(kLongText)));
+  struct Case {
+    char16_t c;
+    bool isLong;
+  } cases[] = {{0x0000, true}, {0x058F, true}, {0x0590, false}, {0x07FF, false}, {0x7FFF, false}, {0x8000, false}, {0xFFFF, false}};
+  for (const Case& c : cases) {
+    for (const qsizetype at : {qsizetype{0}, qsizetype{1}, qsizetype{2}, qsizetype{3}, qsizetype{4101}, plain.size() - 3, plain.size() - 1}) {
+      QString text = plain;
+      text[at] = QChar(c.c);
+      EXPECT_EQ(isLongText(text), c.isLong) << std::hex << static_cast<int>(c.c) << " at " << std::dec << at;
     }
   }
 }

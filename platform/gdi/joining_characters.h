@@ -1,0 +1,87 @@
+#pragma once
+// Which neighbouring characters a font's shaping may treat together, read from the font's own
+// tables, so that a long line can be measured character by character wherever shaping cannot
+// join them (long_text.h).
+//
+// Qt shapes a run of text with HarfBuzz, which applies the lookups of the font's GSUB and GPOS
+// tables that its default features name (kerning is off in this layer's fonts): ligatures,
+// contextual substitutions and positionings, cursive attachment, marks. Two neighbours are
+// `joined` when a lookup could match them side by side: the components next to each other in
+// a ligature of any lookup (the discretionary ones too), and the glyphs of neighbouring places of
+// a contextual rule, of a pair or of a cursive attachment. Glyphs that substitutions make stand
+// for every character they may come from. Characters whose shaping the tables do not tell join
+// both neighbours: control characters, characters the font has no glyph for (Qt shapes them in
+// another font) and those it classes as marks (lookups may skip them). Combining marks and the
+// soft hyphen are `attached`: shaping passes over them, so they go with the characters before them
+// and do not part those around them.
+//
+// The answer is a superset of what shaping does, which is what measuring needs: a pair joined that
+// shaping keeps apart is merely measured together. A font whose tables cannot be read whole, or
+// that is shaped by other tables (AAT, Graphite) or with random alternates, joins every pair.
+
+#include <QByteArray>
+#include <QFont>
+#include <QtGlobal>
+
+#include <array>
+#include <bitset>
+#include <functional>
+#include <vector>
+
+namespace platform::gdi {
+
+// The characters known: those below U+0590, of which long texts are made.
+inline constexpr char16_t kJoinableCharacters = 0x0590;
+
+class JoiningCharacters {
+ public:
+  // A font's tables by tag ("GSUB", "GPOS", "GDEF", "morx", "Silf"; empty when it has none).
+  using Tables = std::function<QByteArray(const char* tag)>;
+
+  // Every pair joined.
+  JoiningCharacters();
+  // Of the font that Qt shapes `font`'s text with (its primary face).
+  static JoiningCharacters of(const QFont& font);
+  // From a font's tables and the glyph of each character below U+0590 (0: the font has none).
+  JoiningCharacters(const Tables& tables, const std::vector<quint32>& glyphs);
+
+  // What a character may do with its neighbours (flags): go with the one before it, join whatever
+  // comes after or before it, or join some that come after or before it.
+  enum : quint8 { kAttached = 1, kJoinsAnyNext = 2, kJoinsAnyPrevious = 4, kJoinsNext = 8, kJoinsPrevious = 16 };
+  // The flags that let a character join the next one, and the previous one.
+  static constexpr quint8 kJoinsNextFlags = kJoinsAnyNext | kJoinsNext;
+  static constexpr quint8 kJoinsPreviousFlags = kAttached | kJoinsAnyPrevious | kJoinsPrevious;
+
+  quint8 flags(char16_t c) const { return flags_[c]; }
+  // Whether shaping may treat `b`, right after `a`, together with it; an attached `b` always.
+  bool joined(char16_t a, char16_t b) const {
+    const quint8 before = flags_[a], after = flags_[b];
+    if (((before & kJoinsNextFlags) | (after & kJoinsPreviousFlags)) == 0) return false;
+    if (before & kJoinsAnyNext || after & (kJoinsAnyPrevious | kAttached)) return true;
+    return before & kJoinsNext && after & kJoinsPrevious && next_[static_cast<std::size_t>(rows_[a])][b];
+  }
+  // Whether `c` goes with the character before it.
+  bool attached(char16_t c) const { return flags_[c] & kAttached; }
+  // Whether `c` joins no neighbour and is not attached.
+  bool alone(char16_t c) const { return flags_[c] == 0; }
+  // Whether every pair is joined.
+  bool joinsEverything() const { return everything_; }
+
+ private:
+  using CharacterSet = std::bitset<kJoinableCharacters>;
+  friend class FontTablesReader;
+
+  void joinEverything();
+  // Joins every character of `first` with every character of `second` after it (with every
+  // character at all, when `first` holds them all).
+  void join(const CharacterSet& first, const CharacterSet& second);
+  // Marks the characters of `set` with `flag`.
+  void mark(const CharacterSet& set, quint8 flag);
+
+  std::array<quint8, kJoinableCharacters> flags_{};
+  std::array<qint16, kJoinableCharacters> rows_{};
+  std::vector<CharacterSet> next_;  // for a character that joins ones after it, those
+  bool everything_ = false;
+};
+
+}  // namespace platform::gdi
