@@ -9,7 +9,6 @@
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
 #include "platform/gdi/fonts.h"
-#include "platform/gdi/long_text.h"
 #include "platform/gdi/painter_surface.h"
 #include "platform/gui/drawing.h"
 #include "platform/runtime/files.h"

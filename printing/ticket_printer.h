@@ -87,10 +87,9 @@ class TICKETPRINTER : public platform::printing::PRINTER {
   void keepResponsive();
 
  private:
-  // A measuring font and its metrics, made once a run.
+  // The metrics of a measuring font, made once a run.
   struct MeasuringFont {
-    explicit MeasuringFont(const QFont& f) : font(f), metrics(f) {}
-    QFont font;
+    explicit MeasuringFont(const QFont& f) : metrics(f) {}
     QFontMetrics metrics;
   };
   // What a one-line field prints with, worked out at its first ticket.

@@ -407,16 +407,20 @@ class FontTablesReader {
       Table& t = gsub_;
       const quint16 format = t.u16(subtable);
       const qint64 coverage = t.at(subtable, t.u16(subtable + 2));
+      // Each covered glyph becomes the glyph at its place in the array whose count is at `array`.
+      const auto reachEach = [&](qint64 array) {
+        const quint16 count = t.u16(array);
+        forEachCovered(t, coverage, [&](quint16 g, quint32 i) {
+          if (originIfAny(g) && i < count) grew |= reach(t.u16(array + 2 + 2 * i), originOf(g));
+        });
+      };
       if (type == 1 && format == 1) {
         const quint16 delta = t.u16(subtable + 4);
         forEachCovered(t, coverage, [&](quint16 g, quint32) {
           if (originIfAny(g)) grew |= reach(static_cast<quint16>(g + delta), originOf(g));
         });
       } else if (type == 1 && format == 2) {
-        const quint16 count = t.u16(subtable + 4);
-        forEachCovered(t, coverage, [&](quint16 g, quint32 i) {
-          if (originIfAny(g) && i < count) grew |= reach(t.u16(subtable + 6 + 2 * i), originOf(g));
-        });
+        reachEach(subtable + 4);
       } else if (type == 2 || type == 3) {
         const quint16 count = t.u16(subtable + 4);
         forEachCovered(t, coverage, [&](quint16 g, quint32 i) {
@@ -437,11 +441,7 @@ class FontTablesReader {
       } else if (type == 8) {
         const quint16 backtracks = t.u16(subtable + 4);
         const qint64 lookaheads = subtable + 6 + 2 * backtracks;
-        const qint64 substitutes = lookaheads + 2 + 2 * t.u16(lookaheads);
-        const quint16 count = t.u16(substitutes);
-        forEachCovered(t, coverage, [&](quint16 g, quint32 i) {
-          if (originIfAny(g) && i < count) grew |= reach(t.u16(substitutes + 2 + 2 * i), originOf(g));
-        });
+        reachEach(lookaheads + 2 + 2 * t.u16(lookaheads));
       }
     });
     return grew;
