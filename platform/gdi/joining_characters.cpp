@@ -4,7 +4,11 @@
 #include <QRawFont>
 
 #include <algorithm>
-#include <initializer_list>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::gdi {
 
@@ -25,10 +29,10 @@ constexpr quint32 kDefaultFeatures[] = {
     tag("rlig"), tag("Buzz"), tag("BUZZ"), tag("calt"), tag("clig"), tag("curs"), tag("dist"), tag("liga"),
     tag("rclt")};
 
-// The most glyphs, records and offsets read in one font before it is taken for damaged.
-constexpr qint64 kBudget = 20'000'000;
 // The most rounds of following substitutions from glyph to glyph.
 constexpr int kMostRounds = 64;
+// Faces whose reading is kept.
+constexpr std::size_t kKeptReadings = 8;
 
 // Lookup flags: which glyphs a lookup passes over while matching.
 constexpr quint16 kIgnoreBaseGlyphs = 0x2, kIgnoreLigatures = 0x4, kIgnoreMarks = 0x8, kMarkFiltering = 0x10,
@@ -37,33 +41,42 @@ constexpr quint16 kIgnoreBaseGlyphs = 0x2, kIgnoreLigatures = 0x4, kIgnoreMarks 
 }  // namespace
 
 // Reads the tables of one font. Every read is bounds-checked: one outside its table, an offset
-// that goes nowhere sensible or too much work marks the font damaged, and the analysis then joins
-// every pair.
+// that goes nowhere sensible or more work than kMostReadingWork marks the font damaged, and the
+// analysis then joins every pair. The work is counted where it is done: every glyph, record and
+// offset read, every set of characters made or added to, and a join of one set of characters after
+// another as one unit for each character of the first.
 class FontTablesReader {
  public:
   using CharacterSet = JoiningCharacters::CharacterSet;
 
   FontTablesReader(const JoiningCharacters::Tables& tables, const std::vector<quint32>& glyphs)
       : gsub_(tables("GSUB")), gpos_(tables("GPOS")), gdef_(tables("GDEF")), glyphOf_(glyphs), work_(workspace()) {
-    unusual_ = !tables("Silf").isEmpty() || (gsub_.isEmpty() && !tables("morx").isEmpty());
+    // HarfBuzz shapes horizontal text by 'morx' (or 'mort') whenever a font has it, GSUB or not.
+    unusual_ = !tables("Silf").isEmpty() || !tables("morx").isEmpty() || !tables("mort").isEmpty();
   }
   ~FontTablesReader() {
     for (const quint16 g : work_.reached) work_.index[g] = -1;
     work_.reached.clear();
     work_.origins.clear();
     work_.single.clear();
+    // What a font of many glyphs needed is not kept for the next one.
+    if (work_.origins.capacity() > kKeptGlyphs) work_ = Workspace();
   }
   FontTablesReader(const FontTablesReader&) = delete;
   FontTablesReader& operator=(const FontTablesReader&) = delete;
 
+  qint64 work() const { return kMostReadingWork - budget_; }
+
   void analyse(JoiningCharacters& joins) {
     if (unusual_) return joins.joinEverything();
     joins_ = &joins;
-    CharacterSet attached, any;
+    CharacterSet any;
+    spend(kJoinableCharacters);
     for (char16_t c = 0; c < kJoinableCharacters; ++c) {
       const QChar::Category category = QChar::category(c);
-      attached[c] = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-                    category == QChar::Mark_Enclosing || category == QChar::Other_Format;
+      attached_[c] = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+                     category == QChar::Mark_Enclosing || category == QChar::Other_Format;
+      marks_[c] = category == QChar::Mark_NonSpacing;
       const quint32 glyph = c < glyphOf_.size() ? glyphOf_[c] : 0;
       if (glyph == 0 || glyph > 0xFFFF || category == QChar::Other_Control) {
         any[c] = true;
@@ -71,37 +84,27 @@ class FontTablesReader {
         addCharacter(static_cast<quint16>(glyph), c);
       }
     }
-    attached_ = attached;
     // Follow substitutions: a glyph one makes stands for every character it may come from.
     bool grew = true;
-    for (int round = 0; grew && round < kMostRounds && !damaged_; ++round) grew = followSubstitutions();
-    if (grew) damaged_ = true;
-    // Which lookups shaping may apply, and what their matches join.
-    std::vector<bool> substitutions = applied(gsub_), positionings = applied(gpos_);
+    for (int round = 0; grew && !damaged_; ++round) {
+      if (round == kMostRounds) damaged_ = true;
+      if (!damaged_) grew = followSubstitutions();
+    }
+    // The components of every ligature join, applied or not; which lookups shaping may apply, and
+    // what their matches join.
+    joinLigatures();
     quint16 passedOver = 0;
-    forEachLookup(gsub_, [&](qsizetype lookup, quint16 type, quint16 flags, qint64 subtable) {
-      const bool isApplied = lookup < static_cast<qsizetype>(substitutions.size()) && substitutions[lookup];
-      if (type == 4) joinLigatures(subtable);
-      if (!isApplied) return;
-      if (type == 5 || type == 6) joinContext(gsub_, subtable, type == 6);
-      if (type == 8) joinReverseChain(subtable);
-      if (type >= 4) passedOver |= flags;
-    });
-    forEachLookup(gpos_, [&](qsizetype lookup, quint16 type, quint16 flags, qint64 subtable) {
-      if (lookup >= static_cast<qsizetype>(positionings.size()) || !positionings[lookup]) return;
-      if (type == 2) joinPairs(subtable);
-      if (type == 3) joinCursive(subtable);
-      if (type >= 4 && type <= 6) joinMarks(subtable);
-      if (type == 7 || type == 8) joinContext(gpos_, subtable, type == 8);
-      if (type == 2 || type == 3 || type >= 7) passedOver |= flags;
-    });
+    joinApplied(gsub_, passedOver);
+    joinApplied(gpos_, passedOver);
     if (randomAlternates_) return joins.joinEverything();
     // Characters a lookup may pass over, by their glyphs' classes, join both neighbours.
-    if (passedOver & (kIgnoreMarks | kMarkFiltering | kMarkAttachmentType)) any |= ofClass(3);
-    if (passedOver & kIgnoreLigatures) any |= ofClass(2);
-    if (passedOver & kIgnoreBaseGlyphs) any |= ofClass(1);
+    if (passedOver & (kIgnoreMarks | kMarkFiltering | kMarkAttachmentType)) any |= ofGlyphClass(3);
+    if (passedOver & kIgnoreLigatures) any |= ofGlyphClass(2);
+    if (passedOver & kIgnoreBaseGlyphs) any |= ofGlyphClass(1);
     if (damaged_ || gsub_.damaged() || gpos_.damaged() || gdef_.damaged()) return joins.joinEverything();
     any &= ~attached_;
+    joins.mark(previous_, JoiningCharacters::kJoinsPrevious);
+    joins.mark(anyPrevious_, JoiningCharacters::kJoinsAnyPrevious);
     joins.mark(any, JoiningCharacters::kJoinsAnyNext | JoiningCharacters::kJoinsAnyPrevious);
     joins.mark(attached_, JoiningCharacters::kAttached);
   }
@@ -131,15 +134,17 @@ class FontTablesReader {
     bool damaged_ = false;
   };
 
-  // Spends `n` of the budget; false (and the font damaged) once it is spent.
+  // Spends `n` of the budget; false (and the font damaged, nothing spent) when not that much is left.
   bool spend(qint64 n) {
+    if (n > budget_) damaged_ = true;
+    if (damaged_) return false;
     budget_ -= n;
-    if (budget_ < 0) damaged_ = true;
-    return !damaged_;
+    return true;
   }
+  bool going(Table& t) const { return !damaged_ && !t.damaged(); }
 
-  // What a reading works on, kept for the next one in the thread (it is most of a reading's
-  // memory): by glyph, the characters it may come from.
+  // What a reading works on, kept for the next one in the thread: by glyph, the characters it may
+  // come from.
   struct Workspace {
     std::vector<qint32> index = std::vector<qint32>(0x10000, -1);  // by glyph: into origins, -1 for none
     std::vector<CharacterSet> origins;
@@ -150,6 +155,8 @@ class FontTablesReader {
     thread_local Workspace work;
     return work;
   }
+  // The most glyphs reached whose room is kept for the next reading.
+  static constexpr std::size_t kKeptGlyphs = 8192;
 
   static constexpr qint32 kNone = -1, kSeveral = -2;
 
@@ -157,6 +164,7 @@ class FontTablesReader {
   std::size_t originIndex(quint16 g) {
     qint32& index = work_.index[g];
     if (index < 0) {
+      spend(1);
       index = static_cast<qint32>(work_.origins.size());
       work_.origins.emplace_back();
       work_.single.push_back(kNone);
@@ -189,7 +197,7 @@ class FontTablesReader {
   }
   // Adds `from` to what glyph `g` may come from; whether that grew.
   bool reach(quint16 g, const CharacterSet& from) {
-    if (from.none()) return false;
+    if (!spend(2) || from.none()) return false;
     const std::size_t index = originIndex(g);
     CharacterSet& known = work_.origins[index];
     if ((from & ~known).none()) return false;
@@ -206,14 +214,14 @@ class FontTablesReader {
     const quint16 format = t.u16(coverage), count = t.u16(coverage + 2);
     if (!spend(count)) return;
     if (format == 1) {
-      for (quint16 i = 0; i < count; ++i) f(t.u16(coverage + 4 + 2 * i), static_cast<quint32>(i));
+      for (quint16 i = 0; i < count && !damaged_; ++i) f(t.u16(coverage + 4 + 2 * i), static_cast<quint32>(i));
     } else if (format == 2) {
-      for (quint16 i = 0; i < count; ++i) {
+      for (quint16 i = 0; i < count && !damaged_; ++i) {
         const qint64 record = coverage + 4 + 6 * i;
         const quint16 first = t.u16(record), last = t.u16(record + 2), index = t.u16(record + 4);
         if (last < first) return void(t.fail());
         if (!spend(last - first + 1)) return;
-        for (quint32 g = first; g <= last; ++g) f(static_cast<quint16>(g), index + (g - first));
+        for (quint32 g = first; g <= last && !damaged_; ++g) f(static_cast<quint16>(g), index + (g - first));
       }
     } else {
       t.fail();
@@ -226,38 +234,43 @@ class FontTablesReader {
     });
     return set;
   }
+
   // The characters of the reached glyphs of each class of a class definition; class 0, the glyphs
   // it does not name, is gathered when first asked for.
   struct Classes {
-    std::vector<CharacterSet> sets;  // by class
-    std::vector<bool> named;         // by reached glyph
+    std::unordered_map<quint16, CharacterSet> sets;  // by class but 0
+    std::vector<bool> named;                         // by reached glyph
+    CharacterSet zero;
     bool gatheredZero = false;
   };
+  // What making the set of a class costs (a node of a hash table).
+  static constexpr qint64 kMakingClass = 8;
   Classes classesOf(Table& t, qint64 classDef) {
     Classes classes;
-    classes.sets.resize(1);
+    spend(static_cast<qint64>(work_.reached.size() / 64 + 1));
     classes.named.assign(work_.reached.size(), false);
     auto assign = [&](quint32 g, quint16 value) {
       const qint32 index = work_.index[g];
       if (index < 0 || value == 0) return;
-      if (value >= classes.sets.size()) classes.sets.resize(value + 1u);
-      addOrigin(classes.sets[value], static_cast<std::size_t>(index));
+      const auto [set, made] = classes.sets.try_emplace(value);
+      if (made) spend(kMakingClass);
+      addOrigin(set->second, static_cast<std::size_t>(index));
       classes.named[static_cast<std::size_t>(index)] = true;
     };
     if (classDef < 0) return classes;
     const quint16 format = t.u16(classDef);
     if (format == 1) {
       const quint16 first = t.u16(classDef + 2), count = t.u16(classDef + 4);
-      if (!spend(count)) return classes;
+      if (!spend(2 * count)) return classes;
       for (quint32 i = 0; i < count && first + i <= 0xFFFF; ++i) assign(first + i, t.u16(classDef + 6 + 2 * i));
     } else if (format == 2) {
       const quint16 count = t.u16(classDef + 2);
       if (!spend(count)) return classes;
-      for (quint16 i = 0; i < count; ++i) {
+      for (quint16 i = 0; i < count && !damaged_; ++i) {
         const qint64 record = classDef + 4 + 6 * i;
         const quint16 first = t.u16(record), last = t.u16(record + 2), value = t.u16(record + 4);
         if (last < first) return t.fail(), classes;
-        if (!spend(last - first + 1)) return classes;
+        if (!spend(2 * (last - first + 1))) return classes;
         for (quint32 g = first; g <= last; ++g) assign(g, value);
       }
     } else {
@@ -267,62 +280,84 @@ class FontTablesReader {
   }
   const CharacterSet& ofClass(Classes& classes, quint16 value) {
     static const CharacterSet none;
-    if (value == 0 && !classes.gatheredZero) {
-      classes.gatheredZero = true;
-      for (std::size_t i = 0; i < classes.named.size(); ++i) {
-        if (!classes.named[i]) addOrigin(classes.sets[0], i);
+    if (value == 0) {
+      if (!classes.gatheredZero) {
+        classes.gatheredZero = true;
+        if (!spend(static_cast<qint64>(classes.named.size()))) return none;
+        for (std::size_t i = 0; i < classes.named.size(); ++i) {
+          if (!classes.named[i]) addOrigin(classes.zero, i);
+        }
       }
+      return classes.zero;
     }
-    return value < classes.sets.size() ? classes.sets[value] : none;
+    const auto found = classes.sets.find(value);
+    return found == classes.sets.end() ? none : found->second;
   }
-  // The characters whose glyphs GDEF classes as `value` (1 base, 2 ligature, 3 mark); with no
-  // GDEF, HarfBuzz classes glyphs by their characters: none is a ligature, marks are attached.
-  CharacterSet ofClass(quint16 value) {
-    if (gdef_.isEmpty()) {
+  // The characters whose glyphs are of class `value` (1 base, 2 ligature, 3 mark) as shaping
+  // classes them: by GDEF's glyph classes, or, in a font without them, a glyph a ligature makes as
+  // a ligature, one of a nonspacing mark as a mark and every other as a base.
+  CharacterSet ofGlyphClass(quint16 value) {
+    const qint64 classDef = gdef_.isEmpty() ? -1 : gdef_.at(0, gdef_.u16(4));
+    if (classDef < 0) {
       CharacterSet set;
       if (value == 1) set.set();
+      if (value == 2) set = ligaturesMake_;
+      if (value == 3) set = marks_;
       return set;
     }
-    const qint64 classDef = gdef_.at(0, gdef_.u16(4));
-    if (classDef < 0) return {};
     Classes classes = classesOf(gdef_, classDef);
     return ofClass(classes, value);
   }
 
-  // Calls f(lookup index, type, flags, subtable) for every subtable of every lookup of a GSUB or
-  // GPOS table, extension subtables resolved.
+  // The lookups of a GSUB or GPOS table: where their list is (-1: none) and how many it has.
+  qint64 lookupList(Table& t) { return t.isEmpty() ? -1 : t.at(0, t.u16(8)); }
+  quint16 lookupCount(Table& t) {
+    const qint64 list = lookupList(t);
+    return list < 0 ? 0 : t.u16(list);
+  }
+  // Calls f(type, flags, subtable) for every subtable of lookup `index` of a GSUB or GPOS table,
+  // extension subtables resolved.
   template <class F>
-  void forEachLookup(Table& t, F&& f) {
-    if (t.isEmpty()) return;
+  void forEachSubtable(Table& t, quint16 index, F&& f) {
     const bool isSubstitution = &t == &gsub_;
-    const qint64 list = t.at(0, t.u16(8));
+    const qint64 list = lookupList(t);
     if (list < 0) return;
-    const quint16 lookups = t.u16(list);
-    if (!spend(lookups)) return;
-    for (quint16 l = 0; l < lookups; ++l) {
-      const qint64 lookup = t.at(list, t.u16(list + 2 + 2 * l));
-      if (lookup < 0) return void(t.fail());
-      const quint16 type = t.u16(lookup), flags = t.u16(lookup + 2), subtables = t.u16(lookup + 4);
-      if (!spend(subtables)) return;
-      for (quint16 s = 0; s < subtables; ++s) {
-        qint64 subtable = t.at(lookup, t.u16(lookup + 6 + 2 * s));
-        quint16 subtype = type;
-        if (subtable < 0) return void(t.fail());
-        if ((isSubstitution && type == 7) || (!isSubstitution && type == 9)) {
-          subtype = t.u16(subtable + 2);
-          const quint32 offset = t.u32(subtable + 4);
-          if (subtype == type || offset == 0) return void(t.fail());
-          subtable += offset;
-        }
-        f(static_cast<qsizetype>(l), subtype, flags, subtable);
-        if (damaged_ || t.damaged()) return;
+    const qint64 lookup = t.at(list, t.u16(list + 2 + 2 * index));
+    if (lookup < 0) return void(t.fail());
+    const quint16 type = t.u16(lookup), flags = t.u16(lookup + 2), subtables = t.u16(lookup + 4);
+    if (!spend(subtables + 1)) return;
+    for (quint16 s = 0; s < subtables && going(t); ++s) {
+      qint64 subtable = t.at(lookup, t.u16(lookup + 6 + 2 * s));
+      quint16 subtype = type;
+      if (subtable < 0) return void(t.fail());
+      if ((isSubstitution && type == 7) || (!isSubstitution && type == 9)) {
+        subtype = t.u16(subtable + 2);
+        const quint32 offset = t.u32(subtable + 4);
+        if (subtype == type || offset == 0) return void(t.fail());
+        subtable += offset;
       }
+      f(subtype, flags, subtable);
     }
   }
+  // Calls f(lookup index, type, flags, subtable) for every subtable of every lookup.
+  template <class F>
+  void forEachLookup(Table& t, F&& f) {
+    const quint16 lookups = lookupCount(t);
+    if (!spend(lookups)) return;
+    for (quint16 l = 0; l < lookups && going(t); ++l) {
+      forEachSubtable(t, l, [&](quint16 type, quint16 flags, qint64 subtable) { f(l, type, flags, subtable); });
+    }
+  }
+  // Whether a subtable of `type` at `subtable` is met for the first time among `seen`: one that
+  // several lookups or offsets share is read once.
+  static bool firstMeeting(std::unordered_set<qint64>& seen, qint64 subtable, quint16 type) {
+    return seen.insert(subtable << 8 | (type & 0xFF)).second;
+  }
 
-  // Which lookups of a GSUB or GPOS table shaping may apply: those of the default features and of
-  // the features every script's language systems require, also as feature variations replace them.
-  std::vector<bool> applied(Table& t) {
+  // Which lookups of a GSUB or GPOS table shaping applies for its features: those of the default
+  // features and of the features every script's language systems require, also as feature
+  // variations replace them.
+  std::vector<bool> appliedByFeatures(Table& t) {
     std::vector<bool> lookups;
     if (t.isEmpty()) return lookups;
     const quint16 minor = t.u16(2);
@@ -380,7 +415,7 @@ class FontTablesReader {
       if (variations >= 0) {
         const quint32 records = t.u32(variations + 4);
         if (!spend(records)) return lookups;
-        for (quint32 r = 0; r < records; ++r) {
+        for (quint32 r = 0; r < records && going(t); ++r) {
           const qint64 substitution = t.at(variations, t.u32(variations + 8 + 8 * r + 4));
           if (substitution < 0) continue;
           const quint16 count = t.u16(substitution + 4);
@@ -403,7 +438,10 @@ class FontTablesReader {
   // glyph was reached from more characters.
   bool followSubstitutions() {
     bool grew = false;
-    forEachLookup(gsub_, [&](qsizetype, quint16 type, quint16, qint64 subtable) {
+    std::unordered_set<qint64> seen;
+    forEachLookup(gsub_, [&](quint16, quint16 type, quint16, qint64 subtable) {
+      if (type > 4 && type != 8) return;
+      if (!firstMeeting(seen, subtable, type)) return;
       Table& t = gsub_;
       const quint16 format = t.u16(subtable);
       const qint64 coverage = t.at(subtable, t.u16(subtable + 2));
@@ -461,11 +499,11 @@ class FontTablesReader {
       if (set < 0) return;
       const quint16 count = t.u16(set);
       if (!spend(count)) return;
-      for (quint16 k = 0; k < count; ++k) {
+      for (quint16 k = 0; k < count && !damaged_; ++k) {
         const qint64 ligature = t.at(set, t.u16(set + 2 + 2 * k));
         if (ligature < 0) continue;
         const quint16 glyph = t.u16(ligature), length = t.u16(ligature + 2);
-        if (length == 0 || !spend(length)) continue;
+        if (length == 0 || !spend(2 * length)) continue;
         components.assign(1, g);
         bool reached = true;
         for (quint16 c = 1; c < length; ++c) {
@@ -477,91 +515,162 @@ class FontTablesReader {
     });
   }
 
+  // `second` may come right after `first` in a match. A character after an attached one (a
+  // combining mark) may come after whatever the mark goes with: it joins any character before it.
+  void joinNeighbours(const CharacterSet& first, const CharacterSet& after) {
+    if (!spend(kJoiningNeighbours)) return;
+    const CharacterSet second = after & ~attached_;  // attached characters join anyway
+    if (first.none() || second.none()) return;
+    if (first.all() || (first & attached_).any()) {
+      anyPrevious_ |= second;
+      return;
+    }
+    // The same neighbours are often met again (the places of a rule of classes, the rules of a
+    // set): the pairs joined lately are looked up by content first.
+    if (!spend(kLookingUpJoined)) return;
+    if (joinedLately_.empty()) joinedLately_.resize(kJoinedLately);
+    Neighbours& lately = joinedLately_[(std::hash<CharacterSet>{}(first) * 31 + std::hash<CharacterSet>{}(second)) %
+                                       kJoinedLately];
+    if (lately.known && lately.first == first && lately.second == second) return;
+    lately = Neighbours{first, second, true};
+    if (!spend(static_cast<qint64>(first.count()))) return;
+    joins_->join(first, second);
+    previous_ |= second;
+  }
   // Neighbouring places of a match join what their glyphs come from.
   void joinSequence(const std::vector<CharacterSet>& places) {
-    for (std::size_t i = 0; i + 1 < places.size(); ++i) {
-      CharacterSet second = places[i + 1] & ~attached_;  // attached characters join anyway
-      if (places[i].any() && second.any()) joins_->join(places[i], second);
-    }
+    for (std::size_t i = 0; i + 1 < places.size() && !damaged_; ++i) joinNeighbours(places[i], places[i + 1]);
   }
 
-  void joinLigatures(qint64 subtable) {
-    std::vector<CharacterSet> places;
-    forEachLigature(subtable, [&](const std::vector<quint16>& components, quint16) {
-      places.clear();
-      for (const quint16 g : components) places.push_back(originOf(g));
-      joinSequence(places);
+  // The components of every ligature of every lookup join, applied or not (discretionary
+  // ligatures too); what the ligatures make is kept for the glyph classes shaping guesses.
+  void joinLigatures() {
+    std::unordered_set<qint64> seen;
+    forEachLookup(gsub_, [&](quint16, quint16 type, quint16, qint64 subtable) {
+      if (type != 4 || !firstMeeting(seen, subtable, type)) return;
+      forEachLigature(subtable, [&](const std::vector<quint16>& components, quint16 ligature) {
+        places_.clear();
+        for (const quint16 g : components) places_.push_back(originOf(g));
+        joinSequence(places_);
+        if (const CharacterSet* made = originIfAny(ligature)) ligaturesMake_ |= *made;
+      });
     });
   }
 
+  // The lookups of a table that shaping applies, and what their matches join: those its features
+  // apply, and those that lookups applied apply through their lookup records, at any depth.
+  void joinApplied(Table& t, quint16& passedOver) {
+    const quint16 count = lookupCount(t);
+    std::vector<bool> applied = appliedByFeatures(t);
+    applied.resize(count, false);
+    std::vector<quint16> queue;
+    for (quint16 l = 0; l < count; ++l) {
+      if (applied[l]) queue.push_back(l);
+    }
+    auto call = [&](quint16 lookup) {
+      if (lookup < count && !applied[lookup]) {
+        applied[lookup] = true;
+        queue.push_back(lookup);
+      }
+    };
+    const bool isSubstitution = &t == &gsub_;
+    std::unordered_set<qint64> seen;
+    while (!queue.empty() && going(t)) {
+      const quint16 lookup = queue.back();
+      queue.pop_back();
+      forEachSubtable(t, lookup, [&](quint16 type, quint16 flags, qint64 subtable) {
+        if (isSubstitution ? type >= 4 : type == 2 || type == 3 || type >= 7) passedOver |= flags;
+        if (!firstMeeting(seen, subtable, type)) return;
+        if (isSubstitution) {
+          if (type == 5 || type == 6) joinContext(t, subtable, type == 6, call);
+          if (type == 8) joinReverseChain(subtable);
+        } else {
+          if (type == 2) joinPairs(subtable);
+          if (type == 3) joinCursive(subtable);
+          if (type >= 4 && type <= 6) joinMarks(subtable);
+          if (type == 7 || type == 8) joinContext(t, subtable, type == 8, call);
+        }
+      });
+    }
+  }
+
   // The places of the rules of a contextual or chained contextual subtable (GSUB 5 and 6, GPOS 7
-  // and 8), in the order of the text: backtrack (stored nearest first), input, lookahead.
-  void joinContext(Table& t, qint64 subtable, bool chained) {
+  // and 8), in the order of the text: backtrack (stored nearest first), input, lookahead; and the
+  // lookups its rules apply (call(lookup index)).
+  template <class Call>
+  void joinContext(Table& t, qint64 subtable, bool chained, Call&& call) {
     const quint16 format = t.u16(subtable);
-    std::vector<CharacterSet> places;
+    // Reads `count` entries from `at` as places, through `ofEntry`; gives the place after them.
     auto readPlaces = [&](qint64 at, quint16 count, bool reversed, auto&& ofEntry) {
-      if (!spend(count)) return at;
-      std::vector<CharacterSet> read;
-      for (quint16 i = 0; i < count; ++i) read.push_back(ofEntry(t.u16(at + 2 * i)));
-      if (reversed) std::reverse(read.begin(), read.end());
-      places.insert(places.end(), read.begin(), read.end());
+      if (!spend(2 * count)) return at;
+      const std::size_t start = places_.size();
+      for (quint16 i = 0; i < count && !damaged_; ++i) places_.push_back(ofEntry(t.u16(at + 2 * i)));
+      if (reversed) std::reverse(places_.begin() + static_cast<std::ptrdiff_t>(start), places_.end());
       return at + 2 * count;
+    };
+    auto readRecords = [&](qint64 at, quint16 count) {
+      if (!spend(count)) return;
+      for (quint16 i = 0; i < count; ++i) call(t.u16(at + 4 * i + 2));
     };
     if (format == 1 || format == 2) {
       const qint64 coverage = t.at(subtable, t.u16(subtable + 2));
-      Classes backtrackClasses, inputClasses, lookaheadClasses;
+      // Class definitions, read once each however many places name them.
+      std::map<qint64, Classes> definitions;
+      Classes* backtrackClasses = nullptr;
+      Classes* inputClasses = nullptr;
+      Classes* lookaheadClasses = nullptr;
       qint64 setsAt = subtable + 4;
       if (format == 2) {
         const int classDefs = chained ? 3 : 1;
-        Classes* classes[] = {&backtrackClasses, &inputClasses, &lookaheadClasses};
+        Classes** classes[] = {&backtrackClasses, &inputClasses, &lookaheadClasses};
         for (int k = 0; k < classDefs; ++k) {
-          *classes[chained ? k : 1] = classesOf(t, t.at(subtable, t.u16(subtable + 4 + 2 * k)));
+          const qint64 classDef = t.at(subtable, t.u16(subtable + 4 + 2 * k));
+          auto found = definitions.find(classDef);
+          if (found == definitions.end()) found = definitions.emplace(classDef, classesOf(t, classDef)).first;
+          *classes[chained ? k : 1] = &found->second;
         }
         setsAt = subtable + 4 + 2 * classDefs;
       }
       const CharacterSet covered = charactersCovered(t, coverage);
       const quint16 sets = t.u16(setsAt);
       if (!spend(sets)) return;
+      auto ofGlyph = [&](quint16 g) { return originOf(g); };
+      auto byClass = [this](Classes* classes) {
+        return [this, classes](quint16 value) { return ofClass(*classes, value); };
+      };
       // Format 1 has a rule set for each covered glyph, format 2 for each class of the first glyph.
+      // A rule of no input glyphs is read as one of the first glyph alone, as shaping reads it.
       auto readSet = [&](quint16 index, const CharacterSet& first) {
         const qint64 set = t.at(subtable, t.u16(setsAt + 2 + 2 * index));
         if (set < 0 || first.none()) return;
         const quint16 rules = t.u16(set);
         if (!spend(rules)) return;
-        auto ofGlyph = [&](quint16 g) { return originOf(g); };
-        auto byClass = [this](Classes& classes) {
-          return [this, &classes](quint16 value) { return ofClass(classes, value); };
-        };
-        for (quint16 r = 0; r < rules; ++r) {
+        for (quint16 r = 0; r < rules && going(t); ++r) {
           qint64 rule = t.at(set, t.u16(set + 2 + 2 * r));
           if (rule < 0) continue;
-          places.clear();
+          places_.clear();
           if (chained) {
             const quint16 backtrack = t.u16(rule);
             rule = format == 1 ? readPlaces(rule + 2, backtrack, true, ofGlyph)
                                : readPlaces(rule + 2, backtrack, true, byClass(backtrackClasses));
             const quint16 input = t.u16(rule);
-            places.push_back(first);
-            if (input == 0) continue;
-            rule = format == 1 ? readPlaces(rule + 2, input - 1, false, ofGlyph)
-                               : readPlaces(rule + 2, input - 1, false, byClass(inputClasses));
+            places_.push_back(first);
+            const quint16 rest = input == 0 ? 0 : input - 1;
+            rule = format == 1 ? readPlaces(rule + 2, rest, false, ofGlyph)
+                               : readPlaces(rule + 2, rest, false, byClass(inputClasses));
             const quint16 lookahead = t.u16(rule);
-            if (format == 1) {
-              readPlaces(rule + 2, lookahead, false, ofGlyph);
-            } else {
-              readPlaces(rule + 2, lookahead, false, byClass(lookaheadClasses));
-            }
+            rule = format == 1 ? readPlaces(rule + 2, lookahead, false, ofGlyph)
+                               : readPlaces(rule + 2, lookahead, false, byClass(lookaheadClasses));
+            readRecords(rule + 2, t.u16(rule));
           } else {
-            const quint16 input = t.u16(rule);
-            places.push_back(first);
-            if (input == 0) continue;
-            if (format == 1) {
-              readPlaces(rule + 4, input - 1, false, ofGlyph);
-            } else {
-              readPlaces(rule + 4, input - 1, false, byClass(inputClasses));
-            }
+            const quint16 input = t.u16(rule), records = t.u16(rule + 2);
+            places_.push_back(first);
+            const quint16 rest = input == 0 ? 0 : input - 1;
+            rule = format == 1 ? readPlaces(rule + 4, rest, false, ofGlyph)
+                               : readPlaces(rule + 4, rest, false, byClass(inputClasses));
+            readRecords(rule, records);
           }
-          joinSequence(places);
+          joinSequence(places_);
         }
       };
       if (format == 1) {
@@ -569,22 +678,22 @@ class FontTablesReader {
           if (i < sets && originIfAny(g)) readSet(static_cast<quint16>(i), originOf(g));
         });
       } else {
-        for (quint16 k = 0; k < sets; ++k) {
-          readSet(k, ofClass(inputClasses, k) & covered);
-        }
+        for (quint16 k = 0; k < sets && going(t); ++k) readSet(k, ofClass(*inputClasses, k) & covered);
       }
     } else if (format == 3) {
       auto ofCoverage = [&](quint16 offset) { return charactersCovered(t, t.at(subtable, offset)); };
-      places.clear();
+      places_.clear();
       if (chained) {
         qint64 at = subtable + 2;
         at = readPlaces(at + 2, t.u16(at), true, ofCoverage);
         at = readPlaces(at + 2, t.u16(at), false, ofCoverage);
-        readPlaces(at + 2, t.u16(at), false, ofCoverage);
+        at = readPlaces(at + 2, t.u16(at), false, ofCoverage);
+        readRecords(at + 2, t.u16(at));
       } else {
-        readPlaces(subtable + 6, t.u16(subtable + 2), false, ofCoverage);
+        const qint64 records = readPlaces(subtable + 6, t.u16(subtable + 2), false, ofCoverage);
+        readRecords(records, t.u16(subtable + 4));
       }
-      joinSequence(places);
+      joinSequence(places_);
     } else {
       t.fail();
     }
@@ -593,16 +702,16 @@ class FontTablesReader {
   void joinReverseChain(qint64 subtable) {
     Table& t = gsub_;
     auto ofCoverage = [&](quint16 offset) { return charactersCovered(t, t.at(subtable, offset)); };
-    std::vector<CharacterSet> places;
+    places_.clear();
     const quint16 backtracks = t.u16(subtable + 4);
     if (!spend(backtracks)) return;
-    for (quint16 i = backtracks; i > 0; --i) places.push_back(ofCoverage(t.u16(subtable + 6 + 2 * (i - 1))));
-    places.push_back(ofCoverage(t.u16(subtable + 2)));
+    for (quint16 i = backtracks; i > 0 && !damaged_; --i) places_.push_back(ofCoverage(t.u16(subtable + 6 + 2 * (i - 1))));
+    places_.push_back(ofCoverage(t.u16(subtable + 2)));
     const qint64 lookaheads = subtable + 6 + 2 * backtracks;
     const quint16 count = t.u16(lookaheads);
     if (!spend(count)) return;
-    for (quint16 i = 0; i < count; ++i) places.push_back(ofCoverage(t.u16(lookaheads + 2 + 2 * i)));
-    joinSequence(places);
+    for (quint16 i = 0; i < count && !damaged_; ++i) places_.push_back(ofCoverage(t.u16(lookaheads + 2 + 2 * i)));
+    joinSequence(places_);
   }
 
   // A pair adjustment joins its first glyphs with their second ones (with every glyph, for pairs
@@ -611,12 +720,7 @@ class FontTablesReader {
     Table& t = gpos_;
     const quint16 format = t.u16(subtable);
     const qint64 coverage = t.at(subtable, t.u16(subtable + 2));
-    if (format == 2) {
-      CharacterSet every;
-      every.set();
-      joinSequence({charactersCovered(t, coverage), every});
-      return;
-    }
+    if (format == 2) return joinNeighbours(charactersCovered(t, coverage), everything());
     if (format != 1) return void(t.fail());
     const quint16 valueFormat1 = t.u16(subtable + 4), valueFormat2 = t.u16(subtable + 6), sets = t.u16(subtable + 8);
     const qint64 record = 2 + 2 * (std::bitset<16>(valueFormat1).count() + std::bitset<16>(valueFormat2).count());
@@ -627,29 +731,48 @@ class FontTablesReader {
       const quint16 count = t.u16(set);
       if (!spend(count)) return;
       CharacterSet second;
-      for (quint16 k = 0; k < count; ++k) second |= originOf(t.u16(set + 2 + record * k));
-      joinSequence({originOf(g), second});
+      for (quint16 k = 0; k < count; ++k) {
+        if (const qint32 index = work_.index[t.u16(set + 2 + record * k)]; index >= 0) {
+          addOrigin(second, static_cast<std::size_t>(index));
+        }
+      }
+      joinNeighbours(originOf(g), second);
     });
   }
 
   void joinCursive(qint64 subtable) {
     const CharacterSet covered = charactersCovered(gpos_, gpos_.at(subtable, gpos_.u16(subtable + 2)));
-    joinSequence({covered, covered});
+    joinNeighbours(covered, covered);
   }
 
   // Mark attachment moves a mark after any glyph; it joins only marks that are not attached.
   void joinMarks(qint64 subtable) {
-    CharacterSet every;
-    every.set();
-    joinSequence({every, charactersCovered(gpos_, gpos_.at(subtable, gpos_.u16(subtable + 2)))});
+    joinNeighbours(everything(), charactersCovered(gpos_, gpos_.at(subtable, gpos_.u16(subtable + 2))));
+  }
+
+  static const CharacterSet& everything() {
+    static const CharacterSet all = CharacterSet().set();
+    return all;
   }
 
   Table gsub_, gpos_, gdef_;
   const std::vector<quint32>& glyphOf_;
   bool unusual_ = false, damaged_ = false, randomAlternates_ = false;
   Workspace& work_;
-  qint64 budget_ = kBudget;
-  CharacterSet attached_;
+  qint64 budget_ = kMostReadingWork;
+  CharacterSet attached_, marks_;
+  CharacterSet ligaturesMake_;            // what the glyphs ligatures make come from
+  CharacterSet previous_, anyPrevious_;   // characters that join some, or any, before them
+  std::vector<CharacterSet> places_;      // of the match being read
+  struct Neighbours {
+    CharacterSet first, second;
+    bool known = false;
+  };
+  static constexpr std::size_t kJoinedLately = 509;
+  // What telling how two neighbours join costs (operations on their sets), and looking them up
+  // among those joined lately (two hashes of sets, and copies).
+  static constexpr qint64 kJoiningNeighbours = 6, kLookingUpJoined = 8;
+  std::vector<Neighbours> joinedLately_;
   JoiningCharacters* joins_ = nullptr;
 };
 
@@ -657,7 +780,9 @@ JoiningCharacters::JoiningCharacters() { joinEverything(); }
 
 JoiningCharacters::JoiningCharacters(const Tables& tables, const std::vector<quint32>& glyphs) {
   rows_.fill(-1);
-  FontTablesReader(tables, glyphs).analyse(*this);
+  FontTablesReader reader(tables, glyphs);
+  reader.analyse(*this);
+  work_ = reader.work();
 }
 
 JoiningCharacters JoiningCharacters::of(const QFont& font) {
@@ -671,7 +796,34 @@ JoiningCharacters JoiningCharacters::of(const QFont& font) {
       count != static_cast<int>(kJoinableCharacters)) {
     return JoiningCharacters();
   }
-  return JoiningCharacters([&raw](const char* name) { return raw.fontTable(name); }, glyphs);
+  // The faces read last, most recent first: a face met again at another size or on another device
+  // has the same tables and glyphs.
+  static constexpr const char* kTags[] = {"GSUB", "GPOS", "GDEF", "morx", "mort", "Silf"};
+  struct Reading {
+    std::array<QByteArray, std::size(kTags)> tables;
+    std::vector<quint32> glyphs;
+    JoiningCharacters joins;
+  };
+  thread_local std::vector<std::shared_ptr<const Reading>> kept;
+  std::array<QByteArray, std::size(kTags)> tables;
+  for (std::size_t i = 0; i < tables.size(); ++i) tables[i] = raw.fontTable(kTags[i]);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i]->glyphs == glyphs && kept[i]->tables == tables) {
+      std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return kept.front()->joins;
+    }
+  }
+  JoiningCharacters joins(
+      [&tables](const char* name) {
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+          if (std::strcmp(name, kTags[i]) == 0) return tables[i];
+        }
+        return QByteArray();
+      },
+      glyphs);
+  if (kept.size() == kKeptReadings) kept.pop_back();
+  kept.insert(kept.begin(), std::make_shared<const Reading>(Reading{std::move(tables), std::move(glyphs), joins}));
+  return joins;
 }
 
 void JoiningCharacters::joinEverything() {
@@ -686,7 +838,6 @@ void JoiningCharacters::mark(const CharacterSet& set, quint8 flag) {
 }
 
 void JoiningCharacters::join(const CharacterSet& first, const CharacterSet& second) {
-  if (first.all()) return mark(second, kJoinsAnyPrevious);
   for (std::size_t c = first._Find_first(); c < first.size(); c = first._Find_next(c)) {
     if (rows_[c] < 0) {
       rows_[c] = static_cast<qint16>(next_.size());
@@ -695,7 +846,6 @@ void JoiningCharacters::join(const CharacterSet& first, const CharacterSet& seco
     }
     next_[static_cast<std::size_t>(rows_[c])] |= second;
   }
-  for (std::size_t c = second._Find_first(); c < second.size(); c = second._Find_next(c)) flags_[c] |= kJoinsPrevious;
 }
 
 }  // namespace platform::gdi

@@ -15,9 +15,16 @@
 // soft hyphen are `attached`: shaping passes over them, so they go with the characters before them
 // and do not part those around them.
 //
+// Lookups that a contextual lookup applies through its lookup records are applied whatever
+// feature names them, at any depth. A character that a match holds right after a combining mark
+// joins whatever comes before it, as the mark goes with any base. Without glyph
+// classes in GDEF, the glyphs that ligatures make are classed as ligatures, as shaping classes them.
+//
 // The answer is a superset of what shaping does, which is what measuring needs: a pair joined that
-// shaping keeps apart is merely measured together. A font whose tables cannot be read whole, or
-// that is shaped by other tables (AAT, Graphite) or with random alternates, joins every pair.
+// shaping keeps apart is merely measured together. A font whose tables cannot be read whole or
+// would take more than kMostReadingWork to read, or that is shaped by other tables (AAT morx or
+// mort, Graphite) or with random alternates, joins every pair. The reading of a face's tables is
+// kept for the faces read last, whatever the size they are drawn at.
 
 #include <QByteArray>
 #include <QFont>
@@ -33,9 +40,13 @@ namespace platform::gdi {
 // The characters known: those below U+0590, of which long texts are made.
 inline constexpr char16_t kJoinableCharacters = 0x0590;
 
+// The most work reading a font's tables may take, in units of about one operation on a set of the
+// characters known, or one glyph, record or offset read.
+inline constexpr qint64 kMostReadingWork = 2'000'000;
+
 class JoiningCharacters {
  public:
-  // A font's tables by tag ("GSUB", "GPOS", "GDEF", "morx", "Silf"; empty when it has none).
+  // A font's tables by tag ("GSUB", "GPOS", "GDEF", "morx", "mort", "Silf"; empty when it has none).
   using Tables = std::function<QByteArray(const char* tag)>;
 
   // Every pair joined.
@@ -52,28 +63,31 @@ class JoiningCharacters {
   static constexpr quint8 kJoinsNextFlags = kJoinsAnyNext | kJoinsNext;
   static constexpr quint8 kJoinsPreviousFlags = kAttached | kJoinsAnyPrevious | kJoinsPrevious;
 
-  quint8 flags(char16_t c) const { return flags_[c]; }
+  // Characters from U+0590 up are not known: they join both neighbours.
+  quint8 flags(char16_t c) const { return c < kJoinableCharacters ? flags_[c] : kJoinsAnyNext | kJoinsAnyPrevious; }
   // Whether shaping may treat `b`, right after `a`, together with it; an attached `b` always.
   bool joined(char16_t a, char16_t b) const {
-    const quint8 before = flags_[a], after = flags_[b];
+    const quint8 before = flags(a), after = flags(b);
     if (((before & kJoinsNextFlags) | (after & kJoinsPreviousFlags)) == 0) return false;
     if (before & kJoinsAnyNext || after & (kJoinsAnyPrevious | kAttached)) return true;
     return before & kJoinsNext && after & kJoinsPrevious && next_[static_cast<std::size_t>(rows_[a])][b];
   }
   // Whether `c` goes with the character before it.
-  bool attached(char16_t c) const { return flags_[c] & kAttached; }
+  bool attached(char16_t c) const { return flags(c) & kAttached; }
   // Whether `c` joins no neighbour and is not attached.
-  bool alone(char16_t c) const { return flags_[c] == 0; }
+  bool alone(char16_t c) const { return flags(c) == 0; }
   // Whether every pair is joined.
   bool joinsEverything() const { return everything_; }
+  // The work the reading of the tables took (kMostReadingWork's units; 0 when there was none).
+  qint64 work() const { return work_; }
 
  private:
   using CharacterSet = std::bitset<kJoinableCharacters>;
   friend class FontTablesReader;
 
   void joinEverything();
-  // Joins every character of `first` with every character of `second` after it (with every
-  // character at all, when `first` holds them all).
+  // Joins every character of `first` with every character of `second` after it; the characters of
+  // `second` are marked kJoinsPrevious by the caller.
   void join(const CharacterSet& first, const CharacterSet& second);
   // Marks the characters of `set` with `flag`.
   void mark(const CharacterSet& set, quint8 flag);
@@ -82,6 +96,7 @@ class JoiningCharacters {
   std::array<qint16, kJoinableCharacters> rows_{};
   std::vector<CharacterSet> next_;  // for a character that joins ones after it, those
   bool everything_ = false;
+  qint64 work_ = 0;
 };
 
 }  // namespace platform::gdi

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QRawFont>
 
@@ -14,140 +15,33 @@
 #include <vector>
 
 #include "platform/gdi/joining_characters.h"
+#include "support/font_tables.h"
 
 using platform::gdi::JoiningCharacters;
 using platform::gdi::kJoinableCharacters;
 
 namespace {
 
-// Big-endian bytes of a table or a part of one.
-struct Bytes {
-  QByteArray data;
-  Bytes& u16(int value) {
-    data.append(static_cast<char>((value >> 8) & 0xFF)).append(static_cast<char>(value & 0xFF));
-    return *this;
-  }
-  Bytes& u32(quint32 value) { return u16(static_cast<int>(value >> 16)).u16(static_cast<int>(value & 0xFFFF)); }
-  Bytes& tag(const char* name) {
-    data.append(name, 4);
-    return *this;
-  }
-  Bytes& add(const Bytes& part) {
-    data.append(part.data);
-    return *this;
-  }
-  int size() const { return static_cast<int>(data.size()); }
-};
+using namespace font_tables;
 
 // In these tables a character's glyph is its code, so that rules are written in characters.
-Bytes coverage(const std::u16string& glyphs) {
-  Bytes b;
-  b.u16(1).u16(static_cast<int>(glyphs.size()));
-  for (const char16_t g : glyphs) b.u16(g);
-  return b;
-}
-
-// A ligature of `components` (GSUB 4).
-Bytes ligature(const std::u16string& components, int glyph) {
-  Bytes lig;
-  lig.u16(glyph).u16(static_cast<int>(components.size()));
-  for (std::size_t i = 1; i < components.size(); ++i) lig.u16(components[i]);
-  Bytes set;
-  set.u16(1).u16(4).add(lig);
-  Bytes b;
-  const int header = 8;
-  b.u16(1).u16(header + set.size()).u16(1).u16(header).add(set).add(coverage(components.substr(0, 1)));
-  return b;
-}
-
-// A chained context (GSUB 6, GPOS 8, format 3) of one glyph at each place: `backtrack` nearest
-// first, as stored.
-Bytes chainedContext(const std::u16string& backtrack, const std::u16string& input, const std::u16string& lookahead) {
-  const int header = 2 + 3 * 2 + 2 * static_cast<int>(backtrack.size() + input.size() + lookahead.size()) + 2;
-  Bytes b, coverages;
-  b.u16(3);
-  for (const std::u16string* places : {&backtrack, &input, &lookahead}) {
-    b.u16(static_cast<int>(places->size()));
-    for (const char16_t g : *places) {
-      b.u16(header + coverages.size());
-      coverages.add(coverage(std::u16string(1, g)));
-    }
-  }
-  return b.u16(0).add(coverages);
-}
-
-// `from` becomes `to` (GSUB 1, format 2).
-Bytes single(char16_t from, int to) {
-  return Bytes().u16(2).u16(8).u16(1).u16(to).add(coverage(std::u16string(1, from)));
-}
-
-// `first` then `second` moved apart (GPOS 2, format 1, an advance).
-Bytes pair(char16_t first, char16_t second) {
-  Bytes set;
-  set.u16(1).u16(second).u16(-50 & 0xFFFF);
-  Bytes b;
-  b.u16(1).u16(12 + set.size()).u16(4).u16(0).u16(1).u16(12);
-  return b.add(set).add(coverage(std::u16string(1, first)));
-}
-
-// A subtable of `type` behind an extension subtable (GSUB 7).
-Bytes extension(int type, const Bytes& subtable) { return Bytes().u16(1).u16(type).u32(8).add(subtable); }
-
-struct Lookup {
-  int type;
-  int flags;
-  Bytes subtable;
-};
-struct Feature {
-  const char* tag;
-  std::vector<int> lookups;
-};
-
-// A GSUB or GPOS table: one script whose default language system has every feature.
-QByteArray layoutTable(const std::vector<Feature>& features, const std::vector<Lookup>& lookups) {
-  Bytes language;
-  language.u16(0).u16(0xFFFF).u16(static_cast<int>(features.size()));
-  for (std::size_t i = 0; i < features.size(); ++i) language.u16(static_cast<int>(i));
-  Bytes scripts;
-  scripts.u16(1).tag("DFLT").u16(8).u16(4).u16(0).add(language);
-
-  Bytes featureList, featureTables;
-  const int featureHeader = 2 + 6 * static_cast<int>(features.size());
-  featureList.u16(static_cast<int>(features.size()));
-  for (const Feature& f : features) {
-    featureList.tag(f.tag).u16(featureHeader + featureTables.size());
-    featureTables.u16(0).u16(static_cast<int>(f.lookups.size()));
-    for (const int l : f.lookups) featureTables.u16(l);
-  }
-  featureList.add(featureTables);
-
-  Bytes lookupList, lookupTables;
-  const int lookupHeader = 2 + 2 * static_cast<int>(lookups.size());
-  lookupList.u16(static_cast<int>(lookups.size()));
-  for (const Lookup& l : lookups) {
-    lookupList.u16(lookupHeader + lookupTables.size());
-    lookupTables.u16(l.type).u16(l.flags).u16(1).u16(8).add(l.subtable);
-  }
-  lookupList.add(lookupTables);
-
-  Bytes table;
-  table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + featureList.size());
-  return table.add(scripts).add(featureList).add(lookupList).data;
-}
-
-// A GDEF table classing `marks` as marks and every other glyph below U+0590 as a base.
-QByteArray gdefWithMarks(const std::u16string& marks) {
-  Bytes classes;
-  classes.u16(1).u16(0).u16(kJoinableCharacters);
-  for (char16_t g = 0; g < kJoinableCharacters; ++g) classes.u16(marks.find(g) == std::u16string::npos ? 1 : 3);
-  return Bytes().u16(1).u16(0).u16(12).u16(0).u16(0).u16(0).add(classes).data;
-}
+Glyphs g(const std::u16string& characters) { return Glyphs(characters.begin(), characters.end()); }
 
 // Every character's glyph is its code, but for those of `missing`.
 std::vector<quint32> glyphs(const std::u16string& missing = u"") {
   std::vector<quint32> g(kJoinableCharacters);
   for (char16_t c = 0; c < kJoinableCharacters; ++c) g[c] = missing.find(c) == std::u16string::npos ? c : 0;
   return g;
+}
+
+// Installed fonts are read through Qt's font database, which needs an application.
+void withApplication() {
+  if (QGuiApplication::instance() == nullptr) {
+    static int argc = 1;
+    static char name[] = "gdi_joining_test";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+  }
 }
 
 JoiningCharacters joinsOf(const std::map<std::string, QByteArray>& tables, const std::u16string& missing = u"") {
@@ -175,28 +69,28 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
   } cases[] = {
       {"no tables", {}, {}, {u"ab", u"ff", u"fi", u"xy"}},
       {"a ligature",
-       {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(u"ffi", 1500)}})}},
+       {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(g(u"ffi"), 1500)}})}},
        {u"ff", u"fi"},
        {u"if", u"fl", u"af"}},
       {"a discretionary ligature",
-       {{"GSUB", layoutTable({{"dlig", {0}}}, {{4, 0, ligature(u"st", 1500)}})}},
+       {{"GSUB", layoutTable({{"dlig", {0}}}, {{4, 0, ligature(g(u"st"), 1500)}})}},
        {u"st"},
        {u"ts"}},
       {"a contextual rule",
-       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(u"xw", u"y", u"z")}})}},
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"xw"), g(u"y"), g(u"z"))}})}},
        {u"wx", u"xy", u"yz"},
        {u"xw", u"wy", u"xz", u"yx", u"zy"}},
       {"a contextual rule of a feature left off",
-       {{"GSUB", layoutTable({{"smcp", {0}}}, {{6, 0, chainedContext(u"x", u"y", u"z")}})}},
+       {{"GSUB", layoutTable({{"smcp", {0}}}, {{6, 0, chainedContext(g(u"x"), g(u"y"), g(u"z"))}})}},
        {},
        {u"xy", u"yz"}},
       {"a ligature of a glyph a substitution makes",
        {{"GSUB", layoutTable({{"ccmp", {0}}, {"liga", {1}}},
-                             {{1, 0, single(u'a', 1500)}, {4, 0, ligature(std::u16string{char16_t{1500}, u'b'}, 1501)}})}},
+                             {{1, 0, single(u'a', 1500)}, {4, 0, ligature({1500, u'b'}, 1501)}})}},
        {u"ab"},
        {u"ba", u"bb"}},
       {"a ligature behind an extension",
-       {{"GSUB", layoutTable({{"liga", {0}}}, {{7, 0, extension(4, ligature(u"gh", 1500))}})}},
+       {{"GSUB", layoutTable({{"liga", {0}}}, {{7, 0, extension(4, ligature(g(u"gh"), 1500))}})}},
        {u"gh"},
        {u"hg"}},
       {"a kerning pair", {{"GPOS", layoutTable({{"kern", {0}}}, {{2, 0, pair(u'T', u'o')}})}}, {}, {u"To"}},
@@ -205,13 +99,43 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
        {u"To"},
        {u"oT"}},
       {"a cursive attachment",
-       {{"GPOS", layoutTable({{"curs", {0}}}, {{3, 0, Bytes().u16(1).u16(6).u16(0).add(coverage(u"k"))}})}},
+       {{"GPOS", layoutTable({{"curs", {0}}}, {{3, 0, Bytes().u16(1).u16(6).u16(0).add(coverage(g(u"k")))}})}},
        {u"kk"},
        {u"kl"}},
       {"a ligature that passes over marks",
-       {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 8, ligature(u"ki", 1500)}})}, {"GDEF", gdefWithMarks(u"^")}},
+       {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 8, ligature(g(u"ki"), 1500)}})}, {"GDEF", gdefWithMarks(g(u"^"))}},
        {u"ki", u"a^", u"^a"},
        {u"ab"}},
+      {"lookups that contextual lookups apply, at any depth",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({}, g(u"x"), {}, {{0, 1}})},
+                                               {6, 0, chainedContext({}, g(u"x"), g(u"y"), {{0, 2}})},
+                                               {1, 0, single(u'x', u'W')}})}},
+       {u"xy"},
+       {u"yx", u"ax"}},
+      {"a pair adjustment a contextual lookup applies",
+       {{"GPOS", layoutTable({{"dist", {0}}}, {{8, 0, chainedContext({}, g(u"x"), {}, {{0, 1}})}, {2, 0, pair(u'x', u'y')}})}},
+       {u"xy"},
+       {u"yx"}},
+      {"lookups that only a contextual lookup of a feature left off applies",
+       {{"GSUB", layoutTable({{"smcp", {0}}}, {{6, 0, chainedContext({}, g(u"x"), {}, {{0, 1}})},
+                                               {6, 0, chainedContext({}, g(u"x"), g(u"y"))}})}},
+       {},
+       {u"xy"}},
+      {"a context after a combining mark, which goes with any base",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"\u0301"), g(u"x"), {})}})}},
+       {u"ax", u"bx"},
+       {u"xa", u"ab"}},
+      {"a lookup that passes over ligatures, in a font without glyph classes",
+       {{"GSUB", layoutTable({{"liga", {0}}, {"calt", {1}}},
+                             {{4, 0, ligature(g(u"fi"), 1500)}, {6, 4, chainedContext({}, g(u"x"), g(u"y"))}})}},
+       {u"xf", u"iy", u"af", u"ia", u"xy"},
+       {u"ab", u"yx"}},
+      {"a lookup that passes over ligatures, in a font whose glyph classes make no ligature",
+       {{"GSUB", layoutTable({{"liga", {0}}, {"calt", {1}}},
+                             {{4, 0, ligature(g(u"fi"), 1500)}, {6, 4, chainedContext({}, g(u"x"), g(u"y"))}})},
+        {"GDEF", gdefWithMarks({})}},
+       {u"fi", u"xy"},
+       {u"xf", u"af", u"iy"}},
       {"controls, characters without a glyph, combining marks",
        {},
        {u"a\r", u"\ra", u"aq", u"qa", u"a\u0301", u"a\u00AD"},
@@ -235,17 +159,19 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
 // A font whose tables cannot be read whole, that is shaped by other tables than these, or that
 // picks alternates at random joins every pair.
 TEST(JoiningCharacters, WhatCannotBeToldJoinsEverything) {
-  QByteArray beyond = layoutTable({{"liga", {0}}}, {{4, 0, ligature(u"ffi", 1500)}});
+  QByteArray beyond = layoutTable({{"liga", {0}}}, {{4, 0, ligature(g(u"ffi"), 1500)}});
   beyond[beyond.size() - 4] = '\x7F';  // the last coverage's glyph count: far past the table's end
   const std::map<std::string, QByteArray> cases[] = {
       {{"GSUB", beyond}},
-      {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(u"ffi", 1500)}}).left(40)}},
+      {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(g(u"ffi"), 1500)}}).left(40)}},
       {{"Silf", "graphite"}},
       {{"morx", "apple"}},
-      {{"GSUB", layoutTable({{"rand", {0}}}, {{3, 0, Bytes().u16(1).u16(6).u16(0).add(coverage(u"a"))}})}},
+      {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(g(u"ffi"), 1500)}})}, {"morx", "apple"}},
+      {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(g(u"ffi"), 1500)}})}, {"mort", "apple"}},
+      {{"GSUB", layoutTable({{"rand", {0}}}, {{3, 0, Bytes().u16(1).u16(6).u16(0).add(coverage(g(u"a")))}})}},
   };
   for (const auto& tables : cases) {
-    SCOPED_TRACE(tables.begin()->first);
+    SCOPED_TRACE(tables.rbegin()->first);
     const JoiningCharacters joins = joinsOf(tables);
     EXPECT_TRUE(joins.joinsEverything());
     EXPECT_TRUE(joins.joined(u'a', u'b'));
@@ -255,12 +181,7 @@ TEST(JoiningCharacters, WhatCannotBeToldJoinsEverything) {
 // The tables of installed fonts, cut short or with bytes changed here and there, are read within
 // their bounds (the sanitizers watch) and in bounded time.
 TEST(JoiningCharacters, DamagedTablesAreReadWithinTheirBounds) {
-  if (QGuiApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char name[] = "gdi_joining_test";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-  }
+  withApplication();
   std::uint32_t state = 88172645u;
   auto next = [&state] {
     state ^= state << 13, state ^= state >> 17, state ^= state << 5;
@@ -292,6 +213,62 @@ TEST(JoiningCharacters, DamagedTablesAreReadWithinTheirBounds) {
       const JoiningCharacters joins([&](const char* name) { return tables.count(name) ? tables[name] : QByteArray(); },
                                     glyphs);
       EXPECT_TRUE(joins.joined(u'a', u'\u0301'));  // a combining mark goes with its base whatever the tables hold
+    }
+  }
+}
+
+// Characters from U+0590 up, which no long text holds, are not told apart: asked about, they join
+// both neighbours.
+TEST(JoiningCharacters, CharactersFromU0590UpJoinBothNeighbours) {
+  const JoiningCharacters joins = joinsOf({{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(g(u"fi"), 1500)}})}});
+  for (const char16_t c : {char16_t{0x0590}, char16_t{0x05D0}, char16_t{0x2026}, char16_t{0xFFFF}}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_TRUE(joins.joined(u'a', c));
+    EXPECT_TRUE(joins.joined(c, u'a'));
+    EXPECT_TRUE(joins.joined(c, c));
+    EXPECT_FALSE(joins.alone(c));
+    EXPECT_FALSE(joins.attached(c));
+  }
+  EXPECT_TRUE(joins.alone(u'a'));
+}
+
+// Reading a font's tables costs the work it really does: a subtable that many lookups or offsets
+// point to is read once, a rule met again costs little, and tables that would take more than the
+// bound join every pair once it is reached. Installed faces read well within it.
+TEST(JoiningCharacters, ReadingCostsTheWorkReallyDoneUpToABound) {
+  std::vector<int> covered;
+  for (int c = 0x20; c < 0x7F; ++c) covered.push_back(c);
+  auto classZero = [&](int copies) {
+    return joinsOf({{"GSUB", layoutTable({{"liga", {0}}}, {{5, 0, contextOfClassZero(covered, 1000, 64), copies}})}});
+  };
+  const JoiningCharacters once = classZero(1), shared = classZero(20);
+  EXPECT_FALSE(once.joinsEverything());
+  EXPECT_LT(once.work(), platform::gdi::kMostReadingWork / 2);
+  EXPECT_LT(shared.work(), once.work() + 100);
+  for (char16_t a = 0; a < kJoinableCharacters; ++a) {
+    for (const char16_t b : {u'a', u'x', u'\u00E9', u'\u0416'}) ASSERT_EQ(shared.joined(a, b), once.joined(a, b)) << static_cast<int>(a) << " " << static_cast<int>(b);
+  }
+
+  std::vector<Bytes> distinct;
+  for (int k = 0; k < 60; ++k) {
+    covered.push_back(0x100 + k);
+    distinct.push_back(contextOfClassZero(covered, 1000, 64));
+  }
+  const JoiningCharacters tooMuch = joinsOf({{"GSUB", layoutTableOfExtensions("liga", 7, 5, distinct)}});
+  EXPECT_TRUE(tooMuch.joinsEverything());
+  EXPECT_LT(tooMuch.work(), platform::gdi::kMostReadingWork + 10'000);
+
+  withApplication();
+  for (const QString& family : QFontDatabase::families()) {
+    if (!QFontDatabase::isSmoothlyScalable(family) || QFontDatabase::isPrivateFamily(family)) continue;
+    for (const bool plain : {true, false}) {
+      QFont font(family);
+      font.setPixelSize(13);
+      font.setBold(!plain);
+      font.setItalic(!plain);
+      const JoiningCharacters joins = JoiningCharacters::of(font);
+      EXPECT_FALSE(joins.joinsEverything()) << family.toStdString();
+      EXPECT_LT(joins.work(), platform::gdi::kMostReadingWork / 10) << family.toStdString();
     }
   }
 }

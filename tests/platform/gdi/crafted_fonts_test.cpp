@@ -1,0 +1,178 @@
+// Long lines in fonts whose layout tables are made here from an installed face: whatever the
+// tables hold (contextual lookups that apply others, ligatures passed over, contexts after marks,
+// rules that would take long to read), a long line measures and draws as Qt measures and draws it
+// whole, and reading the tables stays within its bound.
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/joining_characters.h"
+#include "platform/gdi/painter_surface.h"
+#include "support/font_tables.h"
+
+using namespace platform;
+using namespace platform::gdi;
+using namespace font_tables;
+
+namespace {
+
+const QString kBase = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+class CraftedFonts : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QGuiApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "gdi_crafted_fonts_test";
+      static char* argv[] = {name, nullptr};
+      new QGuiApplication(argc, argv);
+    }
+  }
+};
+
+// The glyph of a character in the face the fonts are made from.
+int glyph(char16_t c) {
+  static const QRawFont raw(kBase, 13.0);
+  const QChar character(c);
+  quint32 index = 0;
+  int count = 1;
+  raw.glyphIndexesForChars(&character, 1, &index, &count);
+  return static_cast<int>(index);
+}
+Glyphs glyphs(const std::u16string& characters) {
+  Glyphs out;
+  for (const char16_t c : characters) out.push_back(glyph(c));
+  return out;
+}
+
+// A font made from the base face with `tables` in place of its own, known to Qt under a family of
+// its own: that family, or an empty one when Qt did not take it.
+QString registered(const std::map<std::string, QByteArray>& tables) {
+  static int made = 0;
+  const QString family = QStringLiteral("Crafted Face %1").arg(++made);
+  const int id = QFontDatabase::addApplicationFontFromData(fontWithTables(kBase, tables, family));
+  return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family) ? family : QString();
+}
+
+QString repeatedTo(const QString& unit, qsizetype size) {
+  QString line;
+  while (line.size() < size) line += unit;
+  return line;
+}
+
+// The line measures as Qt measures it whole, and draws, aligned left, centred and right, what Qt
+// draws of it, at two sizes; the face's tables are read within the bound.
+void expectAsQtShapesTheWholeLine(const QString& family, const QString& line) {
+  for (const int height : {-13, -40}) {
+    LogFont font;
+    font.faceName = family;
+    font.height = height;
+    const QFont qfont = toQFont(font);
+    ASSERT_EQ(QFontInfo(qfont).family(), family);
+    EXPECT_LE(JoiningCharacters::of(qfont).work(), kMostReadingWork);
+    for (const int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
+      SCOPED_TRACE(std::to_string(height) + " px, alignment " + std::to_string(align));
+      ImageSurface s(QSize(500, 60));
+      const QImage blank = s.image();
+      const QFontMetrics metrics(qfont, &blank);
+      const int advance = metrics.horizontalAdvance(line);
+      const int x = align == TA_LEFT ? 250 - metrics.horizontalAdvance(line.left(4096)) : align == TA_CENTER ? 250 : 490;
+      s.setFont(font);
+      s.setTextAlign(align | TA_TOP);
+      s.textOut(x, 10, line);
+      EXPECT_EQ(s.textExtent(line).width(), advance);
+
+      QImage whole = blank;
+      QPainter painter(&whole);
+      painter.setFont(qfont);
+      painter.setPen(Qt::black);
+      painter.drawText(QPointF(x - (align == TA_LEFT ? 0 : align == TA_CENTER ? advance / 2.0 : advance), 10 + metrics.ascent()),
+                       line);
+      painter.end();
+      EXPECT_TRUE(s.image() == whole);
+      EXPECT_FALSE(whole == blank);
+    }
+  }
+}
+
+}  // namespace
+
+// A lookup that a contextual lookup applies through its lookup records is applied whatever feature
+// names it, at any depth: a contextual "x" applying a contextual "x then y" applying x -> W, and a
+// contextual "x" applying a pair adjustment "x then y".
+TEST_F(CraftedFonts, LookupsThatContextualLookupsApplyShapeTheLine) {
+  const int x = glyph(u'x'), y = glyph(u'y');
+  const QString line = repeatedTo(QStringLiteral("xy ax "), 6000);
+  const std::map<std::string, QByteArray> cases[] = {
+      {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({}, {x}, {}, {{0, 1}})},
+                                              {6, 0, chainedContext({}, {x}, {y}, {{0, 2}})},
+                                              {1, 0, single(x, glyph(u'W'))}})}},
+      {{"GPOS", layoutTable({{"dist", {0}}}, {{8, 0, chainedContext({}, {x}, {}, {{0, 1}})}, {2, 0, pair(x, y, 2000)}})}},
+  };
+  for (const auto& tables : cases) {
+    SCOPED_TRACE(tables.begin()->first);
+    const QString family = registered(tables);
+    ASSERT_FALSE(family.isEmpty());
+    expectAsQtShapesTheWholeLine(family, line);
+  }
+}
+
+// In a font without glyph classes, shaping classes the glyph a ligature makes as a ligature, which
+// a lookup that passes over ligatures passes over: "x", the ligature "fi", then "y", moved apart.
+// After a combining mark, a context's next glyph goes with whatever base the mark is on (bases
+// that no precomposed character has with the mark, which shaping would compose).
+TEST_F(CraftedFonts, LigaturesPassedOverAndContextsAfterMarksShapeTheLine) {
+  const int x = glyph(u'x'), y = glyph(u'y');
+  struct Case {
+    const char* what;
+    std::map<std::string, QByteArray> tables;
+    QString line;
+  } cases[] = {
+      {"a ligature passed over",
+       {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(glyphs(u"fi"), glyph(u'\uFB01'))}})},
+        {"GPOS", layoutTable({{"dist", {0}}}, {{2, 4, pair(x, y, 2000)}})},
+        {"GDEF", {}}},
+       repeatedTo(QStringLiteral("xfiy "), 6000)},
+      {"a context after a mark",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({glyph(u'\u0301')}, {x}, {}, {{0, 1}})},
+                                               {1, 0, single(x, glyph(u'W'))}})}},
+       repeatedTo(QStringLiteral("=\u0301x q\u0301x "), 6000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString family = registered(c.tables);
+    ASSERT_FALSE(family.isEmpty());
+    expectAsQtShapesTheWholeLine(family, c.line);
+  }
+}
+
+// Tables that cost much to read: a class-based context of 1,000 rules of 64 places that twenty
+// offsets of one lookup point to, read once, and sixty such contexts, which would take too long to
+// read and join every pair.
+TEST_F(CraftedFonts, TablesThatCostMuchToReadShapeTheLineWithinTheBound) {
+  Glyphs covered;
+  for (char16_t c = 0x20; c < 0x7F; ++c) covered.push_back(glyph(c));
+  std::vector<Bytes> distinct;
+  for (int k = 0; k < 60; ++k) distinct.push_back(contextOfClassZero(covered, 1000, 64 - k % 3));
+  const std::map<std::string, QByteArray> cases[] = {
+      {{"GSUB", layoutTable({{"liga", {0}}}, {{5, 0, contextOfClassZero(covered, 1000, 64), 20}})}},
+      {{"GSUB", layoutTableOfExtensions("liga", 7, 5, distinct)}},
+  };
+  const QString line = repeatedTo(QStringLiteral("Spring raffle, office waffle; "), 6000);
+  for (const auto& tables : cases) {
+    const QString family = registered(tables);
+    ASSERT_FALSE(family.isEmpty());
+    expectAsQtShapesTheWholeLine(family, line);
+  }
+}

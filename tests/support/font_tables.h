@@ -1,0 +1,261 @@
+#pragma once
+// OpenType layout tables built by hand (GSUB, GPOS, GDEF and their lookups), and font files made
+// from an installed font with some of its tables replaced and a family name of their own, for
+// tests and benchmarks of how text is shaped and measured.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace font_tables {
+
+// Big-endian bytes of a table or a part of one.
+struct Bytes {
+  QByteArray data;
+  Bytes& u16(int value) {
+    data.append(static_cast<char>((value >> 8) & 0xFF)).append(static_cast<char>(value & 0xFF));
+    return *this;
+  }
+  Bytes& u32(quint32 value) { return u16(static_cast<int>(value >> 16)).u16(static_cast<int>(value & 0xFFFF)); }
+  Bytes& tag(const char* name) {
+    data.append(name, 4);
+    return *this;
+  }
+  Bytes& add(const Bytes& part) {
+    data.append(part.data);
+    return *this;
+  }
+  int size() const { return static_cast<int>(data.size()); }
+};
+
+using Glyphs = std::vector<int>;
+
+// A coverage table (format 1) of `glyphs`, in the ascending order shaping looks them up in.
+inline Bytes coverage(Glyphs glyphs) {
+  std::sort(glyphs.begin(), glyphs.end());
+  glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+  Bytes b;
+  b.u16(1).u16(static_cast<int>(glyphs.size()));
+  for (const int g : glyphs) b.u16(g);
+  return b;
+}
+
+// A ligature of `components` into `glyph` (GSUB 4).
+inline Bytes ligature(const Glyphs& components, int glyph) {
+  Bytes lig;
+  lig.u16(glyph).u16(static_cast<int>(components.size()));
+  for (std::size_t i = 1; i < components.size(); ++i) lig.u16(components[i]);
+  Bytes set;
+  set.u16(1).u16(4).add(lig);
+  Bytes b;
+  const int header = 8;
+  b.u16(1).u16(header + set.size()).u16(1).u16(header).add(set).add(coverage({components.front()}));
+  return b;
+}
+
+// `from` becomes `to` (GSUB 1, format 2).
+inline Bytes single(int from, int to) { return Bytes().u16(2).u16(8).u16(1).u16(to).add(coverage({from})); }
+
+// The lookup at `lookup` of the table applied to the glyph at `index` of a contextual rule's input.
+struct LookupRecord {
+  int index;
+  int lookup;
+};
+
+// A chained context (GSUB 6, GPOS 8, format 3) of one glyph at each place, `backtrack` nearest
+// first as stored, applying `records`.
+inline Bytes chainedContext(const Glyphs& backtrack, const Glyphs& input, const Glyphs& lookahead,
+                            const std::vector<LookupRecord>& records = {}) {
+  const int header = 2 + 4 * 2 + 2 * static_cast<int>(backtrack.size() + input.size() + lookahead.size()) +
+                     4 * static_cast<int>(records.size());
+  Bytes b, coverages;
+  b.u16(3);
+  for (const Glyphs* places : {&backtrack, &input, &lookahead}) {
+    b.u16(static_cast<int>(places->size()));
+    for (const int g : *places) {
+      b.u16(header + coverages.size());
+      coverages.add(coverage({g}));
+    }
+  }
+  b.u16(static_cast<int>(records.size()));
+  for (const LookupRecord& r : records) b.u16(r.index).u16(r.lookup);
+  return b.add(coverages);
+}
+
+// A context of glyph classes (GSUB 5, GPOS 7, format 2) whose class definition names no glyph, so
+// that every glyph is of class 0: `covered` may start a match, and each of `rules` rules (all one
+// record) is `places` glyphs of class 0.
+inline Bytes contextOfClassZero(const Glyphs& covered, int rules, int places) {
+  Bytes rule;
+  rule.u16(places).u16(0);
+  for (int i = 1; i < places; ++i) rule.u16(0);
+  Bytes set;
+  set.u16(rules);
+  const int setHeader = 2 + 2 * rules;
+  for (int r = 0; r < rules; ++r) set.u16(setHeader);
+  set.add(rule);
+  const Bytes classDef = Bytes().u16(2).u16(0);
+  const Bytes cover = coverage(covered);
+  const int header = 2 + 2 + 2 + 2 + 2;  // format, coverage, class definition, one rule set
+  Bytes b;
+  b.u16(2).u16(header + set.size()).u16(header + set.size() + cover.size()).u16(1).u16(header);
+  return b.add(set).add(cover).add(classDef);
+}
+
+// `first` then `second` moved apart (GPOS 2, format 1, an advance of `first`).
+inline Bytes pair(int first, int second, int advance = -50) {
+  Bytes set;
+  set.u16(1).u16(second).u16(advance & 0xFFFF);
+  Bytes b;
+  b.u16(1).u16(12 + set.size()).u16(4).u16(0).u16(1).u16(12);
+  return b.add(set).add(coverage({first}));
+}
+
+// A subtable of `type` behind an extension subtable (GSUB 7, GPOS 9).
+inline Bytes extension(int type, const Bytes& subtable) { return Bytes().u16(1).u16(type).u32(8).add(subtable); }
+
+// A lookup of one subtable, which `copies` subtable offsets all point to.
+struct Lookup {
+  int type;
+  int flags;
+  Bytes subtable;
+  int copies = 1;
+};
+struct Feature {
+  const char* tag;
+  std::vector<int> lookups;
+};
+
+// A GSUB or GPOS table: one script whose default language system has every feature.
+inline QByteArray layoutTable(const std::vector<Feature>& features, const std::vector<Lookup>& lookups) {
+  Bytes language;
+  language.u16(0).u16(0xFFFF).u16(static_cast<int>(features.size()));
+  for (std::size_t i = 0; i < features.size(); ++i) language.u16(static_cast<int>(i));
+  Bytes scripts;
+  scripts.u16(1).tag("DFLT").u16(8).u16(4).u16(0).add(language);
+
+  Bytes featureList, featureTables;
+  const int featureHeader = 2 + 6 * static_cast<int>(features.size());
+  featureList.u16(static_cast<int>(features.size()));
+  for (const Feature& f : features) {
+    featureList.tag(f.tag).u16(featureHeader + featureTables.size());
+    featureTables.u16(0).u16(static_cast<int>(f.lookups.size()));
+    for (const int l : f.lookups) featureTables.u16(l);
+  }
+  featureList.add(featureTables);
+
+  Bytes lookupList, lookupTables;
+  const int lookupHeader = 2 + 2 * static_cast<int>(lookups.size());
+  lookupList.u16(static_cast<int>(lookups.size()));
+  for (const Lookup& l : lookups) {
+    lookupList.u16(lookupHeader + lookupTables.size());
+    const int header = 6 + 2 * l.copies;
+    lookupTables.u16(l.type).u16(l.flags).u16(l.copies);
+    for (int c = 0; c < l.copies; ++c) lookupTables.u16(header);
+    lookupTables.add(l.subtable);
+  }
+  lookupList.add(lookupTables);
+
+  Bytes table;
+  table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + featureList.size());
+  return table.add(scripts).add(featureList).add(lookupList).data;
+}
+
+// A GSUB or GPOS table of one feature whose lookups are extension lookups (`extensionType`: 7 in
+// GSUB, 9 in GPOS) of one subtable of `type` each, so that the table may be far larger than 16-bit
+// offsets reach.
+inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType, int type, const std::vector<Bytes>& subtables) {
+  Bytes language;
+  language.u16(0).u16(0xFFFF).u16(1).u16(0);
+  Bytes scripts;
+  scripts.u16(1).tag("DFLT").u16(8).u16(4).u16(0).add(language);
+  const int n = static_cast<int>(subtables.size());
+  Bytes features;
+  features.u16(1).tag(feature).u16(8).u16(0).u16(n);
+  for (int i = 0; i < n; ++i) features.u16(i);
+  // The lookup list, then each lookup (8 bytes), then each extension subtable (8 bytes), then the
+  // subtables they lead to.
+  Bytes list;
+  const int header = 2 + 2 * n;
+  list.u16(n);
+  for (int i = 0; i < n; ++i) list.u16(header + 8 * i);
+  for (int i = 0; i < n; ++i) list.u16(extensionType).u16(0).u16(1).u16(8 * n);
+  quint32 at = static_cast<quint32>(header + 16 * n);
+  for (int i = 0; i < n; ++i) {
+    list.u16(1).u16(type).u32(at - static_cast<quint32>(header + 8 * n + 8 * i));
+    at += static_cast<quint32>(subtables[static_cast<std::size_t>(i)].size());
+  }
+  for (const Bytes& subtable : subtables) list.add(subtable);
+  Bytes table;
+  table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + features.size());
+  return table.add(scripts).add(features).add(list).data;
+}
+
+// A GDEF table classing the glyphs of `marks` as marks and every other glyph up to `last` as a
+// base.
+inline QByteArray gdefWithMarks(const Glyphs& marks, int last = 0x058F) {
+  Bytes classes;
+  classes.u16(1).u16(0).u16(last + 1);
+  for (int g = 0; g <= last; ++g) classes.u16(std::find(marks.begin(), marks.end(), g) == marks.end() ? 1 : 3);
+  return Bytes().u16(1).u16(0).u16(12).u16(0).u16(0).u16(0).add(classes).data;
+}
+
+// A font file: the one at `path` with the tables of `tables` in place of its own (an empty table
+// taken out) and a name table that names it `family`. Empty when the file cannot be read.
+inline QByteArray fontWithTables(const QString& path, std::map<std::string, QByteArray> tables, const QString& family) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray base = file.readAll();
+  auto u16 = [&](qsizetype at) {
+    return at + 2 <= base.size() ? static_cast<quint16>(static_cast<uchar>(base[at]) << 8 | static_cast<uchar>(base[at + 1])) : 0;
+  };
+  auto u32 = [&](qsizetype at) { return static_cast<quint32>(u16(at)) << 16 | u16(at + 2); };
+  const quint16 count = u16(4);
+  for (quint16 i = 0; i < count; ++i) {
+    const qsizetype record = 12 + 16 * i;
+    const std::string name = base.mid(record, 4).toStdString();
+    if (tables.count(name) == 0 && name != "DSIG") tables[name] = base.mid(u32(record + 8), u32(record + 12));
+  }
+  // The name table: family, style, unique name, full name and PostScript name.
+  const QString postScript = QString(family).remove(u' ');
+  const std::vector<std::pair<int, QString>> names = {
+      {1, family}, {2, QStringLiteral("Regular")}, {3, postScript}, {4, family}, {6, postScript}};
+  Bytes nameTable, strings;
+  nameTable.u16(0).u16(static_cast<int>(names.size())).u16(6 + 12 * static_cast<int>(names.size()));
+  for (const auto& [id, text] : names) {
+    nameTable.u16(3).u16(1).u16(0x409).u16(id).u16(2 * static_cast<int>(text.size())).u16(strings.size());
+    for (const QChar c : text) strings.u16(c.unicode());
+  }
+  tables["name"] = nameTable.add(strings).data;
+  for (auto it = tables.begin(); it != tables.end();) it = it->second.isEmpty() ? tables.erase(it) : std::next(it);
+
+  const int n = static_cast<int>(tables.size());
+  int power = 1, log = 0;
+  while (power * 2 <= n) power *= 2, ++log;
+  Bytes out;
+  out.u32(u32(0)).u16(n).u16(16 * power).u16(log).u16(16 * n - 16 * power);
+  quint32 offset = 12 + 16 * static_cast<quint32>(n);
+  Bytes body;
+  for (const auto& [name, bytes] : tables) {
+    QByteArray padded = bytes;
+    while (padded.size() % 4 != 0) padded.append('\0');
+    quint32 sum = 0;
+    for (qsizetype k = 0; k < padded.size(); k += 4) {
+      sum += static_cast<quint32>(static_cast<uchar>(padded[k])) << 24 | static_cast<quint32>(static_cast<uchar>(padded[k + 1])) << 16 |
+             static_cast<quint32>(static_cast<uchar>(padded[k + 2])) << 8 | static_cast<uchar>(padded[k + 3]);
+    }
+    out.tag(name.c_str()).u32(sum).u32(offset).u32(static_cast<quint32>(bytes.size()));
+    body.data.append(padded);
+    offset += static_cast<quint32>(padded.size());
+  }
+  return out.add(body).data;
+}
+
+}  // namespace font_tables
