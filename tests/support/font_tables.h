@@ -207,6 +207,49 @@ inline QByteArray gdefWithMarks(const Glyphs& marks, int last = 0x058F) {
   return Bytes().u16(1).u16(0).u16(12).u16(0).u16(0).u16(0).add(classes).data;
 }
 
+// A 'morx' table of one chain whose one ligature subtable makes `first` then `second` into
+// `ligature`: a state machine that keeps `first` as a component, and on `second` right after it
+// keeps that too and joins the two.
+inline QByteArray morxLigature(int first, int second, int ligature) {
+  const int low = std::min(first, second), high = std::max(first, second);
+  // Classes 0-3 are the end of the text, glyphs the class table does not name, deleted glyphs and
+  // the end of a line; `first` is 4 and `second` 5.
+  Bytes classes;
+  classes.u16(8).u16(low).u16(high - low + 1);
+  for (int g = low; g <= high; ++g) classes.u16(g == first ? 4 : g == second ? 5 : 1);
+  // States: the start of the text, the start of a line, and after `first`.
+  Bytes states;
+  for (const int afterFirst : {0, 0, 1}) {
+    states.u16(0).u16(0).u16(0).u16(0).u16(1).u16(afterFirst ? 2 : 0);
+  }
+  // Entries: new state, flags (0x8000 the glyph is a component, 0x2000 join), action index.
+  Bytes entries;
+  entries.u16(0).u16(0).u16(0).u16(2).u16(0x8000).u16(0).u16(0).u16(0xA000).u16(0);
+  // Actions, from the last component back: `second` adds its component value, `first` adds its
+  // value and stores the ligature the sum names. Every glyph's component value is 0.
+  Bytes actions;
+  actions.u32(0).u32(0xC0000000u);
+  Bytes components;
+  for (int g = 0; g <= high; ++g) components.u16(0);
+  Bytes ligatures;
+  ligatures.u16(ligature);
+  Bytes body;
+  const int header = 7 * 4;
+  int at = header;
+  const int classesAt = at, statesAt = (at += classes.size()), entriesAt = (at += states.size()),
+            actionsAt = (at += entries.size()), componentsAt = (at += actions.size()),
+            ligaturesAt = (at += components.size());
+  body.u32(6).u32(static_cast<quint32>(classesAt)).u32(static_cast<quint32>(statesAt)).u32(static_cast<quint32>(entriesAt));
+  body.u32(static_cast<quint32>(actionsAt)).u32(static_cast<quint32>(componentsAt)).u32(static_cast<quint32>(ligaturesAt));
+  body.add(classes).add(states).add(entries).add(actions).add(components).add(ligatures);
+  // The subtable: its length, coverage (horizontal text, a ligature subtable) and feature flags.
+  Bytes subtable;
+  subtable.u32(static_cast<quint32>(12 + body.size())).u32(2).u32(1).add(body);
+  Bytes chain;
+  chain.u32(1).u32(static_cast<quint32>(16 + subtable.size())).u32(0).u32(1).add(subtable);
+  return Bytes().u16(2).u16(0).u32(1).add(chain).data;
+}
+
 // A font file: the one at `path` with the tables of `tables` in place of its own (an empty table
 // taken out) and a name table that names it `family`. Empty when the file cannot be read.
 inline QByteArray fontWithTables(const QString& path, std::map<std::string, QByteArray> tables, const QString& family) {

@@ -157,6 +157,20 @@ TEST_F(CraftedFonts, LigaturesPassedOverAndContextsAfterMarksShapeTheLine) {
   }
 }
 
+// A font with a 'morx' table beside its GSUB is shaped by it: a line where it joins "x" then "y"
+// into "W".
+TEST_F(CraftedFonts, AFontWithMorxBesideGsubShapesTheLineByIt) {
+  const int x = glyph(u'x'), y = glyph(u'y');
+  const QString family = registered({{"morx", morxLigature(x, y, glyph(u'W'))}});
+  ASSERT_FALSE(family.isEmpty());
+  LogFont font;
+  font.faceName = family;
+  ASSERT_NE(QFontMetrics(toQFont(font)).horizontalAdvance("xy"), QFontMetrics(toQFont(font)).horizontalAdvance("x") +
+                                                                       QFontMetrics(toQFont(font)).horizontalAdvance("y"))
+      << "the morx table is not applied";
+  expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("xy ax "), 6000));
+}
+
 // Tables that cost much to read: a class-based context of 1,000 rules of 64 places that twenty
 // offsets of one lookup point to, read once, and sixty such contexts, which would take too long to
 // read and join every pair.
