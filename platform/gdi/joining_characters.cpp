@@ -159,12 +159,14 @@ class FontTablesReader {
   static constexpr std::size_t kKeptGlyphs = 8192;
 
   static constexpr qint32 kNone = -1, kSeveral = -2;
+  // What a glyph reached for the first time costs: a set of characters made, in memory not met yet.
+  static constexpr qint64 kReachingGlyph = 8;
 
   // The place of glyph `g` among those reached (added when first asked for).
   std::size_t originIndex(quint16 g) {
     qint32& index = work_.index[g];
     if (index < 0) {
-      spend(1);
+      spend(kReachingGlyph);
       index = static_cast<qint32>(work_.origins.size());
       work_.origins.emplace_back();
       work_.single.push_back(kNone);
@@ -537,10 +539,32 @@ class FontTablesReader {
     joins_->join(first, second);
     previous_ |= second;
   }
-  // Neighbouring places of a match join what their glyphs come from.
-  void joinSequence(const std::vector<CharacterSet>& places) {
-    for (std::size_t i = 0; i + 1 < places.size() && !damaged_; ++i) joinNeighbours(places[i], places[i + 1]);
-  }
+  // The places of a match, met one by one: neighbouring places join what their glyphs come from.
+  // Only the last place met is kept, however long the match.
+  class Sequence {
+   public:
+    explicit Sequence(FontTablesReader& reader) : reader_(reader) {}
+    // The next place, in the order of the text.
+    void next(const CharacterSet& place) {
+      if (started_) reader_.joinNeighbours(last_, place);
+      last_ = place;
+      started_ = true;
+    }
+    // The next place of a backtrack, whose places are stored nearest first: it comes before the
+    // place met before it. After the backtrack, the text goes on from its nearest place.
+    void before(const CharacterSet& place) {
+      if (started_) reader_.joinNeighbours(place, last_);
+      if (!started_) nearest_ = place;
+      last_ = place;
+      started_ = true;
+    }
+    void afterBacktrack() { last_ = nearest_; }
+
+   private:
+    FontTablesReader& reader_;
+    CharacterSet last_, nearest_;
+    bool started_ = false;
+  };
 
   // The components of every ligature of every lookup join, applied or not (discretionary
   // ligatures too); what the ligatures make is kept for the glyph classes shaping guesses.
@@ -549,9 +573,8 @@ class FontTablesReader {
     forEachLookup(gsub_, [&](quint16, quint16 type, quint16, qint64 subtable) {
       if (type != 4 || !firstMeeting(seen, subtable, type)) return;
       forEachLigature(subtable, [&](const std::vector<quint16>& components, quint16 ligature) {
-        places_.clear();
-        for (const quint16 g : components) places_.push_back(originOf(g));
-        joinSequence(places_);
+        Sequence places(*this);
+        for (const quint16 g : components) places.next(originOf(g));
         if (const CharacterSet* made = originIfAny(ligature)) ligaturesMake_ |= *made;
       });
     });
@@ -600,12 +623,18 @@ class FontTablesReader {
   template <class Call>
   void joinContext(Table& t, qint64 subtable, bool chained, Call&& call) {
     const quint16 format = t.u16(subtable);
-    // Reads `count` entries from `at` as places, through `ofEntry`; gives the place after them.
-    auto readPlaces = [&](qint64 at, quint16 count, bool reversed, auto&& ofEntry) {
+    // Reads `count` entries from `at` as places of `places` through `ofEntry`, those of a backtrack
+    // `before` the ones read; gives the place after them.
+    auto readPlaces = [&](Sequence& places, qint64 at, quint16 count, bool backtrack, auto&& ofEntry) {
       if (!spend(2 * count)) return at;
-      const std::size_t start = places_.size();
-      for (quint16 i = 0; i < count && !damaged_; ++i) places_.push_back(ofEntry(t.u16(at + 2 * i)));
-      if (reversed) std::reverse(places_.begin() + static_cast<std::ptrdiff_t>(start), places_.end());
+      for (quint16 i = 0; i < count && !damaged_; ++i) {
+        if (backtrack) {
+          places.before(ofEntry(t.u16(at + 2 * i)));
+        } else {
+          places.next(ofEntry(t.u16(at + 2 * i)));
+        }
+      }
+      if (backtrack) places.afterBacktrack();
       return at + 2 * count;
     };
     auto readRecords = [&](qint64 at, quint16 count) {
@@ -648,29 +677,28 @@ class FontTablesReader {
         for (quint16 r = 0; r < rules && going(t); ++r) {
           qint64 rule = t.at(set, t.u16(set + 2 + 2 * r));
           if (rule < 0) continue;
-          places_.clear();
+          Sequence places(*this);
           if (chained) {
             const quint16 backtrack = t.u16(rule);
-            rule = format == 1 ? readPlaces(rule + 2, backtrack, true, ofGlyph)
-                               : readPlaces(rule + 2, backtrack, true, byClass(backtrackClasses));
+            rule = format == 1 ? readPlaces(places, rule + 2, backtrack, true, ofGlyph)
+                               : readPlaces(places, rule + 2, backtrack, true, byClass(backtrackClasses));
             const quint16 input = t.u16(rule);
-            places_.push_back(first);
+            places.next(first);
             const quint16 rest = input == 0 ? 0 : input - 1;
-            rule = format == 1 ? readPlaces(rule + 2, rest, false, ofGlyph)
-                               : readPlaces(rule + 2, rest, false, byClass(inputClasses));
+            rule = format == 1 ? readPlaces(places, rule + 2, rest, false, ofGlyph)
+                               : readPlaces(places, rule + 2, rest, false, byClass(inputClasses));
             const quint16 lookahead = t.u16(rule);
-            rule = format == 1 ? readPlaces(rule + 2, lookahead, false, ofGlyph)
-                               : readPlaces(rule + 2, lookahead, false, byClass(lookaheadClasses));
+            rule = format == 1 ? readPlaces(places, rule + 2, lookahead, false, ofGlyph)
+                               : readPlaces(places, rule + 2, lookahead, false, byClass(lookaheadClasses));
             readRecords(rule + 2, t.u16(rule));
           } else {
             const quint16 input = t.u16(rule), records = t.u16(rule + 2);
-            places_.push_back(first);
+            places.next(first);
             const quint16 rest = input == 0 ? 0 : input - 1;
-            rule = format == 1 ? readPlaces(rule + 4, rest, false, ofGlyph)
-                               : readPlaces(rule + 4, rest, false, byClass(inputClasses));
+            rule = format == 1 ? readPlaces(places, rule + 4, rest, false, ofGlyph)
+                               : readPlaces(places, rule + 4, rest, false, byClass(inputClasses));
             readRecords(rule, records);
           }
-          joinSequence(places_);
         }
       };
       if (format == 1) {
@@ -682,18 +710,17 @@ class FontTablesReader {
       }
     } else if (format == 3) {
       auto ofCoverage = [&](quint16 offset) { return charactersCovered(t, t.at(subtable, offset)); };
-      places_.clear();
+      Sequence places(*this);
       if (chained) {
         qint64 at = subtable + 2;
-        at = readPlaces(at + 2, t.u16(at), true, ofCoverage);
-        at = readPlaces(at + 2, t.u16(at), false, ofCoverage);
-        at = readPlaces(at + 2, t.u16(at), false, ofCoverage);
+        at = readPlaces(places, at + 2, t.u16(at), true, ofCoverage);
+        at = readPlaces(places, at + 2, t.u16(at), false, ofCoverage);
+        at = readPlaces(places, at + 2, t.u16(at), false, ofCoverage);
         readRecords(at + 2, t.u16(at));
       } else {
-        const qint64 records = readPlaces(subtable + 6, t.u16(subtable + 2), false, ofCoverage);
+        const qint64 records = readPlaces(places, subtable + 6, t.u16(subtable + 2), false, ofCoverage);
         readRecords(records, t.u16(subtable + 4));
       }
-      joinSequence(places_);
     } else {
       t.fail();
     }
@@ -702,16 +729,16 @@ class FontTablesReader {
   void joinReverseChain(qint64 subtable) {
     Table& t = gsub_;
     auto ofCoverage = [&](quint16 offset) { return charactersCovered(t, t.at(subtable, offset)); };
-    places_.clear();
+    Sequence places(*this);
     const quint16 backtracks = t.u16(subtable + 4);
-    if (!spend(backtracks)) return;
-    for (quint16 i = backtracks; i > 0 && !damaged_; --i) places_.push_back(ofCoverage(t.u16(subtable + 6 + 2 * (i - 1))));
-    places_.push_back(ofCoverage(t.u16(subtable + 2)));
+    if (!spend(2 * backtracks)) return;
+    for (quint16 i = 0; i < backtracks && !damaged_; ++i) places.before(ofCoverage(t.u16(subtable + 6 + 2 * i)));
+    places.afterBacktrack();
+    places.next(ofCoverage(t.u16(subtable + 2)));
     const qint64 lookaheads = subtable + 6 + 2 * backtracks;
     const quint16 count = t.u16(lookaheads);
-    if (!spend(count)) return;
-    for (quint16 i = 0; i < count && !damaged_; ++i) places_.push_back(ofCoverage(t.u16(lookaheads + 2 + 2 * i)));
-    joinSequence(places_);
+    if (!spend(2 * count)) return;
+    for (quint16 i = 0; i < count && !damaged_; ++i) places.next(ofCoverage(t.u16(lookaheads + 2 + 2 * i)));
   }
 
   // A pair adjustment joins its first glyphs with their second ones (with every glyph, for pairs
@@ -763,7 +790,6 @@ class FontTablesReader {
   CharacterSet attached_, marks_;
   CharacterSet ligaturesMake_;            // what the glyphs ligatures make come from
   CharacterSet previous_, anyPrevious_;   // characters that join some, or any, before them
-  std::vector<CharacterSet> places_;      // of the match being read
   struct Neighbours {
     CharacterSet first, second;
     bool known = false;
