@@ -806,6 +806,7 @@ JoiningCharacters::JoiningCharacters() { joinEverything(); }
 
 JoiningCharacters::JoiningCharacters(const Tables& tables, const std::vector<quint32>& glyphs) {
   rows_.fill(-1);
+  flags_[kJoinableCharacters] = kJoinsAnyNext | kJoinsAnyPrevious;
   FontTablesReader reader(tables, glyphs);
   reader.analyse(*this);
   work_ = reader.work();

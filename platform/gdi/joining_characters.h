@@ -30,6 +30,7 @@
 #include <QFont>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <functional>
@@ -63,8 +64,9 @@ class JoiningCharacters {
   static constexpr quint8 kJoinsNextFlags = kJoinsAnyNext | kJoinsNext;
   static constexpr quint8 kJoinsPreviousFlags = kAttached | kJoinsAnyPrevious | kJoinsPrevious;
 
-  // Characters from U+0590 up are not known: they join both neighbours.
-  quint8 flags(char16_t c) const { return c < kJoinableCharacters ? flags_[c] : kJoinsAnyNext | kJoinsAnyPrevious; }
+  // Characters from U+0590 up are not known: they join both neighbours (they share the flags
+  // after the last known character's).
+  quint8 flags(char16_t c) const { return flags_[std::min(c, kJoinableCharacters)]; }
   // Whether shaping may treat `b`, right after `a`, together with it; an attached `b` always.
   bool joined(char16_t a, char16_t b) const {
     const quint8 before = flags(a), after = flags(b);
@@ -92,7 +94,7 @@ class JoiningCharacters {
   // Marks the characters of `set` with `flag`.
   void mark(const CharacterSet& set, quint8 flag);
 
-  std::array<quint8, kJoinableCharacters> flags_{};
+  std::array<quint8, kJoinableCharacters + 1> flags_{};
   std::array<qint16, kJoinableCharacters> rows_{};
   std::vector<CharacterSet> next_;  // for a character that joins ones after it, those
   bool everything_ = false;
