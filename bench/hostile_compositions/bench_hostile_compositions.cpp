@@ -17,12 +17,16 @@
 //   of words or of Windows-1252 characters in no order, beside the raffle as shipped: opening it,
 //   going through the four modes, and ten tickets printed to a PDF file;
 // - the first measure of a line of 1 MB alone, of words or of Windows-1252 characters in no order,
-//   in a font in which nothing has been measured before.
+//   in a font in which nothing has been measured before;
+// - the raffle's description and the first measure of a line of 1 MB of words in faces whose GSUB
+//   tables cost much to read (made here from DejaVu Sans).
 // Most report the peak resident memory of the process while they ran.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QImage>
 #include <QWidget>
 
@@ -60,6 +64,7 @@
 #include "shell/standardshellwindow.h"
 #include "tables/layouts/layout_records.h"
 #include "tables/layouts/layouts.h"
+#include "tests/support/font_tables.h"
 
 namespace fs = std::filesystem;
 
@@ -122,9 +127,45 @@ const Hostile kHostile[] = {
     {"30 MB one line", "C901"},
 };
 
+// Faces made from DejaVu Sans with GSUB tables that cost much to read: one lookup whose twenty
+// subtable offsets all point to one class-based context of 1,000 rules of 64 places that every
+// glyph matches (2.4 KB), and sixty such contexts behind extension lookups (64 KB), which would
+// take too long to read whole.
+const char* const kCraftedFaces[] = {"Crafted Class Zero", "Crafted Class Zero 64K"};
+
+void registerCraftedFaces() {
+  static const bool registered = [] {
+    const QString base = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const QRawFont raw(base, 13.0);
+    font_tables::Glyphs covered;
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+      const QChar character(c);
+      quint32 glyph = 0;
+      int count = 1;
+      raw.glyphIndexesForChars(&character, 1, &glyph, &count);
+      covered.push_back(static_cast<int>(glyph));
+    }
+    using font_tables::layoutTable;
+    const QByteArray small =
+        layoutTable({{"liga", {0}}}, {{5, 0, font_tables::contextOfClassZero(covered, 1000, 64), 20}});
+    std::vector<font_tables::Bytes> contexts;
+    for (int k = 0; k < 60; ++k) contexts.push_back(font_tables::contextOfClassZero(covered, 1000, 64 - k % 3));
+    const QByteArray large = font_tables::layoutTableOfExtensions("liga", 7, 5, contexts);
+    const QByteArray* tables[] = {&small, &large};
+    for (std::size_t i = 0; i < std::size(kCraftedFaces); ++i) {
+      const QString family = QString::fromLatin1(kCraftedFaces[i]);
+      const int id = QFontDatabase::addApplicationFontFromData(font_tables::fontWithTables(base, {{"GSUB", *tables[i]}}, family));
+      if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family)) std::abort();
+    }
+    return true;
+  }();
+  (void)registered;
+}
+
 // The raffle as shipped, and the same with its description one line of 1 MB of words, or of
-// Windows-1252 characters in no order.
-const char* const kDescriptionScenes[] = {"Spring Raffle", "Raffle description 1 MB", "Raffle description 1 MB mixed"};
+// Windows-1252 characters in no order, and one of words in each crafted face.
+const char* const kDescriptionScenes[] = {"Spring Raffle", "Raffle description 1 MB", "Raffle description 1 MB mixed",
+                                          "Raffle description 1 MB crafted", "Raffle description 1 MB crafted 64K"};
 
 std::string spec(const std::string& head, int x, int y, int w, int h, const char* tail) {
   return ElementSpec::compose(head, x, y, w, h, tail, Padding::Zeros).text();
@@ -194,12 +235,20 @@ class Session {
       layouts.FIELDPUT("LODE", std::string(kHostile[n].name));
       layouts.FIELDPUT("TT1", longText(n == 1 ? 0 : 1, 3584));
     }
-    // The raffle with its description one line of 1 MB, of words or of characters in no order.
-    for (int n = 1; n <= 2; ++n) {
+    // The raffle with its description one line of 1 MB, of words or of characters in no order, and
+    // of words in each crafted face.
+    registerCraftedFaces();
+    for (int n = 1; n <= 4; ++n) {
       layouts.APPEND();
       for (int i = 1; i <= layouts.FCOUNT(); ++i) layouts.FIELDPUT(i, raffle[i - 1]);
       layouts.FIELDPUT("LODE", std::string(kDescriptionScenes[n]));
-      layouts.FIELDPUT("DT1", n == 1 ? longText(1, 1024) : mixedLine(1024));
+      layouts.FIELDPUT("DT1", n == 2 ? mixedLine(1024) : longText(1, 1024));
+      if (n >= 3) {
+        const std::string field = platform::asString(layouts.FIELDGET("DE1"));
+        FontSpec font = FontSpec::parse(field);
+        font.face = kCraftedFaces[n - 3];
+        layouts.FIELDPUT("DE1", font.text() + field.substr(kFontSpecLength));
+      }
     }
     const int big = 30 * 1024;  // KB
     add(kHostile[4].format, kHostile[4].name);
@@ -478,10 +527,32 @@ void BM_FirstMeasureLongLine(benchmark::State& state) {
   }
 }
 
+// The first measure of a line of 1 MB of words in 10-point crafted faces on the screen, each
+// iteration in a size not measured before.
+void BM_FirstMeasureLongLineCraftedFace(benchmark::State& state) {
+  registerCraftedFaces();
+  const char* face = kCraftedFaces[state.range(0)];
+  state.SetLabel(face);
+  const QString line = QString::fromStdString(longText(1, 1024));
+  static int size = 13;
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::gdi::LogFont font;
+    font.faceName = face;
+    font.height = -(++size);
+    const QFont qfont = platform::gdi::toQFont(font);
+    const QFontMetrics metrics(qfont);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(platform::gdi::textAdvance(metrics, qfont, nullptr, line));
+  }
+}
+
+constexpr int kLastDescriptionScene = static_cast<int>(std::size(kDescriptionScenes)) - 1;
 BENCHMARK(BM_FirstMeasureLongLine)->ArgName("mixed")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PrintLongDescription)->ArgName("scene")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstMeasureLongLineCraftedFace)->ArgName("face")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenHostileComposition)->ArgName("scene")->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SelectModeHostileComposition)->ArgName("scene")->DenseRange(0, std::size(kHostile) - 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0, 1, 2}, {100, 1024}})->Unit(benchmark::kMillisecond)->Iterations(2);
