@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +15,7 @@
 #include <QTimer>
 #include <QPalette>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -520,10 +520,9 @@ TEST_F(ShellWindowTest, OnlinePageThatCannotBeOpenedIsReported) {
     const bool missing = c.launcher.find("not-installed") != std::string::npos;
     if (c.reason || missing) seam::answerBox(BOXREPLYOK);
     shell->MENUCOMMAND(c.command);
-    QElapsedTimer clock;
-    clock.start();
-    while (seam::pending() > 0 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!c.reason && !missing) QTest::qWait(300);  // time enough for a box that should not come
+    // Waiting for the page handler to end also hears its end, which tells what there is to tell.
+    for (QProcess* handler : QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+      handler->waitForFinished(-1);
     ASSERT_EQ(seam::boxes().size(), c.reason || missing ? 1u : 0u);
     if (seam::boxes().empty()) continue;
     const auto& box = seam::boxes()[0];

@@ -206,13 +206,30 @@ std::vector<ShapedLine> shapedLines() {
           {"tabs beside ligatures", repeatedTo("", "fi\t\toffice\tffl ", 6000)}};
 }
 
+// Going through every face with long lines takes long, so each test that does is split into
+// shards that share the faces out: shard k takes the faces at places k, k + kFaceShards, ... of
+// everyFace(). The number of shards is fixed, so that listing the tests needs no fonts.
+constexpr int kFaceShards = 8;
+
+class TextInEveryFace : public Text, public ::testing::WithParamInterface<int> {
+ protected:
+  std::vector<QString> shareOfEveryFace() const {
+    const std::vector<QString> every = everyFace();
+    std::vector<QString> share;
+    for (auto i = static_cast<std::size_t>(GetParam()); i < every.size(); i += kFaceShards) share.push_back(every[i]);
+    return share;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Shard, TextInEveryFace, ::testing::Range(0, kFaceShards));
+
 }  // namespace
 
 // A line of many thousand characters (a description of a megabyte) is measured as Qt measures
 // the line shaped whole, in every face and in several sizes, with line ends, soft hyphens and
 // every character of Latin-1 in it, with ligatures and with tabs, with soft hyphens inside
 // ligatures (which shaping passes over) and combining marks that a tab leaves without a base.
-TEST_F(Text, ALongLineMeasuresAsTheWholeLine) {
+TEST_P(TextInEveryFace, ALongLineMeasuresAsTheWholeLine) {
   QString words, latin;
   while (words.size() < 20000) words += QStringLiteral("Spring raffle, prize tickets; WAVE To Ya. ");
   for (int i = 0; latin.size() < 10000; ++i) {
@@ -229,7 +246,7 @@ TEST_F(Text, ALongLineMeasuresAsTheWholeLine) {
     int weight;
     bool italic;
   } styles[] = {{-13, 700, false}, {-167, 400, true}, {-40, 400, false}, {-9, 400, false}};
-  for (const QString& face : everyFace()) {
+  for (const QString& face : shareOfEveryFace()) {
     for (const Style& style : styles) {
       for (const ShapedLine& line : lines) {
         SCOPED_TRACE(face.toStdString() + " " + std::to_string(style.height) + ", " + line.what);
@@ -326,7 +343,7 @@ TEST_F(Text, ALongLinesTabJustShortOfAStopRunsToTheStopAfter) {
 // every face plain and bold italic with underline and strike-out, aligned left (where Qt cuts the
 // line's first run at its 4,096th character), centred (its middle) and right (its end), on the
 // screen and at 600 dpi, where the tab stops lie further apart in pixels.
-TEST_F(Text, ALongLineDrawsWhatQtDrawsOfTheWholeLine) {
+TEST_P(TextInEveryFace, ALongLineDrawsWhatQtDrawsOfTheWholeLine) {
   struct Device {
     int dpi;
     QSize size;
@@ -340,7 +357,7 @@ TEST_F(Text, ALongLineDrawsWhatQtDrawsOfTheWholeLine) {
   std::vector<Case> cases;
   for (const ShapedLine& line : shapedLines()) cases.push_back({line, screen});
   cases.push_back({shapedLines().back(), page});
-  for (const QString& face : everyFace()) {
+  for (const QString& face : shareOfEveryFace()) {
     for (bool plain : {true, false}) {
       for (const Case& c : cases) {
         for (int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {

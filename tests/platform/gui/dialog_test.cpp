@@ -393,8 +393,10 @@ TEST_F(DialogTest, BoxButtonsAnswerToTheirLetters) {
         QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !QTest::qWaitForWindowActive(box)) return;
         QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), c.key, modifier);
-        // A letter that chooses nothing leaves the box open: the last button ends it then.
+        // A letter that chooses nothing leaves the box open: the last button ends it then. (A
+        // chosen button is released, and the box closed, by a timer due before this one.)
         QTimer::singleShot(1000, box, [box, ended] {
+          if (!box->isVisible()) return;
           *ended = false;
           box->buttons().back()->click();
         });

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <QTime>
 #include <QToolBar>
 #include <QWindow>
 #include <algorithm>
@@ -165,13 +166,23 @@ TEST_F(ShellTest, AStatusTextTooLongForTheBarIsCutAndTheShellKeepsItsSize) {
   QLabel* permanent = labels[2];
   QLabel* clock = labels[3];
   EXPECT_GE(control->width(), control->sizeHint().width()) << "the short position text stays whole";
-  // The clock shows the time (it ticks once a second, so a second may turn while it is read).
-  bool showsTheTime = false;
-  for (int tries = 0; tries < 150 && !showsTheTime; ++tries) {
-    showsTheTime = clock->text().toStdString() == bar->clockText();
-    if (!showsTheTime) QTest::qWait(20);
+  // The clock shows the time: it ticks once a second, and what it shows after a tick lies between
+  // the times read before and after the tick, however long the tick took to come (a day may turn
+  // between them). Three seconds at least pass in the waits, time for more than one tick.
+  const QString shownBefore = clock->text();
+  const int from = QTime::currentTime().msecsSinceStartOfDay() / 1000;
+  for (int waits = 0; waits < 150 && clock->text() == shownBefore; ++waits) QTest::qWait(20);
+  int to = QTime::currentTime().msecsSinceStartOfDay() / 1000;
+  ASSERT_NE(clock->text().toStdString(), shownBefore.toStdString()) << "the clock did not tick";
+  const QTime shownTime = QTime::fromString(clock->text(), QStringLiteral("HH:mm:ss"));
+  ASSERT_TRUE(shownTime.isValid()) << clock->text().toStdString();
+  int shown = shownTime.msecsSinceStartOfDay() / 1000;
+  if (to < from) {
+    to += 86400;
+    if (shown < from) shown += 86400;
   }
-  EXPECT_TRUE(showsTheTime) << clock->text().toStdString() << " against " << bar->clockText();
+  EXPECT_TRUE(from <= shown && shown <= to) << clock->text().toStdString() << " shown between seconds " << from
+                                             << " and " << to << " of the day";
   EXPECT_LE(clock->geometry().right(), bar->widget()->width());
   EXPECT_GE(clock->width(), clock->sizeHint().width());
   EXPECT_LT(permanent->width(), permanent->fontMetrics().horizontalAdvance(QString::fromStdString(longText)));

@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -24,8 +27,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +39,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/gdi/picture_draw.h"
 #include "platform/gdi/surface.h"
@@ -1094,34 +1098,100 @@ TEST_F(PrintingTest, SetupRefusesAChosenFileThatCannotBeWritten) {
   }
 }
 
-// The setup dialog itself looks at a chosen file without opening it: a named pipe without a
-// reader is refused at once (opening it would wait for a reader for ever), a dangling symbolic
-// link is taken and stays a link, and an existing file is replaced only when the user says so.
+namespace {
+
+// Tells whether anything but the watch itself opens a named pipe, and sees to it that such an
+// open, and reading or writing after it, never waits: the watch holds both ends of the pipe
+// open, so that an open for either end finds the other; on the first open it lets go of its
+// writing end, so that a reader reaches the end of the pipe instead of waiting for data, and
+// from then on reads what comes, so that a writer never finds the pipe full. The kernel queues
+// the open's event before the open returns, so that the answer, read when watching stops, does
+// not depend on when the watch's thread ran.
+class PipeOpenWatch {
+ public:
+  explicit PipeOpenWatch(const std::string& pipe) {
+    reader_ = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer_ = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    stop_ = ::eventfd(0, EFD_CLOEXEC);
+    if (reader_ < 0 || writer_ < 0 || notify_ < 0 || stop_ < 0 || ::inotify_add_watch(notify_, pipe.c_str(), IN_OPEN) < 0)
+      return;
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~PipeOpenWatch() {
+    stop();
+    for (const int fd : {reader_, writer_, notify_, stop_})
+      if (fd >= 0) ::close(fd);
+  }
+  bool watching() const { return thread_.joinable(); }
+  // Stops watching; whether anything opened the pipe until then.
+  bool opened() {
+    stop();
+    takeEvents();
+    return opened_;
+  }
+
+ private:
+  void watch() {
+    bool reading = false;
+    for (;;) {
+      pollfd fds[] = {{stop_, POLLIN, 0}, {notify_, POLLIN, 0}, {reading ? reader_ : -1, POLLIN, 0}};
+      if (::poll(fds, 3, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[0].revents != 0) return;
+      if (fds[1].revents != 0 && takeEvents()) reading = true;
+      if (fds[2].revents != 0) {
+        char data[4096];
+        // No writer left: the next open's event says when there is something to read again.
+        if (::read(reader_, data, sizeof data) == 0) reading = false;
+      }
+    }
+  }
+  // Reads the queued events; whether one was an open.
+  bool takeEvents() {
+    alignas(inotify_event) char events[4096];
+    bool open = false;
+    for (ssize_t n; (n = ::read(notify_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        open = open || (event->mask & IN_OPEN) != 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    if (open) {
+      opened_ = true;
+      if (writer_ >= 0) ::close(std::exchange(writer_, -1));
+    }
+    return open;
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    const std::uint64_t one = 1;
+    while (::write(stop_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+  }
+
+  int reader_ = -1, writer_ = -1, notify_ = -1, stop_ = -1;
+  bool opened_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+// The setup dialog itself looks at a chosen file without opening it: a named pipe is refused
+// without being opened (opening it waits for the other end), a dangling symbolic link is taken
+// and stays a link, and an existing file is replaced only when the user says so.
 TEST_F(PrintingTest, TheSetupDialogLooksAtAChosenFileWithoutOpeningIt) {
   const std::string pipe = path("pipe.pdf"), link = path("link.pdf"), existing = path("existing.pdf");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
   ASSERT_EQ(::symlink("missing.pdf", link.c_str()), 0);
   std::ofstream(existing) << "the earlier file";
-  // Should the dialog open the pipe after all, the test's own reader lets it go on after a while
-  // (and the test fails) rather than hang; boxes of the dialog's own that the seam does not see
-  // are closed.
-  struct Watchdog {
-    std::atomic<bool> done{false}, pipeOpened{false};
-    std::thread thread;
-    ~Watchdog() {
-      done = true;
-      thread.join();
-    }
-  } watchdog;
-  watchdog.thread = std::thread([&watchdog, pipe] {
-    for (int waited = 0; waited < 30 && !watchdog.done; ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (watchdog.done) return;
-    watchdog.pipeOpened = true;
-    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    while (!watchdog.done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (fd >= 0) ::close(fd);
-  });
+  PipeOpenWatch watch(pipe);
+  ASSERT_TRUE(watch.watching());
+  // Boxes of the dialog's own that the seam does not see are closed.
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
@@ -1164,6 +1234,6 @@ TEST_F(PrintingTest, TheSetupDialogLooksAtAChosenFileWithoutOpeningIt) {
     EXPECT_EQ(seam::boxes().back().text, existing + " already exists.\nDo you want to replace it?");
   }
   EXPECT_EQ(contentOf(existing), "the earlier file");
-  EXPECT_FALSE(watchdog.pipeOpened) << "the dialog opened the named pipe";
+  EXPECT_FALSE(watch.opened()) << "the dialog opened the named pipe";
   EXPECT_TRUE(nodeAt(pipe) && nodeAt(pipe)->type == S_IFIFO);
 }

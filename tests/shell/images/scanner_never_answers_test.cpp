@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -53,7 +54,8 @@ constexpr const char* kChildVariable = "ADMITRON_SCANNER_EXIT_CHILD";
 // A scanner server that takes every connection and never answers. SANE's network backend only
 // knows the scanner server's port (6566), so the server listens on that port of a loopback
 // address of its own, 127.x.y.z. It lets go of its connections when told, and at the latest
-// after a minute, so that nothing waits on it for ever.
+// after a minute, so that nothing waits on it for ever; whatever ends before it gave up did not
+// wait for it.
 class SilentScannerServer {
  public:
   SilentScannerServer() {
@@ -85,6 +87,8 @@ class SilentScannerServer {
   const std::string& address() const { return address_; }
   // Connections taken so far.
   int connections() const { return connections_; }
+  // Whether it let go of its connections after its minute, untold.
+  bool gaveUp() const { return gaveUp_; }
   // Closes the connections taken so far: whoever waits on them gets an error at once.
   void release() {
     std::lock_guard lock(mutex_);
@@ -113,23 +117,26 @@ class SilentScannerServer {
         }
       }
     }
-    if (!stop_) release();
+    if (!stop_) {
+      gaveUp_ = true;
+      release();
+    }
   }
 
   int listener_ = -1;
   std::string address_;
   std::thread thread_;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{false}, gaveUp_{false};
   std::atomic<int> connections_{0};
   std::mutex mutex_;
   std::vector<int> clients_;
 };
 
 // Answers the "Looking for scanners..." note as the user would as soon as it shows, and keeps what
-// it said. Watches for ten seconds at most, and no longer than it lives.
+// it said. Watches no longer than it lives.
 class NoteAnswerer {
  public:
-  explicit NoteAnswerer(void (*answer)(QDialog&)) : answer_(answer), until_(Clock::now() + 10s) {
+  explicit NoteAnswerer(void (*answer)(QDialog&)) : answer_(answer) {
     QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
     poll_.start(20);
   }
@@ -147,13 +154,10 @@ class NoteAnswerer {
       text = label->text();
       poll_.stop();
       answer_(*note);
-    } else if (Clock::now() > until_) {
-      poll_.stop();
     }
   }
   QTimer poll_;
   void (*answer_)(QDialog&);
-  Clock::time_point until_;
 };
 
 void escape(QDialog& note) { QTest::keyClick(&note, Qt::Key_Escape); }
@@ -229,12 +233,8 @@ class ScannerNeverAnswers : public ::testing::Test {
     platform::setDefaultFolder(previous_.string());
   }
 
-  // Clicks "S&can new image" with the note answered; how long the click took.
-  static Clock::duration scan(IMAGES& dialog) {
-    const auto start = Clock::now();
-    dialog.clickButton(kScan);
-    return Clock::now() - start;
-  }
+  // Clicks "S&can new image" with the note answered.
+  static void scan(IMAGES& dialog) { dialog.clickButton(kScan); }
 
   QTemporaryDir folder_;
   std::filesystem::path previous_;
@@ -254,11 +254,11 @@ TEST_F(ScannerNeverAnswers, EscapeOrTheCloseBoxLeavesTheLookAndTheDialogGoesOn) 
     for (const Case& c : {Case{"Escape", escape}, Case{"close box", closeBox}}) {
       SCOPED_TRACE(c.how);
       NoteAnswerer note(c.answer);
-      const Clock::duration took = scan(dialog);
+      scan(dialog);
       EXPECT_TRUE(note.shown);
       EXPECT_EQ(note.title, "Select Source");
       EXPECT_EQ(note.text, "Looking for scanners...");
-      EXPECT_LT(took, 3s);
+      EXPECT_FALSE(server->gaveUp()) << "the click waited for the look";
       EXPECT_TRUE(dialog.OSCANNER->isHidden());
       EXPECT_TRUE(dialog.previewControl()->ISVISIBLE());
       EXPECT_TRUE(gui::test::boxes().empty());  // no "No scanner was found"
@@ -269,11 +269,10 @@ TEST_F(ScannerNeverAnswers, EscapeOrTheCloseBoxLeavesTheLookAndTheDialogGoesOn) 
     EXPECT_EQ(dialog.RESULT(), 0);
   }
 
-  // Gone with its dialog, the look still waits; another dialog opens at once, its scan command
-  // enabled.
-  const auto start = Clock::now();
+  // Gone with its dialog, the look still waits; another dialog opens without waiting for it, its
+  // scan command enabled.
   IMAGES again(nullptr, "");
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_FALSE(server->gaveUp()) << "the dialog waited for the look";
   EXPECT_TRUE(again.CONTROL(kScan)->ISENABLED());
   EXPECT_EQ(server->connections(), 1);
 }
@@ -292,11 +291,12 @@ TEST_F(ScannerNeverAnswers, ALookLeftWaitingEndsUnattendedAndTheNextLooksAfresh)
   server->release();
   // The look ends on its thread, unattended (or, should it be over already, a new one ends at
   // once on the refused connection).
-  ASSERT_TRUE(platform::scanning::SourceLookup::start()->wait(10s));
+  const std::shared_ptr<platform::scanning::SourceLookup> look = platform::scanning::SourceLookup::start();
+  while (!look->wait(1s)) {
+  }
 
   gui::test::answerBox(gui::BOXREPLYOK);
-  const Clock::duration took = scan(dialog);
-  EXPECT_LT(took, 3s);
+  scan(dialog);
   EXPECT_EQ(server->connections(), taken);  // refused
   ASSERT_EQ(gui::test::boxes().size(), 1u);
   EXPECT_EQ(gui::test::boxes()[0].title, "Select Source");
@@ -323,23 +323,12 @@ TEST_F(ScannerNeverAnswers, TheProgramEndsAtOnceWhileALookWaits) {
   pid_t child = -1;
   ASSERT_EQ(::posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
 
-  // Under the sanitizers the child takes a few seconds to start; a program end that waited on
-  // the server would take the server's minute.
-  const auto start = Clock::now();
+  // A program end that waited on the server would end only once the server gave up.
   int status = 0;
-  bool ended = false;
-  while (!ended && Clock::now() - start < 50s) {
-    ended = ::waitpid(child, &status, WNOHANG) == child;
-    if (!ended) std::this_thread::sleep_for(20ms);
-  }
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_LT(Clock::now() - start, 20s);
+  EXPECT_FALSE(own.gaveUp()) << "the program ended only when the server let go";
   EXPECT_EQ(own.connections(), 1);  // the look was waiting on the server when the program ended
 }
 

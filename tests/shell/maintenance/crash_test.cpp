@@ -4,8 +4,10 @@
 // memo beside its own record, as our engine and dbfread read it; and the next start finishes
 // what the first start or the settings upgrade began, losing nothing.
 
+#include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <tuple>
 
 #include "maintenance_fixture.h"
 #include "platform/runtime/errors.h"
@@ -223,78 +225,95 @@ std::vector<Case> cases()
     };
 }
 
-class MaintenanceCrash : public ::testing::TestWithParam<Fault> {};
+// Each case under each fault is a test of its own: every point of one case takes a while.
+class MaintenanceCrash : public ::testing::TestWithParam<std::tuple<Fault, size_t>> {};
 
 TEST_P(MaintenanceCrash, EveryPointLeavesTheOldOrTheNewFilesWhole)
 {
-    const Fault fault = GetParam();
+    const auto [fault, which] = GetParam();
+    const Case c = cases().at(which);
     faulttest::FaultRoot root;
     auto quiet = platform::setErrorHook([](const platform::ErrorInfo&) {});
     // Every table a run left -> its old and new records, for dbfread.
     std::map<std::string, faulttest::DbfreadExpectation> expected;
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        const std::string home = platform::defaultFolder();
-        auto readAll = [&] {
-            std::vector<std::string> each;
-            for (const auto& w : c.watched) each.push_back(state(w));
-            return each;
-        };
-        // The two states: before, and after the operation ran undisturbed (and after a restart).
-        std::vector<std::string> before, after;
-        std::string restarted;
-        {
-            const std::string reference = root.sub(std::string(c.name) + "-reference");
-            fs::create_directories(reference);
-            platform::setDefaultFolder(reference);
-            c.prepare();
-            before = readAll();
-            EXPECT_TRUE(c.operation());
-            after = readAll();
-            if (c.restart) restarted = c.restart();
-            platform::setDefaultFolder(home);
-        }
-        ASSERT_NE(before, after);
-        int olds = 0, news = 0;
-        const long points = faulttest::everyPoint(
-            fault, c.prepare, c.operation,
-            [&](const faulttest::Outcome& o) {
-                const std::vector<std::string> now = readAll();
-                bool allOld = true, allNew = true;
-                for (size_t i = 0; i < now.size(); ++i) {
-                    const bool isOld = now[i] == before[i], isNew = now[i] == after[i];
-                    EXPECT_TRUE(isOld || isNew) << faulttest::name(fault) << " at call " << o.point << ", "
-                                                << c.watched[i].file << ":\n" << now[i] << "before:\n" << before[i]
-                                                << "after:\n" << after[i];
-                    allOld = allOld && isOld;
-                    allNew = allNew && isNew;
-                    if (now[i] != "missing\n" && now[i] != "damaged\n") {
-                        const std::string path = platform::defaultFolder() + "/" + c.watched[i].file;
-                        expected[path] = {c.watched[i].fields, records(before[i]), records(after[i])};
-                    }
-                }
-                if (c.together) EXPECT_TRUE(allOld || allNew) << "a set changed in part at call " << o.point;
-                if (c.reports && o.reported) EXPECT_TRUE(allNew) << "reported as done at call " << o.point;
-                if (c.reports && fault == Fault::DiskFull && o.point != 0 && !o.reported)
-                    EXPECT_TRUE(allOld) << "reported as failed at call " << o.point;
-                olds += allOld;
-                news += allNew;
-                // The next start completes what a first start or an upgrade began.
-                if (c.restart) EXPECT_EQ(c.restart(), restarted) << "after a restart, " << faulttest::name(fault)
-                                                                  << " at call " << o.point;
-            },
-            root.sub(std::string(c.name) + "-" + faulttest::name(fault)));
-        EXPECT_GT(points, 2);
-        std::cout << "[ points ] " << c.name << ", " << faulttest::name(fault) << ": " << points << " points, old "
-                  << olds << ", new " << news << "\n";
+    const std::string home = platform::defaultFolder();
+    auto readAll = [&] {
+        std::vector<std::string> each;
+        for (const auto& w : c.watched) each.push_back(state(w));
+        return each;
+    };
+    // The two states: before, and after the operation ran undisturbed (and after a restart).
+    std::vector<std::string> before, after;
+    std::string restarted;
+    {
+        const std::string reference = root.sub(std::string(c.name) + "-reference");
+        fs::create_directories(reference);
+        platform::setDefaultFolder(reference);
+        c.prepare();
+        before = readAll();
+        EXPECT_TRUE(c.operation());
+        after = readAll();
+        if (c.restart) restarted = c.restart();
+        platform::setDefaultFolder(home);
     }
+    ASSERT_NE(before, after);
+    int olds = 0, news = 0;
+    const long points = faulttest::everyPoint(
+        fault, c.prepare, c.operation,
+        [&](const faulttest::Outcome& o) {
+            const std::vector<std::string> now = readAll();
+            bool allOld = true, allNew = true;
+            for (size_t i = 0; i < now.size(); ++i) {
+                const bool isOld = now[i] == before[i], isNew = now[i] == after[i];
+                EXPECT_TRUE(isOld || isNew) << faulttest::name(fault) << " at call " << o.point << ", "
+                                            << c.watched[i].file << ":\n" << now[i] << "before:\n" << before[i]
+                                            << "after:\n" << after[i];
+                allOld = allOld && isOld;
+                allNew = allNew && isNew;
+                if (now[i] != "missing\n" && now[i] != "damaged\n") {
+                    const std::string path = platform::defaultFolder() + "/" + c.watched[i].file;
+                    expected[path] = {c.watched[i].fields, records(before[i]), records(after[i])};
+                }
+            }
+            if (c.together) EXPECT_TRUE(allOld || allNew) << "a set changed in part at call " << o.point;
+            if (c.reports && o.reported) EXPECT_TRUE(allNew) << "reported as done at call " << o.point;
+            if (c.reports && fault == Fault::DiskFull && o.point != 0 && !o.reported)
+                EXPECT_TRUE(allOld) << "reported as failed at call " << o.point;
+            olds += allOld;
+            news += allNew;
+            // The next start completes what a first start or an upgrade began.
+            if (c.restart) EXPECT_EQ(c.restart(), restarted) << "after a restart, " << faulttest::name(fault)
+                                                              << " at call " << o.point;
+        },
+        root.sub(std::string(c.name) + "-" + faulttest::name(fault)));
+    EXPECT_GT(points, 2);
+    std::cout << "[ points ] " << c.name << ", " << faulttest::name(fault) << ": " << points << " points, old " << olds
+              << ", new " << news << "\n";
     platform::setErrorHook(quiet);
 
     faulttest::expectDbfreadFindsOldOrNew(expected, root.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, MaintenanceCrash, ::testing::Values(Fault::Stop, Fault::DiskFull),
-                         [](const auto& info) { return info.param == Fault::Stop ? "Killed" : "DiskFull"; });
+// "Killed_ImportMerge": the fault, and the case's name in words run together.
+std::string runName(const ::testing::TestParamInfo<std::tuple<Fault, size_t>>& info)
+{
+    std::string name = std::get<0>(info.param) == Fault::Stop ? "Killed_" : "DiskFull_";
+    bool wordStart = true;
+    for (const char letter : std::string(cases().at(std::get<1>(info.param)).name)) {
+        if (letter == ' ') {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) : letter;
+        wordStart = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MaintenanceCrash,
+                         ::testing::Combine(::testing::Values(Fault::Stop, Fault::DiskFull),
+                                            ::testing::Range<size_t>(0, cases().size())),
+                         runName);
 
 }  // namespace
 }  // namespace maintenance_test
