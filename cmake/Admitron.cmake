@@ -15,7 +15,9 @@ function(admitron_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ADMITRON_TEST_MODE=1"
-               TIMEOUT 300
+               # Only a guard against a test that hangs: on a machine loaded many times over its
+               # cores, the longest tests take a few minutes.
+               TIMEOUT 1200
                # A test that skips itself (GTEST_SKIP, with its reason) shows as skipped, not passed.
                SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
