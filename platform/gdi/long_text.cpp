@@ -113,7 +113,8 @@ Cell foreignTo(quint8 script) {
 
 // The advances of pieces of up to four characters, by a key made of them (never ~0): slots in
 // sets of four, a set to a cache line, as many sets as the pieces kept need, up to kMostBytes of
-// them; once they are that many, a piece kept anew takes the place of the one its set took first.
+// them. A piece goes into the first of two sets of its own that has a free slot; once the sets are
+// that many and both its sets are full, it takes the place of the piece its first set took first.
 class ShortPieces {
  public:
   static constexpr std::size_t kMostBytes = std::size_t{2} << 20;
@@ -121,13 +122,14 @@ class ShortPieces {
   // The advance kept for `key`, or null.
   const qint64* find(std::uint64_t key) const {
     if (sets_.empty()) return nullptr;
-    for (const Slot& slot : sets_[setOf(key)].pieces)
-      if (slot.key == key) return &slot.advance;
+    for (const std::size_t set : {firstSetOf(key), secondSetOf(key)})
+      for (const Slot& slot : sets_[set].pieces)
+        if (slot.key == key) return &slot.advance;
     return nullptr;
   }
 
   void add(std::uint64_t key, qint64 advance) {
-    if (kept_ >= sets_.size() * kWays / 2 && sets_.size() < kMostSets) grow();
+    if (kept_ >= sets_.size() * kWays / 4 * 3 && sets_.size() < kMostSets) grow();
     put(key, advance);
   }
 
@@ -147,10 +149,16 @@ class ShortPieces {
   static constexpr std::size_t kMostSets = kMostBytes / sizeof(Set);
   static_assert(std::has_single_bit(kMostSets) && std::has_single_bit(kFirstSets));
 
-  std::size_t setOf(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  std::size_t firstSetOf(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  std::size_t secondSetOf(std::uint64_t key) const { return static_cast<std::size_t>((key * 0xC2B2AE3D27D4EB4Full) >> shift_); }
 
   void put(std::uint64_t key, qint64 advance) {
-    std::array<Slot, kWays>& pieces = sets_[setOf(key)].pieces;
+    std::array<Slot, kWays>* set = &sets_[firstSetOf(key)].pieces;
+    if (set->back().key != kFree) {
+      std::array<Slot, kWays>& second = sets_[secondSetOf(key)].pieces;
+      if (second.back().key == kFree) set = &second;
+    }
+    std::array<Slot, kWays>& pieces = *set;
     if (pieces.back().key == kFree) ++kept_;
     std::move_backward(pieces.begin(), pieces.end() - 1, pieces.end());
     pieces.front() = Slot{key, advance};
