@@ -561,6 +561,55 @@ BENCHMARK(BM_SelectModeLongTextBlock)->ArgNames({"kind", "KB"})->ArgsProduct({{0
 BENCHMARK(BM_SelectModeHugePicture)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PrintHugeBoxes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Many different lines of 1 MB measured one after the other in 13-pixel D050000L (a symbol face
+// with glyphs for few of the characters below U+0590, so that most of them join and make pieces of
+// every length) or DejaVu Sans on the screen, each line of the Windows-1252 characters a long line
+// may hold (as mixedLine) or of every character below U+0590 that Qt prints, in an order of its
+// own: the time per line, and the resident memory of the process before the first line and after
+// every 50th (what is kept of a font must not grow with the lines measured in it).
+void BM_ManyDifferentLongLines(benchmark::State& state) {
+  const char* face = state.range(0) == 0 ? "D050000L" : "DejaVu Sans";
+  const bool windows1252 = state.range(1) == 0;
+  state.SetLabel(std::string(face) + (windows1252 ? ", Windows-1252" : ", every character below U+0590"));
+  std::vector<char16_t> characters;
+  for (int c = 0x20; c < (windows1252 ? 0x100 : 0x0590); ++c) {
+    const char16_t character =
+        windows1252 ? QString::fromStdString(platform::cp1252ToUtf8(std::string(1, static_cast<char>(c)))).at(0).unicode()
+                    : static_cast<char16_t>(c);
+    if (QChar::isPrint(character) && character < 0x0590) characters.push_back(character);
+  }
+  platform::gdi::LogFont font;
+  font.faceName = face;
+  font.height = -13;
+  const QFont qfont = platform::gdi::toQFont(font);
+  const QFontMetrics metrics(qfont);
+  QString line(1024 * 1024, QChar(u' '));
+  std::uint32_t random = 2463534242u;
+  auto megabytes = [&state](std::int64_t lines) {
+    const std::string count = std::to_string(lines);
+    state.counters["MB_" + std::string(3 - std::min<std::size_t>(3, count.size()), '0') + count] = residentMB();
+  };
+  megabytes(0);
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The line measured before stays kept measured: writing to this one gives it characters of its own.
+    auto* at = reinterpret_cast<char16_t*>(line.data());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      random ^= random << 13, random ^= random >> 17, random ^= random << 5;
+      at[i] = characters[random % characters.size()];
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(platform::gdi::textAdvance(metrics, qfont, nullptr, line));
+    if (++lines % 50 == 0) {
+      state.PauseTiming();
+      megabytes(lines);
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_ManyDifferentLongLines)->ArgNames({"face", "characters"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(200);
+
 }  // namespace
 
 int main(int argc, char** argv) {

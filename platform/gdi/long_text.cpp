@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/joining_characters.h"
@@ -109,6 +111,74 @@ Cell foreignTo(quint8 script) {
   return (kScriptBits & ~(Cell{own == kSharedScriptBit ? quint8{0} : own} << kScriptShift));
 }
 
+// The advances of pieces of up to four characters, by a key made of them (never ~0): slots in
+// sets of four, a set to a cache line, as many sets as the pieces kept need, up to kMostBytes of
+// them. A piece goes into the first of two sets of its own that has a free slot; once the sets are
+// that many and both its sets are full, it takes the place of the piece its first set took first.
+class ShortPieces {
+ public:
+  static constexpr std::size_t kMostBytes = std::size_t{2} << 20;
+
+  // The advance kept for `key`, or null.
+  const qint64* find(std::uint64_t key) const {
+    if (sets_.empty()) return nullptr;
+    for (const std::size_t set : {firstSetOf(key), secondSetOf(key)})
+      for (const Slot& slot : sets_[set].pieces)
+        if (slot.key == key) return &slot.advance;
+    return nullptr;
+  }
+
+  void add(std::uint64_t key, qint64 advance) {
+    if (kept_ >= sets_.size() * kWays / 4 * 3 && sets_.size() < kMostSets) grow();
+    put(key, advance);
+  }
+
+  std::size_t bytes() const { return sets_.capacity() * sizeof(Set); }
+
+ private:
+  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  static constexpr std::size_t kWays = 4, kFirstSets = 16;
+  struct Slot {
+    std::uint64_t key = kFree;
+    qint64 advance = 0;
+  };
+  // Its pieces in the order they came, the last first; the free slots last.
+  struct alignas(64) Set {
+    std::array<Slot, kWays> pieces;
+  };
+  static constexpr std::size_t kMostSets = kMostBytes / sizeof(Set);
+  static_assert(std::has_single_bit(kMostSets) && std::has_single_bit(kFirstSets));
+
+  std::size_t firstSetOf(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  std::size_t secondSetOf(std::uint64_t key) const { return static_cast<std::size_t>((key * 0xC2B2AE3D27D4EB4Full) >> shift_); }
+
+  void put(std::uint64_t key, qint64 advance) {
+    std::array<Slot, kWays>* set = &sets_[firstSetOf(key)].pieces;
+    if (set->back().key != kFree) {
+      std::array<Slot, kWays>& second = sets_[secondSetOf(key)].pieces;
+      if (second.back().key == kFree) set = &second;
+    }
+    std::array<Slot, kWays>& pieces = *set;
+    if (pieces.back().key == kFree) ++kept_;
+    std::move_backward(pieces.begin(), pieces.end() - 1, pieces.end());
+    pieces.front() = Slot{key, advance};
+  }
+
+  // Twice the sets, with the pieces kept, in the order they came.
+  void grow() {
+    const std::vector<Set> before = std::exchange(sets_, std::vector<Set>(std::max(kFirstSets, 2 * sets_.size())));
+    shift_ = 64 - std::countr_zero(sets_.size());
+    kept_ = 0;
+    for (const Set& set : before)
+      for (auto slot = set.pieces.rbegin(); slot != set.pieces.rend(); ++slot)
+        if (slot->key != kFree) put(slot->key, slot->advance);
+  }
+
+  std::vector<Set> sets_;
+  int shift_ = 64;
+  std::size_t kept_ = 0;  // slots taken
+};
+
 // What is known of one font on one device, for every long text measured in it: which neighbours
 // its shaping may join (read from the font once), and the advances of the characters and pieces
 // met so far, in 64ths of a pixel, the unit of Qt's own, so that they add up exactly as Qt adds
@@ -171,15 +241,30 @@ class FontKnowledge {
       for (std::size_t i = 0; i < 4; ++i) key = key << 16 | (i < piece.size() ? piece[i] : 0xFFFFu);
       ShortPiece& recent = recentPieces_[w][(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
       if (recent.key == key) return recent.advance;
-      const auto [found, added] = shortPieces_[w].try_emplace(key, 0);
-      if (added) found->second = measured(piece, where);
-      recent = ShortPiece{key, found->second};
-      return found->second;
+      // Kept with where they stand in the top bit, which no character below U+0590 sets.
+      const std::uint64_t keptKey = where == Where::First ? key | std::uint64_t{1} << 63 : key;
+      if (const qint64* known = shortPieces_.find(keptKey)) {
+        recent = ShortPiece{key, *known};
+        return recent.advance;
+      }
+      recent = ShortPiece{key, measured(piece, where)};
+      shortPieces_.add(keptKey, recent.advance);
+      keepWithinBound();
+      return recent.advance;
     }
     auto& known = pieces_[w];
     if (const auto found = known.find(piece); found != known.end()) return found->second;
-    return known.emplace(std::u16string(piece), measured(piece, where)).first->second;
+    const auto kept = known.emplace(std::u16string(piece), measured(piece, where)).first;
+    const qint64 advance = kept->second;
+    // A piece's characters are a block of their own unless its string holds them in place.
+    if (kept->first.capacity() > std::u16string().capacity())
+      pieceCharacterBytes_ += heapBlock((kept->first.capacity() + 1) * sizeof(char16_t));
+    keepWithinBound();
+    return advance;
   }
+
+  // About how many bytes of the heap the advances of pieces kept take.
+  std::size_t pieceBytes() const { return shortPieces_.bytes() + longPieceBytes(); }
 
  private:
   // What characters shaped together add to a line where they stand, with a character after them
@@ -198,29 +283,73 @@ class FontKnowledge {
   std::array<qreal, 2> aroundWidth_{};
   qint64 tabStop_ = 0;
   std::array<Cell, kLongCharacters> cells_{};
-  // The advances of single characters first in a run (-1 while not measured), and, by where they
-  // stand (Where), of pieces.
+  // The advances of single characters first in a run (-1 while not measured).
   std::array<qint32, kLongCharacters> firstAdvances_{};
   struct ShortPiece {
     std::uint64_t key = ~std::uint64_t{0};  // no piece's
     qint64 advance = 0;
   };
   static constexpr int kRecentBits = 10;
-  std::array<std::unordered_map<std::uint64_t, qint64>, 2> shortPieces_;
+  using Pieces = std::unordered_map<std::u16string, qint64, PieceHash, std::equal_to<>>;
+  // A node of a table of Pieces: the link to the next, the piece and its advance, and its hash.
+  static constexpr std::size_t kPieceNode = sizeof(void*) + sizeof(Pieces::value_type) + sizeof(std::size_t);
+
+  // About what the heap takes for a block of `bytes`: a word of its own besides, in steps of 16
+  // bytes, 32 at least.
+  static constexpr std::size_t heapBlock(std::size_t bytes) {
+    return std::max<std::size_t>(32, (bytes + sizeof(std::size_t) + 15) / 16 * 16);
+  }
+
+  // What the longer pieces kept take of the heap, about: their tables' nodes and buckets, and
+  // their characters.
+  std::size_t longPieceBytes() const {
+    std::size_t bytes = pieceCharacterBytes_;
+    for (const Pieces& table : pieces_)
+      bytes += table.size() * heapBlock(kPieceNode) + heapBlock(table.bucket_count() * sizeof(void*));
+    return bytes;
+  }
+
+  // Forgets the longer pieces kept, all of them, once the pieces kept take more than
+  // kKeptPieceBytes: they are measured anew when met again. The short pieces keep within a part of
+  // that bound of their own.
+  void keepWithinBound() {
+    static_assert(ShortPieces::kMostBytes <= kKeptPieceBytes / 2);
+    if (pieceBytes() <= kKeptPieceBytes) return;
+    for (Pieces& table : pieces_) Pieces().swap(table);  // their buckets too
+    pieceCharacterBytes_ = 0;
+  }
+
+  // The advances of pieces of up to four characters, by where they stand those met lately, and
+  // all those kept; of the longer pieces, by where they stand, and what their characters take.
   std::array<std::array<ShortPiece, std::size_t{1} << kRecentBits>, 2> recentPieces_{};
-  std::array<std::unordered_map<std::u16string, qint64, PieceHash, std::equal_to<>>, 2> pieces_;
+  ShortPieces shortPieces_;
+  std::array<Pieces, 2> pieces_;
+  std::size_t pieceCharacterBytes_ = 0;
 };
 
-// What is known of a font on a device; the fonts met last are kept, most recent first.
-std::shared_ptr<FontKnowledge> knowledgeOf(const QFont& font, const QPaintDevice* device) {
+// What is known of the fonts met last, each on a device, most recent first.
+std::vector<std::shared_ptr<FontKnowledge>>& keptFonts() {
   thread_local std::vector<std::shared_ptr<FontKnowledge>> kept;
+  return kept;
+}
+
+// The place of what is known of `font` on `device` among the kept fonts (their number: none).
+std::size_t keptAt(const QFont& font, const QPaintDevice* device) {
+  const std::vector<std::shared_ptr<FontKnowledge>>& kept = keptFonts();
   const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i]->dpiX == dpiX && kept[i]->dpiY == dpiY && kept[i]->font == font) {
-      std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return kept.front();
-    }
+  std::size_t i = 0;
+  while (i < kept.size() && !(kept[i]->dpiX == dpiX && kept[i]->dpiY == dpiY && kept[i]->font == font)) ++i;
+  return i;
+}
+
+// What is known of a font on a device, made when it is not kept, and kept first.
+std::shared_ptr<FontKnowledge> knowledgeOf(const QFont& font, const QPaintDevice* device) {
+  std::vector<std::shared_ptr<FontKnowledge>>& kept = keptFonts();
+  if (const std::size_t i = keptAt(font, device); i < kept.size()) {
+    std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return kept.front();
   }
+  const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
   if (kept.size() == kKeptFonts) kept.pop_back();
   kept.insert(kept.begin(), std::make_shared<FontKnowledge>(font, dpiX, dpiY, device));
   return kept.front();
@@ -418,6 +547,12 @@ bool isLongText(QStringView text) {
 int textAdvance(const QFontMetrics& metrics, const QFont& font, const QPaintDevice* device, const QString& text) {
   if (const MeasuredLine* line = measuredLine(font, device, text)) return static_cast<int>((line->width + 32) / 64);
   return metrics.horizontalAdvance(text);
+}
+
+std::size_t keptPieceBytes(const QFont& font, const QPaintDevice* device) {
+  const std::vector<std::shared_ptr<FontKnowledge>>& kept = keptFonts();
+  const std::size_t i = keptAt(font, device);
+  return i < kept.size() ? kept[i]->pieceBytes() : 0;
 }
 
 TextStretch textStretch(const QFont& font, const QPaintDevice* device, const QString& text, double from, double to) {

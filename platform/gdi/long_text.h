@@ -23,17 +23,20 @@
 //
 // What is learnt of a font on a device (which characters it may join, the advances of characters
 // and pieces) is kept for the fonts met last and serves every line measured in them, so that
-// measuring a line costs little more than adding up its characters' advances. The last few long
-// texts are kept measured for each font and device, with the advance of their pieces up to every
-// 256th character or so, so that the repaints of a window and the tickets of a print run do not
-// measure them again: a text handed over again (the same QString, or one with the same
-// characters) is looked up, not measured.
+// measuring a line costs little more than adding up its characters' advances. The pieces kept of a
+// font take kKeptPieceBytes at most, however many lines are measured in it: past that, the short
+// ones met first give way to those met later, and the longer ones are forgotten and learnt anew.
+// The last few long texts are kept measured for each font and device, with the advance of their
+// pieces up to every 256th character or so, so that the repaints of a window and the tickets of a
+// print run do not measure them again: a text handed over again (the same QString, or one with the
+// same characters) is looked up, not measured.
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <vector>
 
 class QPaintDevice;
@@ -71,5 +74,12 @@ struct TextStretch {
   std::vector<TextRun> runs;
 };
 TextStretch textStretch(const QFont& font, const QPaintDevice* device, const QString& text, double from, double to);
+
+// The most bytes, about, that the advances of pieces kept of one font on one device take.
+inline constexpr std::size_t kKeptPieceBytes = std::size_t{4} << 20;
+
+// About how many bytes the advances of pieces kept of `font` on `device` (null: the screen) take
+// now; 0 when nothing is kept of it.
+std::size_t keptPieceBytes(const QFont& font, const QPaintDevice* device);
 
 }  // namespace platform::gdi
