@@ -20,6 +20,7 @@
 #include "platform/gdi/joining_characters.h"
 #include "platform/gdi/painter_surface.h"
 #include "support/font_tables.h"
+#include "support/gui_application.h"
 
 using namespace platform;
 using namespace platform::gdi;
@@ -32,12 +33,7 @@ const QString kBase = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSan
 class CraftedFonts : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (QGuiApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "gdi_crafted_fonts_test";
-      static char* argv[] = {name, nullptr};
-      new QGuiApplication(argc, argv);
-    }
+    withGuiApplication();
   }
 };
 

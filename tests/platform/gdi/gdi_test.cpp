@@ -20,6 +20,7 @@
 #include "platform/gdi/recording_surface.h"
 #include "platform/imaging/packed_dib.h"
 #include "tests/platform/imaging/picture_fixtures.h"
+#include "support/gui_application.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -83,12 +84,7 @@ QRgb at(ImageSurface& s, int x, int y) { return s.image().pixel(x, y); }
 class Gdi : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (QGuiApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "gdi_test";
-      static char* argv[] = {name, nullptr};
-      new QGuiApplication(argc, argv);
-    }
+    withGuiApplication();
   }
 };
 

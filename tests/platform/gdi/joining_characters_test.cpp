@@ -16,6 +16,7 @@
 
 #include "platform/gdi/joining_characters.h"
 #include "support/font_tables.h"
+#include "support/gui_application.h"
 
 using platform::gdi::JoiningCharacters;
 using platform::gdi::kJoinableCharacters;
@@ -32,16 +33,6 @@ std::vector<quint32> glyphs(const std::u16string& missing = u"") {
   std::vector<quint32> g(kJoinableCharacters);
   for (char16_t c = 0; c < kJoinableCharacters; ++c) g[c] = missing.find(c) == std::u16string::npos ? c : 0;
   return g;
-}
-
-// Installed fonts are read through Qt's font database, which needs an application.
-void withApplication() {
-  if (QGuiApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char name[] = "gdi_joining_test";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-  }
 }
 
 JoiningCharacters joinsOf(const std::map<std::string, QByteArray>& tables, const std::u16string& missing = u"") {
@@ -181,7 +172,7 @@ TEST(JoiningCharacters, WhatCannotBeToldJoinsEverything) {
 // The tables of installed fonts, cut short or with bytes changed here and there, are read within
 // their bounds (the sanitizers watch) and in bounded time.
 TEST(JoiningCharacters, DamagedTablesAreReadWithinTheirBounds) {
-  withApplication();
+  withGuiApplication();  // installed fonts are read through Qt's font database
   std::uint32_t state = 88172645u;
   auto next = [&state] {
     state ^= state << 13, state ^= state >> 17, state ^= state << 5;
@@ -258,7 +249,7 @@ TEST(JoiningCharacters, ReadingCostsTheWorkReallyDoneUpToABound) {
   EXPECT_TRUE(tooMuch.joinsEverything());
   EXPECT_LT(tooMuch.work(), platform::gdi::kMostReadingWork + 10'000);
 
-  withApplication();
+  withGuiApplication();  // installed fonts are read through Qt's font database
   for (const QString& family : QFontDatabase::families()) {
     if (!QFontDatabase::isSmoothlyScalable(family) || QFontDatabase::isPrivateFamily(family)) continue;
     for (const bool plain : {true, false}) {

@@ -14,6 +14,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/long_text.h"
 #include "platform/gdi/surface.h"
+#include "support/gui_application.h"
 
 using namespace platform::gdi;
 
@@ -22,12 +23,7 @@ namespace {
 class KeptPieces : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (QGuiApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "gdi_kept_pieces_test";
-      static char* argv[] = {name, nullptr};
-      new QGuiApplication(argc, argv);
-    }
+    withGuiApplication();
   }
 };
 

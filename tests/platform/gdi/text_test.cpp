@@ -18,6 +18,7 @@
 #include "platform/gdi/long_text.h"
 #include "platform/gdi/painter_surface.h"
 #include "platform/gdi/recording_surface.h"
+#include "support/gui_application.h"
 
 using namespace platform;
 using platform::gdi::ImageSurface;
@@ -31,12 +32,7 @@ namespace {
 class Text : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (QGuiApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "gdi_text_test";
-      static char* argv[] = {name, nullptr};
-      new QGuiApplication(argc, argv);
-    }
+    withGuiApplication();
   }
 };
 
