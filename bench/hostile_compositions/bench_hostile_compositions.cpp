@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QRawFont>
 #include <QImage>
 #include <QWidget>
 
@@ -135,16 +134,8 @@ const char* const kCraftedFaces[] = {"Crafted Class Zero", "Crafted Class Zero 6
 
 void registerCraftedFaces() {
   static const bool registered = [] {
-    const QString base = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    const QRawFont raw(base, 13.0);
     font_tables::Glyphs covered;
-    for (char16_t c = 0x20; c < 0x7F; ++c) {
-      const QChar character(c);
-      quint32 glyph = 0;
-      int count = 1;
-      raw.glyphIndexesForChars(&character, 1, &glyph, &count);
-      covered.push_back(static_cast<int>(glyph));
-    }
+    for (char16_t c = 0x20; c < 0x7F; ++c) covered.push_back(font_tables::glyphOf(c));
     using font_tables::layoutTable;
     const QByteArray small =
         layoutTable({{"liga", {0}}}, {{5, 0, font_tables::contextOfClassZero(covered, 1000, 64), 20}});
@@ -154,7 +145,7 @@ void registerCraftedFaces() {
     const QByteArray* tables[] = {&small, &large};
     for (std::size_t i = 0; i < std::size(kCraftedFaces); ++i) {
       const QString family = QString::fromLatin1(kCraftedFaces[i]);
-      const int id = QFontDatabase::addApplicationFontFromData(font_tables::fontWithTables(base, {{"GSUB", *tables[i]}}, family));
+      const int id = QFontDatabase::addApplicationFontFromData(font_tables::fontWithTables(font_tables::kBaseFace, {{"GSUB", *tables[i]}}, family));
       if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family)) std::abort();
     }
     return true;
@@ -507,33 +498,10 @@ void BM_PrintLongDescription(benchmark::State& state) {
   printTenTickets(state, t, "description_" + std::to_string(state.range(0)) + ".pdf", 3);
 }
 
-// The first measure of a line of 1 MB (words, or characters in no order) in 10-point Arial on the
-// screen, as a designer's canvas makes it: each iteration in a size not measured before, so that
-// nothing the drawing layer or Qt knows of a font is at hand.
-void BM_FirstMeasureLongLine(benchmark::State& state) {
-  const bool mixed = state.range(0) == 1;
-  state.SetLabel(mixed ? "characters in no order" : "words");
-  const QString line = QString::fromStdString(mixed ? mixedLine(1024) : longText(1, 1024));
-  static int size = 13;
-  for (auto _ : state) {
-    state.PauseTiming();
-    platform::gdi::LogFont font;
-    font.faceName = "Arial";
-    font.height = -(++size);
-    const QFont qfont = platform::gdi::toQFont(font);
-    const QFontMetrics metrics(qfont);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(platform::gdi::textAdvance(metrics, qfont, nullptr, line));
-  }
-}
-
-// The first measure of a line of 1 MB of words in 10-point crafted faces on the screen, each
-// iteration in a size not measured before.
-void BM_FirstMeasureLongLineCraftedFace(benchmark::State& state) {
-  registerCraftedFaces();
-  const char* face = kCraftedFaces[state.range(0)];
-  state.SetLabel(face);
-  const QString line = QString::fromStdString(longText(1, 1024));
+// The first measure of a line in `face` on the screen, as a designer's canvas makes it: each
+// iteration in a size not measured before, so that nothing the drawing layer or Qt knows of the
+// font at that size is at hand.
+void measureInFreshSizes(benchmark::State& state, const char* face, const QString& line) {
   static int size = 13;
   for (auto _ : state) {
     state.PauseTiming();
@@ -545,6 +513,21 @@ void BM_FirstMeasureLongLineCraftedFace(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(platform::gdi::textAdvance(metrics, qfont, nullptr, line));
   }
+}
+
+// A line of 1 MB (words, or characters in no order) in Arial.
+void BM_FirstMeasureLongLine(benchmark::State& state) {
+  const bool mixed = state.range(0) == 1;
+  state.SetLabel(mixed ? "characters in no order" : "words");
+  measureInFreshSizes(state, "Arial", QString::fromStdString(mixed ? mixedLine(1024) : longText(1, 1024)));
+}
+
+// A line of 1 MB of words in each crafted face.
+void BM_FirstMeasureLongLineCraftedFace(benchmark::State& state) {
+  registerCraftedFaces();
+  const char* face = kCraftedFaces[state.range(0)];
+  state.SetLabel(face);
+  measureInFreshSizes(state, face, QString::fromStdString(longText(1, 1024)));
 }
 
 constexpr int kLastDescriptionScene = static_cast<int>(std::size(kDescriptionScenes)) - 1;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRawFont>
 #include <QString>
 #include <QtGlobal>
 
@@ -248,6 +249,24 @@ inline QByteArray morxLigature(int first, int second, int ligature) {
   Bytes chain;
   chain.u32(1).u32(static_cast<quint32>(16 + subtable.size())).u32(0).u32(1).add(subtable);
   return Bytes().u16(2).u16(0).u32(1).add(chain).data;
+}
+
+// The installed face that fonts are made from.
+inline const QString kBaseFace = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+// The glyph of a character in the base face (0: none).
+inline int glyphOf(char16_t c) {
+  static const QRawFont raw(kBaseFace, 13.0);
+  const QChar character(c);
+  quint32 index = 0;
+  int count = 1;
+  raw.glyphIndexesForChars(&character, 1, &index, &count);
+  return static_cast<int>(index);
+}
+inline Glyphs glyphsOf(const std::u16string& characters) {
+  Glyphs out;
+  for (const char16_t c : characters) out.push_back(glyphOf(c));
+  return out;
 }
 
 // A font file: the one at `path` with the tables of `tables` in place of its own (an empty table

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QRawFont>
 
 #include <map>
 #include <string>
@@ -28,8 +27,6 @@ using namespace font_tables;
 
 namespace {
 
-const QString kBase = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-
 class CraftedFonts : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -37,27 +34,12 @@ class CraftedFonts : public ::testing::Test {
   }
 };
 
-// The glyph of a character in the face the fonts are made from.
-int glyph(char16_t c) {
-  static const QRawFont raw(kBase, 13.0);
-  const QChar character(c);
-  quint32 index = 0;
-  int count = 1;
-  raw.glyphIndexesForChars(&character, 1, &index, &count);
-  return static_cast<int>(index);
-}
-Glyphs glyphs(const std::u16string& characters) {
-  Glyphs out;
-  for (const char16_t c : characters) out.push_back(glyph(c));
-  return out;
-}
-
 // A font made from the base face with `tables` in place of its own, known to Qt under a family of
 // its own: that family, or an empty one when Qt did not take it.
 QString registered(const std::map<std::string, QByteArray>& tables) {
   static int made = 0;
   const QString family = QStringLiteral("Crafted Face %1").arg(++made);
-  const int id = QFontDatabase::addApplicationFontFromData(fontWithTables(kBase, tables, family));
+  const int id = QFontDatabase::addApplicationFontFromData(fontWithTables(kBaseFace, tables, family));
   return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family) ? family : QString();
 }
 
@@ -108,12 +90,12 @@ void expectAsQtShapesTheWholeLine(const QString& family, const QString& line) {
 // names it, at any depth: a contextual "x" applying a contextual "x then y" applying x -> W, and a
 // contextual "x" applying a pair adjustment "x then y".
 TEST_F(CraftedFonts, LookupsThatContextualLookupsApplyShapeTheLine) {
-  const int x = glyph(u'x'), y = glyph(u'y');
+  const int x = glyphOf(u'x'), y = glyphOf(u'y');
   const QString line = repeatedTo(QStringLiteral("xy ax "), 6000);
   const std::map<std::string, QByteArray> cases[] = {
       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({}, {x}, {}, {{0, 1}})},
                                               {6, 0, chainedContext({}, {x}, {y}, {{0, 2}})},
-                                              {1, 0, single(x, glyph(u'W'))}})}},
+                                              {1, 0, single(x, glyphOf(u'W'))}})}},
       {{"GPOS", layoutTable({{"dist", {0}}}, {{8, 0, chainedContext({}, {x}, {}, {{0, 1}})}, {2, 0, pair(x, y, 2000)}})}},
   };
   for (const auto& tables : cases) {
@@ -129,20 +111,20 @@ TEST_F(CraftedFonts, LookupsThatContextualLookupsApplyShapeTheLine) {
 // After a combining mark, a context's next glyph goes with whatever base the mark is on (bases
 // that no precomposed character has with the mark, which shaping would compose).
 TEST_F(CraftedFonts, LigaturesPassedOverAndContextsAfterMarksShapeTheLine) {
-  const int x = glyph(u'x'), y = glyph(u'y');
+  const int x = glyphOf(u'x'), y = glyphOf(u'y');
   struct Case {
     const char* what;
     std::map<std::string, QByteArray> tables;
     QString line;
   } cases[] = {
       {"a ligature passed over",
-       {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(glyphs(u"fi"), glyph(u'\uFB01'))}})},
+       {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(glyphsOf(u"fi"), glyphOf(u'\uFB01'))}})},
         {"GPOS", layoutTable({{"dist", {0}}}, {{2, 4, pair(x, y, 2000)}})},
         {"GDEF", {}}},
        repeatedTo(QStringLiteral("xfiy "), 6000)},
       {"a context after a mark",
-       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({glyph(u'\u0301')}, {x}, {}, {{0, 1}})},
-                                               {1, 0, single(x, glyph(u'W'))}})}},
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({glyphOf(u'\u0301')}, {x}, {}, {{0, 1}})},
+                                               {1, 0, single(x, glyphOf(u'W'))}})}},
        repeatedTo(QStringLiteral("=\u0301x q\u0301x "), 6000)},
   };
   for (const Case& c : cases) {
@@ -156,8 +138,8 @@ TEST_F(CraftedFonts, LigaturesPassedOverAndContextsAfterMarksShapeTheLine) {
 // A font with a 'morx' table beside its GSUB is shaped by it: a line where it joins "x" then "y"
 // into "W".
 TEST_F(CraftedFonts, AFontWithMorxBesideGsubShapesTheLineByIt) {
-  const int x = glyph(u'x'), y = glyph(u'y');
-  const QString family = registered({{"morx", morxLigature(x, y, glyph(u'W'))}});
+  const int x = glyphOf(u'x'), y = glyphOf(u'y');
+  const QString family = registered({{"morx", morxLigature(x, y, glyphOf(u'W'))}});
   ASSERT_FALSE(family.isEmpty());
   LogFont font;
   font.faceName = family;
@@ -172,7 +154,7 @@ TEST_F(CraftedFonts, AFontWithMorxBesideGsubShapesTheLineByIt) {
 // read and join every pair.
 TEST_F(CraftedFonts, TablesThatCostMuchToReadShapeTheLineWithinTheBound) {
   Glyphs covered;
-  for (char16_t c = 0x20; c < 0x7F; ++c) covered.push_back(glyph(c));
+  for (char16_t c = 0x20; c < 0x7F; ++c) covered.push_back(glyphOf(c));
   std::vector<Bytes> distinct;
   for (int k = 0; k < 60; ++k) distinct.push_back(contextOfClassZero(covered, 1000, 64 - k % 3));
   const std::map<std::string, QByteArray> cases[] = {
