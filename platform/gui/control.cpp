@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <algorithm>
+#include <limits>
 
 #include "platform/gui/dispatch.h"
 #include "platform/gui/menu.h"
@@ -38,7 +39,12 @@
 #include "platform/gui/window.h"
 
 namespace platform::gui {
+
 namespace {
+
+// One-line edits hold whatever text they are given or the user types or pastes, however long,
+// unless told otherwise (LIMITTEXT): Qt's own default would cut every text at 32,767 characters.
+constexpr int kNoTextLimit = std::numeric_limits<int>::max();
 
 QWidget* canvasOf(Window* owner) { return owner ? owner->canvas() : nullptr; }
 
@@ -382,6 +388,7 @@ void CHECKBOX::CLICK() {
 SINGLELINEEDIT::SINGLELINEEDIT(Window* owner, int id, Point origin, Dimension size, std::uint32_t styles)
     : Control(owner, id, ControlKind::SingleLineEdit, new QLineEdit(canvasOf(owner)), origin, size) {
   auto* e = static_cast<QLineEdit*>(widget());
+  e->setMaxLength(kNoTextLimit);
   QObject::connect(e, &QLineEdit::textChanged, this, [this] { notifyEditChange(); });
   if (styles & style::Number) DIGITSONLY(true);
   if (styles & style::ReadOnly) READONLY(true);
@@ -406,7 +413,7 @@ void SINGLELINEEDIT::MODIFIED(bool on) {
 }
 
 void SINGLELINEEDIT::LIMITTEXT(int characters) {
-  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->setMaxLength(characters > 0 ? characters : 32767);
+  if (auto* e = qobject_cast<QLineEdit*>(widget())) e->setMaxLength(characters > 0 ? characters : kNoTextLimit);
 }
 
 void SINGLELINEEDIT::DIGITSONLY(bool on) {
@@ -1007,6 +1014,7 @@ COMBOBOX::COMBOBOX(Window* owner, int id, Point origin, Dimension size, std::uin
                   styles & style::Sorted) {
   auto* c = static_cast<ComboWidget*>(widget());
   c->setEditable(!(styles & style::DropDownList));
+  if (c->lineEdit()) c->lineEdit()->setMaxLength(kNoTextLimit);
   c->setInsertPolicy(QComboBox::NoInsert);
   // The given height includes the drop-down list; the box itself is one line high, its top edge
   // staying in place.

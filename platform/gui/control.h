@@ -142,6 +142,8 @@ class SINGLELINEEDIT : public Control {
   void CAPTION(const std::string& text) override;
   bool MODIFIED() const;
   void MODIFIED(bool on);
+  // The most characters the edit takes (typed, pasted or set); 0 or less: no limit, which is how an
+  // edit starts.
   void LIMITTEXT(int characters);
   void DIGITSONLY(bool on);
   void READONLY(bool on);

@@ -3,7 +3,9 @@
 // Resource tables list only the fields they need.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -125,6 +127,37 @@ TEST_F(ControlsTest, EditsKeepLinesModifiedFlagsAndDigitsOnly) {
   EXPECT_FALSE(form.changes.empty());
 }
 
+// One-line edits, and the edit of a combo box, take a text of any length, set, typed or pasted,
+// unless a limit was set for them.
+TEST_F(ControlsTest, OneLineEditsTakeTextsOfAnyLengthUnlessLimited) {
+  Form form;
+  form.widget()->show();
+  auto* sle = new SINGLELINEEDIT(&form, 20, Point{5, 5}, Dimension{60, 12});
+  auto* combo = new COMBOBOX(&form, 21, Point{5, 30}, Dimension{60, 60});
+  sle->SHOW();
+  combo->SHOW();
+  std::string text;
+  for (int n = 0; text.size() < 50000; ++n) text += "Door prize " + std::to_string(n) + " ";
+  text.resize(50000);
+  for (Control* edit : {static_cast<Control*>(sle), static_cast<Control*>(combo)}) {
+    SCOPED_TRACE(edit == sle ? "edit" : "combo box");
+    edit->CAPTION(text);
+    EXPECT_EQ(edit->CAPTION().size(), text.size());
+    QWidget* typed = edit == sle ? edit->widget() : qobject_cast<QComboBox*>(combo->widget())->lineEdit();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text + "END"));
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(typed, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->CAPTION().size(), text.size() + 3);
+    EXPECT_EQ(edit->CAPTION().substr(text.size()), "END");
+  }
+  sle->LIMITTEXT(4);
+  sle->CAPTION("");
+  QTest::keyClicks(sle->widget(), "123456");
+  EXPECT_EQ(sle->CAPTION(), "1234");
+  sle->LIMITTEXT(0);
+  sle->CAPTION(text);
+  EXPECT_EQ(sle->CAPTION().size(), text.size());
+}
 
 // An edit gives back every character it was given, whether its text is held or in its document:
 // a no-break space stays one (a blank would be saved in its place), tabs and CR LF stay. Lone
