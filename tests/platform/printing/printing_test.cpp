@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLineEdit>
@@ -1202,10 +1203,17 @@ TEST_F(PrintingTest, TheSetupDialogLooksAtAChosenFileWithoutOpeningIt) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(pipe));
   const auto dialog = gui::makePrinterSetupDialog(nullptr, printer);
+  // The file entry of the printer list is chosen first, whatever printers the machine has and
+  // whichever of them is its default.
   auto choose = [&](const std::string& file) {
     dialog->show();
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-    if (!name) return false;
+    if (!printers || !name) return false;
+    const int fileEntry = printers->count() - 1;  // after the printers, whatever their names
+    if (!printers->itemText(fileEntry).contains(QStringLiteral("File"))) return false;
+    printers->setCurrentIndex(fileEntry);
+    if (!name->isEnabled()) return false;
     name->setText(QString::fromStdString(file));
     dialog->setResult(QDialog::Rejected);
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
