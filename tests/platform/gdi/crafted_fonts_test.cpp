@@ -49,23 +49,35 @@ QString repeatedTo(const QString& unit, qsizetype size) {
   return line;
 }
 
+// A size of text on a device, and the size of the image it is drawn in.
+struct Device {
+  int dpi;
+  int height;
+  QSize size;
+};
+const std::vector<Device> kScreenAndPage = {{96, -13, {500, 60}}, {96, -40, {500, 60}}, {600, -100, {1000, 160}}};
+
 // The line measures as Qt measures it whole, and draws, aligned left, centred and right, what Qt
-// draws of it, at two sizes; the face's tables are read within the bound.
-void expectAsQtShapesTheWholeLine(const QString& family, const QString& line) {
-  for (const int height : {-13, -40}) {
+// draws of it, on each device (two sizes on the screen and one on a 600 dpi page, unless told);
+// the face's tables are read within the bound.
+void expectAsQtShapesTheWholeLine(const QString& family, const QString& line,
+                                  const std::vector<Device>& devices = kScreenAndPage) {
+  for (const Device& device : devices) {
     LogFont font;
     font.faceName = family;
-    font.height = height;
+    font.height = device.height;
     const QFont qfont = toQFont(font);
     ASSERT_EQ(QFontInfo(qfont).family(), family);
     EXPECT_LE(JoiningCharacters::of(qfont).work(), kMostReadingWork);
     for (const int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
-      SCOPED_TRACE(std::to_string(height) + " px, alignment " + std::to_string(align));
-      ImageSurface s(QSize(500, 60));
+      SCOPED_TRACE(std::to_string(device.height) + " px at " + std::to_string(device.dpi) + " dpi, alignment " +
+                   std::to_string(align));
+      ImageSurface s(device.size, Qt::white, device.dpi);
       const QImage blank = s.image();
       const QFontMetrics metrics(qfont, &blank);
-      const int advance = metrics.horizontalAdvance(line);
-      const int x = align == TA_LEFT ? 250 - metrics.horizontalAdvance(line.left(4096)) : align == TA_CENTER ? 250 : 490;
+      const int advance = metrics.horizontalAdvance(line), width = device.size.width();
+      const int x = align == TA_LEFT ? width / 2 - metrics.horizontalAdvance(line.left(4096))
+                                     : align == TA_CENTER ? width / 2 : width - 10;
       s.setFont(font);
       s.setTextAlign(align | TA_TOP);
       s.textOut(x, 10, line);

@@ -225,7 +225,8 @@ TEST(JoiningCharacters, CharactersFromU0590UpJoinBothNeighbours) {
 
 // Reading a font's tables costs the work it really does: a subtable that many lookups or offsets
 // point to is read once, a rule met again costs little, and tables that would take more than the
-// bound join every pair once it is reached. Installed faces read well within it.
+// bound join every pair once it is reached. Installed faces read well within it, and join every
+// pair only when they are shaped by other tables (Graphite).
 TEST(JoiningCharacters, ReadingCostsTheWorkReallyDoneUpToABound) {
   std::vector<int> covered;
   for (int c = 0x20; c < 0x7F; ++c) covered.push_back(c);
@@ -258,7 +259,9 @@ TEST(JoiningCharacters, ReadingCostsTheWorkReallyDoneUpToABound) {
       font.setBold(!plain);
       font.setItalic(!plain);
       const JoiningCharacters joins = JoiningCharacters::of(font);
-      EXPECT_FALSE(joins.joinsEverything()) << family.toStdString();
+      const QRawFont raw = QRawFont::fromFont(font);
+      const bool otherTables = !raw.fontTable("Silf").isEmpty() || !raw.fontTable("morx").isEmpty();
+      EXPECT_EQ(joins.joinsEverything(), otherTables) << family.toStdString();
       EXPECT_LT(joins.work(), platform::gdi::kMostReadingWork / 10) << family.toStdString();
     }
   }
