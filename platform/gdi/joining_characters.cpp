@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QRawFont>
+#include <QString>
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,62 @@ constexpr std::size_t kKeptReadings = 8;
 // Lookup flags: which glyphs a lookup passes over while matching.
 constexpr quint16 kIgnoreBaseGlyphs = 0x2, kIgnoreLigatures = 0x4, kIgnoreMarks = 0x8, kMarkFiltering = 0x10,
                   kMarkAttachmentType = 0xFF00;
+
+// Characters that shaping may turn into one another. Before the lookups, HarfBuzz decomposes a
+// character followed by combining marks as far as the font has the glyphs of the parts, reorders
+// the marks and composes the first part with what marks it can again, into characters the font
+// has. The character may then take the glyph of any character of its family (those whose
+// canonical decompositions start with the same character, and that character) that composing
+// gives or decomposing leaves: not of one that only decomposes to another (a singleton
+// decomposition, such as U+037E to ';', or one excluded from composing).
+struct Compositions {
+  struct Member {
+    char16_t character;
+    quint16 place;  // of its glyph, in charactersWithGlyphs()
+    bool given;     // composing may give it, or decomposing leave it
+  };
+  // Each a character below U+0590 first, then those whose decompositions start with it: below
+  // U+0590, and from it up those that composing gives.
+  std::vector<std::vector<Member>> families;
+  std::vector<char16_t> characters;  // charactersWithGlyphs()
+};
+
+const Compositions& compositions() {
+  static const Compositions made = [] {
+    auto firstOf = [](const QString& s) {
+      return s.size() > 1 && s[0].isHighSurrogate() ? QChar::surrogateToUcs4(s[0], s[1]) : char32_t{s[0].unicode()};
+    };
+    // No character from U+2300 up decomposes to one below U+0590 (nor will one that composing
+    // gives: characters given decompositions since Unicode 3.0 do not compose).
+    std::map<char32_t, std::vector<char32_t>> byFirst;
+    for (char32_t c = 0; c < 0x2300; ++c) {
+      if (QChar::decompositionTag(c) != QChar::Canonical) continue;
+      char32_t first = c;
+      for (int depth = 0; depth < 8 && QChar::decompositionTag(first) == QChar::Canonical; ++depth) {
+        first = firstOf(QChar::decomposition(first));
+      }
+      if (first < kJoinableCharacters) byFirst[first].push_back(c);
+    }
+    Compositions c;
+    for (char16_t k = 0; k < kJoinableCharacters; ++k) c.characters.push_back(k);
+    for (const auto& [first, decomposing] : byFirst) {
+      std::vector<Compositions::Member>& family = c.families.emplace_back();
+      family.push_back({static_cast<char16_t>(first), static_cast<quint16>(first), true});
+      for (const char32_t member : decomposing) {
+        const QString alone = QString::fromUcs4(&member, 1);
+        const bool given = alone.normalized(QString::NormalizationForm_C) == alone;
+        if (member < kJoinableCharacters) {
+          family.push_back({static_cast<char16_t>(member), static_cast<quint16>(member), given});
+        } else if (given) {
+          family.push_back({static_cast<char16_t>(member), static_cast<quint16>(c.characters.size()), true});
+          c.characters.push_back(static_cast<char16_t>(member));
+        }
+      }
+    }
+    return c;
+  }();
+  return made;
+}
 
 }  // namespace
 
@@ -82,6 +139,19 @@ class FontTablesReader {
         any[c] = true;
       } else {
         addCharacter(static_cast<quint16>(glyph), c);
+      }
+    }
+    // A character followed by combining marks may be shaped with the glyph of any character of its
+    // family that composing gives: those glyphs stand for it.
+    for (const std::vector<Compositions::Member>& family : compositions().families) {
+      CharacterSet from;
+      for (const Compositions::Member& m : family) {
+        if (m.character < kJoinableCharacters && !any[m.character]) from[m.character] = true;
+      }
+      if (from.none()) continue;
+      for (const Compositions::Member& m : family) {
+        const quint32 glyph = m.place < glyphOf_.size() ? glyphOf_[m.place] : 0;
+        if (m.given && glyph != 0 && glyph <= 0xFFFF) reach(static_cast<quint16>(glyph), from);
       }
     }
     // Follow substitutions: a glyph one makes stands for every character it may come from.
@@ -815,12 +885,12 @@ JoiningCharacters::JoiningCharacters(const Tables& tables, const std::vector<qui
 JoiningCharacters JoiningCharacters::of(const QFont& font) {
   const QRawFont raw = QRawFont::fromFont(font);
   if (!raw.isValid()) return JoiningCharacters();
-  std::vector<QChar> characters(kJoinableCharacters);
-  for (char16_t c = 0; c < kJoinableCharacters; ++c) characters[c] = QChar(c);
-  std::vector<quint32> glyphs(kJoinableCharacters, 0);
+  const std::vector<char16_t>& wanted = charactersWithGlyphs();
+  const std::vector<QChar> characters(wanted.begin(), wanted.end());
+  std::vector<quint32> glyphs(wanted.size(), 0);
   int count = static_cast<int>(glyphs.size());
   if (!raw.glyphIndexesForChars(characters.data(), static_cast<int>(characters.size()), glyphs.data(), &count) ||
-      count != static_cast<int>(kJoinableCharacters)) {
+      count != static_cast<int>(glyphs.size())) {
     return JoiningCharacters();
   }
   // The faces read last, most recent first: a face met again at another size or on another device
@@ -852,6 +922,8 @@ JoiningCharacters JoiningCharacters::of(const QFont& font) {
   kept.insert(kept.begin(), std::make_shared<const Reading>(Reading{std::move(tables), std::move(glyphs), joins}));
   return joins;
 }
+
+const std::vector<char16_t>& JoiningCharacters::charactersWithGlyphs() { return compositions().characters; }
 
 void JoiningCharacters::joinEverything() {
   everything_ = true;

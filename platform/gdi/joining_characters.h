@@ -15,6 +15,13 @@
 // soft hyphen are `attached`: shaping passes over them, so they go with the characters before them
 // and do not part those around them.
 //
+// Before the lookups, shaping decomposes a character followed by combining marks as far as the
+// font has the glyphs, and composes what it can again: the character may take the glyph of any
+// character of its family (those whose canonical decompositions start with the same character, and
+// that character), from U+0590 up too, but not of one that only decomposes, which composing never
+// gives (U+037E followed by a mark takes the glyph of ';', and ';' never that of U+037E). Those
+// glyphs stand for it.
+//
 // Lookups that a contextual lookup applies through its lookup records are applied whatever
 // feature names them, at any depth. A character that a match holds right after a combining mark
 // joins whatever comes before it, as the mark goes with any base. Without glyph
@@ -54,8 +61,12 @@ class JoiningCharacters {
   JoiningCharacters();
   // Of the font that Qt shapes `font`'s text with (its primary face).
   static JoiningCharacters of(const QFont& font);
-  // From a font's tables and the glyph of each character below U+0590 (0: the font has none).
+  // From a font's tables and the glyph of each character of charactersWithGlyphs(), in its order
+  // (0: the font has none; so have those past the end of `glyphs`).
   JoiningCharacters(const Tables& tables, const std::vector<quint32>& glyphs);
+  // The characters whose glyphs the reading takes: every one below U+0590, in order, then those
+  // from U+0590 up that shaping may compose characters below it into.
+  static const std::vector<char16_t>& charactersWithGlyphs();
 
   // What a character may do with its neighbours (flags): go with the one before it, join whatever
   // comes after or before it, or join some that come after or before it.

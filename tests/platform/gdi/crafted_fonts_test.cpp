@@ -1,7 +1,8 @@
-// Long lines in fonts whose layout tables are made here from an installed face: whatever the
-// tables hold (contextual lookups that apply others, ligatures passed over, contexts after marks,
-// rules that would take long to read), a long line measures and draws as Qt measures and draws it
-// whole, and reading the tables stays within its bound.
+// Long lines in fonts whose layout tables are made here from an installed face: whatever the tables
+// hold (contextual lookups that apply others, ligatures passed over, contexts after marks, rules
+// that would take long to read, letters that shaping composes with their marks), a long line
+// measures and draws as Qt measures and draws it whole, and reading the tables stays within its
+// bound.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ struct Device {
   int height;
   QSize size;
 };
+const std::vector<Device> kScreen = {{96, -13, {500, 60}}, {96, -40, {500, 60}}};
 const std::vector<Device> kScreenAndPage = {{96, -13, {500, 60}}, {96, -40, {500, 60}}, {600, -100, {1000, 160}}};
 
 // The line measures as Qt measures it whole, and draws, aligned left, centred and right, what Qt
@@ -179,4 +181,41 @@ TEST_F(CraftedFonts, TablesThatCostMuchToReadShapeTheLineWithinTheBound) {
     ASSERT_FALSE(family.isEmpty());
     expectAsQtShapesTheWholeLine(family, line);
   }
+}
+
+// Shaping composes a letter and the combining marks after it into the precomposed letter's glyph
+// where the font has it, which lookups then match: "f" made "W" before "\u00EA" (also written
+// "e\u0302"), and before "\u1EBF" ("\u00EA\u0301", "e\u0302\u0301"); a character that decomposes
+// to another alone, followed by marks, takes that one's glyph: "x" made "W" before ";", then
+// U+037E with a mark. Vollkorn's "f" takes another form before "\u00EA". (Vollkorn is drawn on the
+// screen only: on a 600 dpi page a few pixels of its long lines, "fe " among them, land a shade of
+// grey apart from Qt's whole line, however its characters join.)
+TEST_F(CraftedFonts, LettersThatShapingComposesShapeTheLine) {
+  const int f = glyphOf(u'f'), x = glyphOf(u'x'), wide = glyphOf(u'W');
+  struct Case {
+    const char* what;
+    std::map<std::string, QByteArray> tables;
+    QString line;
+  } cases[] = {
+      {"a letter and a mark",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({}, {f}, {glyphOf(u'\u00EA')}, {{0, 1}})},
+                                               {1, 0, single(f, wide)}})}},
+       repeatedTo(QStringLiteral("fe\u0302 f\u00EA "), 6000)},
+      {"a letter and two marks, composed from U+0590 up",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({}, {f}, {glyphOf(u'\u1EBF')}, {{0, 1}})},
+                                               {1, 0, single(f, wide)}})}},
+       repeatedTo(QStringLiteral("fe\u0302\u0301 f\u00EA\u0301 "), 6000)},
+      {"a character that decomposes alone",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({}, {x}, {glyphOf(u';')}, {{0, 1}})},
+                                               {1, 0, single(x, wide)}})}},
+       repeatedTo(QStringLiteral("x\u037E\u0301 "), 6000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString family = registered(c.tables);
+    ASSERT_FALSE(family.isEmpty());
+    expectAsQtShapesTheWholeLine(family, c.line);
+  }
+  SCOPED_TRACE("Vollkorn");
+  expectAsQtShapesTheWholeLine(QStringLiteral("Vollkorn"), repeatedTo(QStringLiteral("fe\u0302 "), 6000), kScreen);
 }

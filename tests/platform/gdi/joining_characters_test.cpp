@@ -30,8 +30,8 @@ Glyphs g(const std::u16string& characters) { return Glyphs(characters.begin(), c
 
 // Every character's glyph is its code, but for those of `missing`.
 std::vector<quint32> glyphs(const std::u16string& missing = u"") {
-  std::vector<quint32> g(kJoinableCharacters);
-  for (char16_t c = 0; c < kJoinableCharacters; ++c) g[c] = missing.find(c) == std::u16string::npos ? c : 0;
+  std::vector<quint32> g;
+  for (const char16_t c : JoiningCharacters::charactersWithGlyphs()) g.push_back(missing.find(c) == std::u16string::npos ? c : 0);
   return g;
 }
 
@@ -49,9 +49,10 @@ JoiningCharacters joinsOf(const std::map<std::string, QByteArray>& tables, const
 // Each kind of lookup joins the neighbours a match of it may hold, and only when shaping may apply
 // it: a ligature's components pairwise (of discretionary ligatures too); the neighbouring places of
 // a contextual rule, not one of a feature shaping leaves off; what a glyph made by a substitution
-// comes from; a pair adjustment outside kerning, which is off; a lookup behind an extension. A
-// character a ligature may pass over as a mark joins both neighbours, as do controls and characters
-// the font has no glyph for; combining marks are attached, other characters alone.
+// comes from; what a letter followed by marks may be composed into, or a character decomposed to; a
+// pair adjustment outside kerning, which is off; a lookup behind an extension. A character a
+// ligature may pass over as a mark joins both neighbours, as do controls and characters the font
+// has no glyph for; combining marks are attached, other characters alone.
 TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
   struct Case {
     const char* what;
@@ -127,6 +128,23 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
         {"GDEF", gdefWithMarks({})}},
        {u"fi", u"xy"},
        {u"xf", u"af", u"iy"}},
+      {"a context of a letter with a mark, which shaping composes",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"f"), g(u"\u00EA"), {})}})}},
+       {u"fe", u"f\u00EA"},
+       {u"fa", u"ef", u"\u00EAf"}},
+      {"a context of a letter with two marks, from U+0590 up",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"f"), g(u"\u1EBF"), {})}})}},
+       {u"fe", u"f\u00EA"},
+       {u"fa", u"ef"}},
+      {"contexts of characters that others decompose to alone",
+       {{"GSUB", layoutTable({{"calt", {0, 1}}}, {{6, 0, chainedContext(g(u"x"), g(u";"), {})},
+                                               {6, 0, chainedContext(g(u"x"), g(u"\u00B7"), {})}})}},
+       {u"x;", u"x\u037E", u"x\u00B7", u"x\u0387"},
+       {u"x:", u";x"}},
+      {"a context of a character that only decomposes, which composing never gives",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"x"), g(u"\u037E"), {})}})}},
+       {u"x\u037E"},
+       {u"x;"}},
       {"controls, characters without a glyph, combining marks",
        {},
        {u"a\r", u"\ra", u"aq", u"qa", u"a\u0301", u"a\u00AD"},
