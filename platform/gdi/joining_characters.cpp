@@ -167,6 +167,8 @@ class FontTablesReader {
     joinApplied(gsub_, passedOver);
     joinApplied(gpos_, passedOver);
     if (randomAlternates_) return joins.joinEverything();
+    // The neighbours of a glyph that may be deleted meet.
+    any |= deleted_;
     // Characters a lookup may pass over, by their glyphs' classes, join both neighbours.
     if (passedOver & (kIgnoreMarks | kMarkFiltering | kMarkAttachmentType)) any |= ofGlyphClass(3);
     if (passedOver & kIgnoreLigatures) any |= ofGlyphClass(2);
@@ -675,6 +677,7 @@ class FontTablesReader {
         if (isSubstitution ? type >= 4 : type == 2 || type == 3 || type >= 7) passedOver |= flags;
         if (!firstMeeting(seen, subtable, type)) return;
         if (isSubstitution) {
+          if (type == 2) noteDeleted(subtable);
           if (type == 5 || type == 6) joinContext(t, subtable, type == 6, call);
           if (type == 8) joinReverseChain(subtable);
         } else {
@@ -796,6 +799,20 @@ class FontTablesReader {
     }
   }
 
+  // A multiple substitution deletes a glyph that it makes into no glyph (or whose sequence it has
+  // not), as shaping allows.
+  void noteDeleted(qint64 subtable) {
+    Table& t = gsub_;
+    const qint64 coverage = t.at(subtable, t.u16(subtable + 2));
+    const quint16 count = t.u16(subtable + 4);
+    forEachCovered(t, coverage, [&](quint16 g, quint32 i) {
+      const qint32 index = work_.index[g];
+      if (index < 0) return;
+      const qint64 sequence = i < count ? t.at(subtable, t.u16(subtable + 6 + 2 * i)) : -1;
+      if (sequence < 0 || t.u16(sequence) == 0) addOrigin(deleted_, static_cast<std::size_t>(index));
+    });
+  }
+
   void joinReverseChain(qint64 subtable) {
     Table& t = gsub_;
     auto ofCoverage = [&](quint16 offset) { return charactersCovered(t, t.at(subtable, offset)); };
@@ -859,6 +876,7 @@ class FontTablesReader {
   qint64 budget_ = kMostReadingWork;
   CharacterSet attached_, marks_;
   CharacterSet ligaturesMake_;            // what the glyphs ligatures make come from
+  CharacterSet deleted_;                  // what glyphs that may be deleted come from
   CharacterSet previous_, anyPrevious_;   // characters that join some, or any, before them
   struct Neighbours {
     CharacterSet first, second;

@@ -11,9 +11,10 @@
 // a contextual rule, of a pair or of a cursive attachment. Glyphs that substitutions make stand
 // for every character they may come from. Characters whose shaping the tables do not tell join
 // both neighbours: control characters, characters the font has no glyph for (Qt shapes them in
-// another font) and those it classes as marks (lookups may skip them). Combining marks and the
-// soft hyphen are `attached`: shaping passes over them, so they go with the characters before them
-// and do not part those around them.
+// another font), those it classes as marks (lookups may skip them) and those whose glyphs a
+// substitution may delete (a multiple substitution into no glyph), as their neighbours then meet.
+// Combining marks and the soft hyphen are `attached`: shaping passes over them, so they go with the
+// characters before them and do not part those around them.
 //
 // Before the lookups, shaping decomposes a character followed by combining marks as far as the
 // font has the glyphs, and composes what it can again: the character may take the glyph of any

@@ -64,6 +64,14 @@ inline Bytes ligature(const Glyphs& components, int glyph) {
 // `from` becomes `to` (GSUB 1, format 2).
 inline Bytes single(int from, int to) { return Bytes().u16(2).u16(8).u16(1).u16(to).add(coverage({from})); }
 
+// `from` becomes the glyphs of `to`, none at all when it is empty (GSUB 2).
+inline Bytes multiple(int from, const Glyphs& to) {
+  Bytes b;
+  b.u16(1).u16(8 + 2 + 2 * static_cast<int>(to.size())).u16(1).u16(8).u16(static_cast<int>(to.size()));
+  for (const int g : to) b.u16(g);
+  return b.add(coverage({from}));
+}
+
 // The lookup at `lookup` of the table applied to the glyph at `index` of a contextual rule's input.
 struct LookupRecord {
   int index;

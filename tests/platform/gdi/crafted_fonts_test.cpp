@@ -1,8 +1,8 @@
 // Long lines in fonts whose layout tables are made here from an installed face: whatever the tables
 // hold (contextual lookups that apply others, ligatures passed over, contexts after marks, rules
-// that would take long to read, letters that shaping composes with their marks), a long line
-// measures and draws as Qt measures and draws it whole, and reading the tables stays within its
-// bound.
+// that would take long to read, letters that shaping composes with their marks, glyphs deleted), a
+// long line measures and draws as Qt measures and draws it whole, and reading the tables stays
+// within its bound.
 
 #include <gtest/gtest.h>
 
@@ -218,4 +218,16 @@ TEST_F(CraftedFonts, LettersThatShapingComposesShapeTheLine) {
   }
   SCOPED_TRACE("Vollkorn");
   expectAsQtShapesTheWholeLine(QStringLiteral("Vollkorn"), repeatedTo(QStringLiteral("fe\u0302 "), 6000), kScreen);
+}
+
+// A multiple substitution may delete a glyph, and its neighbours then meet: "x" deleted between
+// "a" and "b", and "a" made "W" before "b".
+TEST_F(CraftedFonts, GlyphsThatSubstitutionsDeleteShapeTheLine) {
+  const int a = glyphOf(u'a');
+  const QString family = registered(
+      {{"GSUB", layoutTable({{"ccmp", {0}}, {"calt", {1}}}, {{2, 0, multiple(glyphOf(u'x'), {})},
+                                                             {6, 0, chainedContext({}, {a}, {glyphOf(u'b')}, {{0, 2}})},
+                                                             {1, 0, single(a, glyphOf(u'W'))}})}});
+  ASSERT_FALSE(family.isEmpty());
+  expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("zaxbz "), 6000));
 }

@@ -51,8 +51,9 @@ JoiningCharacters joinsOf(const std::map<std::string, QByteArray>& tables, const
 // a contextual rule, not one of a feature shaping leaves off; what a glyph made by a substitution
 // comes from; what a letter followed by marks may be composed into, or a character decomposed to; a
 // pair adjustment outside kerning, which is off; a lookup behind an extension. A character a
-// ligature may pass over as a mark joins both neighbours, as do controls and characters the font
-// has no glyph for; combining marks are attached, other characters alone.
+// ligature may pass over as a mark joins both neighbours, as do controls, characters the font has
+// no glyph for and those whose glyphs may be deleted; combining marks are attached, other
+// characters alone.
 TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
   struct Case {
     const char* what;
@@ -145,6 +146,15 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
        {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"x"), g(u"\u037E"), {})}})}},
        {u"x\u037E"},
        {u"x;"}},
+      {"a glyph a substitution deletes, between a context's places",
+       {{"GSUB", layoutTable({{"ccmp", {0}}, {"calt", {1}}},
+                             {{2, 0, multiple(u'x', {})}, {6, 0, chainedContext(g(u"a"), g(u"b"), {})}})}},
+       {u"ax", u"xb", u"zx", u"xz", u"ab"},
+       {u"za", u"bz", u"ba"}},
+      {"a glyph a substitution of a feature left off deletes",
+       {{"GSUB", layoutTable({{"smcp", {0}}}, {{2, 0, multiple(u'x', {})}})}},
+       {},
+       {u"ax", u"xb"}},
       {"controls, characters without a glyph, combining marks",
        {},
        {u"a\r", u"\ra", u"aq", u"qa", u"a\u0301", u"a\u00AD"},
