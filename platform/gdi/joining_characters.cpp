@@ -338,14 +338,32 @@ class FontTablesReader {
       if (!spend(2 * count)) return classes;
       for (quint32 i = 0; i < count && first + i <= 0xFFFF; ++i) assign(first + i, t.u16(classDef + 6 + 2 * i));
     } else if (format == 2) {
+      // Shaping finds a glyph's range by halves, as if the ranges were in ascending order: each
+      // range takes the glyphs of it that such a search reaches (all, when they are in order), and
+      // the glyphs it reaches in none are of class 0. The search is followed range by range, with
+      // the glyphs that may reach each: those above `above` and below `below`.
       const quint16 count = t.u16(classDef + 2);
       if (!spend(count)) return classes;
-      for (quint16 i = 0; i < count && !damaged_; ++i) {
-        const qint64 record = classDef + 4 + 6 * i;
-        const quint16 first = t.u16(record), last = t.u16(record + 2), value = t.u16(record + 4);
-        if (last < first) return t.fail(), classes;
-        if (!spend(2 * (last - first + 1))) return classes;
-        for (quint32 g = first; g <= last; ++g) assign(g, value);
+      struct Span {
+        qint32 low, high;  // ranges
+        qint32 above, below;
+      };
+      std::vector<Span> spans{{0, count - 1, -1, 0x10000}};
+      while (!spans.empty() && !damaged_) {
+        const Span s = spans.back();
+        spans.pop_back();
+        if (s.low > s.high || s.above + 1 >= s.below) continue;
+        const qint32 middle = (s.low + s.high) / 2;
+        const qint64 record = classDef + 4 + 6 * middle;
+        const qint32 first = t.u16(record), last = t.u16(record + 2);
+        const quint16 value = t.u16(record + 4);
+        const qint32 from = std::max(first, s.above + 1), to = std::min(last, s.below - 1);
+        if (from <= to && !spend(2 * (to - from + 1))) return classes;
+        for (qint32 g = from; g <= to; ++g) assign(static_cast<quint32>(g), value);
+        // A glyph before the range's first goes on among those before it, any other one not in it
+        // among those after it.
+        spans.push_back({s.low, middle - 1, s.above, std::min(s.below, first)});
+        spans.push_back({middle + 1, s.high, std::max({s.above, last, first - 1}), s.below});
       }
     } else {
       t.fail();

@@ -27,6 +27,9 @@
 // feature names them, at any depth. A character that a match holds right after a combining mark
 // joins whatever comes before it, as the mark goes with any base. Without glyph
 // classes in GDEF, the glyphs that ligatures make are classed as ligatures, as shaping classes them.
+// Shaping looks a glyph up among the ranges of a class definition by halves, as if they were in
+// ascending order: a glyph it does not find there is of class 0, and is read so. It looks glyphs up
+// in a coverage alike, but a glyph it misses there only matches less: coverages are read whole.
 //
 // The answer is a superset of what shaping does, which is what measuring needs: a pair joined that
 // shaping keeps apart is merely measured together. A font whose tables cannot be read whole or

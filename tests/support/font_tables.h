@@ -61,6 +61,15 @@ inline Bytes ligature(const Glyphs& components, int glyph) {
   return b;
 }
 
+// A coverage table (format 1) of `glyphs` in the order given, which may not be the ascending order
+// shaping looks them up in.
+inline Bytes coverageAsGiven(const Glyphs& glyphs) {
+  Bytes b;
+  b.u16(1).u16(static_cast<int>(glyphs.size()));
+  for (const int g : glyphs) b.u16(g);
+  return b;
+}
+
 // `from` becomes `to` (GSUB 1, format 2).
 inline Bytes single(int from, int to) { return Bytes().u16(2).u16(8).u16(1).u16(to).add(coverage({from})); }
 
@@ -116,6 +125,55 @@ inline Bytes contextOfClassZero(const Glyphs& covered, int rules, int places) {
   Bytes b;
   b.u16(2).u16(header + set.size()).u16(header + set.size() + cover.size()).u16(1).u16(header);
   return b.add(set).add(cover).add(classDef);
+}
+
+// The glyphs `first` to `last` are of class `value`.
+struct ClassRange {
+  int first;
+  int last;
+  int value;
+};
+
+// A context of glyph classes (GSUB 5, GPOS 7, format 2): the glyphs of `coverage` may start a
+// match, the class definition (format 2) holds `ranges` in the order given, and each rule is a
+// sequence of classes, put in the rule set of its first, that applies `records`.
+inline Bytes classContext(const Bytes& coverage, const std::vector<ClassRange>& ranges,
+                          const std::vector<std::vector<int>>& rules, const std::vector<LookupRecord>& records = {}) {
+  int sets = 1;
+  for (const std::vector<int>& rule : rules) sets = std::max(sets, rule.front() + 1);
+  // Each rule set holds the rules of its class; each rule, its classes after the first and records.
+  std::vector<Bytes> ruleSets(static_cast<std::size_t>(sets));
+  for (int k = 0; k < sets; ++k) {
+    std::vector<Bytes> own;
+    for (const std::vector<int>& rule : rules) {
+      if (rule.front() != k) continue;
+      Bytes r;
+      r.u16(static_cast<int>(rule.size())).u16(static_cast<int>(records.size()));
+      for (std::size_t i = 1; i < rule.size(); ++i) r.u16(rule[i]);
+      for (const LookupRecord& record : records) r.u16(record.index).u16(record.lookup);
+      own.push_back(r);
+    }
+    Bytes& set = ruleSets[static_cast<std::size_t>(k)];
+    set.u16(static_cast<int>(own.size()));
+    int at = 2 + 2 * static_cast<int>(own.size());
+    for (const Bytes& r : own) set.u16(at), at += r.size();
+    for (const Bytes& r : own) set.add(r);
+  }
+  Bytes classDef;
+  classDef.u16(2).u16(static_cast<int>(ranges.size()));
+  for (const ClassRange& r : ranges) classDef.u16(r.first).u16(r.last).u16(r.value);
+  // Format, coverage, class definition, the rule sets' count and offsets; then the sets, the
+  // coverage and the class definition.
+  const int header = 8 + 2 * sets;
+  Bytes b;
+  b.u16(2);
+  int at = header;
+  for (const Bytes& set : ruleSets) at += set.size();
+  b.u16(at).u16(at + coverage.size()).u16(sets);
+  at = header;
+  for (const Bytes& set : ruleSets) b.u16(at), at += set.size();
+  for (const Bytes& set : ruleSets) b.add(set);
+  return b.add(coverage).add(classDef);
 }
 
 // `first` then `second` moved apart (GPOS 2, format 1, an advance of `first`).

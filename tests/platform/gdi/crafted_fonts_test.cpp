@@ -1,8 +1,8 @@
 // Long lines in fonts whose layout tables are made here from an installed face: whatever the tables
 // hold (contextual lookups that apply others, ligatures passed over, contexts after marks, rules
-// that would take long to read, letters that shaping composes with their marks, glyphs deleted), a
-// long line measures and draws as Qt measures and draws it whole, and reading the tables stays
-// within its bound.
+// that would take long to read, letters that shaping composes with their marks, glyphs deleted,
+// ranges out of order), a long line measures and draws as Qt measures and draws it whole, and
+// reading the tables stays within its bound.
 
 #include <gtest/gtest.h>
 
@@ -230,4 +230,34 @@ TEST_F(CraftedFonts, GlyphsThatSubstitutionsDeleteShapeTheLine) {
                                                              {1, 0, single(a, glyphOf(u'W'))}})}});
   ASSERT_FALSE(family.isEmpty());
   expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("zaxbz "), 6000));
+}
+
+// Shaping looks glyphs up among the ranges of a class definition and the glyphs of a coverage by
+// halves, as if they were in ascending order, and misses some when they are not: "b" missed by a
+// class definition is of class 0, so that a rule "x" then class 0 makes "x" "W" before it; an "x"
+// missed by a coverage starts no match.
+TEST_F(CraftedFonts, RangesOutOfOrderShapeTheLineAsShapingSearchesThem) {
+  const int x = glyphOf(u'x'), b = glyphOf(u'b'), wide = glyphOf(u'W');
+  ASSERT_LT(b, x);
+  ASSERT_LT(x, glyphOf(u'z'));
+  // Every glyph of a class but "b", whose range comes last, after those of greater glyphs.
+  const std::vector<ClassRange> ranges = {{1, b - 1, 3}, {b + 1, x - 1, 3}, {x, x, 1}, {x + 1, 0xFFFF, 3}, {b, b, 2}};
+  const struct Case {
+    const char* what;
+    std::map<std::string, QByteArray> tables;
+  } cases[] = {
+      {"a class definition",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{5, 0, classContext(coverage({x}), ranges, {{1, 0}}, {{0, 1}})},
+                                               {1, 0, single(x, wide)}})}}},
+      {"a coverage",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{5, 0, classContext(coverageAsGiven({glyphOf(u'z'), x}), {{b, b, 2}, {x, x, 1}},
+                                                                   {{1, 2}}, {{0, 1}})},
+                                               {1, 0, single(x, wide)}})}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString family = registered(c.tables);
+    ASSERT_FALSE(family.isEmpty());
+    expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("xb "), 6000));
+  }
 }

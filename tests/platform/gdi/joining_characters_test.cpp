@@ -50,10 +50,10 @@ JoiningCharacters joinsOf(const std::map<std::string, QByteArray>& tables, const
 // it: a ligature's components pairwise (of discretionary ligatures too); the neighbouring places of
 // a contextual rule, not one of a feature shaping leaves off; what a glyph made by a substitution
 // comes from; what a letter followed by marks may be composed into, or a character decomposed to; a
-// pair adjustment outside kerning, which is off; a lookup behind an extension. A character a
-// ligature may pass over as a mark joins both neighbours, as do controls, characters the font has
-// no glyph for and those whose glyphs may be deleted; combining marks are attached, other
-// characters alone.
+// pair adjustment outside kerning, which is off; a lookup behind an extension; the classes of a
+// class definition as shaping finds them. A character a ligature may pass over as a mark joins both
+// neighbours, as do controls, characters the font has no glyph for and those whose glyphs may be
+// deleted; combining marks are attached, other characters alone.
 TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
   struct Case {
     const char* what;
@@ -155,6 +155,14 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
        {{"GSUB", layoutTable({{"smcp", {0}}}, {{2, 0, multiple(u'x', {})}})}},
        {},
        {u"ax", u"xb"}},
+      {"a class definition out of order, which shaping searches by halves",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{5, 0, classContext(coverage(g(u"%")), {{u'%', u'%', 1}, {u'#', u'#', 2}}, {{1, 0}})}})}},
+       {u"%#", u"%a"},
+       {u"%%", u"#%"}},
+      {"the same class definition in order",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{5, 0, classContext(coverage(g(u"%")), {{u'#', u'#', 2}, {u'%', u'%', 1}}, {{1, 0}})}})}},
+       {u"%a"},
+       {u"%#", u"%%", u"#%"}},
       {"controls, characters without a glyph, combining marks",
        {},
        {u"a\r", u"\ra", u"aq", u"qa", u"a\u0301", u"a\u00AD"},
