@@ -42,18 +42,22 @@ constexpr quint16 kIgnoreBaseGlyphs = 0x2, kIgnoreLigatures = 0x4, kIgnoreMarks 
 // Characters that shaping may turn into one another. Before the lookups, HarfBuzz decomposes a
 // character followed by combining marks as far as the font has the glyphs of the parts, reorders
 // the marks and composes the first part with what marks it can again, into characters the font
-// has. The character may then take the glyph of any character of its family (those whose
-// canonical decompositions start with the same character, and that character) that composing
-// gives or decomposing leaves: not of one that only decomposes to another (a singleton
-// decomposition, such as U+037E to ';', or one excluded from composing).
+// has. The character may then take the glyph of a character of its family (those whose canonical
+// decompositions start with the same character, and that character) that composing gives, other
+// than that first character; the first character's own glyph only when it decomposes to it alone
+// or composing cannot start again: when the font has no glyph for the character its decomposition
+// passes through right above the first one. A character that only decomposes to another (a
+// singleton decomposition, such as U+037E to ';', or one excluded from composing) is never given.
 struct Compositions {
   struct Member {
     char16_t character;
     quint16 place;  // of its glyph, in charactersWithGlyphs()
-    bool given;     // composing may give it, or decomposing leave it
+    bool given;     // composing may give it
+    quint16 above;  // the place of the glyph of the character its decomposition passes through
+                    // right above the family's first one (its own, for one decomposition)
   };
-  // Each a character below U+0590 first, then those whose decompositions start with it: below
-  // U+0590, and from it up those that composing gives.
+  // Each the family's first character, below U+0590, then those whose decompositions start with
+  // it: below U+0590, and from it up those that composing gives.
   std::vector<std::vector<Member>> families;
   std::vector<char16_t> characters;  // charactersWithGlyphs()
 };
@@ -63,29 +67,35 @@ const Compositions& compositions() {
     auto firstOf = [](const QString& s) {
       return s.size() > 1 && s[0].isHighSurrogate() ? QChar::surrogateToUcs4(s[0], s[1]) : char32_t{s[0].unicode()};
     };
-    // No character from U+2300 up decomposes to one below U+0590 (nor will one that composing
-    // gives: characters given decompositions since Unicode 3.0 do not compose).
-    std::map<char32_t, std::vector<char32_t>> byFirst;
+    // By the first character of their decompositions: characters, and the one each passes through
+    // right above it. No character from U+2300 up decomposes to one below U+0590 (nor will one
+    // that composing gives: characters given decompositions since Unicode 3.0 do not compose).
+    std::map<char32_t, std::vector<std::pair<char32_t, char32_t>>> byFirst;
     for (char32_t c = 0; c < 0x2300; ++c) {
       if (QChar::decompositionTag(c) != QChar::Canonical) continue;
-      char32_t first = c;
+      char32_t first = c, above = c;
       for (int depth = 0; depth < 8 && QChar::decompositionTag(first) == QChar::Canonical; ++depth) {
+        above = first;
         first = firstOf(QChar::decomposition(first));
       }
-      if (first < kJoinableCharacters) byFirst[first].push_back(c);
+      if (first < kJoinableCharacters) byFirst[first].emplace_back(c, above);
     }
     Compositions c;
     for (char16_t k = 0; k < kJoinableCharacters; ++k) c.characters.push_back(k);
     for (const auto& [first, decomposing] : byFirst) {
       std::vector<Compositions::Member>& family = c.families.emplace_back();
-      family.push_back({static_cast<char16_t>(first), static_cast<quint16>(first), true});
-      for (const char32_t member : decomposing) {
+      const auto place = static_cast<quint16>(first);
+      family.push_back({static_cast<char16_t>(first), place, true, place});
+      for (const auto& [member, above] : decomposing) {
         const QString alone = QString::fromUcs4(&member, 1);
         const bool given = alone.normalized(QString::NormalizationForm_C) == alone;
+        // What a character below U+0590 passes through is below it too (0xFFFF: no glyph).
+        const auto abovePlace = static_cast<quint16>(above < kJoinableCharacters ? above : 0xFFFF);
         if (member < kJoinableCharacters) {
-          family.push_back({static_cast<char16_t>(member), static_cast<quint16>(member), given});
+          family.push_back({static_cast<char16_t>(member), static_cast<quint16>(member), given, abovePlace});
         } else if (given) {
-          family.push_back({static_cast<char16_t>(member), static_cast<quint16>(c.characters.size()), true});
+          const auto at = static_cast<quint16>(c.characters.size());
+          family.push_back({static_cast<char16_t>(member), at, true, abovePlace});
           c.characters.push_back(static_cast<char16_t>(member));
         }
       }
@@ -141,17 +151,21 @@ class FontTablesReader {
         addCharacter(static_cast<quint16>(glyph), c);
       }
     }
-    // A character followed by combining marks may be shaped with the glyph of any character of its
-    // family that composing gives: those glyphs stand for it.
+    // A character followed by combining marks may be shaped with the glyph of a character of its
+    // family that composing gives (compositions()): those glyphs stand for it.
+    auto glyphAt = [&](quint16 place) { return place < glyphOf_.size() ? glyphOf_[place] : 0; };
     for (const std::vector<Compositions::Member>& family : compositions().families) {
-      CharacterSet from;
+      CharacterSet from, fromFirst;  // those that may take the glyph of a member, of the first one
       for (const Compositions::Member& m : family) {
-        if (m.character < kJoinableCharacters && !any[m.character]) from[m.character] = true;
+        if (m.character >= kJoinableCharacters || any[m.character]) continue;
+        from[m.character] = true;
+        fromFirst[m.character] = &m == &family.front() || !m.given || glyphAt(m.above) == 0;
       }
       if (from.none()) continue;
       for (const Compositions::Member& m : family) {
-        const quint32 glyph = m.place < glyphOf_.size() ? glyphOf_[m.place] : 0;
-        if (m.given && glyph != 0 && glyph <= 0xFFFF) reach(static_cast<quint16>(glyph), from);
+        const quint32 glyph = glyphAt(m.place);
+        if (!m.given || glyph == 0 || glyph > 0xFFFF) continue;
+        reach(static_cast<quint16>(glyph), &m == &family.front() ? fromFirst : from);
       }
     }
     // Follow substitutions: a glyph one makes stands for every character it may come from.

@@ -17,11 +17,12 @@
 // characters before them and do not part those around them.
 //
 // Before the lookups, shaping decomposes a character followed by combining marks as far as the
-// font has the glyphs, and composes what it can again: the character may take the glyph of any
-// character of its family (those whose canonical decompositions start with the same character, and
-// that character), from U+0590 up too, but not of one that only decomposes, which composing never
-// gives (U+037E followed by a mark takes the glyph of ';', and ';' never that of U+037E). Those
-// glyphs stand for it.
+// font has the glyphs, and composes what it can again: the character may take the glyph of a
+// character of its family (those whose canonical decompositions start with the same character)
+// that composing gives, from U+0590 up too, and that of the character they start with when it
+// decomposes to that one alone (U+037E followed by a mark takes the glyph of ';') or when the font
+// has no glyph for the character it decomposes through right above that one. Those glyphs stand
+// for it.
 //
 // Lookups that a contextual lookup applies through its lookup records are applied whatever
 // feature names them, at any depth. A character that a match holds right after a combining mark

@@ -59,6 +59,7 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
     const char* what;
     std::map<std::string, QByteArray> tables;
     std::vector<std::u16string> joined, apart;  // pairs
+    std::u16string missing = u"q";              // characters without a glyph
   } cases[] = {
       {"no tables", {}, {}, {u"ab", u"ff", u"fi", u"xy"}},
       {"a ligature",
@@ -137,6 +138,15 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
        {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"f"), g(u"\u1EBF"), {})}})}},
        {u"fe", u"f\u00EA"},
        {u"fa", u"ef"}},
+      {"a context of a letter, into which a precomposed one followed by marks composes again",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"f"), g(u"U"), {})}})}},
+       {u"fU"},
+       {u"f\u01D5", u"f\u00D9"}},
+      {"the same in a font without the letter a precomposed one decomposes through",
+       {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext(g(u"f"), g(u"U"), {})}})}},
+       {u"fU", u"f\u01D5"},
+       {u"f\u00D9"},
+       u"q\u00DC"},
       {"contexts of characters that others decompose to alone",
        {{"GSUB", layoutTable({{"calt", {0, 1}}}, {{6, 0, chainedContext(g(u"x"), g(u";"), {})},
                                                {6, 0, chainedContext(g(u"x"), g(u"\u00B7"), {})}})}},
@@ -170,7 +180,7 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const JoiningCharacters joins = joinsOf(c.tables, u"q");
+    const JoiningCharacters joins = joinsOf(c.tables, c.missing);
     EXPECT_FALSE(joins.joinsEverything());
     for (const std::u16string& p : c.joined) {
       EXPECT_TRUE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
