@@ -335,24 +335,58 @@ TEST_F(Text, ALongLinesTabJustShortOfAStopRunsToTheStopAfter) {
   }
 }
 
+namespace {
+
+// An image of `size` pixels at `dpi`.
+struct Picture {
+  int dpi;
+  QSize size;
+};
+
+// `text` in `font`, aligned by `align`, measures through the surface as Qt measures it whole and
+// draws what Qt draws of it whole, pixel for pixel: aligned left with the line's 4,096th character
+// (where Qt cuts its first run) in the middle, centred on the middle, aligned right near the end.
+void expectDrawnAsTheWholeLine(const LogFont& font, const Picture& device, const QString& text, int align) {
+  ImageSurface s(device.size, Qt::white, device.dpi);
+  const QImage blank = s.image();
+  const QFont qfont = toQFont(font);
+  const QFontMetrics metrics(qfont, &blank);
+  const int advance = metrics.horizontalAdvance(text), width = device.size.width();
+  const int x = align == TA_LEFT ? width / 2 - metrics.horizontalAdvance(text.left(4096)) : align == TA_CENTER ? width / 2 : width - 10;
+  const int y = device.size.height() / 4;
+  s.setFont(font);
+  s.setTextAlign(align | TA_TOP);
+  s.textOut(x, y, text);
+  EXPECT_EQ(s.textExtent(text).width(), advance);
+
+  // Qt draws the whole line as the surface draws a short one.
+  QImage whole = blank;
+  QPainter painter(&whole);
+  painter.setFont(qfont);
+  painter.setPen(Qt::black);
+  painter.translate(x, y);
+  painter.drawText(QPointF(align == TA_LEFT ? 0 : align == TA_CENTER ? -advance / 2.0 : -advance, metrics.ascent()), text);
+  painter.end();
+  EXPECT_TRUE(s.image() == whole);
+  EXPECT_FALSE(whole == blank);  // the line shows
+}
+
+}  // namespace
+
 // A line longer than the long-text limit draws what Qt draws of the whole line, pixel for pixel, in
 // every face plain and bold italic with underline and strike-out, aligned left (where Qt cuts the
 // line's first run at its 4,096th character), centred (its middle) and right (its end), on the
 // screen and at 600 dpi, where the tab stops lie further apart in pixels.
 TEST_P(TextInEveryFace, ALongLineDrawsWhatQtDrawsOfTheWholeLine) {
-  struct Device {
-    int dpi;
-    QSize size;
-    int height;
-  };
-  const Device screen{96, {400, 40}, -13}, page{600, {1600, 160}, -81};
   struct Case {
     ShapedLine line;
-    Device device;
+    Picture device;
+    int height;
   };
+  const Picture screen{96, {400, 40}}, page{600, {1600, 160}};
   std::vector<Case> cases;
-  for (const ShapedLine& line : shapedLines()) cases.push_back({line, screen});
-  cases.push_back({shapedLines().back(), page});
+  for (const ShapedLine& line : shapedLines()) cases.push_back({line, screen, -13});
+  cases.push_back({shapedLines().back(), page, -81});
   for (const QString& face : shareOfEveryFace()) {
     for (bool plain : {true, false}) {
       for (const Case& c : cases) {
@@ -361,33 +395,10 @@ TEST_P(TextInEveryFace, ALongLineDrawsWhatQtDrawsOfTheWholeLine) {
                        std::to_string(c.device.dpi) + " dpi, alignment " + std::to_string(align));
           LogFont font;
           font.faceName = face;
-          font.height = c.device.height;
+          font.height = c.height;
           font.weight = plain ? 400 : 700;
           font.italic = font.underline = font.strikeOut = !plain;
-          ImageSurface s(c.device.size, Qt::white, c.device.dpi);
-          const QImage blank = s.image();
-          const QFont qfont = toQFont(font);
-          const QFontMetrics metrics(qfont, &blank);
-          const QString& text = c.line.text;
-          const int advance = metrics.horizontalAdvance(text), width = c.device.size.width();
-          const int x = align == TA_LEFT ? width / 2 - metrics.horizontalAdvance(text.left(4096))
-                                         : align == TA_CENTER ? width / 2 : width - 10;
-          const int y = c.device.size.height() / 4;
-          s.setFont(font);
-          s.setTextAlign(align | TA_TOP);
-          s.textOut(x, y, text);
-          EXPECT_EQ(s.textExtent(text).width(), advance);
-
-          // Qt draws the whole line as the surface draws a short one.
-          QImage whole = blank;
-          QPainter painter(&whole);
-          painter.setFont(qfont);
-          painter.setPen(Qt::black);
-          painter.translate(x, y);
-          painter.drawText(QPointF(align == TA_LEFT ? 0 : align == TA_CENTER ? -advance / 2.0 : -advance, metrics.ascent()), text);
-          painter.end();
-          EXPECT_TRUE(s.image() == whole);
-          EXPECT_FALSE(whole == blank);  // the line shows
+          expectDrawnAsTheWholeLine(font, c.device, c.line.text, align);
         }
       }
     }
