@@ -200,13 +200,26 @@ struct Feature {
   std::vector<int> lookups;
 };
 
-// A GSUB or GPOS table: one script whose default language system has every feature.
-inline QByteArray layoutTable(const std::vector<Feature>& features, const std::vector<Lookup>& lookups) {
-  Bytes language;
-  language.u16(0).u16(0xFFFF).u16(static_cast<int>(features.size()));
-  for (std::size_t i = 0; i < features.size(); ++i) language.u16(static_cast<int>(i));
-  Bytes scripts;
-  scripts.u16(1).tag("DFLT").u16(8).u16(4).u16(0).add(language);
+// A script of a GSUB or GPOS table by its tag, whose default language system has the features at
+// `features` of the table's.
+struct Script {
+  const char* tag;
+  std::vector<int> features;
+};
+
+// A GSUB or GPOS table of `scripts`, in the ascending order of their tags that shaping looks them
+// up in.
+inline QByteArray layoutTableOfScripts(const std::vector<Script>& scriptList, const std::vector<Feature>& features,
+                                       const std::vector<Lookup>& lookups) {
+  Bytes scripts, scriptTables;
+  const int scriptHeader = 2 + 6 * static_cast<int>(scriptList.size());
+  scripts.u16(static_cast<int>(scriptList.size()));
+  for (const Script& script : scriptList) {
+    scripts.tag(script.tag).u16(scriptHeader + scriptTables.size());
+    scriptTables.u16(4).u16(0).u16(0).u16(0xFFFF).u16(static_cast<int>(script.features.size()));
+    for (const int f : script.features) scriptTables.u16(f);
+  }
+  scripts.add(scriptTables);
 
   Bytes featureList, featureTables;
   const int featureHeader = 2 + 6 * static_cast<int>(features.size());
@@ -233,6 +246,13 @@ inline QByteArray layoutTable(const std::vector<Feature>& features, const std::v
   Bytes table;
   table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + featureList.size());
   return table.add(scripts).add(featureList).add(lookupList).data;
+}
+
+// A GSUB or GPOS table: one script whose default language system has every feature.
+inline QByteArray layoutTable(const std::vector<Feature>& features, const std::vector<Lookup>& lookups) {
+  Script script{"DFLT", {}};
+  for (std::size_t i = 0; i < features.size(); ++i) script.features.push_back(static_cast<int>(i));
+  return layoutTableOfScripts({script}, features, lookups);
 }
 
 // A GSUB or GPOS table of one feature whose lookups are extension lookups (`extensionType`: 7 in
