@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QRawFont>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -51,7 +52,8 @@ enum class Where { Inside, First };
 // 0 for one of no script of its own (common, inherited, unassigned), which goes with the script
 // around it, kTab for the tab, which is a run of its own; and whether it is a combining mark, which
 // stays with its base. Each script also has a bit of its own (kSharedScriptBit when there are more
-// than it has room for), so that a character can be told to belong to a run in one test.
+// than it has room for), so that a character can be told to belong to a run in one test, and a
+// place among the scripts of long texts (0: common, the script of a line with none).
 constexpr quint8 kTab = 0xFF;
 constexpr quint8 kTabBit = 0x80, kSharedScriptBit = 0x40;
 struct Scripts {
@@ -59,7 +61,11 @@ struct Scripts {
   std::array<quint8, kLongCharacters> bit{};
   std::bitset<kLongCharacters> mark;
   std::array<quint8, 256> bitOfScript{};
+  std::array<quint8, 256> placeOfScript{};
+  quint8 places = 1;
 };
+// More places than the scripts below U+0590 take.
+constexpr std::size_t kScriptPlaces = 8;
 
 const Scripts& scripts() {
   static const Scripts table = [] {
@@ -71,6 +77,7 @@ const Scripts& scripts() {
       if (id != 0 && id != kTab && t.bitOfScript[id] == 0) {
         t.bitOfScript[id] = nextBit < kSharedScriptBit ? nextBit : kSharedScriptBit;
         if (nextBit < kSharedScriptBit) nextBit <<= 1;
+        t.placeOfScript[id] = t.places++;
       }
       t.script[c] = id;
       t.bit[c] = id == kTab ? kTabBit : id == 0 ? 0 : t.bitOfScript[id];
@@ -78,6 +85,7 @@ const Scripts& scripts() {
       t.mark[c] = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
                   category == QChar::Mark_Enclosing;
     }
+    Q_ASSERT(t.places <= kScriptPlaces);
     return t;
   }();
   return table;
@@ -179,10 +187,38 @@ class ShortPieces {
   std::size_t kept_ = 0;  // slots taken
 };
 
+using Pieces = std::unordered_map<std::u16string, qint64, PieceHash, std::equal_to<>>;
+
+// What is known of one font's pieces in the runs of one script: the characters a piece is measured
+// between, and the advances of the characters and of the longer pieces met so far.
+struct ScriptPieces {
+  quint8 script = 0;  // Scripts' own (0: common)
+  quint8 place = 0;   // among Scripts' places
+  // A character of the script that joins nothing: a piece is measured between two of them, so that
+  // it has the script of its run and none of its neighbours' lookups. 0 when the font has none, and
+  // every run of the script is measured whole, alone.
+  char16_t around = 0;
+  // A character of the script that goes before a tab ahead of a piece measured first in its run
+  // that would not have the script of its run without it: one that starts with a combining mark of
+  // another script (0 for common runs, where there is none).
+  char16_t lead = 0;
+  // What the characters measured with a piece add alone: two neighbours inside a run, and one after
+  // it first in a run; with the lead and its tab before it.
+  std::array<qreal, 2> aroundWidth{};
+  qreal leadWidth = 0;
+  // Whether the fallback faces that any character of a long text loads in these runs are loaded.
+  bool fallbacksLoaded = false;
+  std::array<Cell, kLongCharacters> cells{};
+  // The advances of single characters first in a run (-1 while not measured).
+  std::array<qint32, kLongCharacters> firstAdvances{};
+  // The advances of pieces of more than four characters, by where they stand.
+  std::array<Pieces, 2> pieces;
+};
+
 // What is known of one font on one device, for every long text measured in it: which neighbours
-// its shaping may join (read from the font once), and the advances of the characters and pieces
-// met so far, in 64ths of a pixel, the unit of Qt's own, so that they add up exactly as Qt adds
-// them.
+// its shaping may join (read from the font once), and, for each script of the runs met, the
+// advances of the characters and pieces met so far, in 64ths of a pixel, the unit of Qt's own, so
+// that they add up exactly as Qt adds them.
 class FontKnowledge {
  public:
   FontKnowledge(const QFont& font, int dpiX, int dpiY, const QPaintDevice* device)
@@ -190,23 +226,8 @@ class FontKnowledge {
         dpiX(dpiX),
         dpiY(dpiY),
         metrics_(font, device),
-        joins_(JoiningCharacters::of(device ? QFont(font, device) : font)) {
-    const Scripts& table = scripts();
-    for (char16_t c = 0; c < kLongCharacters; ++c) {
-      const quint8 flags = joins_.flags(c);
-      cells_[c] = Cell{flags} << kJoinShift | Cell{table.bit[c]} << kScriptShift | (table.mark[c] ? kMark : 0) |
-                  kUnmeasured | Cell{c} << kCharacterShift;
-    }
-    firstAdvances_.fill(-1);
-    // Pieces are measured between two characters that join nothing.
-    for (const char16_t c : std::u16string_view(u"anoxeuszrvcm0 ")) {
-      if (joins_.alone(c)) {
-        around_ = c;
-        break;
-      }
-    }
-    aroundWidth_[static_cast<std::size_t>(Where::Inside)] = metrics_.horizontalAdvance(QString(2, QChar(around_)));
-    aroundWidth_[static_cast<std::size_t>(Where::First)] = metrics_.horizontalAdvance(QString(QChar(around_)));
+        onDevice_(device ? QFont(font, device) : font),
+        joins_(JoiningCharacters::of(onDevice_)) {
     // A tab at the line's start runs to the first tab stop.
     tabStop_ = std::max<qint64>(1, qRound64(metrics_.horizontalAdvance(QStringLiteral("\t")) * 64));
   }
@@ -215,46 +236,51 @@ class FontKnowledge {
   const int dpiX, dpiY;  // 0: the screen
 
   const JoiningCharacters& joins() const { return joins_; }
-  const Cell* cells() const { return cells_.data(); }
   qint64 tabStop() const { return tabStop_; }
 
-  qint64 advance(char16_t c, Where where) {
+  // What is known of the runs of `script` (Scripts' own), learnt when first asked for.
+  ScriptPieces& inScript(quint8 script) {
+    std::unique_ptr<ScriptPieces>& known = scripts_[scripts().placeOfScript[script]];
+    if (!known) known = learnt(script);
+    return *known;
+  }
+
+  qint64 advance(char16_t c, Where where, ScriptPieces& in) {
     if (where == Where::First) {
-      qint32& known = firstAdvances_[c];
-      if (known < 0) known = static_cast<qint32>(measured(std::u16string_view(&c, 1), where));
+      qint32& known = in.firstAdvances[c];
+      if (known < 0) known = static_cast<qint32>(measured(std::u16string_view(&c, 1), where, in));
       return known;
     }
-    Cell& cell = cells_[c];
+    Cell& cell = in.cells[c];
     if (cell & kUnmeasured) {
-      const auto advance = static_cast<quint32>(measured(std::u16string_view(&c, 1), where));
+      const auto advance = static_cast<quint32>(measured(std::u16string_view(&c, 1), where, in));
       cell = (cell & ~(kAdvanceBits | kUnmeasured)) | advance;
     }
     return static_cast<qint32>(cell & kAdvanceBits);
   }
 
-  qint64 together(std::u16string_view piece, Where where) {
-    const auto w = static_cast<std::size_t>(where);
+  qint64 together(std::u16string_view piece, Where where, ScriptPieces& in) {
     if (piece.size() <= 4) {
-      // Up to four characters make their own key, the places of missing ones U+FFFF (never in a
-      // long text); those met lately are looked up in a small table first.
+      // Up to four characters make their own key, eleven bits each (0x7FF in the places of missing
+      // ones, never in a long text), with where they stand and the place of their script; those
+      // met lately are looked up in a small table first.
       std::uint64_t key = 0;
-      for (std::size_t i = 0; i < 4; ++i) key = key << 16 | (i < piece.size() ? piece[i] : 0xFFFFu);
-      ShortPiece& recent = recentPieces_[w][(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+      for (std::size_t i = 0; i < 4; ++i) key = key << 11 | (i < piece.size() ? piece[i] : 0x7FFu);
+      key |= std::uint64_t{where == Where::First} << 44 | std::uint64_t{in.place} << 45;
+      ShortPiece& recent = recentPieces_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
       if (recent.key == key) return recent.advance;
-      // Kept with where they stand in the top bit, which no character below U+0590 sets.
-      const std::uint64_t keptKey = where == Where::First ? key | std::uint64_t{1} << 63 : key;
-      if (const qint64* known = shortPieces_.find(keptKey)) {
+      if (const qint64* known = shortPieces_.find(key)) {
         recent = ShortPiece{key, *known};
         return recent.advance;
       }
-      recent = ShortPiece{key, measured(piece, where)};
-      shortPieces_.add(keptKey, recent.advance);
+      recent = ShortPiece{key, measured(piece, where, in)};
+      shortPieces_.add(key, recent.advance);
       keepWithinBound();
       return recent.advance;
     }
-    auto& known = pieces_[w];
+    auto& known = in.pieces[static_cast<std::size_t>(where)];
     if (const auto found = known.find(piece); found != known.end()) return found->second;
-    const auto kept = known.emplace(std::u16string(piece), measured(piece, where)).first;
+    const auto kept = known.emplace(std::u16string(piece), measured(piece, where, in)).first;
     const qint64 advance = kept->second;
     // A piece's characters are a block of their own unless its string holds them in place.
     if (kept->first.capacity() > std::u16string().capacity())
@@ -267,30 +293,131 @@ class FontKnowledge {
   std::size_t pieceBytes() const { return shortPieces_.bytes() + longPieceBytes(); }
 
  private:
-  // What characters shaped together add to a line where they stand, with a character after them
-  // (a line end or a soft hyphen inside a line takes no room, though alone it would) and, inside
-  // a run, one before them.
-  qint64 measured(std::u16string_view piece, Where where) const {
-    const qsizetype before = where == Where::Inside ? 1 : 0;
-    QString with(static_cast<qsizetype>(piece.size()) + before + 1, QChar(around_));
+  // What is known of the runs of `script` before any piece of them is measured: the characters
+  // measured with their pieces, and how each character joins its neighbours.
+  std::unique_ptr<ScriptPieces> learnt(quint8 script) const {
+    const Scripts& table = scripts();
+    auto in = std::make_unique<ScriptPieces>();
+    in->script = script;
+    in->place = table.placeOfScript[script];
+    // Characters of the script itself: of a common run, those of the common script alone, not
+    // marks, nor characters of no script.
+    auto ofScript = [&](char16_t c) {
+      return !table.mark[c] && (script == 0 ? QChar::script(c) == QChar::Script_Common : table.script[c] == script);
+    };
+    if (!joins_.joinsEverything()) {
+      // Letters and digits that most fonts draw plainly first, then any.
+      std::u16string candidates(u"anoxeuszrvcm0 ");
+      for (char16_t c = 0; c < kLongCharacters; ++c) candidates.push_back(c);
+      for (const char16_t c : candidates) {
+        if (ofScript(c) && joins_.alone(c)) {
+          in->around = c;
+          break;
+        }
+      }
+    }
+    if (script != 0) {
+      in->lead = in->around;
+      // Without a neighbour, a character of the script the font draws itself, else any.
+      const QRawFont raw = in->lead == 0 ? QRawFont::fromFont(onDevice_) : QRawFont();
+      for (char16_t c = 0; c < kLongCharacters && in->lead == 0; ++c) {
+        if (ofScript(c) && raw.isValid() && raw.supportsCharacter(QChar(c))) in->lead = c;
+      }
+      for (char16_t c = 0; c < kLongCharacters && in->lead == 0; ++c) {
+        if (ofScript(c)) in->lead = c;
+      }
+    }
+    for (char16_t c = 0; c < kLongCharacters; ++c) {
+      in->cells[c] = Cell{joins_.flags(c)} << kJoinShift | Cell{table.bit[c]} << kScriptShift |
+                     (table.mark[c] ? kMark : 0) | kUnmeasured | Cell{c} << kCharacterShift;
+    }
+    in->firstAdvances.fill(-1);
+    const QString around = in->around ? QString(QChar(in->around)) : QString();
+    if (in->around != 0) {
+      in->aroundWidth[static_cast<std::size_t>(Where::Inside)] = metrics_.horizontalAdvance(around + around);
+      in->aroundWidth[static_cast<std::size_t>(Where::First)] = metrics_.horizontalAdvance(around);
+    }
+    if (in->lead != 0) in->leadWidth = metrics_.horizontalAdvance(QString(QChar(in->lead)) + u'\t' + around);
+    return in;
+  }
+
+  // What characters shaped together add to a line where they stand in a run of the script of `in`:
+  // with a character after them, as they do not end the line, and inside a run one before them,
+  // both of the script and joining nothing; first in a run with nothing before them, or after the
+  // lead and a tab where they start with a combining mark of another script (which would give them
+  // that script). Where the font has no such neighbours, a run is measured whole, with a tab after
+  // it.
+  qint64 measured(std::u16string_view piece, Where where, ScriptPieces& in) {
+    if (!in.fallbacksLoaded && std::any_of(piece.begin(), piece.end(), [&](char16_t c) { return lacks(c); })) loadFallbacks(in);
+    const bool led = where == Where::First && in.lead && startsWithForeignMark(piece, in.script);
+    const qsizetype before = where == Where::Inside ? 1 : led ? 2 : 0;
+    const QChar after = in.around ? QChar(in.around) : QChar(u'\t');
+    QString with(before + static_cast<qsizetype>(piece.size()) + 1, after);
+    if (led) with[0] = QChar(in.lead), with[1] = QChar(u'\t');
     std::copy(piece.begin(), piece.end(), reinterpret_cast<char16_t*>(with.data()) + before);
-    return qRound64((metrics_.horizontalAdvance(with) - aroundWidth_[static_cast<std::size_t>(where)]) * 64);
+    const qreal width = in.around ? metrics_.horizontalAdvance(with) : metrics_.horizontalAdvance(with, with.size() - 1);
+    return qRound64((width - (led ? in.leadWidth : in.aroundWidth[static_cast<std::size_t>(where)])) * 64);
+  }
+
+  // Whether the first character of `piece` that has a script of its own is a combining mark of
+  // another script than `script`, which would give its script to the characters before it and to
+  // itself were the piece shaped alone.
+  static bool startsWithForeignMark(std::u16string_view piece, quint8 script) {
+    const Scripts& table = scripts();
+    for (const char16_t c : piece) {
+      if (const quint8 own = table.script[c]; own != 0) return own != script && table.mark[c];
+    }
+    return false;
+  }
+
+  // Whether the font has no glyph of its own for `c`, which Qt then draws in a fallback face.
+  bool lacks(char16_t c) {
+    // Only characters that may join any neighbour may lack a glyph.
+    if (!(joins_.flags(c) & JoiningCharacters::kJoinsAnyNext)) return false;
+    if (!lacking_) {
+      lacking_ = std::make_unique<std::bitset<kLongCharacters>>();
+      std::vector<QChar> characters(kLongCharacters);
+      for (char16_t k = 0; k < kLongCharacters; ++k) characters[k] = QChar(k);
+      std::vector<quint32> glyphs(kLongCharacters, 0);
+      int count = static_cast<int>(glyphs.size());
+      const QRawFont raw = QRawFont::fromFont(onDevice_);
+      if (raw.isValid()) raw.glyphIndexesForChars(characters.data(), static_cast<int>(characters.size()), glyphs.data(), &count);
+      for (char16_t k = 0; k < kLongCharacters; ++k) (*lacking_)[k] = glyphs[k] == 0;
+    }
+    return (*lacking_)[c];
+  }
+
+  // Loads the fallback faces that the characters of runs of the script of `in` that the font lacks
+  // take. Which face Qt draws a character in that no face claims for itself (a control character)
+  // depends on the faces loaded before: the first loaded that has a glyph for it. Once every face
+  // that a long text may load is loaded, such a character goes where it goes in Qt's shaping of
+  // the whole line.
+  void loadFallbacks(ScriptPieces& in) {
+    const Scripts& table = scripts();
+    QString all = in.lead ? QString(QChar(in.lead)) : QString();
+    for (char16_t c = 0; c < kLongCharacters; ++c) {
+      // Neither the tab, a run of its own, nor U+009C, where Qt's measure ends a text.
+      if (c == u'\t' || c == 0x009C) continue;
+      const quint8 own = table.script[c];
+      if (own == 0 || own == in.script || (in.script != 0 && table.mark[c])) all += QChar(c);
+    }
+    metrics_.horizontalAdvance(all);
+    in.fallbacksLoaded = true;
   }
 
   QFontMetricsF metrics_;
+  const QFont onDevice_;
   JoiningCharacters joins_;
-  char16_t around_ = u'a';
-  std::array<qreal, 2> aroundWidth_{};
+  // The characters the font has no glyph for, learnt when first needed.
+  std::unique_ptr<std::bitset<kLongCharacters>> lacking_;
   qint64 tabStop_ = 0;
-  std::array<Cell, kLongCharacters> cells_{};
-  // The advances of single characters first in a run (-1 while not measured).
-  std::array<qint32, kLongCharacters> firstAdvances_{};
+  // What is known of the runs of each script, by its place among Scripts'.
+  std::array<std::unique_ptr<ScriptPieces>, kScriptPlaces> scripts_;
   struct ShortPiece {
     std::uint64_t key = ~std::uint64_t{0};  // no piece's
     qint64 advance = 0;
   };
-  static constexpr int kRecentBits = 10;
-  using Pieces = std::unordered_map<std::u16string, qint64, PieceHash, std::equal_to<>>;
+  static constexpr int kRecentBits = 11;
   // A node of a table of Pieces: the link to the next, the piece and its advance, and its hash.
   static constexpr std::size_t kPieceNode = sizeof(void*) + sizeof(Pieces::value_type) + sizeof(std::size_t);
 
@@ -304,8 +431,11 @@ class FontKnowledge {
   // their characters.
   std::size_t longPieceBytes() const {
     std::size_t bytes = pieceCharacterBytes_;
-    for (const Pieces& table : pieces_)
-      bytes += table.size() * heapBlock(kPieceNode) + heapBlock(table.bucket_count() * sizeof(void*));
+    for (const std::unique_ptr<ScriptPieces>& in : scripts_) {
+      if (!in) continue;
+      for (const Pieces& table : in->pieces)
+        bytes += table.size() * heapBlock(kPieceNode) + heapBlock(table.bucket_count() * sizeof(void*));
+    }
     return bytes;
   }
 
@@ -315,15 +445,17 @@ class FontKnowledge {
   void keepWithinBound() {
     static_assert(ShortPieces::kMostBytes <= kKeptPieceBytes / 2);
     if (pieceBytes() <= kKeptPieceBytes) return;
-    for (Pieces& table : pieces_) Pieces().swap(table);  // their buckets too
+    for (const std::unique_ptr<ScriptPieces>& in : scripts_) {
+      if (!in) continue;
+      for (Pieces& table : in->pieces) Pieces().swap(table);  // their buckets too
+    }
     pieceCharacterBytes_ = 0;
   }
 
-  // The advances of pieces of up to four characters, by where they stand those met lately, and
-  // all those kept; of the longer pieces, by where they stand, and what their characters take.
-  std::array<std::array<ShortPiece, std::size_t{1} << kRecentBits>, 2> recentPieces_{};
+  // The advances of pieces of up to four characters: those met lately, and all those kept; what
+  // the characters of the longer pieces take.
+  std::array<ShortPiece, std::size_t{1} << kRecentBits> recentPieces_{};
   ShortPieces shortPieces_;
-  std::array<Pieces, 2> pieces_;
   std::size_t pieceCharacterBytes_ = 0;
 };
 
@@ -357,7 +489,7 @@ std::shared_ptr<FontKnowledge> knowledgeOf(const QFont& font, const QPaintDevice
 
 // A place to take up the walk along a long text: the start of a piece, the advance of the
 // characters before it, and where the walk stood there: the start of the run of Qt's the piece is
-// in, and the script of that run so far (0 while it has none).
+// in, and the script of that run (Scripts' own; 0 for common).
 struct Place {
   qsizetype at = 0;
   qint64 x = 0;
@@ -378,7 +510,7 @@ class MeasuredLine {
 
   void measure() {
     places.reserve(static_cast<std::size_t>(text.size() / kStep + 1));
-    width = walk(Place{}, [&](qsizetype first, qint64 x, qsizetype run, quint8 script, qsizetype, qint64) {
+    width = walk(Place{0, 0, 0, firstScript()}, [&](qsizetype first, qint64 x, qsizetype run, quint8 script, qsizetype, qint64) {
       places.push_back(Place{first, x, run, script});
       return static_cast<qsizetype>(places.size()) * kStep;
     });
@@ -387,24 +519,28 @@ class MeasuredLine {
   // Walks the pieces of the line from the place `from` on, left to right, and calls
   // f(first, x, run, script, last, advance) for the first piece that starts at or after the
   // character f named last (at first: any), until f names none (-1): the piece [first, last) starts
-  // `x` from the line's start in the run that starts at `run`, whose script was `script` so far.
-  // Gives the advance of the pieces walked.
+  // `x` from the line's start in the run that starts at `run`, of the script `script`. Gives the
+  // advance of the pieces walked.
   //
   // The line falls into the runs Qt shapes alone: a tab alone, else up to a tab, to the start of
-  // another script or to kShapedRun characters. A tab runs on to the next tab stop counted from the
-  // line's start. A run falls into pieces: a character with those the font's shaping may join to
-  // it (joining_characters.h), the characters attached to it and those it joins, with theirs, pair
-  // by pair. A piece first in its run is measured with nothing before it.
+  // another script or to kShapedRun characters. Characters of no script of their own take the
+  // script of the character before them (across tabs), those at the line's start that of the first
+  // character that has one; combining marks stay with the script they follow. A tab runs on to the
+  // next tab stop counted from the line's start. A run falls into pieces: a character with those
+  // the font's shaping may join to it (joining_characters.h), the characters attached to it and
+  // those it joins, with theirs, pair by pair; in a script where the font has nothing to measure
+  // pieces between, the run is one piece. A piece first in its run is measured with nothing
+  // before it.
   template <class F>
   qint64 walk(const Place& from, F&& f) {
     const auto* characters = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
-    const Cell* cells = font_->cells();
     const JoiningCharacters& joins = font_->joins();
     const Scripts& table = scripts();
     qsizetype first = from.at, run = from.run, wanted = first;
     qint64 x = from.x;
     quint8 script = from.script;
+    ScriptPieces* in = &font_->inScript(script);
     while (first < size) {
       if (characters[first] == u'\t') {
         const qint64 advance = tabWidth(x);
@@ -413,17 +549,32 @@ class MeasuredLine {
         run = ++first;
         continue;
       }
-      Cell base = cells[characters[first]];
-      if (first == run) {
-        // A run's first character gives it its script, unless it has one and the character is a
-        // mark, which stays with it; its piece is measured with nothing before it.
-        const quint8 own = table.script[characters[first]];
-        if (own != 0 && !(script != 0 && (base & kMark))) script = own;
-        base |= kUnmeasured;
-      }
-      Cell foreign = foreignTo(script);
-      quint8 pieceScript = script;
       const qsizetype limit = std::min(size, run + kShapedRun);
+      if (first == run) {
+        // A run's first character gives it its script, unless it is a combining mark, which stays
+        // with the script before it.
+        const char16_t c = characters[first];
+        if (const quint8 own = table.script[c]; own != 0 && own != script && !table.mark[c]) {
+          script = own;
+          in = &font_->inScript(script);
+        }
+        if (in->around == 0) {
+          // The run, to a tab or to a character of another script that is no combining mark.
+          qsizetype i = first + 1;
+          for (; i < limit; ++i) {
+            const quint8 own = table.script[characters[i]];
+            if (own == kTab || (own != 0 && own != script && !table.mark[characters[i]])) break;
+          }
+          const qint64 advance = advanceOf(first, i, run, *in);
+          if (first >= wanted && (wanted = f(first, x, run, script, i, advance)) < 0) return x;
+          x += advance;
+          first = run = i;
+          continue;
+        }
+      }
+      const Cell* cells = in->cells.data();
+      Cell base = cells[characters[first]] | (first == run ? kUnmeasured : 0);
+      const Cell foreign = foreignTo(script);
       qsizetype i = first + 1;
       for (; i < limit; ++i) {
         if (!(base & (kNotAlone | foreign))) {
@@ -442,28 +593,21 @@ class MeasuredLine {
         const Cell cell = cells[characters[i]];
         if (cell & foreign) {
           const quint8 own = table.script[characterOf(cell)];
-          if (own == kTab) break;
-          if (script == 0) {
-            script = own;
-            foreign = foreignTo(script);
-          } else if (own != script && !(cell & kMark)) {
-            break;
-          }
+          if (own == kTab || (own != script && !(cell & kMark))) break;
         }
         if (((base & kJoinsNext) | (cell & kJoinsPrevious)) && joins.joined(characterOf(base), characterOf(cell))) {
           base = (cell & kAttached ? base : cell) | kUnmeasured;
           continue;
         }
         const qint64 advance =
-            i - first > 1 || (base & kUnmeasured) ? advanceOf(first, i, run) : static_cast<qint32>(base & kAdvanceBits);
-        if (first >= wanted && (wanted = f(first, x, run, pieceScript, i, advance)) < 0) return x;
+            i - first > 1 || (base & kUnmeasured) ? advanceOf(first, i, run, *in) : static_cast<qint32>(base & kAdvanceBits);
+        if (first >= wanted && (wanted = f(first, x, run, script, i, advance)) < 0) return x;
         x += advance;
         first = i;
         base = cell;
-        pieceScript = script;
       }
-      const qint64 advance = advanceOf(first, i, run);
-      if (first >= wanted && (wanted = f(first, x, run, pieceScript, i, advance)) < 0) return x;
+      const qint64 advance = advanceOf(first, i, run, *in);
+      if (first >= wanted && (wanted = f(first, x, run, script, i, advance)) < 0) return x;
       x += advance;
       first = run = i;
     }
@@ -471,12 +615,22 @@ class MeasuredLine {
   }
 
  private:
-  // The advance of the piece [first, last) of the run that starts at `run`.
-  [[gnu::noinline]] qint64 advanceOf(qsizetype first, qsizetype last, qsizetype run) {
+  // The script of the line's first character that has one (Scripts' own), which the characters
+  // before it take; 0 for a line of none.
+  quint8 firstScript() const {
+    const Scripts& table = scripts();
+    for (const QChar c : text) {
+      if (const quint8 own = table.script[c.unicode()]; own != 0 && own != kTab) return own;
+    }
+    return 0;
+  }
+
+  // The advance of the piece [first, last) of the run that starts at `run`, in runs of `in`.
+  [[gnu::noinline]] qint64 advanceOf(qsizetype first, qsizetype last, qsizetype run, ScriptPieces& in) {
     const Where where = first == run ? Where::First : Where::Inside;
     const auto* characters = reinterpret_cast<const char16_t*>(text.constData());
-    if (last - first == 1) return font_->advance(characters[first], where);
-    return font_->together(std::u16string_view(characters + first, static_cast<std::size_t>(last - first)), where);
+    if (last - first == 1) return font_->advance(characters[first], where, in);
+    return font_->together(std::u16string_view(characters + first, static_cast<std::size_t>(last - first)), where, in);
   }
 
   // A tab `x` from the line's start runs to the next tab stop, found as Qt's fixed-point

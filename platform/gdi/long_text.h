@@ -9,27 +9,41 @@
 // glyphs at the same places as the whole line would:
 // - Qt's text engine shapes a line in runs (one script, at most 4,096 characters, a tab alone),
 //   and nothing joins characters across two of them. A tab runs on to the next tab stop counted
-//   from the line's start, as Qt counts it.
+//   from the line's start, as Qt counts it. Characters of no script of their own (digits,
+//   punctuation, spaces, marks) take the script of the character before them, across tabs, and
+//   those at the line's start that of the first character that has one; a line with none is of
+//   the common script throughout. A run's script chooses the lookups of the font that apply and
+//   the fallback faces that draw what the font lacks.
 // - Within a run the fonts of this layer draw without kerning (toQFont), so characters affect
 //   each other only where the font's tables may join them (joining_characters.h: ligatures such as
 //   "fi" and "ffi", contextual rules, marks), whatever that does to their widths: a character goes
 //   into one piece with the characters attached to it (combining marks, the soft hyphen) and with
-//   those it may join, pair by pair. Every other character is a piece of its own, with the advance
-//   it has between two others, or at the start of a run, where it has nothing before it (a
-//   combining mark there takes its own advance).
+//   those it may join, pair by pair. Every other character is a piece of its own.
+// - A piece is measured where it stands: inside a run between two characters of its run's script
+//   that join nothing, so that they neither join it nor give it another script; first in a run
+//   with nothing before it and such a character after it (where it starts with a combining mark of
+//   another script, which alone would give it that script, after a character of the run's script
+//   and a tab). In a script where the font has no character that joins nothing, and in every script
+//   of a font that joins every pair (one shaped by AAT or Graphite tables, or whose tables take
+//   too long to read), each run is measured whole, alone, as Qt shapes it.
+// - What a font lacks Qt draws in the fallback faces of the run's script; a control character goes
+//   to the first of them loaded that has a glyph for it. Before a piece with such characters is
+//   measured, every fallback face that a long line may load in runs of that script is loaded, so
+//   that they go where they go in Qt's shaping of the whole line.
 // A stretch is drawn run by run, each from where it starts in the line. (A run of digits,
 // punctuation and marks alone, after a tab, is shaped in the line in the script of the letters
-// before it, but drawn alone in none: a mark over such a digit may land a pixel apart.)
+// before it, but drawn alone in none: it may draw with other lookups, and in a run of a script
+// other than Latin with other fallback faces, than in the line.)
 //
 // What is learnt of a font on a device (which characters it may join, the advances of characters
-// and pieces) is kept for the fonts met last and serves every line measured in them, so that
-// measuring a line costs little more than adding up its characters' advances. The pieces kept of a
-// font take kKeptPieceBytes at most, however many lines are measured in it: past that, the short
-// ones met first give way to those met later, and the longer ones are forgotten and learnt anew.
-// The last few long texts are kept measured for each font and device, with the advance of their
-// pieces up to every 256th character or so, so that the repaints of a window and the tickets of a
-// print run do not measure them again: a text handed over again (the same QString, or one with the
-// same characters) is looked up, not measured.
+// and pieces in the runs of each script) is kept for the fonts met last and serves every line
+// measured in them, so that measuring a line costs little more than adding up its characters'
+// advances. The pieces kept of a font take kKeptPieceBytes at most, however many lines are
+// measured in it: past that, the short ones met first give way to those met later, and the longer
+// ones are forgotten and learnt anew. The last few long texts are kept measured for each font and
+// device, with the advance of their pieces up to every 256th character or so, so that the repaints
+// of a window and the tickets of a print run do not measure them again: a text handed over again
+// (the same QString, or one with the same characters) is looked up, not measured.
 
 #include <QFont>
 #include <QFontMetrics>

@@ -261,3 +261,34 @@ TEST_F(CraftedFonts, RangesOutOfOrderShapeTheLineAsShapingSearchesThem) {
     expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("xb "), 6000));
   }
 }
+
+// A face that joins every pair is measured in whole runs, each alone as Qt shapes it in the line,
+// never beside a character of the measure: a 'morx' table that joins "x" then "a" into "W", in a
+// line where "bx" ends each run of Latin before a Greek letter.
+TEST_F(CraftedFonts, AFaceThatJoinsEveryPairIsMeasuredInWholeRuns) {
+  const QString family = registered({{"morx", morxLigature(glyphOf(u'x'), glyphOf(u'a'), glyphOf(u'W'))}});
+  ASSERT_FALSE(family.isEmpty());
+  ASSERT_TRUE(JoiningCharacters::of(QFont(family)).joinsEverything());
+  expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("bx\u03A9"), 6000));
+}
+
+// A piece is measured between letters of its run's script: in a face whose Latin 'locl' makes "."
+// a "W", and whose default script has no features, "." in a line of words measures as it does among
+// them. The face's discretionary ligatures (which shaping does not apply) join most of the letters
+// and digits that fonts draw plainly, and the space joins nothing.
+TEST_F(CraftedFonts, APieceIsMeasuredInItsRunsScript) {
+  std::vector<Lookup> lookups = {{1, 0, single(glyphOf(u'.'), glyphOf(u'W'))}};
+  Feature ligatures{"dlig", {}};
+  for (const char16_t* pair : {u"an", u"ox", u"eu", u"sz", u"rv", u"cm", u"00"}) {
+    ligatures.lookups.push_back(static_cast<int>(lookups.size()));
+    lookups.push_back({4, 0, ligature(glyphsOf(pair), glyphOf(u'Q'))});
+  }
+  const QString family = registered({{"GSUB", layoutTableOfScripts({{"DFLT", {1}}, {"latn", {0, 1}}}, {{"locl", {0}}, ligatures}, lookups)}});
+  ASSERT_FALSE(family.isEmpty());
+  LogFont font;
+  font.faceName = family;
+  const QFontMetricsF metrics(toQFont(font));
+  ASSERT_GT(metrics.horizontalAdvance("a.a") - metrics.horizontalAdvance("aa"), metrics.horizontalAdvance(" . ") - metrics.horizontalAdvance("  "))
+      << "the Latin 'locl' is not applied";
+  expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("Tickets at the door. Prizes at noon. "), 6000));
+}

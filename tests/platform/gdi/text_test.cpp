@@ -405,6 +405,79 @@ TEST_P(TextInEveryFace, ALongLineDrawsWhatQtDrawsOfTheWholeLine) {
   }
 }
 
+// Each piece of a long line is measured between characters of its run's script that join nothing,
+// so that what stands around it in the measure neither joins it nor gives it another script, and a
+// run of a script where the face has no such characters is measured whole: in a face whose plain
+// letters make ligatures with most others ("a" among them), before tabs in it (which run on to
+// the next stop from where the line has come), in a face shaped by Graphite (which tells nothing
+// of what its glyphs join) and in a line of tone letters, which have no script of their own and get
+// none where the line has no letter. Each line measures and draws as the whole line on the screen
+// at two sizes and at 600 dpi.
+TEST_F(Text, EachPieceOfALongLineMeasuresAsItStandsInItsRun) {
+  struct Size {
+    int height;
+    Picture device;
+  };
+  const std::vector<Size> sizes = {{-13, {96, {400, 40}}}, {-40, {96, {400, 80}}}, {-100, {600, {1600, 300}}}};
+  struct Case {
+    const char* face;
+    bool italic;
+    QString line;
+    std::vector<Size> sizes;
+  } cases[] = {
+      {"EB Garamond 08", true, repeatedTo("", "The Quick brown fox jumps over the lazy dogs ", 6000), sizes},
+      {"EB Garamond 08", true, repeatedTo("", "Quite ckoffice Th tickets was\t", 6000), {sizes[0], sizes[1], sizes[2], {-467, {600, {3000, 1200}}}}},
+      {"Gentium Basic", false, repeatedTo("", QStringLiteral("Spring raffle \u03A9 12, office\t"), 6000), sizes},
+      {"Liberation Sans", false, repeatedTo("", QStringLiteral("\u02E5\u02E6\u02E7\u02E8\u02E9 "), 6000), sizes},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(QFontDatabase::families().contains(c.face)) << c.face << " is missing (scripts/setup installs it)";
+    for (const Size& size : c.sizes) {
+      LogFont font;
+      font.faceName = c.face;
+      font.height = size.height;
+      font.italic = c.italic;
+      ASSERT_EQ(QFontInfo(toQFont(font)).family(), c.face);
+      for (int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
+        SCOPED_TRACE(std::string(c.face) + ", " + c.line.left(12).toStdString() + ", " + std::to_string(size.height) + " px at " +
+                     std::to_string(size.device.dpi) + " dpi, alignment " + std::to_string(align));
+        expectDrawnAsTheWholeLine(font, size.device, c.line, align);
+      }
+    }
+  }
+}
+
+// A character the face has no glyph for measures and draws as in the whole line: in a fallback face
+// of its run's script, and a control character in the first fallback face loaded that has a glyph
+// for it, however late in the line the face that has one is first needed. In DejaVu Serif, a line
+// of Cyrillic where U+0000 comes before the first letter that only Noto Sans Mono draws, measured
+// before anything else is of it.
+TEST_F(Text, ACharacterTheFaceLacksMeasuresInTheFallbackFaceOfTheWholeLine) {
+  for (const char* face : {"DejaVu Serif", "Noto Sans Mono"}) {
+    ASSERT_TRUE(QFontDatabase::families().contains(face)) << face << " is missing (scripts/setup installs it)";
+  }
+  const QString line = repeatedTo("", QStringLiteral("\u0446%").append(QChar(0)).append(QStringLiteral(" \u052A ")), 6000);
+  struct Size {
+    int height;
+    Picture device;
+  } sizes[] = {{-13, {96, {400, 40}}}, {-40, {96, {400, 80}}}, {-100, {600, {1600, 300}}}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.height) + " px at " + std::to_string(size.device.dpi) + " dpi");
+    LogFont font;
+    font.faceName = "DejaVu Serif";
+    font.height = size.height;
+    ImageSurface s(size.device.size, Qt::white, size.device.dpi);
+    s.setFont(font);
+    const int width = s.textExtent(line).width();
+    const QImage device = s.image();
+    EXPECT_EQ(width, QFontMetrics(toQFont(font), &device).horizontalAdvance(line));
+    for (int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
+      SCOPED_TRACE("alignment " + std::to_string(align));
+      expectDrawnAsTheWholeLine(font, size.device, line, align);
+    }
+  }
+}
+
 // A line far longer than its surface shows there what the whole line shows: where the line lies
 // across the image, the image is the same as that of the part of it that lies there, drawn alone
 // where it stands in the line, whichever way the line reads, whatever its alignment, and whether
