@@ -1,6 +1,7 @@
 #include "platform/gdi/joining_characters.h"
 
 #include <QChar>
+#include <QHashFunctions>
 #include <QRawFont>
 #include <QString>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -932,6 +934,49 @@ JoiningCharacters::JoiningCharacters(const Tables& tables, const std::vector<qui
   work_ = reader.work();
 }
 
+namespace {
+
+// A face read lately, and what is known of it again by at another size or on another device:
+// what is cheap to ask of it. Its names, weight and slant; the glyphs of the characters known; a
+// digest of its 'hhea' and 'OS/2' tables, which Qt copies anew for every size; and one of its
+// 'head' table, whose checksum covers the whole file. Nothing of its layout tables is kept or
+// copied again, however large they are.
+struct FaceReading {
+  QString family, style;
+  int weight = 0;
+  QFont::Style slant = QFont::StyleNormal;
+  std::size_t metrics = 0;
+  std::vector<quint32> glyphs;
+  // None when the face's 'head' is longer than one has reason to be: it is then not asked for
+  // again at every size.
+  std::optional<std::size_t> head;
+  JoiningCharacters joins;
+};
+
+// The faces read last in the thread, most recent first, and how many were read.
+std::vector<std::shared_ptr<const FaceReading>>& keptReadings() {
+  thread_local std::vector<std::shared_ptr<const FaceReading>> kept;
+  return kept;
+}
+qint64& facesReadInThread() {
+  thread_local qint64 count = 0;
+  return count;
+}
+
+std::size_t digest(const QByteArray& bytes, std::size_t seed = 0) {
+  return qHashBits(bytes.constData(), static_cast<std::size_t>(bytes.size()), seed ^ static_cast<std::size_t>(bytes.size()));
+}
+// The longest 'head' table whose digest is part of what a face is known by (the table has 54
+// bytes).
+constexpr qsizetype kLongestHead = 256;
+std::optional<std::size_t> headDigest(const QRawFont& raw) {
+  const QByteArray head = raw.fontTable("head");
+  if (head.size() > kLongestHead) return std::nullopt;
+  return digest(head);
+}
+
+}  // namespace
+
 JoiningCharacters JoiningCharacters::of(const QFont& font) {
   const QRawFont raw = QRawFont::fromFont(font);
   if (!raw.isValid()) return JoiningCharacters();
@@ -943,34 +988,44 @@ JoiningCharacters JoiningCharacters::of(const QFont& font) {
       count != static_cast<int>(glyphs.size())) {
     return JoiningCharacters();
   }
-  // The faces read last, most recent first: a face met again at another size or on another device
-  // has the same tables and glyphs.
-  static constexpr const char* kTags[] = {"GSUB", "GPOS", "GDEF", "morx", "mort", "Silf"};
-  struct Reading {
-    std::array<QByteArray, std::size(kTags)> tables;
-    std::vector<quint32> glyphs;
-    JoiningCharacters joins;
+  FaceReading face{raw.familyName(), raw.styleName(), raw.weight(), raw.style(),
+                   digest(raw.fontTable("OS/2"), digest(raw.fontTable("hhea"))), std::move(glyphs), {}, {}};
+  // The 'head' table is asked for once a kept face agrees on the rest.
+  bool headAsked = false;
+  auto head = [&]() -> const std::optional<std::size_t>& {
+    if (!headAsked) face.head = headDigest(raw);
+    headAsked = true;
+    return face.head;
   };
-  thread_local std::vector<std::shared_ptr<const Reading>> kept;
-  std::array<QByteArray, std::size(kTags)> tables;
-  for (std::size_t i = 0; i < tables.size(); ++i) tables[i] = raw.fontTable(kTags[i]);
+  auto& kept = keptReadings();
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i]->glyphs == glyphs && kept[i]->tables == tables) {
-      std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return kept.front()->joins;
+    const FaceReading& known = *kept[i];
+    if (known.family != face.family || known.style != face.style || known.weight != face.weight ||
+        known.slant != face.slant || known.metrics != face.metrics || known.glyphs != face.glyphs ||
+        (known.head && known.head != head())) {
+      continue;
     }
+    std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return kept.front()->joins;
   }
-  JoiningCharacters joins(
-      [&tables](const char* name) {
-        for (std::size_t i = 0; i < tables.size(); ++i) {
-          if (std::strcmp(name, kTags[i]) == 0) return tables[i];
-        }
-        return QByteArray();
-      },
-      glyphs);
+  head();
+  face.joins = JoiningCharacters([&raw](const char* name) { return raw.fontTable(name); }, face.glyphs);
+  ++facesReadInThread();
   if (kept.size() == kKeptReadings) kept.pop_back();
-  kept.insert(kept.begin(), std::make_shared<const Reading>(Reading{std::move(tables), std::move(glyphs), joins}));
-  return joins;
+  kept.insert(kept.begin(), std::make_shared<const FaceReading>(std::move(face)));
+  return kept.front()->joins;
+}
+
+qint64 JoiningCharacters::facesRead() { return facesReadInThread(); }
+
+std::size_t JoiningCharacters::keptBytes() {
+  std::size_t bytes = 0;
+  for (const auto& face : keptReadings()) {
+    bytes += sizeof(FaceReading) + face->glyphs.capacity() * sizeof(quint32) +
+             static_cast<std::size_t>(face->family.capacity() + face->style.capacity()) * sizeof(QChar) +
+             face->joins.next_.capacity() * sizeof(CharacterSet);
+  }
+  return bytes;
 }
 
 const std::vector<char16_t>& JoiningCharacters::charactersWithGlyphs() { return compositions().characters; }

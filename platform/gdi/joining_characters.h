@@ -36,7 +36,8 @@
 // shaping keeps apart is merely measured together. A font whose tables cannot be read whole or
 // would take more than kMostReadingWork to read, or that is shaped by other tables (AAT morx or
 // mort, Graphite) or with random alternates, joins every pair. The reading of a face's tables is
-// kept for the faces read last, whatever the size they are drawn at.
+// kept for the faces read last, whatever the size they are drawn at; a face is known again by
+// what is cheap to ask of it (names, a few small tables, its glyphs), not by its layout tables.
 
 #include <QByteArray>
 #include <QFont>
@@ -98,6 +99,11 @@ class JoiningCharacters {
   bool joinsEverything() const { return everything_; }
   // The work the reading of the tables took (kMostReadingWork's units; 0 when there was none).
   qint64 work() const { return work_; }
+
+  // How many faces of() has read the tables of in this thread, and about how many bytes it keeps
+  // of the faces read last.
+  static qint64 facesRead();
+  static std::size_t keptBytes();
 
  private:
   using CharacterSet = std::bitset<kJoinableCharacters>;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFontDatabase>
 #include <QRawFont>
 #include <QString>
 #include <QtGlobal>
@@ -404,6 +405,13 @@ inline QByteArray fontWithTables(const QString& path, std::map<std::string, QByt
     offset += static_cast<quint32>(padded.size());
   }
   return out.add(body).data;
+}
+
+// Makes the base face with `tables` in place of its own known to Qt as `family` (fontWithTables);
+// whether Qt took it.
+inline bool registerFace(const std::map<std::string, QByteArray>& tables, const QString& family) {
+  const int id = QFontDatabase::addApplicationFontFromData(fontWithTables(kBaseFace, tables, family));
+  return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family);
 }
 
 }  // namespace font_tables

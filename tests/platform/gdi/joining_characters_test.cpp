@@ -6,12 +6,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
 #include <QRawFont>
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/joining_characters.h"
@@ -311,4 +313,58 @@ TEST(JoiningCharacters, ReadingCostsTheWorkReallyDoneUpToABound) {
       EXPECT_LT(joins.work(), platform::gdi::kMostReadingWork / 10) << family.toStdString();
     }
   }
+}
+
+// A face met again at another size, or on a device of another resolution, is known again without
+// its tables being read again; faces made from one face with other layout tables (and names of
+// their own) are read each; and what is kept of a face does not grow with its tables' bytes (a
+// GSUB followed by 8 MB that nothing reads).
+TEST(JoiningCharacters, AFaceIsKnownAgainWithoutItsTables) {
+  withGuiApplication();
+  auto ligatureOf = [](const std::u16string& components) {
+    return layoutTable({{"liga", {0}}}, {{4, 0, ligature(glyphsOf(components), glyphOf(u'W'))}});
+  };
+  const QByteArray fi = ligatureOf(u"fi");
+  ASSERT_TRUE(registerFace({{"GSUB", fi}}, QStringLiteral("Known Again")));
+  ASSERT_TRUE(registerFace({{"GSUB", fi + QByteArray(8 << 20, '\0')}}, QStringLiteral("Known Again Padded")));
+  ASSERT_TRUE(registerFace({{"GSUB", ligatureOf(u"st")}}, QStringLiteral("Known Again Other")));
+  // Faces and what is kept of them are the thread's own: a thread of its own starts with none.
+  std::thread([] {
+    QImage printer(10, 10, QImage::Format_RGB32);
+    printer.setDotsPerMeterX(23622);  // 600 dpi
+    printer.setDotsPerMeterY(23622);
+    auto joinsOf = [](const char* family, int points, const QPaintDevice* device = nullptr) {
+      QFont font{QString::fromLatin1(family)};
+      font.setPointSize(points);
+      return JoiningCharacters::of(device ? QFont(font, device) : font);
+    };
+    ASSERT_EQ(JoiningCharacters::facesRead(), 0);
+    struct Step {
+      const char* family;
+      int points;
+      bool onPrinter;
+      qint64 facesRead;
+      std::u16string joined, apart;
+    } steps[] = {
+        {"Known Again", 10, false, 1, u"fi", u"ifst"},
+        {"Known Again", 11, false, 1, u"fi", u"ifst"},
+        {"Known Again", 10, true, 1, u"fi", u"ifst"},
+        {"Known Again Padded", 10, false, 2, u"fi", u"ifst"},
+        {"Known Again Padded", 13, true, 2, u"fi", u"ifst"},
+        {"Known Again Other", 10, false, 3, u"st", u"fits"},
+        {"Known Again", 14, false, 3, u"fi", u"ifst"},
+    };
+    std::size_t keptBefore = 0;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.family) + " " + std::to_string(step.points) + (step.onPrinter ? " on the printer" : ""));
+      const JoiningCharacters joins = joinsOf(step.family, step.points, step.onPrinter ? &printer : nullptr);
+      EXPECT_EQ(JoiningCharacters::facesRead(), step.facesRead);
+      for (std::size_t i = 0; i + 1 < step.joined.size(); i += 2) EXPECT_TRUE(joins.joined(step.joined[i], step.joined[i + 1]));
+      for (std::size_t i = 0; i + 1 < step.apart.size(); i += 2) EXPECT_FALSE(joins.joined(step.apart[i], step.apart[i + 1]));
+      if (step.facesRead == 1) keptBefore = JoiningCharacters::keptBytes();
+    }
+    // Three faces kept, the padded one as small as the others.
+    EXPECT_LT(JoiningCharacters::keptBytes(), 4 * keptBefore);
+    EXPECT_LT(JoiningCharacters::keptBytes(), std::size_t{1} << 20);
+  }).join();
 }
