@@ -6,12 +6,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace platform::gdi {
 
@@ -111,9 +112,10 @@ const Compositions& compositions() {
 
 // Reads the tables of one font. Every read is bounds-checked: one outside its table, an offset
 // that goes nowhere sensible or more work than kMostReadingWork marks the font damaged, and the
-// analysis then joins every pair. The work is counted where it is done: every glyph, record and
-// offset read, every set of characters made or added to, and a join of one set of characters after
-// another as one unit for each character of the first.
+// analysis then joins every pair. The work is counted where it is done, at about what it costs in
+// time: every glyph, record and offset read, every subtable visited or looked up among those met,
+// every operation on a set of characters, set made or hashed, class made, and a join of one set of
+// characters after another for each character of the first.
 class FontTablesReader {
  public:
   using CharacterSet = JoiningCharacters::CharacterSet;
@@ -126,10 +128,12 @@ class FontTablesReader {
   ~FontTablesReader() {
     for (const quint16 g : work_.reached) work_.index[g] = -1;
     work_.reached.clear();
-    work_.origins.clear();
-    work_.single.clear();
-    // What a font of many glyphs needed is not kept for the next one.
-    if (work_.origins.capacity() > kKeptGlyphs) work_ = Workspace();
+    work_.origin.clear();
+    work_.sets = 0;
+    work_.hashes.clear();
+    std::fill(work_.setTable.begin(), work_.setTable.end(), -1);
+    // What a font of many glyphs or sets needed is not kept for the next one.
+    if (work_.origin.capacity() > kKeptGlyphs || work_.blocks.size() * kSetsABlock > kKeptSets) work_ = Workspace();
   }
   FontTablesReader(const FontTablesReader&) = delete;
   FontTablesReader& operator=(const FontTablesReader&) = delete;
@@ -231,69 +235,186 @@ class FontTablesReader {
   }
   bool going(Table& t) const { return !damaged_ && !t.damaged(); }
 
-  // What a reading works on, kept for the next one in the thread: by glyph, the characters it may
-  // come from.
+  // What a reading works on, kept for the next one in the thread: by glyph, where it is among the
+  // glyphs reached; by glyph reached, what it may come from (an Origin's id). The sets of several
+  // characters that glyphs come from are kept once each, however many glyphs come from one, in
+  // blocks that never move.
+  static constexpr std::size_t kSetsABlock = 256;
   struct Workspace {
-    std::vector<qint32> index = std::vector<qint32>(0x10000, -1);  // by glyph: into origins, -1 for none
-    std::vector<CharacterSet> origins;
-    std::vector<qint32> single;    // of origins: its one character, or kNone or kSeveral
-    std::vector<quint16> reached;  // the glyphs of origins, in its order
+    std::vector<qint32> index = std::vector<qint32>(0x10000, -1);  // by glyph: into reached, -1 for none
+    std::vector<quint16> reached;                                  // the glyphs reached, in the order they were
+    std::vector<qint32> origin;                                    // of each glyph reached
+    std::vector<std::unique_ptr<std::array<CharacterSet, kSetsABlock>>> blocks;
+    std::size_t sets = 0;
+    // The sets by their hashes (open addressing; an empty slot is -1): their origins' ids.
+    std::vector<qint32> setTable;
+    std::vector<quint64> hashes;  // of each set
   };
   static Workspace& workspace() {
     thread_local Workspace work;
     return work;
   }
-  // The most glyphs reached whose room is kept for the next reading.
-  static constexpr std::size_t kKeptGlyphs = 8192;
+  // The most glyphs reached, and sets of several characters, whose room is kept for the next
+  // reading.
+  static constexpr std::size_t kKeptGlyphs = 8192, kKeptSets = 4 * kSetsABlock;
 
-  static constexpr qint32 kNone = -1, kSeveral = -2;
-  // What a glyph reached for the first time costs: a set of characters made, in memory not met yet.
-  static constexpr qint64 kReachingGlyph = 8;
+  // What a glyph comes from: none (kNone), one character (its code), or a set of several
+  // characters (kJoinableCharacters and up: the sets' blocks, in order). It stands for its set of
+  // characters wherever one is asked for.
+  static constexpr qint32 kNone = -1;
+  struct Origin {
+    const FontTablesReader* reader;
+    qint32 id;
+    operator const CharacterSet&() const { return reader->setOf(id); }
+  };
+  const CharacterSet& setOf(qint32 id) const {
+    static const CharacterSet none;
+    if (id < 0) return none;
+    if (id < kJoinableCharacters) return singleCharacters()[static_cast<std::size_t>(id)];
+    const auto k = static_cast<std::size_t>(id - kJoinableCharacters);
+    return (*work_.blocks[k / kSetsABlock])[k % kSetsABlock];
+  }
+  // The set of each character alone.
+  static const std::vector<CharacterSet>& singleCharacters() {
+    static const std::vector<CharacterSet> sets = [] {
+      std::vector<CharacterSet> all(kJoinableCharacters);
+      for (std::size_t c = 0; c < all.size(); ++c) all[c][c] = true;
+      return all;
+    }();
+    return sets;
+  }
 
-  // The place of glyph `g` among those reached (added when first asked for).
-  std::size_t originIndex(quint16 g) {
+  // The costs of what reading does besides reading glyphs, records and offsets (one unit each):
+  // an operation on sets of characters (each of kSetWords words), hashing one, making one of
+  // several characters (kept once), reaching a glyph for the first time, and adding what a glyph
+  // comes from to a set when the sets kept are too many to stay in the processor's caches.
+  static constexpr qint64 kSetOperation = 4, kHashingSet = 3, kMakingSet = 40, kReachingGlyph = 4, kFetchingSet = 24;
+  static constexpr std::size_t kSetWords = sizeof(CharacterSet) / sizeof(quint64), kCachedSets = 1024;
+  static_assert(std::is_trivially_copyable_v<CharacterSet> && sizeof(CharacterSet) % sizeof(quint64) == 0);
+
+  static quint64 hashOf(const CharacterSet& set) {
+    std::array<quint64, kSetWords> words;
+    std::memcpy(words.data(), &set, sizeof set);
+    quint64 a = 0, b = 0, c = 0, d = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= kSetWords; i += 4) {
+      a = std::rotl(a, 23) ^ words[i];
+      b = std::rotl(b, 23) ^ words[i + 1];
+      c = std::rotl(c, 23) ^ words[i + 2];
+      d = std::rotl(d, 23) ^ words[i + 3];
+    }
+    for (; i < kSetWords; ++i) a = std::rotl(a, 29) ^ words[i];
+    const quint64 h = ((a * 0x9E3779B97F4A7C15ull) ^ b) * 0xC2B2AE3D27D4EB4Full + ((c * 0xFF51AFD7ED558CCDull) ^ d) * 0x165667B19E3779F9ull;
+    return h ^ (h >> 29);
+  }
+  // The id of the origin whose set is `set`, which holds at least one character: the character, or
+  // the set kept of several (made when first met).
+  qint32 idOf(const CharacterSet& set) {
+    spend(2 * kSetOperation + kHashingSet);
+    const std::size_t one = set._Find_first();
+    if (set._Find_next(one) == set.size()) return static_cast<qint32>(one);
+    const quint64 hash = hashOf(set);
+    if (work_.setTable.size() < 2 * (work_.sets + 1)) {
+      std::vector<qint32> table(std::max<std::size_t>(64, 2 * work_.setTable.size()), -1);
+      for (std::size_t k = 0; k < work_.sets; ++k) {
+        std::size_t at = work_.hashes[k] & (table.size() - 1);
+        while (table[at] >= 0) at = (at + 1) & (table.size() - 1);
+        table[at] = static_cast<qint32>(k);
+      }
+      work_.setTable = std::move(table);
+    }
+    std::size_t at = hash & (work_.setTable.size() - 1);
+    for (; work_.setTable[at] >= 0; at = (at + 1) & (work_.setTable.size() - 1)) {
+      const auto k = static_cast<std::size_t>(work_.setTable[at]);
+      if (work_.hashes[k] == hash && (*work_.blocks[k / kSetsABlock])[k % kSetsABlock] == set) {
+        return static_cast<qint32>(k) + kJoinableCharacters;
+      }
+    }
+    spend(kMakingSet);
+    const std::size_t k = work_.sets++;
+    if (k / kSetsABlock == work_.blocks.size()) work_.blocks.push_back(std::make_unique<std::array<CharacterSet, kSetsABlock>>());
+    (*work_.blocks[k / kSetsABlock])[k % kSetsABlock] = set;
+    work_.hashes.push_back(hash);
+    work_.setTable[at] = static_cast<qint32>(k);
+    return static_cast<qint32>(k) + kJoinableCharacters;
+  }
+
+  // What glyph `g` comes from, to change (none at first, when it is added to those reached).
+  qint32& originSlot(quint16 g) {
     qint32& index = work_.index[g];
     if (index < 0) {
       spend(kReachingGlyph);
-      index = static_cast<qint32>(work_.origins.size());
-      work_.origins.emplace_back();
-      work_.single.push_back(kNone);
+      index = static_cast<qint32>(work_.reached.size());
       work_.reached.push_back(g);
+      work_.origin.push_back(kNone);
     }
-    return static_cast<std::size_t>(index);
+    return work_.origin[static_cast<std::size_t>(index)];
+  }
+  // Adds origin `from` to origin `known`; whether that grew.
+  bool add(qint32& known, qint32 from) {
+    if (from < 0 || known == from) return false;
+    if (known < 0) {
+      known = from;
+      return true;
+    }
+    const CharacterSet& k = setOf(known);
+    const CharacterSet& f = setOf(from);
+    if (from < kJoinableCharacters) {
+      if (k[static_cast<std::size_t>(from)]) return false;
+    } else if (known < kJoinableCharacters) {
+      // `from` holds more than the one character known: it is the whole, when it holds that one.
+      if (f[static_cast<std::size_t>(known)]) return known = from, true;
+    } else {
+      if (!spend(2 * kSetOperation) || (f & ~k).none()) return false;
+      if ((k & ~f).none()) return known = from, true;
+    }
+    // The same two origins are often added together again, for the many glyphs that come from
+    // the same characters: the sums made lately are looked up first.
+    Sum& sum = sums_[(static_cast<quint32>(known) * 0x9E3779B1u ^ static_cast<quint32>(from)) % sums_.size()];
+    if (sum.known != known || sum.from != from) sum = Sum{known, from, idOf(k | f)};
+    known = sum.id;
+    return true;
   }
   // Glyph `g` comes from character `c`.
-  void addCharacter(quint16 g, char16_t c) {
-    const std::size_t index = originIndex(g);
-    work_.origins[index][c] = true;
-    qint32& single = work_.single[index];
-    single = single == kNone || single == c ? c : kSeveral;
-  }
-  // Adds what the reached glyph at `index` comes from to `set`.
-  void addOrigin(CharacterSet& set, std::size_t index) const {
-    if (work_.single[index] >= 0) {
-      set[static_cast<std::size_t>(work_.single[index])] = true;
-    } else if (work_.single[index] == kSeveral) {
-      set |= work_.origins[index];
+  void addCharacter(quint16 g, char16_t c) { add(originSlot(g), c); }
+  // Adds what the reached glyph at `index` comes from to `set`; `last` is the set of several
+  // characters added to it last, which is not added again right after.
+  void addOrigin(CharacterSet& set, std::size_t index, qint32& last) {
+    const qint32 id = work_.origin[index];
+    if (id < kJoinableCharacters) {
+      if (id >= 0) set[static_cast<std::size_t>(id)] = true;
+    } else if (id != last && spend(kSetOperation + (work_.sets > kCachedSets ? kFetchingSet : 0))) {
+      set |= setOf(id);
+      last = id;
     }
+  }
+  void addOrigin(CharacterSet& set, std::size_t index) {
+    qint32 last = kNone;
+    addOrigin(set, index, last);
   }
   const CharacterSet* originIfAny(quint16 g) const {
     const qint32 index = work_.index[g];
-    return index < 0 ? nullptr : &work_.origins[static_cast<std::size_t>(index)];
+    return index < 0 ? nullptr : &setOf(work_.origin[static_cast<std::size_t>(index)]);
   }
-  CharacterSet originOf(quint16 g) const {
-    const CharacterSet* o = originIfAny(g);
-    return o ? *o : CharacterSet{};
+  Origin originOf(quint16 g) const {
+    const qint32 index = work_.index[g];
+    return Origin{this, index < 0 ? kNone : work_.origin[static_cast<std::size_t>(index)]};
   }
-  // Adds `from` to what glyph `g` may come from; whether that grew.
+  // Adds what `from` comes from to what glyph `g` may come from; whether that grew.
+  bool reach(quint16 g, Origin from) {
+    if (!spend(2) || from.id < 0) return false;
+    return add(originSlot(g), from.id);
+  }
   bool reach(quint16 g, const CharacterSet& from) {
-    if (!spend(2) || from.none()) return false;
-    const std::size_t index = originIndex(g);
-    CharacterSet& known = work_.origins[index];
-    if ((from & ~known).none()) return false;
-    known |= from;
-    const std::size_t one = known._Find_first();
-    work_.single[index] = known._Find_next(one) == known.size() ? static_cast<qint32>(one) : kSeveral;
+    if (!spend(2 + kSetOperation) || from.none()) return false;
+    qint32& known = originSlot(g);
+    if (known >= 0) {
+      const CharacterSet& k = setOf(known);
+      if (!spend(kSetOperation) || (from & ~k).none()) return false;
+      known = idOf(k | from);
+    } else {
+      known = idOf(from);
+    }
     return true;
   }
 
@@ -319,8 +440,9 @@ class FontTablesReader {
   }
   CharacterSet charactersCovered(Table& t, qint64 coverage) {
     CharacterSet set;
+    qint32 last = kNone;
     forEachCovered(t, coverage, [&](quint16 g, quint32) {
-      if (const qint32 index = work_.index[g]; index >= 0) addOrigin(set, static_cast<std::size_t>(index));
+      if (const qint32 index = work_.index[g]; index >= 0) addOrigin(set, static_cast<std::size_t>(index), last);
     });
     return set;
   }
@@ -333,8 +455,9 @@ class FontTablesReader {
     CharacterSet zero;
     bool gatheredZero = false;
   };
-  // What making the set of a class costs (a node of a hash table).
-  static constexpr qint64 kMakingClass = 8;
+  // What making the set of a class costs (a node of a hash table and a set, in memory not touched
+  // yet).
+  static constexpr qint64 kMakingClass = 192;
   Classes classesOf(Table& t, qint64 classDef) {
     Classes classes;
     spend(static_cast<qint64>(work_.reached.size() / 64 + 1));
@@ -456,10 +579,57 @@ class FontTablesReader {
       forEachSubtable(t, l, [&](quint16 type, quint16 flags, qint64 subtable) { f(l, type, flags, subtable); });
     }
   }
+  // Subtables met, by place and type (open addressing; an empty slot is -1).
+  class Met {
+   public:
+    bool insert(qint64 key) {
+      if (table_.size() < 2 * (count_ + 1)) {
+        std::vector<qint64> table(std::max<std::size_t>(64, 2 * table_.size()), -1);
+        for (const qint64 k : table_) {
+          if (k >= 0) table[slotOf(table, k)] = k;
+        }
+        table_ = std::move(table);
+      }
+      const std::size_t at = slotOf(table_, key);
+      if (table_[at] == key) return false;
+      table_[at] = key;
+      ++count_;
+      return true;
+    }
+
+   private:
+    static std::size_t slotOf(const std::vector<qint64>& table, qint64 key) {
+      std::size_t at = (static_cast<quint64>(key) * 0x9E3779B97F4A7C15ull >> 32) & (table.size() - 1);
+      while (table[at] >= 0 && table[at] != key) at = (at + 1) & (table.size() - 1);
+      return at;
+    }
+    std::vector<qint64> table_;
+    std::size_t count_ = 0;
+  };
+  // What looking up a subtable among those met costs, and visiting one of those found.
+  static constexpr qint64 kMeetingSubtable = 3, kVisitingSubtable = 2;
   // Whether a subtable of `type` at `subtable` is met for the first time among `seen`: one that
   // several lookups or offsets share is read once.
-  static bool firstMeeting(std::unordered_set<qint64>& seen, qint64 subtable, quint16 type) {
-    return seen.insert(subtable << 8 | (type & 0xFF)).second;
+  bool firstMeeting(Met& seen, qint64 subtable, quint16 type) {
+    return spend(kMeetingSubtable) && seen.insert(subtable << 8 | (type & 0xFF));
+  }
+  // Calls f(type, subtable) for every subtable of GSUB that following substitutions reads (single,
+  // multiple, alternate, ligature and reverse chained substitutions) in the order of the lookups,
+  // each once however many lookups or offsets lead to it. They are found the first time, not in
+  // every round of following substitutions.
+  template <class F>
+  void forEachSubstitution(F&& f) {
+    if (!substitutionsFound_) {
+      substitutionsFound_ = true;
+      Met seen;
+      forEachLookup(gsub_, [&](quint16, quint16 type, quint16, qint64 subtable) {
+        if ((type <= 4 || type == 8) && firstMeeting(seen, subtable, type)) substitutions_.push_back({type, subtable});
+      });
+    }
+    for (const auto& [type, subtable] : substitutions_) {
+      if (!going(gsub_) || !spend(kVisitingSubtable)) return;
+      f(type, subtable);
+    }
   }
 
   // Which lookups of a GSUB or GPOS table shaping applies for its features: those of the default
@@ -546,10 +716,7 @@ class FontTablesReader {
   // glyph was reached from more characters.
   bool followSubstitutions() {
     bool grew = false;
-    std::unordered_set<qint64> seen;
-    forEachLookup(gsub_, [&](quint16, quint16 type, quint16, qint64 subtable) {
-      if (type > 4 && type != 8) return;
-      if (!firstMeeting(seen, subtable, type)) return;
+    forEachSubstitution([&](quint16 type, qint64 subtable) {
       Table& t = gsub_;
       const quint16 format = t.u16(subtable);
       const qint64 coverage = t.at(subtable, t.u16(subtable + 2));
@@ -575,7 +742,7 @@ class FontTablesReader {
           if (sequence < 0) return;
           const quint16 glyphs = t.u16(sequence);
           if (!spend(glyphs)) return;
-          const CharacterSet from = originOf(g);
+          const Origin from = originOf(g);
           for (quint16 k = 0; k < glyphs; ++k) grew |= reach(t.u16(sequence + 2 + 2 * k), from);
         });
       } else if (type == 4) {
@@ -626,23 +793,39 @@ class FontTablesReader {
   // `second` may come right after `first` in a match. A character after an attached one (a
   // combining mark) may come after whatever the mark goes with: it joins any character before it.
   void joinNeighbours(const CharacterSet& first, const CharacterSet& after) {
+    if (spend(kHashingSet)) joinNeighbours(first, hashOf(first), after, hashOf(after));
+  }
+  // The same, with the sets' hashes.
+  void joinNeighbours(const CharacterSet& first, quint64 firstHash, const CharacterSet& after, quint64 afterHash) {
+    // The same neighbours are often met again (the places of a rule of classes, the rules of a
+    // set): those met lately are looked up first, as telling them again would change nothing.
+    if (!spend(kLookingUpJoined)) return;
+    if (joinedLately_.empty()) joinedLately_.resize(kJoinedLately);
+    Neighbours& lately = joinedLately_[(firstHash * 31 + afterHash) % kJoinedLately];
+    if (lately.known && lately.first == first && lately.second == after) return;
+    lately = Neighbours{first, after, true};
     if (!spend(kJoiningNeighbours)) return;
-    const CharacterSet second = after & ~attached_;  // attached characters join anyway
-    if (first.none() || second.none()) return;
-    if (first.all() || (first & attached_).any()) {
+    // The characters of `after` but the attached ones, which join anyway, and whether `first` has
+    // any character and any attached one, in one pass over the sets' words.
+    std::array<quint64, kSetWords> firstWords, secondWords, attachedWords;
+    std::memcpy(firstWords.data(), &first, sizeof first);
+    std::memcpy(secondWords.data(), &after, sizeof after);
+    std::memcpy(attachedWords.data(), &attached_, sizeof attached_);
+    quint64 anyFirst = 0, anySecond = 0, anyAttachedFirst = 0;
+    for (std::size_t i = 0; i < kSetWords; ++i) {
+      secondWords[i] &= ~attachedWords[i];
+      anyFirst |= firstWords[i];
+      anySecond |= secondWords[i];
+      anyAttachedFirst |= firstWords[i] & attachedWords[i];
+    }
+    if (anyFirst == 0 || anySecond == 0) return;
+    CharacterSet second;
+    std::memcpy(static_cast<void*>(&second), secondWords.data(), sizeof second);
+    if (anyAttachedFirst != 0 || first.all()) {
       anyPrevious_ |= second;
       return;
     }
-    // The same neighbours are often met again (the places of a rule of classes, the rules of a
-    // set): the pairs joined lately are looked up by content first.
-    if (!spend(kLookingUpJoined)) return;
-    if (joinedLately_.empty()) joinedLately_.resize(kJoinedLately);
-    Neighbours& lately = joinedLately_[(std::hash<CharacterSet>{}(first) * 31 + std::hash<CharacterSet>{}(second)) %
-                                       kJoinedLately];
-    if (lately.known && lately.first == first && lately.second == second) return;
-    lately = Neighbours{first, second, true};
-    if (!spend(static_cast<qint64>(first.count()))) return;
-    joins_->join(first, second);
+    if (!spend(kJoiningCharacter * static_cast<qint64>(joins_->join(first, second)))) return;
     previous_ |= second;
   }
   // The places of a match, met one by one: neighbouring places join what their glyphs come from.
@@ -652,32 +835,39 @@ class FontTablesReader {
     explicit Sequence(FontTablesReader& reader) : reader_(reader) {}
     // The next place, in the order of the text.
     void next(const CharacterSet& place) {
-      if (started_) reader_.joinNeighbours(last_, place);
+      const quint64 hash = hashOf(place);
+      if (started_) reader_.joinNeighbours(last_, lastHash_, place, hash);
       last_ = place;
+      lastHash_ = hash;
       started_ = true;
     }
     // The next place of a backtrack, whose places are stored nearest first: it comes before the
     // place met before it. After the backtrack, the text goes on from its nearest place.
     void before(const CharacterSet& place) {
-      if (started_) reader_.joinNeighbours(place, last_);
-      if (!started_) nearest_ = place;
+      const quint64 hash = hashOf(place);
+      if (started_) reader_.joinNeighbours(place, hash, last_, lastHash_);
+      if (!started_) nearest_ = place, nearestHash_ = hash;
       last_ = place;
+      lastHash_ = hash;
       started_ = true;
     }
-    void afterBacktrack() { last_ = nearest_; }
+    void afterBacktrack() {
+      last_ = nearest_;
+      lastHash_ = nearestHash_;
+    }
 
    private:
     FontTablesReader& reader_;
     CharacterSet last_, nearest_;
+    quint64 lastHash_ = 0, nearestHash_ = 0;
     bool started_ = false;
   };
 
   // The components of every ligature of every lookup join, applied or not (discretionary
   // ligatures too); what the ligatures make is kept for the glyph classes shaping guesses.
   void joinLigatures() {
-    std::unordered_set<qint64> seen;
-    forEachLookup(gsub_, [&](quint16, quint16 type, quint16, qint64 subtable) {
-      if (type != 4 || !firstMeeting(seen, subtable, type)) return;
+    forEachSubstitution([&](quint16 type, qint64 subtable) {
+      if (type != 4) return;
       forEachLigature(subtable, [&](const std::vector<quint16>& components, quint16 ligature) {
         Sequence places(*this);
         for (const quint16 g : components) places.next(originOf(g));
@@ -703,7 +893,7 @@ class FontTablesReader {
       }
     };
     const bool isSubstitution = &t == &gsub_;
-    std::unordered_set<qint64> seen;
+    Met seen;
     while (!queue.empty() && going(t)) {
       const quint16 lookup = queue.back();
       queue.pop_back();
@@ -778,7 +968,7 @@ class FontTablesReader {
       // A rule of no input glyphs is read as one of the first glyph alone, as shaping reads it.
       auto readSet = [&](quint16 index, const CharacterSet& first) {
         const qint64 set = t.at(subtable, t.u16(setsAt + 2 + 2 * index));
-        if (set < 0 || first.none()) return;
+        if (set < 0 || !spend(kSetOperation) || first.none()) return;
         const quint16 rules = t.u16(set);
         if (!spend(rules)) return;
         for (quint16 r = 0; r < rules && going(t); ++r) {
@@ -813,7 +1003,10 @@ class FontTablesReader {
           if (i < sets && originIfAny(g)) readSet(static_cast<quint16>(i), originOf(g));
         });
       } else {
-        for (quint16 k = 0; k < sets && going(t); ++k) readSet(k, ofClass(*inputClasses, k) & covered);
+        // The characters of a class are looked up only for a class that has rules.
+        for (quint16 k = 0; k < sets && going(t); ++k) {
+          if (t.u16(setsAt + 2 + 2 * k) != 0 && spend(3 * kSetOperation)) readSet(k, ofClass(*inputClasses, k) & covered);
+        }
       }
     } else if (format == 3) {
       auto ofCoverage = [&](quint16 offset) { return charactersCovered(t, t.at(subtable, offset)); };
@@ -879,9 +1072,10 @@ class FontTablesReader {
       const quint16 count = t.u16(set);
       if (!spend(count)) return;
       CharacterSet second;
+      qint32 last = kNone;
       for (quint16 k = 0; k < count; ++k) {
         if (const qint32 index = work_.index[t.u16(set + 2 + record * k)]; index >= 0) {
-          addOrigin(second, static_cast<std::size_t>(index));
+          addOrigin(second, static_cast<std::size_t>(index), last);
         }
       }
       joinNeighbours(originOf(g), second);
@@ -905,6 +1099,17 @@ class FontTablesReader {
 
   Table gsub_, gpos_, gdef_;
   const std::vector<quint32>& glyphOf_;
+  struct Subtable {
+    quint16 type;
+    qint64 at;
+  };
+  std::vector<Subtable> substitutions_;
+  bool substitutionsFound_ = false;
+  // Origins added together lately, and the origin of their sum.
+  struct Sum {
+    qint32 known = kNone, from = kNone, id = kNone;
+  };
+  std::array<Sum, 509> sums_{};
   bool unusual_ = false, damaged_ = false, randomAlternates_ = false;
   Workspace& work_;
   qint64 budget_ = kMostReadingWork;
@@ -917,9 +1122,10 @@ class FontTablesReader {
     bool known = false;
   };
   static constexpr std::size_t kJoinedLately = 509;
-  // What telling how two neighbours join costs (operations on their sets), and looking them up
-  // among those joined lately (two hashes of sets, and copies).
-  static constexpr qint64 kJoiningNeighbours = 6, kLookingUpJoined = 8;
+  // What looking two neighbours up among those joined lately costs (a hash, comparisons and a
+  // copy of sets, a place of a match met), telling how two neighbours not met lately join (the
+  // copies kept, a pass over their sets), and joining each character of the first to the second.
+  static constexpr qint64 kLookingUpJoined = 12, kJoiningNeighbours = 54, kJoiningCharacter = 2;
   std::vector<Neighbours> joinedLately_;
   JoiningCharacters* joins_ = nullptr;
 };
@@ -1041,8 +1247,9 @@ void JoiningCharacters::mark(const CharacterSet& set, quint8 flag) {
   for (std::size_t c = set._Find_first(); c < set.size(); c = set._Find_next(c)) flags_[c] |= flag;
 }
 
-void JoiningCharacters::join(const CharacterSet& first, const CharacterSet& second) {
-  for (std::size_t c = first._Find_first(); c < first.size(); c = first._Find_next(c)) {
+std::size_t JoiningCharacters::join(const CharacterSet& first, const CharacterSet& second) {
+  std::size_t count = 0;
+  for (std::size_t c = first._Find_first(); c < first.size(); c = first._Find_next(c), ++count) {
     if (rows_[c] < 0) {
       rows_[c] = static_cast<qint16>(next_.size());
       next_.emplace_back();
@@ -1050,6 +1257,7 @@ void JoiningCharacters::join(const CharacterSet& first, const CharacterSet& seco
     }
     next_[static_cast<std::size_t>(rows_[c])] |= second;
   }
+  return count;
 }
 
 }  // namespace platform::gdi

@@ -54,8 +54,8 @@ namespace platform::gdi {
 // The characters known: those below U+0590, of which long texts are made.
 inline constexpr char16_t kJoinableCharacters = 0x0590;
 
-// The most work reading a font's tables may take, in units of about one operation on a set of the
-// characters known, or one glyph, record or offset read.
+// The most work reading a font's tables may take, in units of about the time of reading one glyph,
+// record or offset (an operation on a set of the characters known costs a few): a few milliseconds.
 inline constexpr qint64 kMostReadingWork = 2'000'000;
 
 class JoiningCharacters {
@@ -111,8 +111,8 @@ class JoiningCharacters {
 
   void joinEverything();
   // Joins every character of `first` with every character of `second` after it; the characters of
-  // `second` are marked kJoinsPrevious by the caller.
-  void join(const CharacterSet& first, const CharacterSet& second);
+  // `second` are marked kJoinsPrevious by the caller. Gives how many characters `first` has.
+  std::size_t join(const CharacterSet& first, const CharacterSet& second);
   // Marks the characters of `set` with `flag`.
   void mark(const CharacterSet& set, quint8 flag);
 
