@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace font_tables {
@@ -256,10 +258,16 @@ inline QByteArray layoutTable(const std::vector<Feature>& features, const std::v
   return layoutTableOfScripts({script}, features, lookups);
 }
 
+// A subtable of `type`, for a lookup of it behind an extension lookup.
+struct Extended {
+  int type;
+  Bytes subtable;
+};
+
 // A GSUB or GPOS table of one feature whose lookups are extension lookups (`extensionType`: 7 in
-// GSUB, 9 in GPOS) of one subtable of `type` each, so that the table may be far larger than 16-bit
-// offsets reach.
-inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType, int type, const std::vector<Bytes>& subtables) {
+// GSUB, 9 in GPOS) of one subtable each, so that the table may be far larger than 16-bit offsets
+// reach.
+inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType, const std::vector<Extended>& subtables) {
   Bytes language;
   language.u16(0).u16(0xFFFF).u16(1).u16(0);
   Bytes scripts;
@@ -277,13 +285,96 @@ inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType
   for (int i = 0; i < n; ++i) list.u16(extensionType).u16(0).u16(1).u16(8 * n);
   quint32 at = static_cast<quint32>(header + 16 * n);
   for (int i = 0; i < n; ++i) {
-    list.u16(1).u16(type).u32(at - static_cast<quint32>(header + 8 * n + 8 * i));
-    at += static_cast<quint32>(subtables[static_cast<std::size_t>(i)].size());
+    const Extended& e = subtables[static_cast<std::size_t>(i)];
+    list.u16(1).u16(e.type).u32(at - static_cast<quint32>(header + 8 * n + 8 * i));
+    at += static_cast<quint32>(e.subtable.size());
   }
-  for (const Bytes& subtable : subtables) list.add(subtable);
+  for (const Extended& e : subtables) list.add(e.subtable);
   Bytes table;
   table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + features.size());
   return table.add(scripts).add(features).add(list).data;
+}
+// The same, of subtables all of `type`.
+inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType, int type, const std::vector<Bytes>& subtables) {
+  std::vector<Extended> typed;
+  for (const Bytes& subtable : subtables) typed.push_back({type, subtable});
+  return layoutTableOfExtensions(feature, extensionType, typed);
+}
+
+// A GSUB table that following substitutions reads in 63 rounds, each of which meets 16,000
+// extension subtables again: lookups of single substitutions of `from` into glyph 0xF000, of
+// 0xF000 into 0xF001 and so on to 0xF03D, that come in the reverse order (one step a round); a
+// ligature of the last of them and `with` into 0xF100; and a lookup of 16,000 extension subtables,
+// 4,000 of them different, that all lead to one single substitution of no glyph. All of a feature
+// that shaping leaves off.
+inline QByteArray tableOfExtensionsMetAgain(int from, int with) {
+  constexpr int kSteps = 62, kExtensions = 16000, kDifferent = 4000;
+  std::vector<Bytes> lookups;
+  for (int k = kSteps - 1; k >= 0; --k) {
+    lookups.push_back(Bytes().u16(1).u16(0).u16(1).u16(8).add(single(k == 0 ? from : 0xF000 + k - 1, 0xF000 + k)));
+  }
+  lookups.push_back(Bytes().u16(4).u16(0).u16(1).u16(8).add(ligature({0xF000 + kSteps - 1, with}, 0xF100)));
+  // The extension lookup: its offsets, its different extension subtables, then the substitution
+  // they lead to (format 1, of an empty coverage).
+  Bytes extensions;
+  const int offsets = 6 + 2 * kExtensions;
+  extensions.u16(7).u16(0).u16(kExtensions);
+  for (int i = 0; i < kExtensions; ++i) extensions.u16(offsets + 8 * (i % kDifferent));
+  for (int i = 0; i < kDifferent; ++i) extensions.u16(1).u16(1).u32(static_cast<quint32>(8 * (kDifferent - i)));
+  extensions.u16(1).u16(6).u16(0).u16(1).u16(0);
+  lookups.push_back(extensions);
+
+  Bytes language;
+  language.u16(0).u16(0xFFFF).u16(1).u16(0);
+  Bytes scripts;
+  scripts.u16(1).tag("DFLT").u16(8).u16(4).u16(0).add(language);
+  const int n = static_cast<int>(lookups.size());
+  Bytes features;
+  features.u16(1).tag("smcp").u16(8).u16(0).u16(n);
+  for (int i = 0; i < n; ++i) features.u16(i);
+  Bytes list;
+  list.u16(n);
+  int at = 2 + 2 * n;
+  for (const Bytes& lookup : lookups) list.u16(at), at += lookup.size();
+  for (const Bytes& lookup : lookups) list.add(lookup);
+  Bytes table;
+  table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + features.size());
+  return table.add(scripts).add(features).add(list).data;
+}
+
+// 59,000 glyphs from 0x1900 up (past the base face's own), in an order of their own.
+inline Glyphs manyGlyphsInNoOrder() {
+  Glyphs glyphs(59000);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = 0x1900 + static_cast<int>(i);
+  std::uint32_t state = 2463534242u;
+  for (std::size_t i = glyphs.size() - 1; i > 0; --i) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    std::swap(glyphs[i], glyphs[state % (i + 1)]);
+  }
+  return glyphs;
+}
+
+// GSUB and GPOS tables in which `a` and `b` each become the 59,000 glyphs of manyGlyphsInNoOrder()
+// (a multiple substitution of a feature that shaping leaves off), which the pair set of `x` (a pair
+// adjustment) and the coverage of a cursive attachment list in that order.
+inline std::map<std::string, QByteArray> tablesOfManyGlyphsInNoOrder(int a, int b, int x) {
+  const Glyphs many = manyGlyphsInNoOrder();
+  const int n = static_cast<int>(many.size());
+  // The two sequences are one, after the coverage.
+  const Bytes covered = coverage({a, b});
+  Bytes multiple;
+  multiple.u16(1).u16(10).u16(2).u16(10 + covered.size()).u16(10 + covered.size()).add(covered).u16(n);
+  for (const int g : many) multiple.u16(g);
+  // The pair set after the coverage of `x`.
+  const Bytes first = coverage({x});
+  Bytes pairs;
+  pairs.u16(1).u16(12).u16(4).u16(0).u16(1).u16(12 + first.size()).add(first).u16(n);
+  for (const int g : many) pairs.u16(g).u16(-50 & 0xFFFF);
+  Bytes cursive;
+  cursive.u16(1).u16(6).u16(0).u16(1).u16(n);
+  for (const int g : many) cursive.u16(g);
+  return {{"GSUB", layoutTableOfExtensions("smcp", 7, {{2, multiple}})},
+          {"GPOS", layoutTableOfExtensions("dist", 9, {{2, pairs}, {3, cursive}})}};
 }
 
 // A GDEF table classing the glyphs of `marks` as marks and every other glyph up to `last` as a

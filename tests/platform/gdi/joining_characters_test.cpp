@@ -315,6 +315,43 @@ TEST(JoiningCharacters, ReadingCostsTheWorkReallyDoneUpToABound) {
   }
 }
 
+// Tables that cost more to read than main counted them at: 16,000 extension subtables met again in
+// each of 63 rounds of following substitutions, and 59,000 glyphs reached in no order that a pair
+// set and a coverage list. They read within the bound, the first well within it as the subtables
+// are found once, not in every round, and join what they hold.
+TEST(JoiningCharacters, CostlyTablesReadWithinTheBound) {
+  using platform::gdi::kMostReadingWork;
+  struct Case {
+    const char* what;
+    std::map<std::string, QByteArray> tables;
+    qint64 mostWork;
+    std::vector<std::u16string> joined, apart;  // pairs
+  } cases[] = {
+      {"16,000 extension subtables met again",
+       {{"GSUB", tableOfExtensionsMetAgain(u'a', u'z')}},
+       kMostReadingWork / 10,
+       {u"az"},
+       {u"za", u"ab"}},
+      {"59,000 glyphs in no order",
+       tablesOfManyGlyphsInNoOrder(u'a', u'b', u'x'),
+       kMostReadingWork,
+       {u"xa", u"xb", u"ab", u"ba", u"aa"},
+       {u"ax", u"bx", u"xx", u"xy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const JoiningCharacters joins = joinsOf(c.tables);
+    EXPECT_FALSE(joins.joinsEverything());
+    EXPECT_LT(joins.work(), c.mostWork);
+    for (const std::u16string& p : c.joined) {
+      EXPECT_TRUE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
+    }
+    for (const std::u16string& p : c.apart) {
+      EXPECT_FALSE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
+    }
+  }
+}
+
 // A face met again at another size, or on a device of another resolution, is known again without
 // its tables being read again; faces made from one face with other layout tables (and names of
 // their own) are read each; and what is kept of a face does not grow with its tables' bytes (a
