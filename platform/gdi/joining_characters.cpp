@@ -383,10 +383,13 @@ class FontTablesReader {
     const qint32 id = work_.origin[index];
     if (id < kJoinableCharacters) {
       if (id >= 0) set[static_cast<std::size_t>(id)] = true;
-    } else if (id != last && spend(kSetOperation + (work_.sets > kCachedSets ? kFetchingSet : 0))) {
-      set |= setOf(id);
+    } else if (id != last) {
+      addSeveral(set, id);
       last = id;
     }
+  }
+  void addSeveral(CharacterSet& set, qint32 id) {
+    if (spend(kSetOperation + (work_.sets > kCachedSets ? kFetchingSet : 0))) set |= setOf(id);
   }
   void addOrigin(CharacterSet& set, std::size_t index) {
     qint32 last = kNone;
@@ -439,12 +442,26 @@ class FontTablesReader {
     }
   }
   CharacterSet charactersCovered(Table& t, qint64 coverage) {
-    CharacterSet set;
+    // Gathered in words of their own, which nothing else the loop writes may share.
+    std::array<quint64, kSetWords> words{};
+    const qint32* index = work_.index.data();
+    const qint32* origin = work_.origin.data();
+    CharacterSet several;
     qint32 last = kNone;
     forEachCovered(t, coverage, [&](quint16 g, quint32) {
-      if (const qint32 index = work_.index[g]; index >= 0) addOrigin(set, static_cast<std::size_t>(index), last);
+      if (const qint32 at = index[g]; at >= 0) {
+        const qint32 id = origin[at];
+        if (id < kJoinableCharacters) {
+          words[static_cast<std::size_t>(id) / 64] |= quint64{1} << (id % 64);
+        } else if (id != last) {
+          addSeveral(several, id);
+          last = id;
+        }
+      }
     });
-    return set;
+    CharacterSet set;
+    std::memcpy(static_cast<void*>(&set), words.data(), sizeof set);
+    return set |= several;
   }
 
   // The characters of the reached glyphs of each class of a class definition; class 0, the glyphs
