@@ -19,14 +19,19 @@
 // - the first measure of a line of 1 MB alone, of words or of Windows-1252 characters in no order,
 //   in a font in which nothing has been measured before;
 // - the raffle's description and the first measure of a line of 1 MB of words in faces whose GSUB
-//   tables cost much to read (made here from DejaVu Sans).
+//   tables cost much to read (made here from DejaVu Sans);
+// - reading those faces' layout tables alone;
+// - knowing again, at a size not met before, a face whose tables were read: ordinary faces, and
+//   faces whose GSUB is followed by 16 or 64 MB that nothing reads (one face, or eight in turn).
 // Most report the peak resident memory of the process while they ran.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QRawFont>
 #include <QWidget>
 
 #include <chrono>
@@ -35,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +58,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/test_seam.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/joining_characters.h"
 #include "platform/gdi/long_text.h"
 #include "platform/gdi/surface.h"
 #include "platform/printing/printing_device.h"
@@ -126,27 +133,38 @@ const Hostile kHostile[] = {
     {"30 MB one line", "C901"},
 };
 
-// Faces made from DejaVu Sans with GSUB tables that cost much to read: one lookup whose twenty
+// Faces made from DejaVu Sans with layout tables that cost much to read: one lookup whose twenty
 // subtable offsets all point to one class-based context of 1,000 rules of 64 places that every
-// glyph matches (2.4 KB), and sixty such contexts behind extension lookups (64 KB), which would
-// take too long to read whole.
-const char* const kCraftedFaces[] = {"Crafted Class Zero", "Crafted Class Zero 64K"};
+// glyph matches (2.4 KB); sixty such contexts behind extension lookups (64 KB), which would take
+// too long to read whole; 16,000 extension subtables met again in each of 63 rounds of following
+// substitutions (font_tables::tableOfExtensionsMetAgain); and 59,000 glyphs that 'a' and 'b'
+// become, in no order, which a pair set and a coverage list (tablesOfManyGlyphsInNoOrder).
+const char* const kCraftedFaces[] = {"Crafted Class Zero", "Crafted Class Zero 64K", "Crafted Extensions Again",
+                                     "Crafted Many Glyphs"};
+
+std::map<std::string, QByteArray> craftedTables(std::size_t face) {
+  using namespace font_tables;
+  Glyphs covered;
+  for (char16_t c = 0x20; c < 0x7F; ++c) covered.push_back(glyphOf(c));
+  switch (face) {
+    case 0:
+      return {{"GSUB", layoutTable({{"liga", {0}}}, {{5, 0, contextOfClassZero(covered, 1000, 64), 20}})}};
+    case 1: {
+      std::vector<Bytes> contexts;
+      for (int k = 0; k < 60; ++k) contexts.push_back(contextOfClassZero(covered, 1000, 64 - k % 3));
+      return {{"GSUB", layoutTableOfExtensions("liga", 7, 5, contexts)}};
+    }
+    case 2:
+      return {{"GSUB", tableOfExtensionsMetAgain(glyphOf(u'a'), glyphOf(u'z'))}};
+    default:
+      return tablesOfManyGlyphsInNoOrder(glyphOf(u'a'), glyphOf(u'b'), glyphOf(u'x'));
+  }
+}
 
 void registerCraftedFaces() {
   static const bool registered = [] {
-    font_tables::Glyphs covered;
-    for (char16_t c = 0x20; c < 0x7F; ++c) covered.push_back(font_tables::glyphOf(c));
-    using font_tables::layoutTable;
-    const QByteArray small =
-        layoutTable({{"liga", {0}}}, {{5, 0, font_tables::contextOfClassZero(covered, 1000, 64), 20}});
-    std::vector<font_tables::Bytes> contexts;
-    for (int k = 0; k < 60; ++k) contexts.push_back(font_tables::contextOfClassZero(covered, 1000, 64 - k % 3));
-    const QByteArray large = font_tables::layoutTableOfExtensions("liga", 7, 5, contexts);
-    const QByteArray* tables[] = {&small, &large};
     for (std::size_t i = 0; i < std::size(kCraftedFaces); ++i) {
-      const QString family = QString::fromLatin1(kCraftedFaces[i]);
-      const int id = QFontDatabase::addApplicationFontFromData(font_tables::fontWithTables(font_tables::kBaseFace, {{"GSUB", *tables[i]}}, family));
-      if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family)) std::abort();
+      if (!font_tables::registerFace(craftedTables(i), QString::fromLatin1(kCraftedFaces[i]))) std::abort();
     }
     return true;
   }();
@@ -530,9 +548,140 @@ void BM_FirstMeasureLongLineCraftedFace(benchmark::State& state) {
   measureInFreshSizes(state, face, QString::fromStdString(longText(1, 1024)));
 }
 
+// Reading the layout tables of each crafted face alone (the glyphs of the characters as the base
+// face has them): the time per reading, the first alone (first_ms), the work counted and whether
+// the face joins every pair (its reading reached the bound).
+void BM_ReadCraftedTables(benchmark::State& state) {
+  const auto face = static_cast<std::size_t>(state.range(0));
+  state.SetLabel(kCraftedFaces[face]);
+  const std::map<std::string, QByteArray> tables = craftedTables(face);
+  std::vector<quint32> glyphs(platform::gdi::kJoinableCharacters);
+  for (char16_t c = 0; c < platform::gdi::kJoinableCharacters; ++c) glyphs[c] = static_cast<quint32>(font_tables::glyphOf(c));
+  auto tableOf = [&tables](const char* name) {
+    const auto found = tables.find(name);
+    return found == tables.end() ? QByteArray() : found->second;
+  };
+  double first = -1;
+  qint64 work = 0;
+  bool everything = false;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const platform::gdi::JoiningCharacters joins(tableOf, glyphs);
+    if (first < 0) first = millisecondsSince(start);
+    work = joins.work();
+    everything = joins.joinsEverything();
+  }
+  state.counters["first_ms"] = first;
+  state.counters["work"] = static_cast<double>(work);
+  state.counters["joins_everything"] = everything;
+}
+
+// A font of `face` at a pixel size not met before.
+QFont atFreshSize(const char* face) {
+  static int size = 300;
+  platform::gdi::LogFont font;
+  font.faceName = face;
+  font.height = -(++size);
+  return platform::gdi::toQFont(font);
+}
+
+// Ordinary faces (Arial and Times New Roman are Liberation Sans and Serif here), each read before,
+// at sizes not met before: what Qt does for a size (part 0: its font made and its metrics), and
+// what knowing the face's joins again costs after that (part 1).
+const char* const kOrdinaryFaces[] = {"DejaVu Sans", "Arial", "Times New Roman", "Nimbus Sans"};
+
+void BM_FreshSizeOfAFaceReadBefore(benchmark::State& state) {
+  const char* face = kOrdinaryFaces[state.range(0)];
+  const bool joins = state.range(1) == 1;
+  state.SetLabel(std::string(face) + (joins ? ", its joins known again" : ", Qt's font and metrics"));
+  benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(atFreshSize(face)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QFont font = atFreshSize(face);
+    if (joins) benchmark::DoNotOptimize(QFontMetricsF(font).height());
+    state.ResumeTiming();
+    if (joins) {
+      benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(font));
+    } else {
+      benchmark::DoNotOptimize(QFontMetricsF(font).height());
+    }
+  }
+}
+
+// Faces made from DejaVu Sans whose GSUB is followed by `megabytes` MB that nothing reads, written
+// to a scratch folder (removed at exit) and known to Qt by their files, which the kernel maps: what
+// becomes resident is what is read or copied of them.
+class PaddedFaces {
+ public:
+  static const std::vector<QString>& of(int megabytes, int count) {
+    static PaddedFaces faces;
+    std::vector<QString>& made = faces.made_[megabytes];
+    const QByteArray gsub = font_tables::layoutTable({{"liga", {0}}}, {{4, 0, font_tables::ligature(font_tables::glyphsOf(u"fi"), font_tables::glyphOf(u'W'))}});
+    while (static_cast<int>(made.size()) < count) {
+      const QString family = QStringLiteral("Padded %1 MB %2").arg(megabytes).arg(made.size() + 1);
+      const fs::path file = faces.folder_ / (family.toStdString() + ".ttf");
+      {
+        // The bytes nothing reads differ from face to face, as the faces' files do.
+        const QByteArray padding(megabytes << 20, static_cast<char>(made.size()));
+        const QByteArray bytes = font_tables::fontWithTables(font_tables::kBaseFace, {{"GSUB", gsub + padding}}, family);
+        std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size());
+      }
+      const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+      if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family)) std::abort();
+      made.push_back(family);
+    }
+    return made;
+  }
+
+ private:
+  PaddedFaces() : folder_(fs::temp_directory_path() / ("admitron_bench_" + std::to_string(::getpid()) + "_padded")) {
+    fs::create_directories(folder_);
+  }
+  ~PaddedFaces() { fs::remove_all(folder_); }
+  fs::path folder_;
+  std::map<int, std::vector<QString>> made_;
+};
+
+// The process's resident memory that is not of mapped files (the heap), in MB.
+double anonymousMB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0;
+  return 0;
+}
+
+// One such face, or eight in turn (as many faces as are kept), each read once before the clock,
+// known again at sizes not met before (Qt's font made before the clock): the time per size, and
+// the resident memory that is not of mapped files before the faces were read, after they were read
+// once and after the last size (the pages of their files that reading made resident are the
+// kernel's to drop).
+void BM_FreshSizeOfAPaddedFace(benchmark::State& state) {
+  const int megabytes = static_cast<int>(state.range(0)), count = static_cast<int>(state.range(1));
+  state.SetLabel(std::to_string(count) + (count == 1 ? " face, " : " faces, ") + std::to_string(megabytes) + " MB");
+  const std::vector<QString>& faces = PaddedFaces::of(megabytes, count);
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(faces[static_cast<std::size_t>(i)].toStdString());
+  state.counters["MB_before"] = anonymousMB();
+  for (const std::string& name : names) benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(atFreshSize(name.c_str())));
+  state.counters["MB_read"] = anonymousMB();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QFont font = atFreshSize(names[next++ % names.size()].c_str());
+    benchmark::DoNotOptimize(QFontMetricsF(font).height());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(font));
+  }
+  state.counters["MB_after"] = anonymousMB();
+}
+
 constexpr int kLastDescriptionScene = static_cast<int>(std::size(kDescriptionScenes)) - 1;
+constexpr int kLastCraftedFace = static_cast<int>(std::size(kCraftedFaces)) - 1;
 BENCHMARK(BM_FirstMeasureLongLine)->ArgName("mixed")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FirstMeasureLongLineCraftedFace)->ArgName("face")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstMeasureLongLineCraftedFace)->ArgName("face")->DenseRange(0, kLastCraftedFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadCraftedTables)->ArgName("face")->DenseRange(0, kLastCraftedFace)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FreshSizeOfAFaceReadBefore)->ArgNames({"face", "part"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_FreshSizeOfAPaddedFace)->ArgNames({"MB", "faces"})->Args({16, 1})->Args({64, 1})->Args({16, 8})->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
