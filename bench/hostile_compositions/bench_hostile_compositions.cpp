@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -586,25 +587,24 @@ QFont atFreshSize(const char* face) {
 }
 
 // Ordinary faces (Arial and Times New Roman are Liberation Sans and Serif here), each read before,
-// at sizes not met before: what Qt does for a size (part 0: its font made and its metrics), and
-// what knowing the face's joins again costs after that (part 1).
+// at sizes not met before: what Qt does for a size (part 0: its font made and its metrics), what
+// knowing the face's joins again costs after that (part 1), and both, when the joins are asked for
+// first (part 2, as the first measure of a long line does).
 const char* const kOrdinaryFaces[] = {"DejaVu Sans", "Arial", "Times New Roman", "Nimbus Sans"};
 
 void BM_FreshSizeOfAFaceReadBefore(benchmark::State& state) {
   const char* face = kOrdinaryFaces[state.range(0)];
-  const bool joins = state.range(1) == 1;
-  state.SetLabel(std::string(face) + (joins ? ", its joins known again" : ", Qt's font and metrics"));
+  const int part = static_cast<int>(state.range(1));
+  const char* const parts[] = {", Qt's font and metrics", ", its joins known again", ", both"};
+  state.SetLabel(std::string(face) + parts[part]);
   benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(atFreshSize(face)));
   for (auto _ : state) {
     state.PauseTiming();
     const QFont font = atFreshSize(face);
-    if (joins) benchmark::DoNotOptimize(QFontMetricsF(font).height());
+    if (part == 1) benchmark::DoNotOptimize(QFontMetricsF(font).height());
     state.ResumeTiming();
-    if (joins) {
-      benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(font));
-    } else {
-      benchmark::DoNotOptimize(QFontMetricsF(font).height());
-    }
+    if (part >= 1) benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(font));
+    if (part != 1) benchmark::DoNotOptimize(QFontMetricsF(font).height());
   }
 }
 
@@ -642,28 +642,25 @@ class PaddedFaces {
   std::map<int, std::vector<QString>> made_;
 };
 
-// The process's resident memory that is not of mapped files (the heap), in MB.
-double anonymousMB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0;
-  return 0;
+// The memory the process's heap holds in use (blocks allocated and not freed), in MB.
+double heapInUseMB() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
 }
 
 // One such face, or eight in turn (as many faces as are kept), each read once before the clock,
 // known again at sizes not met before (Qt's font made before the clock): the time per size, and
-// the resident memory that is not of mapped files before the faces were read, after they were read
-// once and after the last size (the pages of their files that reading made resident are the
-// kernel's to drop).
+// the memory the heap holds in use before the faces were read, after they were read once and after
+// the last size.
 void BM_FreshSizeOfAPaddedFace(benchmark::State& state) {
   const int megabytes = static_cast<int>(state.range(0)), count = static_cast<int>(state.range(1));
   state.SetLabel(std::to_string(count) + (count == 1 ? " face, " : " faces, ") + std::to_string(megabytes) + " MB");
   const std::vector<QString>& faces = PaddedFaces::of(megabytes, count);
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) names.push_back(faces[static_cast<std::size_t>(i)].toStdString());
-  state.counters["MB_before"] = anonymousMB();
+  state.counters["MB_before"] = heapInUseMB();
   for (const std::string& name : names) benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(atFreshSize(name.c_str())));
-  state.counters["MB_read"] = anonymousMB();
+  state.counters["MB_read"] = heapInUseMB();
   std::size_t next = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -672,7 +669,7 @@ void BM_FreshSizeOfAPaddedFace(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(font));
   }
-  state.counters["MB_after"] = anonymousMB();
+  state.counters["MB_after"] = heapInUseMB();
 }
 
 constexpr int kLastDescriptionScene = static_cast<int>(std::size(kDescriptionScenes)) - 1;
@@ -680,7 +677,7 @@ constexpr int kLastCraftedFace = static_cast<int>(std::size(kCraftedFaces)) - 1;
 BENCHMARK(BM_FirstMeasureLongLine)->ArgName("mixed")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FirstMeasureLongLineCraftedFace)->ArgName("face")->DenseRange(0, kLastCraftedFace)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadCraftedTables)->ArgName("face")->DenseRange(0, kLastCraftedFace)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FreshSizeOfAFaceReadBefore)->ArgNames({"face", "part"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_FreshSizeOfAFaceReadBefore)->ArgNames({"face", "part"})->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_FreshSizeOfAPaddedFace)->ArgNames({"MB", "faces"})->Args({16, 1})->Args({64, 1})->Args({16, 8})->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -624,7 +624,7 @@ class FontTablesReader {
     std::size_t count_ = 0;
   };
   // What looking up a subtable among those met costs, and visiting one of those found.
-  static constexpr qint64 kMeetingSubtable = 3, kVisitingSubtable = 2;
+  static constexpr qint64 kMeetingSubtable = 3, kVisitingSubtable = 4;
   // Whether a subtable of `type` at `subtable` is met for the first time among `seen`: one that
   // several lookups or offsets share is read once.
   bool firstMeeting(Met& seen, qint64 subtable, quint16 type) {
@@ -810,38 +810,21 @@ class FontTablesReader {
   // `second` may come right after `first` in a match. A character after an attached one (a
   // combining mark) may come after whatever the mark goes with: it joins any character before it.
   void joinNeighbours(const CharacterSet& first, const CharacterSet& after) {
-    if (spend(kHashingSet)) joinNeighbours(first, hashOf(first), after, hashOf(after));
-  }
-  // The same, with the sets' hashes.
-  void joinNeighbours(const CharacterSet& first, quint64 firstHash, const CharacterSet& after, quint64 afterHash) {
-    // The same neighbours are often met again (the places of a rule of classes, the rules of a
-    // set): those met lately are looked up first, as telling them again would change nothing.
-    if (!spend(kLookingUpJoined)) return;
-    if (joinedLately_.empty()) joinedLately_.resize(kJoinedLately);
-    Neighbours& lately = joinedLately_[(firstHash * 31 + afterHash) % kJoinedLately];
-    if (lately.known && lately.first == first && lately.second == after) return;
-    lately = Neighbours{first, after, true};
     if (!spend(kJoiningNeighbours)) return;
-    // The characters of `after` but the attached ones, which join anyway, and whether `first` has
-    // any character and any attached one, in one pass over the sets' words.
-    std::array<quint64, kSetWords> firstWords, secondWords, attachedWords;
-    std::memcpy(firstWords.data(), &first, sizeof first);
-    std::memcpy(secondWords.data(), &after, sizeof after);
-    std::memcpy(attachedWords.data(), &attached_, sizeof attached_);
-    quint64 anyFirst = 0, anySecond = 0, anyAttachedFirst = 0;
-    for (std::size_t i = 0; i < kSetWords; ++i) {
-      secondWords[i] &= ~attachedWords[i];
-      anyFirst |= firstWords[i];
-      anySecond |= secondWords[i];
-      anyAttachedFirst |= firstWords[i] & attachedWords[i];
-    }
-    if (anyFirst == 0 || anySecond == 0) return;
-    CharacterSet second;
-    std::memcpy(static_cast<void*>(&second), secondWords.data(), sizeof second);
-    if (anyAttachedFirst != 0 || first.all()) {
+    const CharacterSet second = after & ~attached_;  // attached characters join anyway
+    if (first.none() || second.none()) return;
+    if (first.all() || (first & attached_).any()) {
       anyPrevious_ |= second;
       return;
     }
+    // The same neighbours are often met again (the places of a rule of classes, the rules of a
+    // set): the pairs joined lately are looked up first, as joining them again changes nothing.
+    if (!spend(kLookingUpJoined)) return;
+    if (joinedLately_.empty()) joinedLately_.resize(kJoinedLately);
+    Neighbours& lately = joinedLately_[(hashOf(first) * 31 + hashOf(second)) % kJoinedLately];
+    if (lately.known && lately.first == first && lately.second == second) return;
+    if (!spend(kJoiningPair)) return;
+    lately = Neighbours{first, second, true};
     if (!spend(kJoiningCharacter * static_cast<qint64>(joins_->join(first, second)))) return;
     previous_ |= second;
   }
@@ -852,31 +835,23 @@ class FontTablesReader {
     explicit Sequence(FontTablesReader& reader) : reader_(reader) {}
     // The next place, in the order of the text.
     void next(const CharacterSet& place) {
-      const quint64 hash = hashOf(place);
-      if (started_) reader_.joinNeighbours(last_, lastHash_, place, hash);
+      if (started_) reader_.joinNeighbours(last_, place);
       last_ = place;
-      lastHash_ = hash;
       started_ = true;
     }
     // The next place of a backtrack, whose places are stored nearest first: it comes before the
     // place met before it. After the backtrack, the text goes on from its nearest place.
     void before(const CharacterSet& place) {
-      const quint64 hash = hashOf(place);
-      if (started_) reader_.joinNeighbours(place, hash, last_, lastHash_);
-      if (!started_) nearest_ = place, nearestHash_ = hash;
+      if (started_) reader_.joinNeighbours(place, last_);
+      if (!started_) nearest_ = place;
       last_ = place;
-      lastHash_ = hash;
       started_ = true;
     }
-    void afterBacktrack() {
-      last_ = nearest_;
-      lastHash_ = nearestHash_;
-    }
+    void afterBacktrack() { last_ = nearest_; }
 
    private:
     FontTablesReader& reader_;
     CharacterSet last_, nearest_;
-    quint64 lastHash_ = 0, nearestHash_ = 0;
     bool started_ = false;
   };
 
@@ -1142,7 +1117,7 @@ class FontTablesReader {
   // What looking two neighbours up among those joined lately costs (a hash, comparisons and a
   // copy of sets, a place of a match met), telling how two neighbours not met lately join (the
   // copies kept, a pass over their sets), and joining each character of the first to the second.
-  static constexpr qint64 kLookingUpJoined = 12, kJoiningNeighbours = 54, kJoiningCharacter = 2;
+  static constexpr qint64 kJoiningNeighbours = 8, kLookingUpJoined = 16, kJoiningPair = 32, kJoiningCharacter = 2;
   std::vector<Neighbours> joinedLately_;
   JoiningCharacters* joins_ = nullptr;
 };
