@@ -138,7 +138,7 @@ const Hostile kHostile[] = {
 // subtable offsets all point to one class-based context of 1,000 rules of 64 places that every
 // glyph matches (2.4 KB); sixty such contexts behind extension lookups (64 KB), which would take
 // too long to read whole; 16,000 extension subtables met again in each of 63 rounds of following
-// substitutions (font_tables::tableOfExtensionsMetAgain); and 59,000 glyphs that 'a' and 'b'
+// substitutions (font_tables::tableOfExtensionsMetAgain); and 56,000 glyphs that 'a' and 'b'
 // become, in no order, which a pair set and a coverage list (tablesOfManyGlyphsInNoOrder).
 const char* const kCraftedFaces[] = {"Crafted Class Zero", "Crafted Class Zero 64K", "Crafted Extensions Again",
                                      "Crafted Many Glyphs"};

@@ -342,10 +342,12 @@ inline QByteArray tableOfExtensionsMetAgain(int from, int with) {
   return table.add(scripts).add(features).add(list).data;
 }
 
-// 59,000 glyphs from 0x1900 up (past the base face's own), in an order of their own.
+// 56,000 glyphs from 0x2400 up, in an order of their own: past the base face's own glyphs, and
+// past the codes of the characters that shaping may compose letters into (tables that give each
+// character the glyph of its code).
 inline Glyphs manyGlyphsInNoOrder() {
-  Glyphs glyphs(59000);
-  for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = 0x1900 + static_cast<int>(i);
+  Glyphs glyphs(56000);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = 0x2400 + static_cast<int>(i);
   std::uint32_t state = 2463534242u;
   for (std::size_t i = glyphs.size() - 1; i > 0; --i) {
     state ^= state << 13, state ^= state >> 17, state ^= state << 5;
@@ -354,7 +356,7 @@ inline Glyphs manyGlyphsInNoOrder() {
   return glyphs;
 }
 
-// GSUB and GPOS tables in which `a` and `b` each become the 59,000 glyphs of manyGlyphsInNoOrder()
+// GSUB and GPOS tables in which `a` and `b` each become the 56,000 glyphs of manyGlyphsInNoOrder()
 // (a multiple substitution of a feature that shaping leaves off), which the pair set of `x` (a pair
 // adjustment) and the coverage of a cursive attachment list in that order.
 inline std::map<std::string, QByteArray> tablesOfManyGlyphsInNoOrder(int a, int b, int x) {

@@ -315,9 +315,9 @@ TEST(JoiningCharacters, ReadingCostsTheWorkReallyDoneUpToABound) {
   }
 }
 
-// Tables that cost more to read than main counted them at: 16,000 extension subtables met again in
-// each of 63 rounds of following substitutions, and 59,000 glyphs reached in no order that a pair
-// set and a coverage list. They read within the bound, the first well within it as the subtables
+// Tables whose reading does much more than their size suggests: 16,000 extension subtables met
+// again in each of 63 rounds of following substitutions, and 56,000 glyphs reached in no order that
+// a pair set and a coverage list. They read within the bound, the first well within it as the subtables
 // are found once, not in every round, and join what they hold.
 TEST(JoiningCharacters, CostlyTablesReadWithinTheBound) {
   using platform::gdi::kMostReadingWork;
@@ -332,7 +332,7 @@ TEST(JoiningCharacters, CostlyTablesReadWithinTheBound) {
        kMostReadingWork / 10,
        {u"az"},
        {u"za", u"ab"}},
-      {"59,000 glyphs in no order",
+      {"56,000 glyphs in no order",
        tablesOfManyGlyphsInNoOrder(u'a', u'b', u'x'),
        kMostReadingWork,
        {u"xa", u"xb", u"ab", u"ba", u"aa"},
