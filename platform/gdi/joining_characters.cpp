@@ -286,9 +286,11 @@ class FontTablesReader {
 
   // The costs of what reading does besides reading glyphs, records and offsets (one unit each):
   // an operation on sets of characters (each of kSetWords words), hashing one, making one of
-  // several characters (kept once), reaching a glyph for the first time, and adding what a glyph
-  // comes from to a set when the sets kept are too many to stay in the processor's caches.
-  static constexpr qint64 kSetOperation = 4, kHashingSet = 3, kMakingSet = 40, kReachingGlyph = 4, kFetchingSet = 24;
+  // several characters (kept once; in memory not touched yet), reaching a glyph for the first time,
+  // and adding what a glyph comes from to a set when the sets kept are too many to stay in the
+  // processor's caches.
+  static constexpr qint64 kSetOperation = 4, kHashingSet = 3, kMakingSet = 16, kMakingFreshSet = 48, kReachingGlyph = 4,
+                          kFetchingSet = 24;
   static constexpr std::size_t kSetWords = sizeof(CharacterSet) / sizeof(quint64), kCachedSets = 1024;
   static_assert(std::is_trivially_copyable_v<CharacterSet> && sizeof(CharacterSet) % sizeof(quint64) == 0);
 
@@ -330,7 +332,9 @@ class FontTablesReader {
         return static_cast<qint32>(k) + kJoinableCharacters;
       }
     }
-    spend(kMakingSet);
+    // The room of the first sets is kept from one reading to the next; those past it are made in
+    // memory not touched yet.
+    spend(work_.sets < kKeptSets ? kMakingSet : kMakingFreshSet);
     const std::size_t k = work_.sets++;
     if (k / kSetsABlock == work_.blocks.size()) work_.blocks.push_back(std::make_unique<std::array<CharacterSet, kSetsABlock>>());
     (*work_.blocks[k / kSetsABlock])[k % kSetsABlock] = set;
