@@ -267,15 +267,22 @@ struct Extended {
 // A GSUB or GPOS table of one feature whose lookups are extension lookups (`extensionType`: 7 in
 // GSUB, 9 in GPOS) of one subtable each, so that the table may be far larger than 16-bit offsets
 // reach.
-inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType, const std::vector<Extended>& subtables) {
+// A GSUB or GPOS table of one script (DFLT) whose one feature applies the `n` lookups of `list`.
+inline QByteArray layoutTableOfOneFeature(const char* feature, int n, const Bytes& list) {
   Bytes language;
   language.u16(0).u16(0xFFFF).u16(1).u16(0);
   Bytes scripts;
   scripts.u16(1).tag("DFLT").u16(8).u16(4).u16(0).add(language);
-  const int n = static_cast<int>(subtables.size());
   Bytes features;
   features.u16(1).tag(feature).u16(8).u16(0).u16(n);
   for (int i = 0; i < n; ++i) features.u16(i);
+  Bytes table;
+  table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + features.size());
+  return table.add(scripts).add(features).add(list).data;
+}
+
+inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType, const std::vector<Extended>& subtables) {
+  const int n = static_cast<int>(subtables.size());
   // The lookup list, then each lookup (8 bytes), then each extension subtable (8 bytes), then the
   // subtables they lead to.
   Bytes list;
@@ -290,9 +297,7 @@ inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType
     at += static_cast<quint32>(e.subtable.size());
   }
   for (const Extended& e : subtables) list.add(e.subtable);
-  Bytes table;
-  table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + features.size());
-  return table.add(scripts).add(features).add(list).data;
+  return layoutTableOfOneFeature(feature, n, list);
 }
 // The same, of subtables all of `type`.
 inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType, int type, const std::vector<Bytes>& subtables) {
@@ -324,22 +329,13 @@ inline QByteArray tableOfExtensionsMetAgain(int from, int with) {
   extensions.u16(1).u16(6).u16(0).u16(1).u16(0);
   lookups.push_back(extensions);
 
-  Bytes language;
-  language.u16(0).u16(0xFFFF).u16(1).u16(0);
-  Bytes scripts;
-  scripts.u16(1).tag("DFLT").u16(8).u16(4).u16(0).add(language);
   const int n = static_cast<int>(lookups.size());
-  Bytes features;
-  features.u16(1).tag("smcp").u16(8).u16(0).u16(n);
-  for (int i = 0; i < n; ++i) features.u16(i);
   Bytes list;
   list.u16(n);
   int at = 2 + 2 * n;
   for (const Bytes& lookup : lookups) list.u16(at), at += lookup.size();
   for (const Bytes& lookup : lookups) list.add(lookup);
-  Bytes table;
-  table.u16(1).u16(0).u16(10).u16(10 + scripts.size()).u16(10 + scripts.size() + features.size());
-  return table.add(scripts).add(features).add(list).data;
+  return layoutTableOfOneFeature("smcp", n, list);
 }
 
 // 56,000 glyphs from 0x2400 up, in an order of their own: past the base face's own glyphs, and
