@@ -218,10 +218,9 @@ void PainterSurface::textOut(int x, int y, const QString& text) {
     // the line.
     TextPlace place = placeText(text, Shaping::None);
     const TextStretch shown = shownStretch(x, y, text, place);
-    const double along = place.along;
     for (const TextRun& run : shown.runs) {
       const QString part = text.mid(run.first, run.length);
-      place.along = along + run.start;
+      place.run = run.start;
       place.shaped = shapedOnPaper(part, place.font, false);
       drawPlaced(x, y, part, place);
     }
@@ -233,8 +232,11 @@ void PainterSurface::textOut(int x, int y, const QString& text) {
 void PainterSurface::drawPlaced(int x, int y, const QString& text, const TextPlace& place) {
   const FontEntry& f = place.font;
   const ShapedTexts::Shaped* shaped = place.shaped;
-  const double along = place.along, across = place.across, angle = place.angle;
-  const auto draw = [&](const QPointF& at) {
+  const double angle = place.angle;
+  // Qt draws a line from its start cut to 64ths of a pixel (toward zero), and its runs from there
+  // on: a run of a long line goes where the line's start so cut puts it.
+  const auto draw = [&](const QPointF& line) {
+    const QPointF at = place.run ? QPointF(std::trunc(line.x() * 64) / 64 + *place.run, line.y()) : line;
     if (shaped != nullptr) {
       // The line draws its baseline at its top plus its ascent.
       shaped->layout->draw(painter_, QPointF(at.x(), at.y() - shaped->ascent));
@@ -242,30 +244,37 @@ void PainterSurface::drawPlaced(int x, int y, const QString& text, const TextPla
       painter_->drawText(at, text);
     }
   };
+  // Level text is drawn at its point in the painter's own frame (on paper the page's), as Qt
+  // draws a line there: glyphs larger than 64 pixels Qt fills from their outlines, made in the
+  // frame they are drawn in, whose curves a frame of the text's own would put a shade of grey
+  // apart.
+  const QPointF line = angle == 0 ? toSurface(x, y) + QPointF(place.along, place.across) : QPointF(place.along, place.across);
   if (!onPaper()) {
     painter_->save();
     painter_->setFont(f.font);
     painter_->setPen(textColor());
-    painter_->translate(toSurface(x, y));
-    if (angle != 0) painter_->rotate(angle);
-    draw(QPointF(along, across));
+    if (angle != 0) {
+      painter_->translate(toSurface(x, y));
+      painter_->rotate(angle);
+    }
+    draw(line);
     painter_->restore();
     return;
   }
   // On paper the painter is the page's own: the font and pen stay set (everything else drawn on
-  // it sets its own), and level text is drawn at its point under the page's transform. Each
-  // change of the painter's state makes the PDF engine write the whole graphics state again,
-  // which on a sheet of tickets would be more than the texts themselves.
+  // it sets its own), and level text is drawn under the page's transform. Each change of the
+  // painter's state makes the PDF engine write the whole graphics state again, which on a sheet
+  // of tickets would be more than the texts themselves.
   painter_->setFont(f.font);
   painter_->setPen(textColor());
   if (angle == 0) {
-    draw(toSurface(x, y) + QPointF(along, across));
+    draw(line);
     return;
   }
   const QTransform page = painter_->worldTransform();
   painter_->translate(toSurface(x, y));
   painter_->rotate(angle);
-  draw(QPointF(along, across));
+  draw(line);
   painter_->setWorldTransform(page);
 }
 

@@ -117,11 +117,13 @@ class PainterSurface : public Surface {
   };
   const FontEntry& currentFont();
   // Where a text goes from its reference point (device pixels along and across its line, and its
-  // turn), in the current font and alignment.
+  // turn), in the current font and alignment; of a run of a long text's line, how far along the
+  // line the run starts.
   struct TextPlace {
     const FontEntry& font;
     const ShapedTexts::Shaped* shaped = nullptr;
     double along = 0, across = 0, angle = 0;
+    std::optional<double> run = std::nullopt;
   };
   // A text is drawn from its shaped line once it has been seen before, or shaped now to be
   // measured and drawn, or left unshaped when only its characters' advances are wanted.

@@ -359,13 +359,12 @@ void expectDrawnAsTheWholeLine(const LogFont& font, const Picture& device, const
   s.textOut(x, y, text);
   EXPECT_EQ(s.textExtent(text).width(), advance);
 
-  // Qt draws the whole line as the surface draws a short one.
+  // Qt draws the whole line at its start on the image.
   QImage whole = blank;
   QPainter painter(&whole);
   painter.setFont(qfont);
   painter.setPen(Qt::black);
-  painter.translate(x, y);
-  painter.drawText(QPointF(align == TA_LEFT ? 0 : align == TA_CENTER ? -advance / 2.0 : -advance, metrics.ascent()), text);
+  painter.drawText(QPointF(x + (align == TA_LEFT ? 0 : align == TA_CENTER ? -advance / 2.0 : -advance), y + metrics.ascent()), text);
   painter.end();
   EXPECT_TRUE(s.image() == whole);
   EXPECT_FALSE(whole == blank);  // the line shows
@@ -475,6 +474,51 @@ TEST_F(Text, ACharacterTheFaceLacksMeasuresInTheFallbackFaceOfTheWholeLine) {
       SCOPED_TRACE("alignment " + std::to_string(align));
       expectDrawnAsTheWholeLine(font, size.device, line, align);
     }
+  }
+}
+
+// Level text draws what Qt draws of it from its point on the device, short or long. Qt fills glyphs
+// larger than 64 pixels from their outlines, made in the frame they are drawn in (a frame of the
+// text's own would put their curves a shade of grey apart), and starts a line from its point cut to
+// 64ths of a pixel toward zero (which a run of a long line drawn from a point of its own would
+// miss, where the line starts a fraction of a pixel left of the image's edge and the run right of
+// it). In DejaVu Sans on a 600 dpi image whose logical units are thirds of a pixel: a short text at
+// 100 pixels from two points, and a long line at 100 and 13 pixels whose run from the 4,096th
+// character starts in the middle of the image, from a point a third of a pixel off a whole pixel.
+TEST_F(Text, LevelTextDrawsWhatQtDrawsFromItsPoint) {
+  const QString line = repeatedTo("", "Spring raffle, office waffle; ", 6000);
+  struct Case {
+    QString text;
+    int height;  // pixels
+    int x;       // in thirds of a pixel (the long line's from where its 4,096th character is in the middle)
+  } cases[] = {{"Spring raffle", 100, -301}, {"Spring raffle", 100, 700}, {line, 100, -1}, {line, 13, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.text == line ? "the long line" : c.text.toStdString()) + ", " + std::to_string(c.height) + " px from " +
+                 std::to_string(c.x));
+    ImageSurface s(QSize(1000, 160), Qt::white, 600);
+    const QImage blank = s.image();
+    LogFont font;
+    font.faceName = "DejaVu Sans";
+    font.height = -c.height;
+    const QFont qfont = toQFont(font);
+    const QFontMetrics metrics(qfont, &blank);
+    const int x = c.text.size() > 4096 ? c.x + 3 * (500 - metrics.horizontalAdvance(c.text.left(4096))) : c.x;
+    SetMapMode(&s, MM_ANISOTROPIC);
+    SetWindowExtEx(&s, 3, 3);
+    SetViewportExtEx(&s, 1, 1);
+    font.height = -3 * c.height;
+    s.setFont(font);
+    s.setTextAlign(TA_LEFT | TA_TOP);
+    s.textOut(x, 30, c.text);
+
+    QImage qt = blank;
+    QPainter painter(&qt);
+    painter.setFont(qfont);
+    painter.setPen(Qt::black);
+    painter.drawText(s.toSurface(x, 30) + QPointF(0, metrics.ascent()), c.text);
+    painter.end();
+    EXPECT_TRUE(s.image() == qt);
+    EXPECT_FALSE(qt == blank);
   }
 }
 
