@@ -56,7 +56,6 @@ struct Device {
   int height;
   QSize size;
 };
-const std::vector<Device> kScreen = {{96, -13, {500, 60}}, {96, -40, {500, 60}}};
 const std::vector<Device> kScreenAndPage = {{96, -13, {500, 60}}, {96, -40, {500, 60}}, {600, -100, {1000, 160}}};
 
 // The line measures as Qt measures it whole, and draws, aligned left, centred and right, what Qt
@@ -187,9 +186,7 @@ TEST_F(CraftedFonts, TablesThatCostMuchToReadShapeTheLineWithinTheBound) {
 // where the font has it, which lookups then match: "f" made "W" before "\u00EA" (also written
 // "e\u0302"), and before "\u1EBF" ("\u00EA\u0301", "e\u0302\u0301"); a character that decomposes
 // to another alone, followed by marks, takes that one's glyph: "x" made "W" before ";", then
-// U+037E with a mark. Vollkorn's "f" takes another form before "\u00EA". (Vollkorn is drawn on the
-// screen only: on a 600 dpi page a few pixels of its long lines, "fe " among them, land a shade of
-// grey apart from Qt's whole line, however its characters join.)
+// U+037E with a mark. Vollkorn's "f" takes another form before "\u00EA".
 TEST_F(CraftedFonts, LettersThatShapingComposesShapeTheLine) {
   const int f = glyphOf(u'f'), x = glyphOf(u'x'), wide = glyphOf(u'W');
   struct Case {
@@ -217,7 +214,7 @@ TEST_F(CraftedFonts, LettersThatShapingComposesShapeTheLine) {
     expectAsQtShapesTheWholeLine(family, c.line);
   }
   SCOPED_TRACE("Vollkorn");
-  expectAsQtShapesTheWholeLine(QStringLiteral("Vollkorn"), repeatedTo(QStringLiteral("fe\u0302 "), 6000), kScreen);
+  expectAsQtShapesTheWholeLine(QStringLiteral("Vollkorn"), repeatedTo(QStringLiteral("fe\u0302 "), 6000));
 }
 
 // A multiple substitution may delete a glyph, and its neighbours then meet: "x" deleted between
