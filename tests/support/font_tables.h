@@ -264,9 +264,6 @@ struct Extended {
   Bytes subtable;
 };
 
-// A GSUB or GPOS table of one feature whose lookups are extension lookups (`extensionType`: 7 in
-// GSUB, 9 in GPOS) of one subtable each, so that the table may be far larger than 16-bit offsets
-// reach.
 // A GSUB or GPOS table of one script (DFLT) whose one feature applies the `n` lookups of `list`.
 inline QByteArray layoutTableOfOneFeature(const char* feature, int n, const Bytes& list) {
   Bytes language;
@@ -281,6 +278,9 @@ inline QByteArray layoutTableOfOneFeature(const char* feature, int n, const Byte
   return table.add(scripts).add(features).add(list).data;
 }
 
+// A GSUB or GPOS table of one feature whose lookups are extension lookups (`extensionType`: 7 in
+// GSUB, 9 in GPOS) of one subtable each, so that the table may be far larger than 16-bit offsets
+// reach.
 inline QByteArray layoutTableOfExtensions(const char* feature, int extensionType, const std::vector<Extended>& subtables) {
   const int n = static_cast<int>(subtables.size());
   // The lookup list, then each lookup (8 bytes), then each extension subtable (8 bytes), then the

@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <map>
 #include <string>
@@ -21,6 +19,7 @@
 #include "platform/gdi/painter_surface.h"
 #include "support/font_tables.h"
 #include "support/gui_application.h"
+#include "support/whole_line.h"
 
 using namespace platform;
 using namespace platform::gdi;
@@ -40,8 +39,7 @@ class CraftedFonts : public ::testing::Test {
 QString registered(const std::map<std::string, QByteArray>& tables) {
   static int made = 0;
   const QString family = QStringLiteral("Crafted Face %1").arg(++made);
-  const int id = QFontDatabase::addApplicationFontFromData(fontWithTables(kBaseFace, tables, family));
-  return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family) ? family : QString();
+  return registerFace(tables, family) ? family : QString();
 }
 
 QString repeatedTo(const QString& unit, qsizetype size) {
@@ -73,27 +71,23 @@ void expectAsQtShapesTheWholeLine(const QString& family, const QString& line,
     for (const int align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
       SCOPED_TRACE(std::to_string(device.height) + " px at " + std::to_string(device.dpi) + " dpi, alignment " +
                    std::to_string(align));
-      ImageSurface s(device.size, Qt::white, device.dpi);
-      const QImage blank = s.image();
-      const QFontMetrics metrics(qfont, &blank);
-      const int advance = metrics.horizontalAdvance(line), width = device.size.width();
-      const int x = align == TA_LEFT ? width / 2 - metrics.horizontalAdvance(line.left(4096))
-                                     : align == TA_CENTER ? width / 2 : width - 10;
-      s.setFont(font);
-      s.setTextAlign(align | TA_TOP);
-      s.textOut(x, 10, line);
-      EXPECT_EQ(s.textExtent(line).width(), advance);
-
-      QImage whole = blank;
-      QPainter painter(&whole);
-      painter.setFont(qfont);
-      painter.setPen(Qt::black);
-      painter.drawText(QPointF(x - (align == TA_LEFT ? 0 : align == TA_CENTER ? advance / 2.0 : advance), 10 + metrics.ascent()),
-                       line);
-      painter.end();
-      EXPECT_TRUE(s.image() == whole);
-      EXPECT_FALSE(whole == blank);
+      whole_line::expectDrawnAsTheWholeLine(font, {device.dpi, device.size}, line, align, 10);
     }
+  }
+}
+
+// A face made with each case's tables measures and draws its line as Qt shapes it whole.
+struct TablesAndLine {
+  const char* what;
+  std::map<std::string, QByteArray> tables;
+  QString line;
+};
+void expectEachAsQtShapesTheWholeLine(const std::vector<TablesAndLine>& cases) {
+  for (const TablesAndLine& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString family = registered(c.tables);
+    ASSERT_FALSE(family.isEmpty());
+    expectAsQtShapesTheWholeLine(family, c.line);
   }
 }
 
@@ -125,11 +119,7 @@ TEST_F(CraftedFonts, LookupsThatContextualLookupsApplyShapeTheLine) {
 // that no precomposed character has with the mark, which shaping would compose).
 TEST_F(CraftedFonts, LigaturesPassedOverAndContextsAfterMarksShapeTheLine) {
   const int x = glyphOf(u'x'), y = glyphOf(u'y');
-  struct Case {
-    const char* what;
-    std::map<std::string, QByteArray> tables;
-    QString line;
-  } cases[] = {
+  expectEachAsQtShapesTheWholeLine({
       {"a ligature passed over",
        {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(glyphsOf(u"fi"), glyphOf(u'\uFB01'))}})},
         {"GPOS", layoutTable({{"dist", {0}}}, {{2, 4, pair(x, y, 2000)}})},
@@ -139,13 +129,7 @@ TEST_F(CraftedFonts, LigaturesPassedOverAndContextsAfterMarksShapeTheLine) {
        {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({glyphOf(u'\u0301')}, {x}, {}, {{0, 1}})},
                                                {1, 0, single(x, glyphOf(u'W'))}})}},
        repeatedTo(QStringLiteral("=\u0301x q\u0301x "), 6000)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const QString family = registered(c.tables);
-    ASSERT_FALSE(family.isEmpty());
-    expectAsQtShapesTheWholeLine(family, c.line);
-  }
+  });
 }
 
 // A font with a 'morx' table beside its GSUB is shaped by it: a line where it joins "x" then "y"
@@ -189,11 +173,7 @@ TEST_F(CraftedFonts, TablesThatCostMuchToReadShapeTheLineWithinTheBound) {
 // U+037E with a mark. Vollkorn's "f" takes another form before "\u00EA".
 TEST_F(CraftedFonts, LettersThatShapingComposesShapeTheLine) {
   const int f = glyphOf(u'f'), x = glyphOf(u'x'), wide = glyphOf(u'W');
-  struct Case {
-    const char* what;
-    std::map<std::string, QByteArray> tables;
-    QString line;
-  } cases[] = {
+  expectEachAsQtShapesTheWholeLine({
       {"a letter and a mark",
        {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({}, {f}, {glyphOf(u'\u00EA')}, {{0, 1}})},
                                                {1, 0, single(f, wide)}})}},
@@ -206,13 +186,7 @@ TEST_F(CraftedFonts, LettersThatShapingComposesShapeTheLine) {
        {{"GSUB", layoutTable({{"calt", {0}}}, {{6, 0, chainedContext({}, {x}, {glyphOf(u';')}, {{0, 1}})},
                                                {1, 0, single(x, wide)}})}},
        repeatedTo(QStringLiteral("x\u037E\u0301 "), 6000)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const QString family = registered(c.tables);
-    ASSERT_FALSE(family.isEmpty());
-    expectAsQtShapesTheWholeLine(family, c.line);
-  }
+  });
   SCOPED_TRACE("Vollkorn");
   expectAsQtShapesTheWholeLine(QStringLiteral("Vollkorn"), repeatedTo(QStringLiteral("fe\u0302 "), 6000));
 }
@@ -239,24 +213,18 @@ TEST_F(CraftedFonts, RangesOutOfOrderShapeTheLineAsShapingSearchesThem) {
   ASSERT_LT(x, glyphOf(u'z'));
   // Every glyph of a class but "b", whose range comes last, after those of greater glyphs.
   const std::vector<ClassRange> ranges = {{1, b - 1, 3}, {b + 1, x - 1, 3}, {x, x, 1}, {x + 1, 0xFFFF, 3}, {b, b, 2}};
-  const struct Case {
-    const char* what;
-    std::map<std::string, QByteArray> tables;
-  } cases[] = {
+  const QString line = repeatedTo(QStringLiteral("xb "), 6000);
+  expectEachAsQtShapesTheWholeLine({
       {"a class definition",
        {{"GSUB", layoutTable({{"calt", {0}}}, {{5, 0, classContext(coverage({x}), ranges, {{1, 0}}, {{0, 1}})},
-                                               {1, 0, single(x, wide)}})}}},
+                                               {1, 0, single(x, wide)}})}},
+       line},
       {"a coverage",
        {{"GSUB", layoutTable({{"calt", {0}}}, {{5, 0, classContext(coverageAsGiven({glyphOf(u'z'), x}), {{b, b, 2}, {x, x, 1}},
                                                                    {{1, 2}}, {{0, 1}})},
-                                               {1, 0, single(x, wide)}})}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const QString family = registered(c.tables);
-    ASSERT_FALSE(family.isEmpty());
-    expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("xb "), 6000));
-  }
+                                               {1, 0, single(x, wide)}})}},
+       line},
+  });
 }
 
 // A face that joins every pair is measured in whole runs, each alone as Qt shapes it in the line,

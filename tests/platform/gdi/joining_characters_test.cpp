@@ -46,6 +46,13 @@ JoiningCharacters joinsOf(const std::map<std::string, QByteArray>& tables, const
       glyphs(missing));
 }
 
+// The characters of each pair of `joined` are joined, those of each pair of `apart` are not.
+void expectPairs(const JoiningCharacters& joins, const std::vector<std::u16string>& joined,
+                 const std::vector<std::u16string>& apart) {
+  for (const std::u16string& p : joined) EXPECT_TRUE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
+  for (const std::u16string& p : apart) EXPECT_FALSE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
+}
+
 }  // namespace
 
 // Each kind of lookup joins the neighbours a match of it may hold, and only when shaping may apply
@@ -184,12 +191,7 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
     SCOPED_TRACE(c.what);
     const JoiningCharacters joins = joinsOf(c.tables, c.missing);
     EXPECT_FALSE(joins.joinsEverything());
-    for (const std::u16string& p : c.joined) {
-      EXPECT_TRUE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
-    }
-    for (const std::u16string& p : c.apart) {
-      EXPECT_FALSE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
-    }
+    expectPairs(joins, c.joined, c.apart);
   }
   EXPECT_TRUE(joinsOf({}).attached(u'\u0301'));
   EXPECT_TRUE(joinsOf({}).alone(u'a'));
@@ -343,12 +345,7 @@ TEST(JoiningCharacters, CostlyTablesReadWithinTheBound) {
     const JoiningCharacters joins = joinsOf(c.tables);
     EXPECT_FALSE(joins.joinsEverything());
     EXPECT_LT(joins.work(), c.mostWork);
-    for (const std::u16string& p : c.joined) {
-      EXPECT_TRUE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
-    }
-    for (const std::u16string& p : c.apart) {
-      EXPECT_FALSE(joins.joined(p[0], p[1])) << QString::fromStdU16String(p).toStdString();
-    }
+    expectPairs(joins, c.joined, c.apart);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/gdi/painter_surface.h"
 #include "platform/gdi/recording_surface.h"
 #include "support/gui_application.h"
+#include "support/whole_line.h"
 
 using namespace platform;
 using platform::gdi::ImageSurface;
@@ -26,6 +27,8 @@ using platform::gdi::LogFont;
 using platform::gdi::RecordingSurface;
 using platform::gdi::Recorded;
 using namespace platform::gdi;
+using whole_line::expectDrawnAsTheWholeLine;
+using whole_line::Picture;
 
 namespace {
 
@@ -334,43 +337,6 @@ TEST_F(Text, ALongLinesTabJustShortOfAStopRunsToTheStopAfter) {
     EXPECT_EQ(s.textExtent(line).width(), QFontMetrics(toQFont(font), &device).horizontalAdvance(line));
   }
 }
-
-namespace {
-
-// An image of `size` pixels at `dpi`.
-struct Picture {
-  int dpi;
-  QSize size;
-};
-
-// `text` in `font`, aligned by `align`, measures through the surface as Qt measures it whole and
-// draws what Qt draws of it whole, pixel for pixel: aligned left with the line's 4,096th character
-// (where Qt cuts its first run) in the middle, centred on the middle, aligned right near the end.
-void expectDrawnAsTheWholeLine(const LogFont& font, const Picture& device, const QString& text, int align) {
-  ImageSurface s(device.size, Qt::white, device.dpi);
-  const QImage blank = s.image();
-  const QFont qfont = toQFont(font);
-  const QFontMetrics metrics(qfont, &blank);
-  const int advance = metrics.horizontalAdvance(text), width = device.size.width();
-  const int x = align == TA_LEFT ? width / 2 - metrics.horizontalAdvance(text.left(4096)) : align == TA_CENTER ? width / 2 : width - 10;
-  const int y = device.size.height() / 4;
-  s.setFont(font);
-  s.setTextAlign(align | TA_TOP);
-  s.textOut(x, y, text);
-  EXPECT_EQ(s.textExtent(text).width(), advance);
-
-  // Qt draws the whole line at its start on the image.
-  QImage whole = blank;
-  QPainter painter(&whole);
-  painter.setFont(qfont);
-  painter.setPen(Qt::black);
-  painter.drawText(QPointF(x + (align == TA_LEFT ? 0 : align == TA_CENTER ? -advance / 2.0 : -advance), y + metrics.ascent()), text);
-  painter.end();
-  EXPECT_TRUE(s.image() == whole);
-  EXPECT_FALSE(whole == blank);  // the line shows
-}
-
-}  // namespace
 
 // A line longer than the long-text limit draws what Qt draws of the whole line, pixel for pixel, in
 // every face plain and bold italic with underline and strike-out, aligned left (where Qt cuts the
