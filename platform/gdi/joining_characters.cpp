@@ -1131,6 +1131,7 @@ JoiningCharacters::JoiningCharacters() { joinEverything(); }
 JoiningCharacters::JoiningCharacters(const Tables& tables, const std::vector<quint32>& glyphs) {
   rows_.fill(-1);
   flags_[kJoinableCharacters] = kJoinsAnyNext | kJoinsAnyPrevious;
+  for (std::size_t c = 0; c < std::min<std::size_t>(glyphs.size(), kJoinableCharacters); ++c) withGlyph_[c] = glyphs[c] != 0;
   FontTablesReader reader(tables, glyphs);
   reader.analyse(*this);
   work_ = reader.work();

@@ -91,6 +91,9 @@ class JoiningCharacters {
     if (before & kJoinsAnyNext || after & (kJoinsAnyPrevious | kAttached)) return true;
     return before & kJoinsNext && after & kJoinsPrevious && next_[static_cast<std::size_t>(rows_[a])][b];
   }
+  // Whether the font has a glyph of its own for `c` (else Qt draws it in another face); not known
+  // of characters from U+0590 up.
+  bool hasGlyph(char16_t c) const { return c < kJoinableCharacters && withGlyph_[c]; }
   // Whether `c` goes with the character before it.
   bool attached(char16_t c) const { return flags(c) & kAttached; }
   // Whether `c` joins no neighbour and is not attached.
@@ -119,6 +122,7 @@ class JoiningCharacters {
   std::array<quint8, kJoinableCharacters + 1> flags_{};
   std::array<qint16, kJoinableCharacters> rows_{};
   std::vector<CharacterSet> next_;  // for a character that joins ones after it, those
+  CharacterSet withGlyph_;          // the characters the font has glyphs for
   bool everything_ = false;
   qint64 work_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
-#include <QRawFont>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -226,8 +225,7 @@ class FontKnowledge {
         dpiX(dpiX),
         dpiY(dpiY),
         metrics_(font, device),
-        onDevice_(device ? QFont(font, device) : font),
-        joins_(JoiningCharacters::of(onDevice_)) {
+        joins_(JoiningCharacters::of(device ? QFont(font, device) : font)) {
     // A tab at the line's start runs to the first tab stop.
     tabStop_ = std::max<qint64>(1, qRound64(metrics_.horizontalAdvance(QStringLiteral("\t")) * 64));
   }
@@ -319,9 +317,8 @@ class FontKnowledge {
     if (script != 0) {
       in->lead = in->around;
       // Without a neighbour, a character of the script the font draws itself, else any.
-      const QRawFont raw = in->lead == 0 ? QRawFont::fromFont(onDevice_) : QRawFont();
       for (char16_t c = 0; c < kLongCharacters && in->lead == 0; ++c) {
-        if (ofScript(c) && raw.isValid() && raw.supportsCharacter(QChar(c))) in->lead = c;
+        if (ofScript(c) && joins_.hasGlyph(c)) in->lead = c;
       }
       for (char16_t c = 0; c < kLongCharacters && in->lead == 0; ++c) {
         if (ofScript(c)) in->lead = c;
@@ -348,7 +345,7 @@ class FontKnowledge {
   // that script). Where the font has no such neighbours, a run is measured whole, with a tab after
   // it.
   qint64 measured(std::u16string_view piece, Where where, ScriptPieces& in) {
-    if (!in.fallbacksLoaded && std::any_of(piece.begin(), piece.end(), [&](char16_t c) { return lacks(c); })) loadFallbacks(in);
+    if (!in.fallbacksLoaded && std::any_of(piece.begin(), piece.end(), [&](char16_t c) { return !joins_.hasGlyph(c); })) loadFallbacks(in);
     const bool led = where == Where::First && in.lead && startsWithForeignMark(piece, in.script);
     const qsizetype before = where == Where::Inside ? 1 : led ? 2 : 0;
     const QChar after = in.around ? QChar(in.around) : QChar(u'\t');
@@ -370,23 +367,6 @@ class FontKnowledge {
     return false;
   }
 
-  // Whether the font has no glyph of its own for `c`, which Qt then draws in a fallback face.
-  bool lacks(char16_t c) {
-    // Only characters that may join any neighbour may lack a glyph.
-    if (!(joins_.flags(c) & JoiningCharacters::kJoinsAnyNext)) return false;
-    if (!lacking_) {
-      lacking_ = std::make_unique<std::bitset<kLongCharacters>>();
-      std::vector<QChar> characters(kLongCharacters);
-      for (char16_t k = 0; k < kLongCharacters; ++k) characters[k] = QChar(k);
-      std::vector<quint32> glyphs(kLongCharacters, 0);
-      int count = static_cast<int>(glyphs.size());
-      const QRawFont raw = QRawFont::fromFont(onDevice_);
-      if (raw.isValid()) raw.glyphIndexesForChars(characters.data(), static_cast<int>(characters.size()), glyphs.data(), &count);
-      for (char16_t k = 0; k < kLongCharacters; ++k) (*lacking_)[k] = glyphs[k] == 0;
-    }
-    return (*lacking_)[c];
-  }
-
   // Loads the fallback faces that the characters of runs of the script of `in` that the font lacks
   // take. Which face Qt draws a character in that no face claims for itself (a control character)
   // depends on the faces loaded before: the first loaded that has a glyph for it. Once every face
@@ -406,10 +386,7 @@ class FontKnowledge {
   }
 
   QFontMetricsF metrics_;
-  const QFont onDevice_;
   JoiningCharacters joins_;
-  // The characters the font has no glyph for, learnt when first needed.
-  std::unique_ptr<std::bitset<kLongCharacters>> lacking_;
   qint64 tabStop_ = 0;
   // What is known of the runs of each script, by its place among Scripts'.
   std::array<std::unique_ptr<ScriptPieces>, kScriptPlaces> scripts_;
