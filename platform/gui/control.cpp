@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,6 +97,23 @@ class FocusWatcher : public QObject {
 
  private:
   std::function<void(bool)> fn_;
+};
+
+// A push button that Enter presses while it has the focus, as Space does, whether or not it is the
+// dialog's default button (which Enter presses from the dialog's other controls).
+class PushButtonWidget : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(e);
+  }
 };
 
 class ComboWidget : public QComboBox {
@@ -322,7 +340,7 @@ GROUPBOX::GROUPBOX(Window* owner, int id, Point origin, Dimension size)
 
 PUSHBUTTON::PUSHBUTTON(Window* owner, int id, Point origin, Dimension size, bool isDefault)
     : Control(owner, id, isDefault ? ControlKind::DefPushButton : ControlKind::PushButton,
-              new QPushButton(canvasOf(owner)), origin, size) {
+              new PushButtonWidget(canvasOf(owner)), origin, size) {
   auto* b = static_cast<QPushButton*>(widget());
   b->setAutoDefault(false);
   b->setDefault(isDefault);

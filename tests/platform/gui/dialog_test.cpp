@@ -209,6 +209,29 @@ TEST_F(DialogTest, ModalShowReturnsTheResultAndAButtonRunsTheMethodOfItsLabel) {
   }
 }
 
+// Enter presses the button that has the focus, as Space does, and presses none while another
+// control has it in a dialog without a default button.
+TEST_F(DialogTest, EnterPressesTheButtonThatHasTheFocus) {
+  Form form;
+  test::driveDialog([](DIALOGWINDOW& d) {
+    auto& f = static_cast<Form&>(d);
+    auto press = [&d](int id, Qt::Key key) {
+      QWidget* w = d.CONTROL(id)->widget();
+      w->setFocus();
+      QTest::keyClick(w, key);
+    };
+    press(104, Qt::Key_Return);  // "&Cancel", which runs no method
+    EXPECT_EQ(f.clicks, std::vector<std::string>{"PUSHBUTTON2"});
+    press(108, Qt::Key_Return);  // the check box
+    EXPECT_EQ(f.clicks, std::vector<std::string>{"PUSHBUTTON2"});
+    EXPECT_FALSE(d.control<CHECKBOX>(108)->CHECKED());
+    EXPECT_FALSE(d.isEnded());
+    press(103, Qt::Key_Enter);  // "&Update" ends the dialog with 1
+  });
+  EXPECT_EQ(form.SHOW(), 1);
+  EXPECT_EQ(form.clicks, (std::vector<std::string>{"PUSHBUTTON2", "PUSHBUTTON1"}));
+}
+
 TEST_F(DialogTest, ControlOriginsAndMouseEventsAreYUp) {
   struct Canvas : SHELLWINDOW {};
   struct Child : DATAWINDOW {
