@@ -4,13 +4,15 @@
 #include <QHashFunctions>
 #include <QRawFont>
 #include <QString>
+#include <QtGui/private/qfontengine_p.h>
+#include <QtGui/private/qrawfont_p.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
-#include <optional>
 #include <type_traits>
 #include <unordered_map>
 
@@ -1139,20 +1141,51 @@ JoiningCharacters::JoiningCharacters(const Tables& tables, const std::vector<qui
 
 namespace {
 
-// A face read lately, and what is known of it again by at another size or on another device:
-// what is cheap to ask of it. Its names, weight and slant; the glyphs of the characters known; a
-// digest of its 'hhea' and 'OS/2' tables, which Qt copies anew for every size; and one of its
-// 'head' table, whose checksum covers the whole file. Nothing of its layout tables is kept or
-// copied again, however large they are.
+// A face's tables as its font engine holds them, read no further than asked: a table's length
+// alone, or its first bytes, cost the same however long the table is. Counts the bytes read.
+class FaceTables {
+ public:
+  explicit FaceTables(const QRawFont& raw) : engine_(QRawFontPrivate::get(raw)->fontEngine) {}
+
+  // The length of the table `tag` (0: the face has none).
+  quint32 length(const char* tag) const {
+    uint length = 0;
+    return engine_ && engine_->getSfntTableData(tagOf(tag), nullptr, &length) ? length : 0;
+  }
+  // The first `most` bytes of the table `tag`, or all of it when it is shorter.
+  QByteArray start(const char* tag, quint32 most) const {
+    uint length = std::min(this->length(tag), most);
+    QByteArray bytes(static_cast<qsizetype>(length), '\0');
+    if (length == 0 || !engine_->getSfntTableData(tagOf(tag), reinterpret_cast<uchar*>(bytes.data()), &length)) return {};
+    bytesRead() += length;
+    return bytes.left(static_cast<qsizetype>(length));
+  }
+  QByteArray whole(const char* tag) const { return start(tag, std::numeric_limits<quint32>::max()); }
+
+  static qint64& bytesRead() {
+    thread_local qint64 bytes = 0;
+    return bytes;
+  }
+
+ private:
+  static uint tagOf(const char* name) {
+    return static_cast<uint>(static_cast<uchar>(name[0])) << 24 | static_cast<uint>(static_cast<uchar>(name[1])) << 16 |
+           static_cast<uint>(static_cast<uchar>(name[2])) << 8 | static_cast<uchar>(name[3]);
+  }
+  QFontEngine* engine_;
+};
+
+// A face read lately, and what it is known again by at another size or on another device: what is
+// cheap to ask of it. Its names, weight and slant; the glyphs of the characters known; and a digest
+// of the lengths of the tables the reading reads and of the fields of its 'head' (revision,
+// checksum of the whole file, dates), 'hhea' and 'OS/2' (metrics): the tables' first bytes, however
+// long the tables are. Nothing of its layout tables is kept or read again.
 struct FaceReading {
   QString family, style;
   int weight = 0;
   QFont::Style slant = QFont::StyleNormal;
-  std::size_t metrics = 0;
+  std::size_t tables = 0;
   std::vector<quint32> glyphs;
-  // None when the face's 'head' is longer than one has reason to be: it is then not asked for
-  // again at every size.
-  std::optional<std::size_t> head;
   JoiningCharacters joins;
 };
 
@@ -1166,16 +1199,21 @@ qint64& facesReadInThread() {
   return count;
 }
 
-std::size_t digest(const QByteArray& bytes, std::size_t seed = 0) {
-  return qHashBits(bytes.constData(), static_cast<std::size_t>(bytes.size()), seed ^ static_cast<std::size_t>(bytes.size()));
-}
-// The longest 'head' table whose digest is part of what a face is known by (the table has 54
-// bytes).
-constexpr qsizetype kLongestHead = 256;
-std::optional<std::size_t> headDigest(const QRawFont& raw) {
-  const QByteArray head = raw.fontTable("head");
-  if (head.size() > kLongestHead) return std::nullopt;
-  return digest(head);
+// The tables whose fields a face is known again by, and the most bytes of each that hold them
+// ('head' has 54, 'hhea' 36 and 'OS/2' up to 100).
+constexpr const char* kKnownByFields[] = {"head", "hhea", "OS/2"};
+constexpr quint32 kFieldBytes = 100;
+// The tables the reading reads, besides, whose lengths a face is known again by.
+constexpr const char* kRead[] = {"GSUB", "GPOS", "GDEF", "morx", "mort", "Silf"};
+
+std::size_t digestOfTables(const FaceTables& tables) {
+  std::size_t digest = 0;
+  for (const char* tag : kKnownByFields) {
+    const QByteArray fields = tables.start(tag, kFieldBytes);
+    digest = qHashBits(fields.constData(), static_cast<std::size_t>(fields.size()), digest ^ tables.length(tag));
+  }
+  for (const char* tag : kRead) digest = qHashMulti(digest, tables.length(tag));
+  return digest;
 }
 
 }  // namespace
@@ -1191,28 +1229,19 @@ JoiningCharacters JoiningCharacters::of(const QFont& font) {
       count != static_cast<int>(glyphs.size())) {
     return JoiningCharacters();
   }
-  FaceReading face{raw.familyName(), raw.styleName(), raw.weight(), raw.style(),
-                   digest(raw.fontTable("OS/2"), digest(raw.fontTable("hhea"))), std::move(glyphs), {}, {}};
-  // The 'head' table is asked for once a kept face agrees on the rest.
-  bool headAsked = false;
-  auto head = [&]() -> const std::optional<std::size_t>& {
-    if (!headAsked) face.head = headDigest(raw);
-    headAsked = true;
-    return face.head;
-  };
+  const FaceTables tables(raw);
+  FaceReading face{raw.familyName(), raw.styleName(), raw.weight(), raw.style(), digestOfTables(tables), std::move(glyphs), {}};
   auto& kept = keptReadings();
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const FaceReading& known = *kept[i];
     if (known.family != face.family || known.style != face.style || known.weight != face.weight ||
-        known.slant != face.slant || known.metrics != face.metrics || known.glyphs != face.glyphs ||
-        (known.head && known.head != head())) {
+        known.slant != face.slant || known.tables != face.tables || known.glyphs != face.glyphs) {
       continue;
     }
     std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return kept.front()->joins;
   }
-  head();
-  face.joins = JoiningCharacters([&raw](const char* name) { return raw.fontTable(name); }, face.glyphs);
+  face.joins = JoiningCharacters([&tables](const char* name) { return tables.whole(name); }, face.glyphs);
   ++facesReadInThread();
   if (kept.size() == kKeptReadings) kept.pop_back();
   kept.insert(kept.begin(), std::make_shared<const FaceReading>(std::move(face)));
@@ -1220,6 +1249,8 @@ JoiningCharacters JoiningCharacters::of(const QFont& font) {
 }
 
 qint64 JoiningCharacters::facesRead() { return facesReadInThread(); }
+
+qint64 JoiningCharacters::tableBytesRead() { return FaceTables::bytesRead(); }
 
 std::size_t JoiningCharacters::keptBytes() {
   std::size_t bytes = 0;

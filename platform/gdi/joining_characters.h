@@ -37,7 +37,8 @@
 // would take more than kMostReadingWork to read, or that is shaped by other tables (AAT morx or
 // mort, Graphite) or with random alternates, joins every pair. The reading of a face's tables is
 // kept for the faces read last, whatever the size they are drawn at; a face is known again by
-// what is cheap to ask of it (names, a few small tables, its glyphs), not by its layout tables.
+// what is cheap to ask of it (names, its glyphs, a few fields and the lengths of its tables), not
+// by its layout tables, and reads as little of a long table as of a short one.
 
 #include <QByteArray>
 #include <QFont>
@@ -103,10 +104,11 @@ class JoiningCharacters {
   // The work the reading of the tables took (kMostReadingWork's units; 0 when there was none).
   qint64 work() const { return work_; }
 
-  // How many faces of() has read the tables of in this thread, and about how many bytes it keeps
-  // of the faces read last.
+  // How many faces of() has read the tables of in this thread, about how many bytes it keeps of
+  // the faces read last, and how many bytes of faces' tables it has read in this thread.
   static qint64 facesRead();
   static std::size_t keptBytes();
+  static qint64 tableBytesRead();
 
  private:
   using CharacterSet = std::bitset<kJoinableCharacters>;

@@ -445,6 +445,9 @@ inline Glyphs glyphsOf(const std::u16string& characters) {
   return out;
 }
 
+// The table `tag` of the base face, as it has it.
+inline QByteArray baseTable(const char* tag) { return QRawFont(kBaseFace, 13.0).fontTable(tag); }
+
 // A font file: the one at `path` with the tables of `tables` in place of its own (an empty table
 // taken out) and a name table that names it `family`. Empty when the file cannot be read.
 inline QByteArray fontWithTables(const QString& path, std::map<std::string, QByteArray> tables, const QString& family) {

@@ -353,18 +353,25 @@ TEST(JoiningCharacters, CostlyTablesReadWithinTheBound) {
 // A face met again at another size, or on a device of another resolution, is known again without
 // its tables being read again; faces made from one face with other layout tables (and names of
 // their own) are read each; and what is kept of a face does not grow with its tables' bytes (a
-// GSUB followed by 8 MB that nothing reads).
+// GSUB followed by 8 MB that nothing reads). Knowing a face again reads a few fields of its tables,
+// however long they are, and so does the first reading of a face besides its layout tables: faces
+// whose 'OS/2', 'hhea' or 'head' is followed by 8 MB read as much as the face without.
 TEST(JoiningCharacters, AFaceIsKnownAgainWithoutItsTables) {
   withGuiApplication();
   auto ligatureOf = [](const std::u16string& components) {
     return layoutTable({{"liga", {0}}}, {{4, 0, ligature(glyphsOf(components), glyphOf(u'W'))}});
   };
   const QByteArray fi = ligatureOf(u"fi");
+  const QByteArray padding(8 << 20, '\0');
   ASSERT_TRUE(registerFace({{"GSUB", fi}}, QStringLiteral("Known Again")));
-  ASSERT_TRUE(registerFace({{"GSUB", fi + QByteArray(8 << 20, '\0')}}, QStringLiteral("Known Again Padded")));
+  ASSERT_TRUE(registerFace({{"GSUB", fi + padding}}, QStringLiteral("Known Again Padded")));
   ASSERT_TRUE(registerFace({{"GSUB", ligatureOf(u"st")}}, QStringLiteral("Known Again Other")));
+  const char* const longTables[] = {"OS/2", "hhea", "head"};
+  for (const char* tag : longTables) {
+    ASSERT_TRUE(registerFace({{"GSUB", fi}, {tag, baseTable(tag) + padding}}, QStringLiteral("Known Again Long %1").arg(tag)));
+  }
   // Faces and what is kept of them are the thread's own: a thread of its own starts with none.
-  std::thread([] {
+  std::thread([&] {
     QImage printer(10, 10, QImage::Format_RGB32);
     printer.setDotsPerMeterX(23622);  // 600 dpi
     printer.setDotsPerMeterY(23622);
@@ -390,9 +397,12 @@ TEST(JoiningCharacters, AFaceIsKnownAgainWithoutItsTables) {
         {"Known Again", 14, false, 3, u"fi", u"ifst"},
     };
     std::size_t keptBefore = 0;
+    qint64 firstReading = 0;  // the bytes of tables the first step read
     for (const Step& step : steps) {
       SCOPED_TRACE(std::string(step.family) + " " + std::to_string(step.points) + (step.onPrinter ? " on the printer" : ""));
+      const qint64 bytesBefore = JoiningCharacters::tableBytesRead();
       const JoiningCharacters joins = joinsOf(step.family, step.points, step.onPrinter ? &printer : nullptr);
+      if (&step == &steps[0]) firstReading = JoiningCharacters::tableBytesRead() - bytesBefore;
       EXPECT_EQ(JoiningCharacters::facesRead(), step.facesRead);
       for (std::size_t i = 0; i + 1 < step.joined.size(); i += 2) EXPECT_TRUE(joins.joined(step.joined[i], step.joined[i + 1]));
       for (std::size_t i = 0; i + 1 < step.apart.size(); i += 2) EXPECT_FALSE(joins.joined(step.apart[i], step.apart[i + 1]));
@@ -401,5 +411,23 @@ TEST(JoiningCharacters, AFaceIsKnownAgainWithoutItsTables) {
     // Three faces kept, the padded one as small as the others.
     EXPECT_LT(JoiningCharacters::keptBytes(), 4 * keptBefore);
     EXPECT_LT(JoiningCharacters::keptBytes(), std::size_t{1} << 20);
+
+    auto bytesRead = [&](const QString& family, int points) {
+      const qint64 before = JoiningCharacters::tableBytesRead();
+      joinsOf(family.toLatin1().constData(), points);
+      return JoiningCharacters::tableBytesRead() - before;
+    };
+    const qint64 again = bytesRead(QStringLiteral("Known Again"), 20);
+    EXPECT_GT(again, 0);
+    EXPECT_LT(again, 1024);
+    EXPECT_EQ(bytesRead(QStringLiteral("Known Again Padded"), 20), again);
+    for (const char* tag : longTables) {
+      SCOPED_TRACE(tag);
+      const QString family = QStringLiteral("Known Again Long %1").arg(tag);
+      const qint64 facesBefore = JoiningCharacters::facesRead();
+      EXPECT_LT(bytesRead(family, 10), firstReading + 1024);
+      EXPECT_EQ(JoiningCharacters::facesRead(), facesBefore + 1);
+      EXPECT_LT(bytesRead(family, 11), 1024);
+    }
   }).join();
 }
