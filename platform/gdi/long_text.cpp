@@ -92,8 +92,9 @@ const Scripts& scripts() {
 
 // What the walk along a line needs of a character, in one word: its advance between two others
 // (low 32 bits) and whether that is not measured yet, how it joins its neighbours
-// (JoiningCharacters::flags), its script's bit (Scripts), whether it is a combining mark, and the
-// character itself.
+// (JoiningCharacters::flags), its script's bit (Scripts), whether it is a combining mark, whether
+// the font has no neighbour to measure it with after it, or before it (ScriptPieces), and the
+// character itself (eleven bits).
 using Cell = quint64;
 constexpr Cell kAdvanceBits = 0xFFFFFFFFu;
 constexpr int kJoinShift = 32;
@@ -101,7 +102,9 @@ constexpr int kScriptShift = 40;
 constexpr Cell kScriptBits = Cell{0xFF} << kScriptShift;
 constexpr Cell kMark = Cell{1} << 48;
 constexpr Cell kUnmeasured = Cell{1} << 49;
-constexpr int kCharacterShift = 51;
+constexpr Cell kNothingAfter = Cell{1} << 50;
+constexpr Cell kNothingBefore = Cell{1} << 51;
+constexpr int kCharacterShift = 53;
 constexpr Cell kJoinsNext = Cell{JoiningCharacters::kJoinsNextFlags} << kJoinShift;
 constexpr Cell kJoinsPrevious = Cell{JoiningCharacters::kJoinsPreviousFlags} << kJoinShift;
 constexpr Cell kAttached = Cell{JoiningCharacters::kAttached} << kJoinShift;
@@ -193,18 +196,23 @@ using Pieces = std::unordered_map<std::u16string, qint64, PieceHash, std::equal_
 struct ScriptPieces {
   quint8 script = 0;  // Scripts' own (0: common)
   quint8 place = 0;   // among Scripts' places
-  // A character of the script that joins nothing: a piece is measured between two of them, so that
-  // it has the script of its run and none of its neighbours' lookups. 0 when the font has none, and
-  // every run of the script is measured whole, alone.
-  char16_t around = 0;
+  // The characters of the script that a piece may be measured between, so that it has the script
+  // of its run: drawn by the font itself, neither attached to what comes before them nor joining
+  // whatever stands beside them; those that join nothing first, letters and digits that most fonts
+  // draw plainly before others. None when the font has none, and every run of the script is
+  // measured whole, alone.
+  std::vector<char16_t> neighbours;
+  // For each character, the first of them that it does not join after it, and the first that does
+  // not join it before it (0: none).
+  std::array<char16_t, kLongCharacters> after{}, before{};
   // A character of the script that goes before a tab ahead of a piece measured first in its run
   // that would not have the script of its run without it: one that starts with a combining mark of
-  // another script (0 for common runs, where there is none).
+  // another script, or one of no script that no neighbour follows (0 for common runs, where there
+  // is none).
   char16_t lead = 0;
-  // What the characters measured with a piece add alone: two neighbours inside a run, and one after
-  // it first in a run; with the lead and its tab before it.
-  std::array<qreal, 2> aroundWidth{};
+  // What the lead and its tab add, and each neighbour alone, as they are measured with a piece.
   qreal leadWidth = 0;
+  std::vector<std::pair<char16_t, qreal>> neighbourWidths;
   // Whether the fallback faces that any character of a long text loads in these runs are loaded.
   bool fallbacksLoaded = false;
   std::array<Cell, kLongCharacters> cells{};
@@ -304,19 +312,22 @@ class FontKnowledge {
       return !table.mark[c] && (script == 0 ? QChar::script(c) == QChar::Script_Common : table.script[c] == script);
     };
     if (!joins_.joinsEverything()) {
-      // Letters and digits that most fonts draw plainly first, then any.
-      std::u16string candidates(u"anoxeuszrvcm0 ");
-      for (char16_t c = 0; c < kLongCharacters; ++c) candidates.push_back(c);
-      for (const char16_t c : candidates) {
-        if (ofScript(c) && joins_.alone(c)) {
-          in->around = c;
-          break;
-        }
+      constexpr std::u16string_view kPlain = u"anoxeuszrvcm0 ";
+      std::u16string candidates(kPlain);
+      for (char16_t c = 0; c < kLongCharacters; ++c) {
+        if (kPlain.find(c) == std::u16string_view::npos) candidates.push_back(c);
       }
+      constexpr quint8 kBesideAny = JoiningCharacters::kAttached | JoiningCharacters::kJoinsAnyNext | JoiningCharacters::kJoinsAnyPrevious;
+      for (const char16_t c : candidates) {
+        if (ofScript(c) && joins_.hasGlyph(c) && !(joins_.flags(c) & kBesideAny)) in->neighbours.push_back(c);
+      }
+      // Those that join nothing first: shaping passes them by quickest.
+      std::stable_partition(in->neighbours.begin(), in->neighbours.end(), [&](char16_t c) { return joins_.alone(c); });
     }
+    chooseNeighbours(*in);
     if (script != 0) {
-      in->lead = in->around;
-      // Without a neighbour, a character of the script the font draws itself, else any.
+      // A neighbour; without one, a character of the script the font draws itself, else any.
+      in->lead = in->neighbours.empty() ? 0 : in->neighbours.front();
       for (char16_t c = 0; c < kLongCharacters && in->lead == 0; ++c) {
         if (ofScript(c) && joins_.hasGlyph(c)) in->lead = c;
       }
@@ -326,45 +337,84 @@ class FontKnowledge {
     }
     for (char16_t c = 0; c < kLongCharacters; ++c) {
       in->cells[c] = Cell{joins_.flags(c)} << kJoinShift | Cell{table.bit[c]} << kScriptShift |
-                     (table.mark[c] ? kMark : 0) | kUnmeasured | Cell{c} << kCharacterShift;
+                     (table.mark[c] ? kMark : 0) | (in->after[c] ? 0 : kNothingAfter) |
+                     (in->before[c] ? 0 : kNothingBefore) | kUnmeasured | Cell{c} << kCharacterShift;
     }
     in->firstAdvances.fill(-1);
-    const QString around = in->around ? QString(QChar(in->around)) : QString();
-    if (in->around != 0) {
-      in->aroundWidth[static_cast<std::size_t>(Where::Inside)] = metrics_.horizontalAdvance(around + around);
-      in->aroundWidth[static_cast<std::size_t>(Where::First)] = metrics_.horizontalAdvance(around);
-    }
-    if (in->lead != 0) in->leadWidth = metrics_.horizontalAdvance(QString(QChar(in->lead)) + u'\t' + around);
+    if (in->lead != 0) in->leadWidth = metrics_.horizontalAdvance(QString(QChar(in->lead)) + u'\t');
     return in;
   }
 
-  // What characters shaped together add to a line where they stand in a run of the script of `in`:
-  // with a character after them, as they do not end the line, and inside a run one before them,
-  // both of the script and joining nothing; first in a run with nothing before them, or after the
-  // lead and a tab where they start with a combining mark of another script (which would give them
-  // that script). Where the font has no such neighbours, a run is measured whole, with a tab after
-  // it.
-  qint64 measured(std::u16string_view piece, Where where, ScriptPieces& in) {
-    if (!in.fallbacksLoaded && std::any_of(piece.begin(), piece.end(), [&](char16_t c) { return !joins_.hasGlyph(c); })) loadFallbacks(in);
-    const bool led = where == Where::First && in.lead && startsWithForeignMark(piece, in.script);
-    const qsizetype before = where == Where::Inside ? 1 : led ? 2 : 0;
-    const QChar after = in.around ? QChar(in.around) : QChar(u'\t');
-    QString with(before + static_cast<qsizetype>(piece.size()) + 1, after);
-    if (led) with[0] = QChar(in.lead), with[1] = QChar(u'\t');
-    std::copy(piece.begin(), piece.end(), reinterpret_cast<char16_t*>(with.data()) + before);
-    const qreal width = in.around ? metrics_.horizontalAdvance(with) : metrics_.horizontalAdvance(with, with.size() - 1);
-    return qRound64((width - (led ? in.leadWidth : in.aroundWidth[static_cast<std::size_t>(where)])) * 64);
+  // The neighbours each character is measured with: the first of the runs of `in` that it does not
+  // join after it, and the first that does not join it after itself. As no neighbour joins whatever
+  // stands beside it, a neighbour that joins none before it fits after every character that does
+  // not join whatever comes after it, and one that joins none after it before every character that
+  // does not join whatever comes before it; else the first kNeighboursTried are tried in turn.
+  void chooseNeighbours(ScriptPieces& in) const {
+    constexpr std::size_t kNeighboursTried = 64;
+    const std::size_t tried = std::min(in.neighbours.size(), kNeighboursTried);
+    const auto firstOf = [&](auto&& fits) -> char16_t {
+      for (std::size_t i = 0; i < tried; ++i) {
+        if (fits(in.neighbours[i])) return in.neighbours[i];
+      }
+      return 0;
+    };
+    const char16_t anyAfter = firstOf([&](char16_t n) { return !(joins_.flags(n) & JoiningCharacters::kJoinsPreviousFlags); });
+    const char16_t anyBefore = firstOf([&](char16_t n) { return !(joins_.flags(n) & JoiningCharacters::kJoinsNextFlags); });
+    for (char16_t c = 0; c < kLongCharacters; ++c) {
+      const quint8 flags = joins_.flags(c);
+      in.after[c] = flags & JoiningCharacters::kJoinsAnyNext  ? 0
+                    : anyAfter != 0                          ? anyAfter
+                                                             : firstOf([&](char16_t n) { return !joins_.joined(c, n); });
+      in.before[c] = flags & (JoiningCharacters::kJoinsAnyPrevious | JoiningCharacters::kAttached) ? 0
+                     : anyBefore != 0                                                             ? anyBefore
+                                                                                                  : firstOf([&](char16_t n) { return !joins_.joined(n, c); });
+    }
   }
 
-  // Whether the first character of `piece` that has a script of its own is a combining mark of
-  // another script than `script`, which would give its script to the characters before it and to
-  // itself were the piece shaped alone.
-  static bool startsWithForeignMark(std::u16string_view piece, quint8 script) {
+  // What a neighbour of the runs of `in` adds alone, as it does beside a piece it does not join.
+  qreal neighbourWidth(ScriptPieces& in, char16_t c) const {
+    for (const auto& [n, width] : in.neighbourWidths) {
+      if (n == c) return width;
+    }
+    in.neighbourWidths.emplace_back(c, metrics_.horizontalAdvance(QString(QChar(c))));
+    return in.neighbourWidths.back().second;
+  }
+
+  // What characters shaped together add to a line where they stand in a run of the script of `in`:
+  // with a neighbour after them that their last character (but those attached to it) does not
+  // join, as they do not end the line, and inside a run one before them that does not join their
+  // first; first in a run with nothing before them. Without a neighbour after them (at the end of a
+  // run, where the font has none for it), with a tab after them, which they do not reach. First in
+  // a run, after the lead and a tab where they would not have the script of their run alone.
+  qint64 measured(std::u16string_view piece, Where where, ScriptPieces& in) {
+    if (!in.fallbacksLoaded && std::any_of(piece.begin(), piece.end(), [&](char16_t c) { return !joins_.hasGlyph(c); })) loadFallbacks(in);
+    const auto last = std::find_if(piece.rbegin(), piece.rend(), [&](char16_t c) { return !joins_.attached(c); });
+    const char16_t after = in.after[last == piece.rend() ? piece.front() : *last];
+    const char16_t before = where == Where::Inside ? in.before[piece.front()] : 0;
+    Q_ASSERT(where == Where::First || before != 0);
+    const bool led = where == Where::First && in.lead && withoutItsScript(piece, in.script, after != 0);
+    QString with;
+    with.reserve(static_cast<qsizetype>(piece.size()) + 3);
+    if (led) with.append(QChar(in.lead)).append(QChar(u'\t'));
+    if (before) with.append(QChar(before));
+    with.append(QStringView(piece.data(), static_cast<qsizetype>(piece.size())));
+    with.append(QChar(after ? after : u'\t'));
+    const qreal width = after ? metrics_.horizontalAdvance(with) : metrics_.horizontalAdvance(with, with.size() - 1);
+    const qreal besides = (led ? in.leadWidth : 0) + (before ? neighbourWidth(in, before) : 0) + (after ? neighbourWidth(in, after) : 0);
+    return qRound64((width - besides) * 64);
+  }
+
+  // Whether `piece`, shaped first in a text (`followed`: with a character of `script` after it),
+  // would not have the script `script`: when the first of its characters that has a script of its
+  // own is a combining mark of another, which gives its script to the characters before it and to
+  // itself, or when none has one and nothing after it gives it one.
+  static bool withoutItsScript(std::u16string_view piece, quint8 script, bool followed) {
     const Scripts& table = scripts();
     for (const char16_t c : piece) {
       if (const quint8 own = table.script[c]; own != 0) return own != script && table.mark[c];
     }
-    return false;
+    return script != 0 && !followed;
   }
 
   // Loads the fallback faces that the characters of runs of the script of `in` that the font lacks
@@ -505,9 +555,9 @@ class MeasuredLine {
   // character that has one; combining marks stay with the script they follow. A tab runs on to the
   // next tab stop counted from the line's start. A run falls into pieces: a character with those
   // the font's shaping may join to it (joining_characters.h), the characters attached to it and
-  // those it joins, with theirs, pair by pair; in a script where the font has nothing to measure
-  // pieces between, the run is one piece. A piece first in its run is measured with nothing
-  // before it.
+  // those it joins, with theirs, pair by pair, and with the next where the font has no neighbour
+  // to measure one of the two beside; in a script where the font has no neighbours, the run is one
+  // piece. A piece first in its run is measured with nothing before it.
   template <class F>
   qint64 walk(const Place& from, F&& f) {
     const auto* characters = reinterpret_cast<const char16_t*>(text.constData());
@@ -535,7 +585,7 @@ class MeasuredLine {
           script = own;
           in = &font_->inScript(script);
         }
-        if (in->around == 0) {
+        if (in->neighbours.empty()) {
           // The run, to a tab or to a character of another script that is no combining mark.
           qsizetype i = first + 1;
           for (; i < limit; ++i) {
@@ -557,13 +607,7 @@ class MeasuredLine {
         if (!(base & (kNotAlone | foreign))) {
           // Most characters are pieces of their own, of an advance known, of no script or the
           // run's: added up without a look at their neighbours, up to the first piece f wants.
-          const qsizetype end = std::min(limit, std::max(wanted, first) + 1);
-          for (; i < end; ++i) {
-            const Cell cell = cells[characters[i]];
-            if (cell & (kNotAlone | foreign)) break;
-            x += static_cast<qint32>(base & kAdvanceBits);
-            base = cell;
-          }
+          i = addedUp(characters, cells, i, std::min(limit, std::max(wanted, first) + 1), kNotAlone | foreign, base, x);
           first = i - 1;
           if (i == limit) break;
         }
@@ -574,6 +618,11 @@ class MeasuredLine {
         }
         if (((base & kJoinsNext) | (cell & kJoinsPrevious)) && joins.joined(characterOf(base), characterOf(cell))) {
           base = (cell & kAttached ? base : cell) | kUnmeasured;
+          continue;
+        }
+        if ((base & kNothingAfter) | (cell & kNothingBefore)) {
+          // Apart, but one of them could not be measured beside a neighbour: they go together.
+          base = cell | kUnmeasured;
           continue;
         }
         const qint64 advance =
@@ -600,6 +649,25 @@ class MeasuredLine {
       if (const quint8 own = table.script[c.unicode()]; own != 0 && own != kTab) return own;
     }
     return 0;
+  }
+
+  // Adds the advance of `base` to `x` and takes the character at `i` for it, and so on up to `end`,
+  // while the character at `i` has none of `stop` in its cell; gives where it stopped. The walk
+  // spends most of its time here, in a loop of a few instructions that runs about a third slower
+  // wherever it lies across two 64-byte blocks of code: the function starts at a block of its own.
+  [[gnu::noinline, gnu::aligned(64)]] static qsizetype addedUp(const char16_t* characters, const Cell* cells, qsizetype i,
+                                                               qsizetype end, Cell stop, Cell& base, qint64& x) {
+    Cell last = base;
+    qint64 sum = x;
+    for (; i < end; ++i) {
+      const Cell cell = cells[characters[i]];
+      if (cell & stop) break;
+      sum += static_cast<qint32>(last & kAdvanceBits);
+      last = cell;
+    }
+    base = last;
+    x = sum;
+    return i;
   }
 
   // The advance of the piece [first, last) of the run that starts at `run`, in runs of `in`.

@@ -19,13 +19,18 @@
 //   "fi" and "ffi", contextual rules, marks), whatever that does to their widths: a character goes
 //   into one piece with the characters attached to it (combining marks, the soft hyphen) and with
 //   those it may join, pair by pair. Every other character is a piece of its own.
-// - A piece is measured where it stands: inside a run between two characters of its run's script
-//   that join nothing, so that they neither join it nor give it another script; first in a run
-//   with nothing before it and such a character after it (where it starts with a combining mark of
-//   another script, which alone would give it that script, after a character of the run's script
-//   and a tab). In a script where the font has no character that joins nothing, and in every script
-//   of a font that joins every pair (one shaped by AAT or Graphite tables, or whose tables take
-//   too long to read), each run is measured whole, alone, as Qt shapes it.
+// - A piece is measured where it stands: inside a run between two neighbours, characters of its
+//   run's script that join neither of its ends (whatever else they join), so that they neither
+//   join it nor give it another script; first in a run with nothing before it and such a neighbour
+//   after it. Where the font has no neighbour for the end of a piece inside a run, or none for the
+//   start of the next, the two go together. A piece without a neighbour after it (at the end of its
+//   run) is measured with a tab after it, which it does not reach. A piece first in its run that
+//   would not have the run's script alone (it starts with a combining mark of another script, or
+//   has no character of a script of its own and no neighbour after it) is measured after a
+//   character of the run's script and a tab. In a script where the font has no neighbours at all,
+//   and in every script of a font that joins every pair (one shaped by AAT or Graphite tables, or
+//   whose tables take too long to read), each run is measured whole, alone, in its script, as Qt
+//   shapes it.
 // - What a font lacks Qt draws in the fallback faces of the run's script; a control character goes
 //   to the first of them loaded that has a glyph for it. Before a piece with such characters is
 //   measured, every fallback face that a long line may load in runs of that script is loaded, so

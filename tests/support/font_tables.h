@@ -51,18 +51,39 @@ inline Bytes coverage(Glyphs glyphs) {
   return b;
 }
 
-// A ligature of `components` into `glyph` (GSUB 4).
-inline Bytes ligature(const Glyphs& components, int glyph) {
-  Bytes lig;
-  lig.u16(glyph).u16(static_cast<int>(components.size()));
-  for (std::size_t i = 1; i < components.size(); ++i) lig.u16(components[i]);
-  Bytes set;
-  set.u16(1).u16(4).add(lig);
+// Ligatures of each of `components` into `glyph` (GSUB 4): one subtable, with a ligature set for
+// each first glyph.
+inline Bytes ligatures(const std::vector<Glyphs>& components, int glyph) {
+  std::map<int, std::vector<Bytes>> byFirst;
+  for (const Glyphs& c : components) {
+    Bytes lig;
+    lig.u16(glyph).u16(static_cast<int>(c.size()));
+    for (std::size_t i = 1; i < c.size(); ++i) lig.u16(c[i]);
+    byFirst[c.front()].push_back(lig);
+  }
+  Glyphs firsts;
+  std::vector<Bytes> sets;
+  for (const auto& [first, ligs] : byFirst) {
+    firsts.push_back(first);
+    Bytes& set = sets.emplace_back();
+    set.u16(static_cast<int>(ligs.size()));
+    int at = 2 + 2 * static_cast<int>(ligs.size());
+    for (const Bytes& lig : ligs) set.u16(at), at += lig.size();
+    for (const Bytes& lig : ligs) set.add(lig);
+  }
+  const int header = 6 + 2 * static_cast<int>(sets.size());
+  int at = header;
+  for (const Bytes& set : sets) at += set.size();
   Bytes b;
-  const int header = 8;
-  b.u16(1).u16(header + set.size()).u16(1).u16(header).add(set).add(coverage({components.front()}));
-  return b;
+  b.u16(1).u16(at).u16(static_cast<int>(sets.size()));
+  at = header;
+  for (const Bytes& set : sets) b.u16(at), at += set.size();
+  for (const Bytes& set : sets) b.add(set);
+  return b.add(coverage(firsts));
 }
+
+// A ligature of `components` into `glyph` (GSUB 4).
+inline Bytes ligature(const Glyphs& components, int glyph) { return ligatures({components}, glyph); }
 
 // A coverage table (format 1) of `glyphs` in the order given, which may not be the ascending order
 // shaping looks them up in.

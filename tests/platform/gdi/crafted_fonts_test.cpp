@@ -257,3 +257,55 @@ TEST_F(CraftedFonts, APieceIsMeasuredInItsRunsScript) {
       << "the Latin 'locl' is not applied";
   expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("Tickets at the door. Prizes at noon. "), 6000));
 }
+
+// A piece is measured between neighbours that join neither of its ends, whether or not they join
+// other characters: in a face where every Latin letter makes a ligature with itself (a
+// discretionary one, which shaping does not apply), "e" then "a" and "a" then "t" are moved apart,
+// so that "a", the first letter tried, may stand neither after a piece that ends with "e" nor before
+// one that starts with "t".
+TEST_F(CraftedFonts, APieceIsMeasuredBetweenNeighboursThatJoinNeitherOfItsEnds) {
+  std::vector<Glyphs> doubled;
+  for (char16_t c = 0; c < kJoinableCharacters; ++c) {
+    if (QChar::script(c) == QChar::Script_Latin && glyphOf(c) != 0) doubled.push_back({glyphOf(c), glyphOf(c)});
+  }
+  const int a = glyphOf(u'a');
+  const QString family = registered(
+      {{"GSUB", layoutTable({{"dlig", {0}}}, {{4, 0, ligatures(doubled, glyphOf(u'W'))}})},
+       {"GPOS", layoutTable({{"dist", {0, 1}}}, {{2, 0, pair(glyphOf(u'e'), a, 2000)}, {2, 0, pair(a, glyphOf(u't'), 2000)}})}});
+  ASSERT_FALSE(family.isEmpty());
+  const JoiningCharacters joins = JoiningCharacters::of(QFont(family));
+  for (char16_t c = 0; c < kJoinableCharacters; ++c) {
+    if (QChar::script(c) == QChar::Script_Latin && glyphOf(c) != 0) {
+      ASSERT_FALSE(joins.alone(c)) << static_cast<int>(c);
+    }
+  }
+  expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("the tea at eat, ten tents; "), 6000));
+}
+
+// Where the face has no neighbour to measure pieces of a script between, each run of the script is
+// measured whole. A run of spaces and punctuation after a tab has no script of its own: in the line
+// Qt shapes it in the script of the letters before the tab, and so it is measured. In a face whose
+// Latin 'locl' makes "!" a "W" and whose every character joins every other (a context of three
+// places of any glyph after "H"): "Hi", a tab, then "! " 2,998 times.
+TEST_F(CraftedFonts, ARunOfNoScriptAfterATabMeasuresInTheScriptBeforeIt) {
+  const QString family = registered({{"GSUB", layoutTableOfScripts({{"DFLT", {0}}, {"latn", {0, 1}}}, {{"calt", {0}}, {"locl", {1}}},
+                                                                   {{5, 0, contextOfClassZero({glyphOf(u'H')}, 1, 3)},
+                                                                    {1, 0, single(glyphOf(u'!'), glyphOf(u'W'))}})}});
+  ASSERT_FALSE(family.isEmpty());
+  LogFont font;
+  font.faceName = family;
+  const QFontMetricsF metrics(toQFont(font));
+  ASSERT_NE(metrics.horizontalAdvance("a!") - metrics.horizontalAdvance("a"), metrics.horizontalAdvance("!"))
+      << "the Latin 'locl' is not applied";
+  const JoiningCharacters joins = JoiningCharacters::of(toQFont(font));
+  for (const char16_t* pair : {u"ab", u"!!", u" a"}) ASSERT_TRUE(joins.joined(pair[0], pair[1]));
+  const QString line = QStringLiteral("Hi\t") + QStringLiteral("! ").repeated(2998);
+  for (const Device& device : kScreenAndPage) {
+    SCOPED_TRACE(std::to_string(device.height) + " px at " + std::to_string(device.dpi) + " dpi");
+    font.height = device.height;
+    ImageSurface s(QSize(10, 10), Qt::white, device.dpi);
+    s.setFont(font);
+    const QImage image = s.image();
+    EXPECT_EQ(s.textExtent(line).width(), QFontMetrics(toQFont(font), &image).horizontalAdvance(line));
+  }
+}
