@@ -115,6 +115,23 @@ std::string mixedLine(int kilobytes) {
   return platform::cp1252ToUtf8(line);
 }
 
+// About `kilobytes` KB of one line of words in a pseudo-random order, with commas and full stops
+// now and then: no stretch of it comes again, as in a description someone wrote.
+QString wordsInNoOrder(int kilobytes) {
+  static const char* const kWords[] = {"spring", "raffle", "tickets", "prize", "weekend", "for", "two", "and", "a",
+                                       "mountain", "bike", "at", "the", "door", "office", "waffle", "draw", "held",
+                                       "on", "Friday", "evening", "in", "hall", "of", "school", "Quick", "brown",
+                                       "fox", "jumps", "over", "lazy", "dogs", "with", "gift", "basket", "coffee"};
+  QString line;
+  std::uint32_t state = 88172645u;
+  while (line.size() < kilobytes * 1024) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    line += QString::fromLatin1(kWords[state % std::size(kWords)]);
+    line += (state >> 8) % 16 == 0 ? QStringLiteral(", ") : (state >> 8) % 16 == 1 ? QStringLiteral(". ") : QStringLiteral(" ");
+  }
+  return line;
+}
+
 const int kSizes[] = {100, 1024};
 std::string longName(int kind, int kilobytes) {
   return "Long text " + std::to_string(kind) + " " + std::to_string(kilobytes);
@@ -519,18 +536,20 @@ void BM_PrintLongDescription(benchmark::State& state) {
 
 // The first measure of a line in `face` on the screen, as a designer's canvas makes it: each
 // iteration in a size not measured before, so that nothing the drawing layer or Qt knows of the
-// font at that size is at hand.
-void measureInFreshSizes(benchmark::State& state, const char* face, const QString& line) {
+// font at that size is at hand; `whole`: Qt's measure of the line shaped whole instead.
+void measureInFreshSizes(benchmark::State& state, const char* face, const QString& line, bool italic = false,
+                         bool whole = false) {
   static int size = 13;
   for (auto _ : state) {
     state.PauseTiming();
     platform::gdi::LogFont font;
     font.faceName = face;
+    font.italic = italic;
     font.height = -(++size);
     const QFont qfont = platform::gdi::toQFont(font);
     const QFontMetrics metrics(qfont);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(platform::gdi::textAdvance(metrics, qfont, nullptr, line));
+    benchmark::DoNotOptimize(whole ? metrics.horizontalAdvance(line) : platform::gdi::textAdvance(metrics, qfont, nullptr, line));
   }
 }
 
@@ -547,6 +566,38 @@ void BM_FirstMeasureLongLineCraftedFace(benchmark::State& state) {
   const char* face = kCraftedFaces[state.range(0)];
   state.SetLabel(face);
   measureInFreshSizes(state, face, QString::fromStdString(longText(1, 1024)));
+}
+
+// Installed faces where a long line's pieces need neighbours chosen for their ends: Fira Code, whose
+// every letter takes part in some contextual rule, and Charis SIL, whose letters join most others;
+// EB Garamond 08 Italic; EB Garamond 08 with U+0192, which it lacks, and Liberation Sans with
+// U+0370, which it lacks, each every 50 characters. A line of 1 MB of words in no order in each at
+// fresh sizes: measured by the drawing layer (whole 0), or shaped whole by Qt (whole 1).
+struct InstalledFaceScene {
+  const char* face;
+  bool italic;
+  char16_t lacked;  // put in every 50 characters (0: none)
+};
+const InstalledFaceScene kInstalledFaceScenes[] = {
+    {"Fira Code", false, 0}, {"Charis SIL", false, 0}, {"EB Garamond 08", true, 0},
+    {"EB Garamond 08", false, u'\u0192'}, {"Liberation Sans", false, u'\u0370'}};
+
+void BM_FirstMeasureLongLineInstalledFace(benchmark::State& state) {
+  const InstalledFaceScene& scene = kInstalledFaceScenes[state.range(0)];
+  const bool whole = state.range(1) == 1;
+  state.SetLabel(std::string(scene.face) + (scene.italic ? " Italic" : "") + (scene.lacked ? ", a lacked character" : "") +
+                 (whole ? ", Qt's whole line" : ""));
+  if (!QFontDatabase::families().contains(QString::fromLatin1(scene.face))) {
+    state.SkipWithError("the face is not installed (scripts/setup installs it)");
+    return;
+  }
+  QString line = wordsInNoOrder(1024);
+  if (scene.lacked) {
+    QString with;
+    for (qsizetype at = 0; at < line.size(); at += 50) with.append(QStringView(line).mid(at, 50)).append(QChar(scene.lacked));
+    line = with;
+  }
+  measureInFreshSizes(state, scene.face, line, scene.italic, whole);
 }
 
 // Reading the layout tables of each crafted face alone (the glyphs of the characters as the base
@@ -608,38 +659,57 @@ void BM_FreshSizeOfAFaceReadBefore(benchmark::State& state) {
   }
 }
 
-// Faces made from DejaVu Sans whose GSUB is followed by `megabytes` MB that nothing reads, written
-// to a scratch folder (removed at exit) and known to Qt by their files, which the kernel maps: what
-// becomes resident is what is read or copied of them.
+// Faces made from DejaVu Sans with a GSUB that joins "f" and "i", one of whose tables (the GSUB,
+// 'OS/2', 'hhea' or 'head') is followed by `megabytes` MB that nothing reads, written to a scratch
+// folder (removed at exit) and known to Qt by their files, which the kernel maps: what becomes
+// resident is what is read or copied of them.
+const char* const kPaddedTables[] = {"GSUB", "OS/2", "hhea", "head"};
+
 class PaddedFaces {
  public:
-  static const std::vector<QString>& of(int megabytes, int count) {
-    static PaddedFaces faces;
-    std::vector<QString>& made = faces.made_[megabytes];
-    const QByteArray gsub = font_tables::layoutTable({{"liga", {0}}}, {{4, 0, font_tables::ligature(font_tables::glyphsOf(u"fi"), font_tables::glyphOf(u'W'))}});
-    while (static_cast<int>(made.size()) < count) {
-      const QString family = QStringLiteral("Padded %1 MB %2").arg(megabytes).arg(made.size() + 1);
-      const fs::path file = faces.folder_ / (family.toStdString() + ".ttf");
-      {
-        // The bytes nothing reads differ from face to face, as the faces' files do.
-        const QByteArray padding(megabytes << 20, static_cast<char>(made.size()));
-        const QByteArray bytes = font_tables::fontWithTables(font_tables::kBaseFace, {{"GSUB", gsub + padding}}, family);
-        std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size());
-      }
-      const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
-      if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family)) std::abort();
-      made.push_back(family);
-    }
+  // The first `count` such faces.
+  static const std::vector<QString>& of(std::size_t table, int megabytes, int count) {
+    PaddedFaces& faces = instance();
+    std::vector<QString>& made = faces.made_[{table, megabytes}];
+    while (static_cast<int>(made.size()) < count) made.push_back(faces.make(table, megabytes, made.size()));
     return made;
+  }
+  // A face not made before, nor among the first ones.
+  static QString fresh(std::size_t table, int megabytes) {
+    static std::size_t made = 0;
+    return instance().make(table, megabytes, 1000 + made++);
   }
 
  private:
+  static PaddedFaces& instance() {
+    static PaddedFaces faces;
+    return faces;
+  }
   PaddedFaces() : folder_(fs::temp_directory_path() / ("admitron_bench_" + std::to_string(::getpid()) + "_padded")) {
     fs::create_directories(folder_);
   }
   ~PaddedFaces() { fs::remove_all(folder_); }
+
+  QString make(std::size_t table, int megabytes, std::size_t n) {
+    using namespace font_tables;
+    const char* tag = kPaddedTables[table];
+    const QString family = QStringLiteral("Padded %1 %2 MB %3").arg(QString::fromLatin1(tag).remove(u'/')).arg(megabytes).arg(n + 1);
+    const fs::path file = folder_ / (family.toStdString() + ".ttf");
+    {
+      std::map<std::string, QByteArray> tables = {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 0, ligature(glyphsOf(u"fi"), glyphOf(u'W'))}})}};
+      if (tables.count(tag) == 0) tables[tag] = baseTable(tag);
+      // The bytes nothing reads differ from face to face, as the faces' files do.
+      tables[tag] += QByteArray(megabytes << 20, static_cast<char>(n));
+      const QByteArray bytes = fontWithTables(kBaseFace, tables, family);
+      std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size());
+    }
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+    if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family)) std::abort();
+    return family;
+  }
+
   fs::path folder_;
-  std::map<int, std::vector<QString>> made_;
+  std::map<std::pair<std::size_t, int>, std::vector<QString>> made_;
 };
 
 // The memory the process's heap holds in use (blocks allocated and not freed), in MB.
@@ -648,14 +718,19 @@ double heapInUseMB() {
   return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
 }
 
+std::string paddedLabel(std::size_t table, int megabytes) {
+  return megabytes == 0 ? "unpadded" : std::string(kPaddedTables[table]) + " padded " + std::to_string(megabytes) + " MB";
+}
+
 // One such face, or eight in turn (as many faces as are kept), each read once before the clock,
 // known again at sizes not met before (Qt's font made before the clock): the time per size, and
 // the memory the heap holds in use before the faces were read, after they were read once and after
 // the last size.
 void BM_FreshSizeOfAPaddedFace(benchmark::State& state) {
-  const int megabytes = static_cast<int>(state.range(0)), count = static_cast<int>(state.range(1));
-  state.SetLabel(std::to_string(count) + (count == 1 ? " face, " : " faces, ") + std::to_string(megabytes) + " MB");
-  const std::vector<QString>& faces = PaddedFaces::of(megabytes, count);
+  const auto table = static_cast<std::size_t>(state.range(0));
+  const int megabytes = static_cast<int>(state.range(1)), count = static_cast<int>(state.range(2));
+  state.SetLabel(std::to_string(count) + (count == 1 ? " face, " : " faces, ") + paddedLabel(table, megabytes));
+  const std::vector<QString>& faces = PaddedFaces::of(table, megabytes, count);
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) names.push_back(faces[static_cast<std::size_t>(i)].toStdString());
   state.counters["MB_before"] = heapInUseMB();
@@ -672,13 +747,33 @@ void BM_FreshSizeOfAPaddedFace(benchmark::State& state) {
   state.counters["MB_after"] = heapInUseMB();
 }
 
+// The first reading of such a face: each iteration a face not read before, whose font Qt made
+// before the clock.
+void BM_FirstReadingOfAPaddedFace(benchmark::State& state) {
+  const auto table = static_cast<std::size_t>(state.range(0));
+  const int megabytes = static_cast<int>(state.range(1));
+  state.SetLabel(paddedLabel(table, megabytes));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string face = PaddedFaces::fresh(table, megabytes).toStdString();
+    const QFont font = atFreshSize(face.c_str());
+    benchmark::DoNotOptimize(QFontMetricsF(font).height());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(platform::gdi::JoiningCharacters::of(font));
+  }
+}
+
 constexpr int kLastDescriptionScene = static_cast<int>(std::size(kDescriptionScenes)) - 1;
 constexpr int kLastCraftedFace = static_cast<int>(std::size(kCraftedFaces)) - 1;
 BENCHMARK(BM_FirstMeasureLongLine)->ArgName("mixed")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FirstMeasureLongLineCraftedFace)->ArgName("face")->DenseRange(0, kLastCraftedFace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstMeasureLongLineInstalledFace)->ArgNames({"scene", "whole"})->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadCraftedTables)->ArgName("face")->DenseRange(0, kLastCraftedFace)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FreshSizeOfAFaceReadBefore)->ArgNames({"face", "part"})->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->Iterations(20);
-BENCHMARK(BM_FreshSizeOfAPaddedFace)->ArgNames({"MB", "faces"})->Args({16, 1})->Args({64, 1})->Args({16, 8})->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_FreshSizeOfAPaddedFace)->ArgNames({"table", "MB", "faces"})->Args({0, 0, 1})->Args({0, 16, 1})->Args({0, 64, 1})->Args({0, 16, 8})
+    ->Args({1, 16, 1})->Args({1, 64, 1})->Args({1, 16, 8})->Args({2, 64, 1})->Args({3, 64, 1})->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_FirstReadingOfAPaddedFace)->ArgNames({"table", "MB"})->Args({0, 0})->Args({1, 16})->Args({1, 64})->Args({2, 64})->Args({3, 64})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
