@@ -2,6 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QtGui/private/qfont_p.h>
+#include <QtGui/private/qfontengine_p.h>
+#include <QtGui/private/qtextengine_p.h>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -92,18 +95,22 @@ const Scripts& scripts() {
 
 // What the walk along a line needs of a character, in one word: its advance between two others
 // (low 32 bits) and whether that is not measured yet, how it joins its neighbours
-// (JoiningCharacters::flags), its script's bit (Scripts), whether it is a combining mark, whether
-// the font has no neighbour to measure it with after it, or before it (ScriptPieces), and the
-// character itself (eleven bits).
+// (JoiningCharacters::flags, and whether another face draws it), its script's bit (Scripts),
+// whether it is a combining mark, whether the font has no neighbour to measure it with after it,
+// or before it (ScriptPieces), whether the font lacks it and it is not known yet whether another
+// face draws it, and the character itself (eleven bits).
 using Cell = quint64;
 constexpr Cell kAdvanceBits = 0xFFFFFFFFu;
 constexpr int kJoinShift = 32;
+constexpr Cell kElsewhere = Cell{0x20} << kJoinShift;
+static_assert(((JoiningCharacters::kJoinsNextFlags | JoiningCharacters::kJoinsPreviousFlags) & 0xE0) == 0);
 constexpr int kScriptShift = 40;
 constexpr Cell kScriptBits = Cell{0xFF} << kScriptShift;
 constexpr Cell kMark = Cell{1} << 48;
 constexpr Cell kUnmeasured = Cell{1} << 49;
 constexpr Cell kNothingAfter = Cell{1} << 50;
 constexpr Cell kNothingBefore = Cell{1} << 51;
+constexpr Cell kLacked = Cell{1} << 52;
 constexpr int kCharacterShift = 53;
 constexpr Cell kJoinsNext = Cell{JoiningCharacters::kJoinsNextFlags} << kJoinShift;
 constexpr Cell kJoinsPrevious = Cell{JoiningCharacters::kJoinsPreviousFlags} << kJoinShift;
@@ -232,8 +239,9 @@ class FontKnowledge {
       : font(font),
         dpiX(dpiX),
         dpiY(dpiY),
+        deviceFont_(device ? QFont(font, device) : font),
         metrics_(font, device),
-        joins_(JoiningCharacters::of(device ? QFont(font, device) : font)) {
+        joins_(JoiningCharacters::of(deviceFont_)) {
     // A tab at the line's start runs to the first tab stop.
     tabStop_ = std::max<qint64>(1, qRound64(metrics_.horizontalAdvance(QStringLiteral("\t")) * 64));
   }
@@ -249,6 +257,35 @@ class FontKnowledge {
     std::unique_ptr<ScriptPieces>& known = scripts_[scripts().placeOfScript[script]];
     if (!known) known = learnt(script);
     return *known;
+  }
+
+  // Learns which characters that the font lacks (but controls and those attached to the one
+  // before them) a fallback face of runs of `in` draws: Qt shapes the characters each face draws
+  // apart from those of the others, so that one of them joins none of its neighbours that this
+  // font draws. The others (none draws them, and Qt shapes them in this font) keep the joins the
+  // font's reading gives them.
+  void learnWhatIsDrawnElsewhere(ScriptPieces& in) {
+    if (!in.fallbacksLoaded) loadFallbacks(in);
+    QString lacked;
+    for (char16_t c = 0; c < kLongCharacters; ++c) {
+      if (in.cells[c] & kLacked) lacked += QChar(c);
+    }
+    if (lacked.isEmpty()) return;
+    const QFontEngine* engine = QFontPrivate::get(deviceFont_)->engineForScript(in.script == 0 ? int{QChar::Script_Common} : int{in.script});
+    QVarLengthGlyphLayoutArray glyphs(static_cast<int>(lacked.size()));
+    int count = static_cast<int>(lacked.size());
+    const bool mapped = engine && engine->type() == QFontEngine::Multi &&
+                        engine->stringToCMap(lacked.constData(), count, &glyphs, &count, QFontEngine::GlyphIndicesOnly) &&
+                        count == lacked.size();
+    for (qsizetype i = 0; i < lacked.size(); ++i) {
+      const char16_t c = lacked[i].unicode();
+      in.cells[c] &= ~kLacked;
+      // The multiple engine's glyphs carry in their top byte which of its faces draws them (0: this
+      // font).
+      if (!mapped || (glyphs.glyphs[i] >> 24) == 0 || in.neighbours.empty()) continue;
+      in.after[c] = in.before[c] = in.neighbours.front();
+      in.cells[c] = (in.cells[c] & ~(kNothingAfter | kNothingBefore)) | kElsewhere;
+    }
   }
 
   qint64 advance(char16_t c, Where where, ScriptPieces& in) {
@@ -339,6 +376,7 @@ class FontKnowledge {
       in->cells[c] = Cell{joins_.flags(c)} << kJoinShift | Cell{table.bit[c]} << kScriptShift |
                      (table.mark[c] ? kMark : 0) | (in->after[c] ? 0 : kNothingAfter) |
                      (in->before[c] ? 0 : kNothingBefore) | kUnmeasured | Cell{c} << kCharacterShift;
+      if (!joins_.hasGlyph(c) && !joins_.attached(c) && QChar::category(c) != QChar::Other_Control) in->cells[c] |= kLacked;
     }
     in->firstAdvances.fill(-1);
     if (in->lead != 0) in->leadWidth = metrics_.horizontalAdvance(QString(QChar(in->lead)) + u'\t');
@@ -435,6 +473,7 @@ class FontKnowledge {
     in.fallbacksLoaded = true;
   }
 
+  const QFont deviceFont_;  // the font made for the device
   QFontMetricsF metrics_;
   JoiningCharacters joins_;
   qint64 tabStop_ = 0;
@@ -611,14 +650,37 @@ class MeasuredLine {
           first = i - 1;
           if (i == limit) break;
         }
-        const Cell cell = cells[characters[i]];
+        Cell cell = cells[characters[i]];
         if (cell & foreign) {
           const quint8 own = table.script[characterOf(cell)];
           if (own == kTab || (own != script && !(cell & kMark))) break;
         }
         if (((base & kJoinsNext) | (cell & kJoinsPrevious)) && joins.joined(characterOf(base), characterOf(cell))) {
-          base = (cell & kAttached ? base : cell) | kUnmeasured;
-          continue;
+          if (!((base | cell) & (kLacked | kElsewhere))) [[likely]] {
+            base = (cell & kAttached ? base : cell) | kUnmeasured;
+            continue;
+          }
+          // The font lacks one of them (the reading joins such a character with both neighbours).
+          if ((base | cell) & kLacked) {
+            font_->learnWhatIsDrawnElsewhere(*in);
+            base = cells[characterOf(base)] | (base & kUnmeasured);
+            cell = cells[characters[i]];
+          }
+          if (!((base | cell) & kElsewhere)) {
+            base = (cell & kAttached ? base : cell) | kUnmeasured;
+            continue;
+          }
+          // A character another face draws is shaped apart from those this font draws around it;
+          // with those another face draws, and those attached to it, it goes together, and so does
+          // whatever comes after one attached to it (which may be shaped with either).
+          if (cell & kAttached) {
+            base = (base & ~kElsewhere) | kNothingAfter | kUnmeasured;
+            continue;
+          }
+          if (base & cell & kElsewhere) {
+            base = cell | kUnmeasured;
+            continue;
+          }
         }
         if ((base & kNothingAfter) | (cell & kNothingBefore)) {
           // Apart, but one of them could not be measured beside a neighbour: they go together.

@@ -34,7 +34,11 @@
 // - What a font lacks Qt draws in the fallback faces of the run's script; a control character goes
 //   to the first of them loaded that has a glyph for it. Before a piece with such characters is
 //   measured, every fallback face that a long line may load in runs of that script is loaded, so
-//   that they go where they go in Qt's shaping of the whole line.
+//   that they go where they go in Qt's shaping of the whole line. Qt shapes the characters each
+//   face draws apart from those the others draw: a character (no control) that a fallback face
+//   draws for the font is a piece of its own, with the characters attached to it, those that
+//   come after one of them and the characters beside it that fallback faces draw too. One that no
+//   face draws Qt shapes in the font, with the glyph of none: it joins both neighbours.
 // A stretch is drawn run by run, each from where it starts in the line. (A run of digits,
 // punctuation and marks alone, after a tab, is shaped in the line in the script of the letters
 // before it, but drawn alone in none: it may draw with other lookups, and in a run of a script

@@ -466,6 +466,28 @@ inline Glyphs glyphsOf(const std::u16string& characters) {
   return out;
 }
 
+// A 'cmap' table (format 4, Windows Unicode) that maps the characters from U+0020 to U+058F that
+// the base face has to its glyphs, but those of `without`.
+inline QByteArray cmapWithout(const std::u16string& without) {
+  std::vector<std::pair<int, int>> mapped;  // character, glyph
+  for (char16_t c = 0x20; c < 0x0590; ++c) {
+    if (without.find(c) == std::u16string::npos && glyphOf(c) != 0) mapped.emplace_back(c, glyphOf(c));
+  }
+  // A segment of each character, then the last one, of U+FFFF, that shaping looks for.
+  mapped.emplace_back(0xFFFF, 0);
+  const int segments = static_cast<int>(mapped.size());
+  int power = 1, log = 0;
+  while (power * 2 <= segments) power *= 2, ++log;
+  Bytes sub;
+  sub.u16(4).u16(16 + 8 * segments).u16(0).u16(2 * segments).u16(2 * power).u16(log).u16(2 * segments - 2 * power);
+  for (const auto& [c, glyph] : mapped) sub.u16(c);
+  sub.u16(0);
+  for (const auto& [c, glyph] : mapped) sub.u16(c);
+  for (const auto& [c, glyph] : mapped) sub.u16(c == 0xFFFF ? 1 : (glyph - c) & 0xFFFF);
+  for (std::size_t i = 0; i < mapped.size(); ++i) sub.u16(0);
+  return Bytes().u16(0).u16(1).u16(3).u16(1).u32(12).add(sub).data;
+}
+
 // The table `tag` of the base face, as it has it.
 inline QByteArray baseTable(const char* tag) { return QRawFont(kBaseFace, 13.0).fontTable(tag); }
 

@@ -309,3 +309,29 @@ TEST_F(CraftedFonts, ARunOfNoScriptAfterATabMeasuresInTheScriptBeforeIt) {
     EXPECT_EQ(s.textExtent(line).width(), QFontMetrics(toQFont(font), &image).horizontalAdvance(line));
   }
 }
+
+// Qt shapes the characters that another face draws for the font apart from those the font draws:
+// a character the face lacks joins none of its neighbours then, unless none of the fallback faces
+// draws it either, and it is shaped in the face, with the glyph of none. In a face that lacks
+// U+0192 (which DejaVu Sans draws) and U+0378 (which no face draws), and whose "a" becomes "W"
+// where the glyph of none then "b" follow it: "a", "b" and those two between them, and U+0192
+// followed by a mark.
+TEST_F(CraftedFonts, ACharacterAnotherFaceDrawsJoinsNoneOfItsNeighbours) {
+  const int a = glyphOf(u'a'), b = glyphOf(u'b');
+  ASSERT_LT(a, b);
+  const QString family = registered(
+      {{"GSUB", layoutTable({{"calt", {0}}}, {{5, 0, classContext(coverage({a}), {{0, 0, 3}, {a, a, 1}, {b, b, 2}}, {{1, 3, 2}}, {{0, 1}})},
+                                              {1, 0, single(a, glyphOf(u'W'))}})},
+       {"cmap", cmapWithout(u"\u0192")}});
+  ASSERT_FALSE(family.isEmpty());
+  LogFont font;
+  font.faceName = family;
+  const QFontMetricsF metrics(toQFont(font));
+  auto joinedMinusParts = [&](const QString& middle) {
+    return metrics.horizontalAdvance("a" + middle + "b") - metrics.horizontalAdvance("a") - metrics.horizontalAdvance(middle) -
+           metrics.horizontalAdvance("b");
+  };
+  ASSERT_EQ(joinedMinusParts(QStringLiteral("\u0192")), 0) << "U+0192 is not drawn by another face";
+  ASSERT_NE(joinedMinusParts(QStringLiteral("\u0378")), 0) << "the context is not applied across U+0378";
+  expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("a\u0192b a\u0378b b\u0192a a\u0192\u0301b ab. "), 6000));
+}
