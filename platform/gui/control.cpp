@@ -100,16 +100,16 @@ class FocusWatcher : public QObject {
 };
 
 // A push button that Enter presses while it has the focus, as Space does, whether or not it is the
-// dialog's default button (which Enter presses from the dialog's other controls).
+// dialog's default button (which Enter presses from the dialog's other controls). It is pressed
+// once a press of the key: the repeats of a held key press it no more.
 class PushButtonWidget : public QPushButton {
  public:
   using QPushButton::QPushButton;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      click();
+    if (isReturnKey(e) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (!e->isAutoRepeat()) click();
       return;
     }
     QPushButton::keyPressEvent(e);

@@ -66,6 +66,81 @@ void routeKeyboardMenuRequests() {
   qApp->installEventFilter(route);
 }
 
+// A held Return or Enter acts once. The window system repeats a held key as pairs of a release
+// and a press marked as repeats; a repeat reaches only the window in which the key went down,
+// where the layer's own widgets let it act no more (a push button, the default button, the data
+// browser). A window that the press opened (the question a Delete button asks), or that came up
+// while the key was held, never takes a repeat for an answer: it waits for a press of its own.
+//
+// Qt marks a pair as a repeat when it finds the pair's press already queued as it reads the
+// release; when the press comes a little later (a busy moment), it reports the pair unmarked,
+// as the key's release and a new press. Both carry the one time the window system gave the pair,
+// which a user letting go and pressing again never does: such a press is taken as the repeat it is.
+class ReturnRepeatGuard : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!isReturnKey(key) || !widget) return false;  // a window's own copy: the widget that gets it decides
+    if (!key->isAutoRepeat()) {
+      if (e->type() == QEvent::KeyRelease) {
+        if (key->key() == heldKey_) {
+          released_ = Release{heldKey_, key->timestamp(), downIn_};
+          heldKey_ = 0;
+          downIn_ = nullptr;
+        }
+        return false;
+      }
+      if (!pairedWithRelease(key)) {
+        heldKey_ = key->key();
+        downIn_ = widget->window();
+        released_ = {};
+        return false;
+      }
+      // A repeat reported as a new press: held still, and passed on as a repeat where it may go.
+      heldKey_ = released_.key;
+      downIn_ = released_.from;
+      released_ = {};
+      if (downIn_ && downIn_ == widget->window()) {
+        QKeyEvent repeat(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                         key->nativeModifiers(), key->text(), true, key->count());
+        repeat.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(receiver, &repeat);
+      }
+      key->accept();
+      return true;
+    }
+    if (key->key() == heldKey_ && downIn_ && downIn_ == widget->window()) return false;
+    key->accept();  // taken: it goes to no parent either
+    return true;
+  }
+
+ private:
+  struct Release {
+    int key = 0;
+    quint64 at = 0;
+    QPointer<QWidget> from;
+  };
+  bool pairedWithRelease(const QKeyEvent* press) const {
+    return released_.key == press->key() && press->timestamp() != 0 && press->timestamp() == released_.at;
+  }
+
+  int heldKey_ = 0;
+  QPointer<QWidget> downIn_;
+  Release released_;  // the key's last release, while no other press came after it
+};
+
+void guardReturnRepeats() {
+  static QPointer<ReturnRepeatGuard> guard;
+  if (guard || !qApp) return;
+  guard = new ReturnRepeatGuard(qApp);
+  qApp->installEventFilter(guard);
+}
+
 }  // namespace
 
 QWidget* anchorWindow(const Window* owner) {
@@ -99,6 +174,10 @@ QPoint centreOn(const QWidget* anchor, QSize size) {
                        around.y() + (around.height() - size.height()) / 2);
   return keepOnScreen(topLeft, size, anchor);
 }
+
+bool isReturnKey(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+bool isHeldReturn(const QKeyEvent* e) { return isReturnKey(e) && e->isAutoRepeat(); }
 
 int windowsKeyCode(int k) {
   if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
@@ -175,6 +254,7 @@ CanvasWidget::CanvasWidget(Window* w, QWidget* parent) : QWidget(parent), window
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
   routeKeyboardMenuRequests();
+  guardReturnRepeats();
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* e) {
@@ -232,6 +312,7 @@ bool CanvasWidget::focusNextPrevChild(bool next) {
 
 void CanvasWidget::keyPressEvent(QKeyEvent* e) {
   if (!window || window->isDestroyed()) return QWidget::keyPressEvent(e);
+  if (isHeldReturn(e)) return;  // pressed once already: neither the window nor a dialog acts again
   KeyEvent k{windowsKeyCode(e->key()), e->text().toStdString(), modifierBits(e->modifiers())};
   if (!window->KEYDOWN(k)) QWidget::keyPressEvent(e);
 }
@@ -274,6 +355,11 @@ void DialogHost::closeEvent(QCloseEvent* e) {
 
 void DialogHost::reject() {
   if (dialog && !dialog->isDestroyed()) dialog->closeBoxPressed();
+}
+
+void DialogHost::keyPressEvent(QKeyEvent* e) {
+  if (isHeldReturn(e)) return;  // the default button is pressed once a press of the key
+  QDialog::keyPressEvent(e);
 }
 
 void DialogHost::resizeEvent(QResizeEvent* e) {

@@ -11,6 +11,8 @@
 #include "platform/gdi/painter_surface.h"
 #include "platform/gui/events.h"
 
+class QKeyEvent;
+
 namespace platform::gui {
 
 class Window;
@@ -33,6 +35,10 @@ QPoint keepOnScreen(QPoint topLeft, QSize size, const QWidget* anchor);
 // The top-left corner that centres a top-level window of that size on the anchor, or on the
 // screen without one, kept on the screen.
 QPoint centreOn(const QWidget* anchor, QSize size);
+
+// Return or Enter (the keypad's); held down, the window system repeats it.
+bool isReturnKey(const QKeyEvent* e);
+bool isHeldReturn(const QKeyEvent* e);
 
 int windowsKeyCode(int qtKey);
 int buttonBit(Qt::MouseButton b);
@@ -74,6 +80,7 @@ class DialogHost : public QDialog {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void reject() override;
+  void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 };
 

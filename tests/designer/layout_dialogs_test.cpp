@@ -9,6 +9,7 @@
 #include "platform/runtime/strings.h"
 #include "shell/standardshellwindow.h"
 #include "tables/layouts/layout_records.h"
+#include "tests/support/held_key.h"
 
 using namespace platform::gui;
 namespace seam = platform::gui::test;
@@ -241,4 +242,27 @@ TEST_F(LayoutDialogs, SaverAnswers) {
   seam::answerBox(BOXREPLYYES);
   EXPECT_TRUE(SAVEIT());
   EXPECT_EQ(seam::boxes().back().style, BOXYESNO + BOXICONQUESTION);
+}
+
+// Return held down on the focused Delete: the key's repeats do not answer the question it asks,
+// which waits for the user's own Return, and that deletes as before.
+TEST_F(LayoutDialogs, AHeldReturnOnDeleteLeavesTheQuestionWaiting) {
+  addLayout("T502", "Beta");
+  addLayout("T502", "Gamma");
+  keytest::HeldReturn held;
+  bool keptWhileAsked = false;
+  seam::driveDialog([&](DIALOGWINDOW& d) {
+    held = keytest::holdReturnOn(d.CONTROL(104)->widget(), 10,
+                                 [&] { keptWhileAsked = layoutExists("T502", "Gamma"); });
+    EXPECT_EQ(d.control<LISTBOX>(108)->ITEMCOUNT(), 1);
+    d.clickButton(105);
+  }, "DlgSelectLayout");
+  SELECTLAYOUT dialog(shell, "T502", "", "T50", "Gamma");
+  dialog.SHOW();
+  dialog.DESTROY();
+  EXPECT_EQ(held.question, "The selected card will be permanently deleted.");
+  EXPECT_TRUE(held.waitedThroughRepeats);
+  EXPECT_TRUE(keptWhileAsked);
+  EXPECT_FALSE(layoutExists("T502", "Gamma"));
+  EXPECT_TRUE(layoutExists("T502", "Beta"));
 }

@@ -187,7 +187,8 @@ class GridView : public QTableView {
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F2) {
-      browser_->EDITCELL();
+      // Once a press: a held key neither opens the cell again nor reaches the dialog around it.
+      if (!e->isAutoRepeat()) browser_->EDITCELL();
       return;
     }
     if (leavesGrid(e)) {
@@ -242,7 +243,10 @@ class EditorKeys : public QObject {
       auto* k = static_cast<QKeyEvent*>(event);
       switch (k->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: browser_->ENDEDIT(KEYENTER); return true;
+        case Qt::Key_Enter:
+          // The repeats of the press that opened the cell do not end its edit.
+          if (!k->isAutoRepeat()) browser_->ENDEDIT(KEYENTER);
+          return true;
         case Qt::Key_Escape: browser_->ENDEDIT(KEYESCAPE); return true;
         case Qt::Key_Tab:
         case Qt::Key_Backtab: {

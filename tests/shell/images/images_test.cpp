@@ -24,6 +24,7 @@
 #include "shell/images/images.h"
 #include "shell/shell_extensions.h"
 #include "tests/platform/imaging/picture_fixtures.h"
+#include "tests/support/held_key.h"
 
 namespace fs = std::filesystem;
 namespace gui = platform::gui;
@@ -187,6 +188,24 @@ TEST_F(ImagesDialog, PreviewKeepsTheAspectAndFillsTheLimitingAxis) {
   EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 0, 0));     // client area's top-left corner, upright
   EXPECT_EQ(shown.pixel(100, 25), qRgb(0, 0, 255));  // 100 wide, 25 high
   EXPECT_NE(shown.pixel(50, 27), qRgb(0, 0, 255));   // nothing below
+}
+
+// Return held down on the focused Delete: the key's repeats do not answer the question, which
+// waits for the user's own Return; that deletes as before.
+TEST_F(ImagesDialog, AHeldReturnOnDeleteLeavesTheQuestionWaiting) {
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) picture(name);
+  IMAGES dialog(nullptr, "");
+  click(dialog, 3);
+  dialog.widget()->show();
+  bool keptWhileAsked = false;
+  const keytest::HeldReturn held = keytest::holdReturnOn(dialog.CONTROL(kDelete)->widget(), 10,
+                                                         [&] { keptWhileAsked = fs::exists(path("c.bmp")); });
+  EXPECT_EQ(held.question, "The selected image file will be permanently deleted.");
+  EXPECT_TRUE(held.waitedThroughRepeats);
+  EXPECT_TRUE(keptWhileAsked);
+  EXPECT_FALSE(fs::exists(path("c.bmp")));
+  EXPECT_EQ(entries(dialog), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  dialog.widget()->hide();
 }
 
 TEST_F(ImagesDialog, DeletingAsksAndKeepsTheSelectionWhenCancelled) {

@@ -9,6 +9,7 @@
 #include "platform/gui/test_seam.h"
 #include "platform/gui/application.h"
 #include "tables/table_fixture.h"
+#include "tests/support/held_key.h"
 
 namespace {
 
@@ -153,6 +154,20 @@ TEST_F(BrowserTest, KeysOpenAndEndTheCellEditor) {
   ASSERT_NE(browser->EDITOR(), nullptr);
   EXPECT_EQ(browser->EDITOR()->TEXTVALUE(), "Alder");
   EXPECT_FALSE(browser->EDITOR()->MODIFIED());
+  browser->ENDEDIT(KEYESCAPE);
+  // Held down, the key opens the editor once: its repeats, in either form, do not end the edit,
+  // nor open another.
+  keytest::clock() += 150;
+  keytest::sendKeyTo(browser->widget(), true, Qt::Key_Return);
+  ASSERT_NE(browser->EDITOR(), nullptr);
+  QWidget* opened = browser->EDITOR()->widget();
+  for (bool marked : {true, false, true}) {
+    keytest::repeatKey(Qt::Key_Return, marked, opened);
+    ASSERT_NE(browser->EDITOR(), nullptr) << (marked ? "marked" : "unmarked");
+    EXPECT_EQ(browser->EDITOR()->widget(), opened);
+  }
+  keytest::clock() += 33;
+  keytest::sendKeyTo(opened, false, Qt::Key_Return);
   browser->ENDEDIT(KEYESCAPE);
   browser->GETCOLUMN("CODE")->PICTURE("!!!");
   browser->SETCOLUMNFOCUS(browser->GETCOLUMN("CODE"));
