@@ -9,6 +9,7 @@
 #include "printing/paper_size.h"
 #include "printing/print_run_cache.h"
 #include "printing/print_abort.h"
+#include "printing/ticket_numbers.h"
 
 using namespace platform::printing;
 
@@ -31,6 +32,26 @@ long runSheets(long count, int perSheet, const PRINTINGDEVICE& device) {
 namespace {
 
 std::string sheetsText(long n) { return n == 1 ? "1 sheet" : std::to_string(n) + " sheets"; }
+
+// What a run cancelled on a printer left on paper: the sheets of the jobs the printer had begun,
+// with their numbers.
+std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::vector<long>>& jobNumbers,
+                           const PrintJobLoop& loop) {
+  const std::string printer = loop.device.PRINTERNAME();
+  const long begun = withdrawal.begunSheets();
+  if (!withdrawal.error.empty())
+    return "Printing was cancelled. " + withdrawal.error + "\nSheets already sent to it may still print.";
+  if (begun == 0)
+    return "Printing was cancelled before the printer " + printer + " began the first sheet. Nothing was printed.";
+  std::vector<long> numbers;
+  for (std::size_t i = 0; i < withdrawal.jobs.size() && i < jobNumbers.size(); ++i)
+    if (withdrawal.jobs[i].begun) numbers.insert(numbers.end(), jobNumbers[i].begin(), jobNumbers[i].end());
+  const std::string ranges = numberRanges(numbers, loop.numberStart);
+  std::string text = "Printing was cancelled. The printer " + printer + " had printed or was printing " +
+                     sheetsText(begun) + " of the run's " + std::to_string(std::max<long>(loop.sheets, begun));
+  if (!ranges.empty()) text += ", numbers " + ranges;
+  return text + ". Nothing more of the run will be printed.";
+}
 
 }  // namespace
 
@@ -58,6 +79,7 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   QPointer<PRINTABORT> box = loop.box;
   bool cancelled = box && box->cancelled();
   std::string failure;
+  std::vector<std::vector<long>> jobNumbers;  // the numbers each job that reached the device printed
   while (loop.NLEFT > 0) {
     std::unique_ptr<PRINTER> job = makeJob();
     if (!job) break;
@@ -85,7 +107,13 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     const bool printed = job->START();
     const bool aborted = job->ISABORTED();
     const std::string error = job->error();
+    if (printed) {
+      if (const auto* numbers = dynamic_cast<const PrintedNumbers*>(job.get())) jobNumbers.push_back(numbers->NUMBERSPRINTED());
+      else jobNumbers.emplace_back();
+    }
     if (box) box->setJob(nullptr);
+    // A Cancel made while the job went to the printer counts: the job is withdrawn with the rest.
+    QCoreApplication::processEvents();
     job->DESTROY();
     job.reset();
     loop.OPRNTR = nullptr;
@@ -101,6 +129,9 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   }
   if (box) box->DESTROY();
 
+  std::optional<Withdrawal> withdrawal;
+  if (cancelled && loop.device.OUTPUTFILE().empty() && !loop.device.PRINTERNAME().empty())
+    withdrawal = loop.device.WITHDRAW();
   const PdfOutcome file = loop.device.ENDRUN();
   platform::gui::Window* owner = loop.run.designer();
   if (!failure.empty()) {
@@ -114,5 +145,7 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
                         : "Printing was cancelled. The PDF file " + loop.device.OUTPUTFILE() + " holds " + sheetsText(file.pages) +
                               " of the run's " + std::to_string(std::max<long>(loop.sheets, file.pages)) + ".";
     platform::gui::INFOBOX(owner, loop.title, text).SHOW();
+  } else if (withdrawal) {
+    platform::gui::INFOBOX(owner, loop.title, withdrawalText(*withdrawal, jobNumbers, loop)).SHOW();
   }
 }

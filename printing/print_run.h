@@ -28,6 +28,20 @@ class PRINTABORT;
 void FITRUNTOPAPER(platform::printing::PRINTINGDEVICE& device, const FormatSlots& aprints, PrinterOptions& options,
                    RunGeometry& geometry);
 
+// A printer job that prints numbered tickets or cards keeps the numbers it printed, so that a run
+// cancelled on a printer can name those of the sheets the printer had begun.
+class PrintedNumbers {
+ public:
+  virtual ~PrintedNumbers() = default;
+  const std::vector<long>& NUMBERSPRINTED() const { return numbersPrinted_; }
+
+ protected:
+  void numberPrinted(long number) { numbersPrinted_.push_back(number); }
+
+ private:
+  std::vector<long> numbersPrinted_;
+};
+
 // What the job loop needs of the designer that prints.
 struct PrintJobLoop {
   PrintRunContext& run;
@@ -36,8 +50,9 @@ struct PrintJobLoop {
   QPointer<QObject>& OPRNTR;  // the job under way; the designer refuses to close while it is set
   std::string title;          // the job name, and the title of the run's messages
   std::string failure;        // the failure message's first line
-  long sheets = 0;            // the sheets the whole run prints (told after a cancelled PDF run)
+  long sheets = 0;            // the sheets the whole run prints (told after a cancelled run)
   PRINTABORT* box = nullptr;  // the run's abort box when it stands already; the loop takes it over
+  std::string numberStart;    // the starting number as typed, for the numbers told after a cancel
 };
 
 // The sheets a run of `count` tickets or cards prints at `perSheet` a sheet, its copies included
@@ -59,6 +74,8 @@ std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std
 // cancels it, when a job cannot be set up (the printing layer has told the user why), when a job
 // fails (a message says so), and when a job printed nothing. Then the device ends the run: a PDF
 // file is put in place, or the user is told why it could not be; after Cancel the user is told
-// how many of the run's sheets the file holds, or that nothing was printed.
+// how many of the run's sheets the file holds, or that nothing was printed. A run cancelled on a
+// printer withdraws every job its queue has not finished, and the user is told how many sheets
+// (and which ticket or card numbers) the printer had printed or was printing.
 void RUNPRINTJOBS(const PrintJobLoop& loop,
                   const std::function<std::unique_ptr<platform::printing::PRINTER>()>& makeJob);

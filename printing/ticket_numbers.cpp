@@ -1,5 +1,7 @@
 #include "printing/ticket_numbers.h"
 
+#include <algorithm>
+
 #include "platform/runtime/strings.h"
 
 int zeroPadWidth(std::string_view start) {
@@ -18,6 +20,21 @@ std::string arabicNumber(long number, int padWidth) {
 
 std::string withNumberPrefix(std::string text, bool noPrefix) {
   return noPrefix ? text : "No. " + text;
+}
+
+std::string numberRanges(std::vector<long> numbers, std::string_view start) {
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += arabicNumberText(start, numbers[i]);
+    if (j > i) text += " to " + arabicNumberText(start, numbers[j]);
+    i = j + 1;
+  }
+  return text;
 }
 
 std::string arabicNumberText(std::string_view start, long number) {

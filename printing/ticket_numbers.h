@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Width to which numbers are zero-padded, from the starting number as typed: its length
 // (without surrounding blanks) when it begins with "0" and is 2 to 6 characters long, 6 for a
@@ -35,6 +36,10 @@ std::string numberText(std::string_view start, long number, bool roman, bool noP
 // with "0" and is 1 to 6 characters long, else 1,000,000. A lone "0" thus allows 10, although
 // its numbers print six digits wide. The dialogs warn when start + quantity exceeds it.
 long numberRangeLimit(std::string_view start);
+
+// Numbers as runs of consecutive ones, in ascending order, each written as the run prints it from
+// `start` (zero-padded or plain): "0001 to 0018, 0068", "" for none. Numbers met twice count once.
+std::string numberRanges(std::vector<long> numbers, std::string_view start);
 
 // The order in which a raffle run gives numbers to the positions of its sheets.
 class TicketNumbering {

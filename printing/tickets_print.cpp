@@ -106,7 +106,7 @@ void TICKETS::PRINTIT() {
 
   const long perSheetArgument = static_cast<long>(std::trunc(slotNumber(APRINTS, 26)));
   RUNPRINTJOBS(PrintJobLoop{run, device, NLEFT, OPRNTR, "Print Tickets", "The tickets could not be printed.",
-                            runSheets(NCARDS, perSheet, device), box},
+                            runSheets(NCARDS, perSheet, device), box, theater ? std::string() : NSTART},
                [&]() -> std::unique_ptr<platform::printing::PRINTER> {
                  std::unique_ptr<TICKETPRINTER> job;
                  if (theater)

@@ -50,8 +50,13 @@ bool TKPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
     for (int j = 1; j <= perSheet; ++j) {
       const SheetPoint at = position(j);
       if (NMODE != 2) {
-        for (int k = 1; k <= 3; ++k)
-          if (o->OTN[k]) NUMBERSHOW(o->OTN[k].data(), kNumberSlots[k - 1], f, at.x, at.y, numbering.numberAt(o->NTIC, j));
+        bool numbered = false;
+        for (int k = 1; k <= 3; ++k) {
+          if (!o->OTN[k]) continue;
+          NUMBERSHOW(o->OTN[k].data(), kNumberSlots[k - 1], f, at.x, at.y, numbering.numberAt(o->NTIC, j));
+          numbered = true;
+        }
+        if (numbered) numberPrinted(numbering.numberAt(o->NTIC, j));
       }
       if (NMODE != 3) drawTexts(at);
       if (--o->NLEFT <= 0) break;

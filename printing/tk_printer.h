@@ -5,9 +5,10 @@
 // the text blocks; it counts the designer's NLEFT down and moves its NTIC on, consecutively or
 // for booklets.
 
+#include "printing/print_run.h"
 #include "printing/ticket_printer.h"
 
-class TKPRINTER : public TICKETPRINTER {
+class TKPRINTER : public TICKETPRINTER, public PrintedNumbers {
  public:
   TKPRINTER(const std::string& jobName, platform::printing::PRINTINGDEVICE* device, TICKETS* owner, double scale,
             long ticketsPerSheetArgument, double horizontalOffset, double verticalOffset, bool consecutive,

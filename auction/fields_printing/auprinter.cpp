@@ -60,6 +60,7 @@ bool AUPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
     }
     for (int j = 1; j <= positions; ++j) {
       drawCard(auction::cardOrigin(w.APRINTS, j, units_, run_), numbering.numberAt(w.NTIC, j));
+      if (w.OTN[1] || w.OTN[2]) numberPrinted(numbering.numberAt(w.NTIC, j));
       keepResponsive();  // the abort box may set NLEFT to 0: the card drawn still counts
       if (!owner_) return false;
       if (--w.NLEFT <= 0) break;

@@ -19,13 +19,14 @@
 #include "platform/gui/control.h"
 #include "platform/printing/printer.h"
 #include "printing/picture_layers.h"
+#include "printing/print_run.h"
 #include "printing/printer_parts.h"
 #include "printing/print_units.h"
 #include "printing/sheet_layout.h"
 
 class AUCTION;
 
-class AUPRINTER : public platform::printing::PRINTER {
+class AUPRINTER : public platform::printing::PRINTER, public PrintedNumbers {
  public:
   // INIT: the job "Print Auction sheets" on the device for the designer; scale is the run's size
   // factor, cardsPerSheet the format's NSUB as stored, the offsets in inches, options the run's

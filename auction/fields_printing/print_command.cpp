@@ -49,7 +49,7 @@ void AUCTION::PRINTIT() {
   const long cardsPerSheet = static_cast<long>(std::trunc(slotNumber(APRINTS, 26)));
   RUNPRINTJOBS(PrintJobLoop{run, device, NLEFT, OPRNTR, "Print Auction sheets",
                             "The auction sheets could not be printed.",
-                            runSheets(NCARDS, perSheet, device)},
+                            runSheets(NCARDS, perSheet, device), nullptr, NSTART},
                [&]() -> std::unique_ptr<platform::printing::PRINTER> {
                  return std::make_unique<AUPRINTER>("Print Auction sheets", &device, this, geometry.scale,
                                                     cardsPerSheet, geometry.horizontalOffset,

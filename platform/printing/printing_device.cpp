@@ -7,9 +7,13 @@
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
+#include <cups/pwg.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <string_view>
 
 #include "platform/gdi/painter_surface.h"
 #include "platform/gdi/recording_surface.h"
@@ -290,13 +294,40 @@ class PdfJob : public DeviceJob {
 
 // --- a CUPS queue ------------------------------------------------------------------------------------
 
+namespace {
+
+// A length in points as CUPS reads it: up to two decimals, without trailing zeros.
+std::string pointsText(double points) {
+  QString text = QString::number(points, 'f', 2);
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text.toStdString();
+}
+
+}  // namespace
+
+std::string cupsMedia(const QPageSize& paper) {
+  const QSizeF mm = paper.size(QPageSize::Millimeter);
+  const int width = static_cast<int>(std::lround(mm.width() * 100)), length = static_cast<int>(std::lround(mm.height() * 100));
+  // A size that is a standard medium to the hundredth of a millimetre goes by its name; one that
+  // only comes near it is sent as it is, so that the queue neither scales nor cuts the pages.
+  if (const pwg_media_t* standard = pwgMediaForSize(width, length);
+      standard != nullptr && standard->pwg != nullptr && std::string_view(standard->pwg).rfind("custom_", 0) != 0 &&
+      standard->width == width && standard->length == length)
+    return standard->pwg;
+  // From millimetres: the page size keeps its points whole.
+  return "Custom." + pointsText(mm.width() * 72 / 25.4) + "x" + pointsText(mm.height() * 72 / 25.4);
+}
+
 // Draws the job into a PDF file of its own at the printer's resolution and hands it to the queue
-// when the job ends, titled with the job's name; a queue that refuses it makes the job fail.
+// when the job ends, titled with the job's name and asking for the paper the pages were laid out
+// on; a queue that refuses it makes the job fail. `sent` hears of the job the queue took.
 class CupsJob : public DeviceJob {
  public:
-  CupsJob(std::string queue, std::string title, QPageLayout layout, int dpi, int copies)
+  CupsJob(std::string queue, std::string title, QPageLayout layout, int dpi, int copies,
+          std::function<void(int id, int sheets)> sent)
       : queue_(std::move(queue)), title_(std::move(title)), layout_(layout), dpi_(dpi), copies_(copies),
-        file_(QDir::tempPath() + QStringLiteral("/admitron-job-XXXXXX.pdf")) {}
+        sent_(std::move(sent)), file_(QDir::tempPath() + QStringLiteral("/admitron-job-XXXXXX.pdf")) {}
   gdi::Surface* begin() override {
     if (!file_.open()) {
       error_ = "No room for the print job in " + QDir::tempPath().toStdString() + ".";
@@ -313,10 +344,13 @@ class CupsJob : public DeviceJob {
       return nullptr;
     }
     surface_ = pageSurface(painter_, layout_, dpi_);
+    pages_ = 1;
     return surface_.get();
   }
   bool newPage() override {
-    return painter_.isActive() && writer_->newPage();
+    if (!painter_.isActive() || !writer_->newPage()) return false;
+    ++pages_;
+    return true;
   }
   bool end() override {
     surface_.reset();
@@ -327,16 +361,16 @@ class CupsJob : public DeviceJob {
     cups_option_t* options = nullptr;
     int count = 0;
     if (copies_ > 1) count = cupsAddOption("copies", std::to_string(copies_).c_str(), count, &options);
-    const QSizeF mm = layout_.pageSize().size(QPageSize::Millimeter);
-    const std::string media = "Custom." + std::to_string(std::lround(mm.width())) + "x" +
-                              std::to_string(std::lround(mm.height())) + "mm";
-    if (layout_.pageSize().id() == QPageSize::Custom) count = cupsAddOption("media", media.c_str(), count, &options);
+    // Always the medium: left out, the queue's default (often A4) would cut or shift the sheets.
+    // The pages carry their orientation; the medium is named as the paper is fed.
+    count = cupsAddOption("media", cupsMedia(layout_.pageSize()).c_str(), count, &options);
     const int id = cupsPrintFile(queue_.c_str(), file_.fileName().toLocal8Bit().constData(), title_.c_str(), count, options);
     cupsFreeOptions(count, options);
     if (id <= 0) {
       error_ = "The printer " + queue_ + " refused the print job: " + cupsLastErrorString();
       return false;
     }
+    if (sent_) sent_(id, pages_ * std::max(1, copies_));
     return true;
   }
   void abort() override {
@@ -348,6 +382,8 @@ class CupsJob : public DeviceJob {
   std::string queue_, title_;
   QPageLayout layout_;
   int dpi_, copies_;
+  std::function<void(int, int)> sent_;
+  int pages_ = 0;
   QTemporaryFile file_;
   std::unique_ptr<QPdfWriter> writer_;
   QPainter painter_;
@@ -458,8 +494,11 @@ QPageLayout PRINTINGDEVICE::pageLayout() const {
       ORIENTATION() == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
   QMarginsF margins;
   if (outputFile_.empty() && !printerName_.empty()) {
-    // The printer's unprintable edges, as its driver reports them.
-    margins = settings_->pageLayout().margins(QPageLayout::Millimeter);
+    // The printer's unprintable edges, as its driver reports them (the layout's minimum margins;
+    // its margins proper start at a default of 10 points that no driver gave).
+    QPageLayout printer = settings_->pageLayout();
+    printer.setUnits(QPageLayout::Millimeter);
+    margins = printer.minimumMargins();
   }
   return QPageLayout(paperSize(), orientation, margins, QPageLayout::Millimeter);
 }
@@ -472,10 +511,13 @@ int PRINTINGDEVICE::resolution() const {
 
 std::string PRINTINGDEVICE::refusal() const {
   if (!ISVALID()) return "No printer is installed. Choose a printer or a PDF file in the printer setup.";
-  if (!outputFile_.empty() || !customPaper_) return {};
+  if (!outputFile_.empty()) return {};
+  // The job asks the queue for the paper the run is laid out on, standard or custom: a queue
+  // that cannot take it is told to the user before any sheet is drawn.
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName_));
   if (info.isNull()) return "The printer " + printerName_ + " is not available.";
-  const QSizeF wanted = customPaper_->size(QPageSize::Millimeter);
+  const QPageSize paper = paperSize();
+  const QSizeF wanted = paper.size(QPageSize::Millimeter);
   const QList<QPageSize> sizes = info.supportedPageSizes();
   for (const QPageSize& s : sizes)
     if (sameSize(s.size(QPageSize::Millimeter), wanted)) return {};
@@ -488,7 +530,7 @@ std::string PRINTINGDEVICE::refusal() const {
   } else if (sizes.isEmpty()) {
     return {};  // a queue that names no sizes takes what it is sent
   }
-  const QSizeF inches = customPaper_->size(QPageSize::Inch);
+  const QSizeF inches = paper.size(QPageSize::Inch);
   return "The printer " + printerName_ + " cannot take paper of " + QString::number(inches.width(), 'f', 2).toStdString() +
          " x " + QString::number(inches.height(), 'f', 2).toStdString() +
          " inches. Choose another printer or paper in the printer setup.";
@@ -503,7 +545,8 @@ void PRINTINGDEVICE::reportRefusal(gui::Window* owner) {
 
 std::unique_ptr<DeviceJob> PRINTINGDEVICE::makeJob(const std::string& title) {
   if (!outputFile_.empty()) return std::make_unique<PdfJob>(*this, title);
-  return std::make_unique<CupsJob>(printerName_, title, pageLayout(), resolution(), copies_);
+  return std::make_unique<CupsJob>(printerName_, title, pageLayout(), resolution(), copies_,
+                                   [this](int id, int sheets) { sentJobs_.emplace_back(id, sheets); });
 }
 
 bool PRINTINGDEVICE::makesCopies() const { return outputFile_.empty(); }
@@ -547,10 +590,75 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
 }
 
 PdfOutcome PRINTINGDEVICE::ENDRUN() {
+  sentJobs_.clear();
   if (!pdf_) return {};
   PdfOutcome outcome = pdf_->finish();
   pdf_.reset();
   return outcome;
+}
+
+int Withdrawal::begunSheets() const {
+  int sheets = 0;
+  for (const Job& job : jobs)
+    if (job.begun) sheets += job.sheets;
+  return sheets;
+}
+
+namespace {
+
+// The queue's jobs of this user, by id: all of them, or only those not finished. Empty and
+// FALSE when the server cannot be asked.
+bool queueJobs(const std::string& queue, int which, std::map<int, cups_job_t>* out) {
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 1, which);
+  if (count < 0) return false;
+  for (int i = 0; i < count; ++i) (*out)[jobs[i].id] = jobs[i];
+  cupsFreeJobs(count, jobs);
+  return true;
+}
+
+// Withdraws the jobs in one request, which the server carries out whole before it starts another
+// job: the jobs it had begun are all that may reach paper. FALSE when the server would not.
+bool cancelAtOnce(const std::string& queue, const std::vector<int>& ids) {
+  if (ids.empty()) return true;
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", queue.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_CANCEL_MY_JOBS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(ids.size()), ids.data());
+  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+  return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+}  // namespace
+
+Withdrawal PRINTINGDEVICE::WITHDRAW() {
+  Withdrawal result;
+  if (sentJobs_.empty()) return result;
+  const std::vector<std::pair<int, int>> sent = std::move(sentJobs_);
+  sentJobs_.clear();
+  std::map<int, cups_job_t> active, all;
+  const bool asked = queueJobs(printerName_, CUPS_WHICHJOBS_ACTIVE, &active);
+  // Without the list, every job is withdrawn; one the queue finished refuses it.
+  std::vector<int> unfinished;
+  for (const auto& [id, sheets] : sent)
+    if (!asked || active.count(id) != 0) unfinished.push_back(id);
+  if (!cancelAtOnce(printerName_, unfinished)) {
+    // Oldest first: the queue takes its jobs in order, so the ones it could start next go first.
+    for (int id : unfinished) cupsCancelJob2(CUPS_HTTP_DEFAULT, printerName_.c_str(), id, 0);
+  }
+  if (!queueJobs(printerName_, CUPS_WHICHJOBS_ALL, &all))
+    result.error = "The printer " + printerName_ + " could not be asked which sheets it printed: " + cupsLastErrorString();
+  // A job that went to processing before the withdrawal landed may be on paper, whole or in
+  // part; one the queue no longer knows is counted as such too.
+  for (const auto& [id, sheets] : sent) {
+    const auto job = all.find(id);
+    const bool begun = job == all.end() || job->second.processing_time > 0 ||
+                       job->second.state == IPP_JSTATE_PROCESSING || job->second.state == IPP_JSTATE_COMPLETED;
+    result.jobs.push_back(Withdrawal::Job{sheets, begun});
+  }
+  return result;
 }
 
 void PRINTINGDEVICE::DESTROY() { ENDRUN(); }

@@ -9,8 +9,12 @@
 // file only when it is complete: when a job is aborted, the pages it finished stay and the one
 // under way is dropped. The file is written beside its target (beside the file a symbolic link
 // names) and replaces it only when the run ends with at least one complete page and every write
-// done; a target that is not a regular file is refused before the first page (pdf_file.h). A run on a CUPS queue sends one CUPS job per printer job, titled with the job's name;
-// an aborted job sends nothing.
+// done; a target that is not a regular file is refused before the first page (pdf_file.h).
+//
+// A run on a CUPS queue sends one CUPS job per printer job, titled with the job's name, asking
+// for the paper its pages were laid out on (the standard medium of that size, else the exact
+// custom size); an aborted job sends nothing. The device keeps the jobs the run sent until the
+// run ends, so that a cancelled run can withdraw those the queue has not finished (WITHDRAW).
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -77,12 +81,28 @@ class DeviceJob {
   std::string error_;
 };
 
+// What a cancelled run left on its CUPS queue: the jobs it had sent, in order, each withdrawn
+// unless the queue had begun it.
+struct Withdrawal {
+  struct Job {
+    int sheets = 0;       // the job's pages, copies included
+    bool begun = false;   // the queue had printed it, or was printing it: it may be on paper
+  };
+  std::vector<Job> jobs;
+  std::string error;  // the queue could not be asked ("" when every job was accounted for)
+  int begunSheets() const;
+};
+
 // How the PDF file of a run ended.
 struct PdfOutcome {
   std::string path;   // the file ("" when the run wrote none)
   int pages = 0;      // pages the file holds; 0 when no file was put in place
   std::string error;  // why the file could not be written ("" when nothing failed)
 };
+
+// The CUPS medium of a paper size, as fed (portrait): the standard medium's name where the size
+// is one exactly ("na_letter_8.5x11in"), else the size itself in points ("Custom.396x612").
+std::string cupsMedia(const QPageSize& paper);
 
 class PRINTINGDEVICE {
  public:
@@ -123,6 +143,9 @@ class PRINTINGDEVICE {
   // that holds no complete page, or that could not be written whole, is removed instead and the
   // target stays as it was. The outcome is empty when no PDF file was being written.
   PdfOutcome ENDRUN();
+  // Withdraws every job of the run that its CUPS queue has not finished (pending, held, or
+  // being printed) and tells which of the run's jobs the queue had begun. Nothing for a PDF file.
+  Withdrawal WITHDRAW();
   // Ends the run as ENDRUN does.
   void DESTROY();
   // Whether the pages of PDF files draw what they repeat of the page before them once, as a form
@@ -160,6 +183,8 @@ class PRINTINGDEVICE {
   std::optional<QPageSize> customPaper_;
   bool refusalReported_ = false;
   std::unique_ptr<PdfDocument> pdf_;
+  // The CUPS jobs the run sent: job id and sheets.
+  std::vector<std::pair<int, int>> sentJobs_;
 };
 
 }  // namespace platform::printing

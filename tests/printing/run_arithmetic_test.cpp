@@ -133,6 +133,22 @@ TEST(TicketNumbers, BookletRunPrintsEveryNumberOnce) {
   }
 }
 
+TEST(TicketNumbers, RangesOfNumbersAsTheRunPrintsThem) {
+  struct Case {
+    std::vector<long> numbers;
+    const char* start;
+    const char* text;
+  } cases[] = {
+      {{}, "1", ""},
+      {{7}, "1", "7"},
+      {{3, 1, 2}, "0001", "0001 to 0003"},
+      {{1, 2, 668, 669, 1335, 1336}, "0001", "0001 to 0002, 0668 to 0669, 1335 to 1336"},
+      {{5, 5, 4, 9}, "000", "004 to 005, 009"},  // met twice: once
+      {{98, 99, 100, 101}, "1", "98 to 101"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numberRanges(c.numbers, c.start), c.text) << c.text;
+}
+
 FormatSlots slots(std::initializer_list<std::pair<int, platform::Value>> values) {
   FormatSlots a(kFormatSlots);
   for (const auto& [slot, value] : values) a[slot] = value;

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 
 #include "platform/gdi/surface.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_seam.h"
 #include "platform/gui/drawing.h"
 #include "platform/printing/printer.h"
 #include "tests/platform/printing/command_output.h"
+#include "tests/platform/printing/pdf_reading.h"
 #include "tests/platform/printing/private_cups.h"
 #include "tests/platform/gui/gui_fixture.h"
 
@@ -99,4 +105,46 @@ TEST_F(PrivateCups, AQueueThatRefusesJobsMakesTheJobFail) {
   ASSERT_TRUE(job.ISVALID());
   EXPECT_FALSE(job.START());
   EXPECT_NE(job.error().find("refused the print job"), std::string::npos) << job.error();
+}
+
+// A queue whose driver knows A4 alone: a run on letter paper (the device's default) is refused with
+// a message before anything is drawn, rather than printed cut; on A4 it prints on A4.
+TEST_F(PrivateCups, PaperTheQueueCannotTakeIsRefusedWithAMessage) {
+  if (printingtest::PrivateCupsd::pdfPrinterDriver().empty()) GTEST_SKIP() << "no print filters (scripts/setup installs them)";
+  QTemporaryDir dir;
+  const std::string ppd = dir.filePath("a4only.ppd").toStdString();
+  std::ofstream(ppd) << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"A4ONLY.PPD\"\n"
+                        "*Manufacturer: \"Test\"\n*Product: \"(A4 only)\"\n*ModelName: \"A4 only\"\n"
+                        "*ShortNickName: \"A4 only\"\n*NickName: \"A4 only\"\n*PSVersion: \"(3010.000) 0\"\n"
+                        "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n"
+                        "*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+                        "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+                        "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+                        "*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: A4\n"
+                        "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+                        "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
+                        "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n";
+  ASSERT_TRUE(cups_.addQueue("A4_Only", ppd)) << cups_.log();
+
+  PRINTINGDEVICE device("A4_Only");
+  ASSERT_EQ(device.PRINTERNAME(), "A4_Only");
+  gui::test::answerBox(gui::BOXREPLYOK);
+  TwoSheets refused("Print Tickets", &device);
+  EXPECT_FALSE(refused.ISVALID());
+  ASSERT_EQ(gui::test::boxes().size(), 1u);
+  EXPECT_EQ(gui::test::boxes()[0].title, "Printer");
+  EXPECT_EQ(gui::test::boxes()[0].text, "The printer A4_Only cannot take paper of 8.50 x 11.00 inches. Choose another "
+                                        "printer or paper in the printer setup.");
+
+  DEVMODE mode = device.GETDEVMODE();
+  mode.dmFields = DM_PAPERSIZE;
+  mode.dmPaperSize = DMPAPER_A4;
+  device.UPDATEDEVMODE(mode);
+  TwoSheets job("Print Tickets", &device);
+  ASSERT_TRUE(job.ISVALID());
+  ASSERT_TRUE(job.START()) << job.error();
+  const QStringList jobs = waitForJobs(1);
+  ASSERT_EQ(jobs.size(), 1) << log();
+  EXPECT_EQ(printingtest::pdfInfo((cups_.outFolder() + "/" + jobs[0]).toStdString(), "Page size").substr(0, 13), "595 x 842 pts");
 }

@@ -254,6 +254,26 @@ TEST_F(PrintingTest, AJobThatCannotStartSaysSoInsteadOfPrinting) {
   EXPECT_EQ(seam::boxes()[0].text, "No printer is installed. Choose a printer or a PDF file in the printer setup.");
 }
 
+// A CUPS job asks for its paper as fed: the standard medium where the size is one to the
+// hundredth of a millimetre, else the exact size in points, never rounded to whole millimetres.
+TEST(CupsMedia, TheStandardNameOrTheExactSize) {
+  struct Case {
+    QPageSize paper;
+    const char* media;
+  } cases[] = {
+      {QPageSize(QPageSize::Letter), "na_letter_8.5x11in"},
+      {QPageSize(QPageSize::A4), "iso_a4_210x297mm"},
+      {QPageSize(QPageSize::Legal), "na_legal_8.5x14in"},
+      // A format's size from the device mode's tenths of a millimetre.
+      {QPageSize(QSizeF(215.9, 279.4), QPageSize::Millimeter, {}, QPageSize::ExactMatch), "na_letter_8.5x11in"},
+      {QPageSize(QSizeF(139.7, 215.9), QPageSize::Millimeter, {}, QPageSize::ExactMatch), "na_invoice_5.5x8.5in"},
+      {QPageSize(QSizeF(114.3, 184.2), QPageSize::Millimeter, {}, QPageSize::ExactMatch), "Custom.324x522.14"},
+      // Near a standard size, but not it.
+      {QPageSize(QSizeF(139.7, 216.2), QPageSize::Millimeter, {}, QPageSize::ExactMatch), "Custom.396x612.85"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cupsMedia(c.paper), c.media) << c.media;
+}
+
 TEST_F(PrintingTest, TheDeviceModeCarriesOrientationPaperAndCopies) {
   PRINTINGDEVICE device("no such printer");
   device.OUTPUTFILE(path("mode.pdf"));

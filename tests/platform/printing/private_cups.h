@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "tests/platform/printing/command_output.h"
@@ -76,10 +77,52 @@ class PrivateCupsd {
     return {};
   }
 
-  // Adds a queue whose jobs land in outFolder(); TRUE when lpadmin took it.
-  bool addQueue(const std::string& name) {
+  // Adds a queue whose jobs land in outFolder(), raw or with the driver of that PPD file; TRUE
+  // when lpadmin took it.
+  bool addQueue(const std::string& name, const std::string& ppd = {}) {
     return std::system(("lpadmin -h '" + socket_ + "' -p " + name + " -E -v 'capture:" + dir_.path().toStdString() +
-                        "/out'").c_str()) == 0;
+                        "/out'" + (ppd.empty() ? std::string() : " -P '" + ppd + "' 2>/dev/null"))
+                           .c_str()) == 0;
+  }
+
+  // The driver of a desktop's PDF printer; "" when it is not installed (scripts/setup installs it).
+  static std::string pdfPrinterDriver() {
+    const char* ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    return QFile::exists(QString::fromLatin1(ppd)) && QFile::exists(QStringLiteral("/usr/lib/cups/filter/pdftopdf")) &&
+                   !QStandardPaths::findExecutable("gs").isEmpty()
+               ? ppd
+               : "";
+  }
+  // Adds a queue as a desktop's PDF printer is set up, left at its default medium (A4) and made
+  // the default printer: its driver's filters print each job on the medium the job asks for, else
+  // on the default, and the sheets land in outFolder() as the PDF files the printer writes. TRUE
+  // when lpadmin took it.
+  bool addPdfPrinter(const std::string& name) {
+    const std::string lpadmin = "lpadmin -h '" + socket_ + "' ";
+    return std::system((lpadmin + "-p " + name + " -E -v 'capture:" + dir_.path().toStdString() + "/out' -P '" +
+                        pdfPrinterDriver() + "' -o PageSize=A4 2>/dev/null")
+                           .c_str()) == 0 &&
+           std::system((lpadmin + "-d " + name).c_str()) == 0;
+  }
+
+  // The ids of the jobs the server has not finished (pending, held, printing or stopped).
+  std::vector<int> unfinishedJobs() const {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    return ids;
+  }
+  // Waits until the server has finished every job (at most `seconds`); TRUE when it has.
+  bool waitUntilIdle(int seconds = 60) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (!unfinishedJobs().empty()) {
+      if (waited.elapsed() > seconds * 1000) return false;
+      QThread::msleep(100);
+    }
+    return true;
   }
 
   void stop() {
@@ -117,14 +160,21 @@ class PrivateCupsd {
   }
 
  private:
-  // The backend of the test queue: keeps each job's data and title in the queue's folder.
-  static constexpr const char* kBackend = R"(#!/bin/sh
+  // The backend of the test queues: keeps each job's data and title in the queue's folder. What a
+  // driver made PostScript of becomes a PDF file as a PDF printer makes it, with ghostscript. A
+  // job withdrawn while it goes through leaves nothing.
+  static constexpr const char* kBackend = R"sh(#!/bin/sh
 if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Capture"'; exit 0; fi
 dir=${DEVICE_URI#capture:}
 if [ -n "$6" ]; then cat "$6" > "$dir/job-$1.part"; else cat > "$dir/job-$1.part"; fi
 printf '%s\n' "$3" > "$dir/job-$1.title"
+if [ "$(head -c 2 "$dir/job-$1.part")" = "%!" ]; then
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoRotatePages=/PageByPage \
+     -sOutputFile="$dir/job-$1.made" "$dir/job-$1.part" || exit 1
+  mv "$dir/job-$1.made" "$dir/job-$1.part"
+fi
 mv "$dir/job-$1.part" "$dir/job-$1.pdf"
-)";
+)sh";
 
   static bool write(const QString& path, const std::string& text) {
     QFile f(path);

@@ -1,0 +1,259 @@
+// Ticket runs on a desktop's PDF printer as a user has it: a CUPS queue of a private daemon,
+// made the default printer and left at its default medium, A4. What comes out of the queue is
+// read back as the PDF files the printer writes: the paper each sheet came out on, where its
+// words stand, and how many sheets of a cancelled run reached paper.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTransform>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "designer/window/tickets.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/test_seam.h"
+#include "platform/printing/printing_device.h"
+#include "printing/printing_device_factory.h"
+#include "printing/registration.h"
+#include "shell/settings.h"
+#include "tests/designer/designer_fixture.h"
+#include "tests/platform/printing/pdf_reading.h"
+#include "tests/platform/printing/private_cups.h"
+#include "tests/printing/cancel_soon.h"
+
+using namespace platform::gui;
+namespace seam = platform::gui::test;
+using printingtest::PdfWord;
+
+namespace {
+
+// A page as a reader shows it: its size in points, turned by its rotation.
+struct ShownPage {
+  double width = 0, height = 0;
+};
+
+ShownPage shownPage(const std::string& pdf) {
+  const std::string size = printingtest::pdfInfo(pdf, "Page size");
+  const int rotation = std::atoi(printingtest::pdfInfo(pdf, "Page rot").c_str());
+  ShownPage page;
+  std::sscanf(size.c_str(), "%lf x %lf", &page.width, &page.height);
+  if (rotation % 180 != 0) std::swap(page.width, page.height);
+  return page;
+}
+
+// The numbers a cancelled run's message names: "numbers 0001 to 0003, 0668".
+std::set<long> namedNumbers(const std::string& message) {
+  std::set<long> numbers;
+  const std::size_t at = message.find("numbers ");
+  if (at == std::string::npos) return numbers;
+  const std::string list = message.substr(at + 8);
+  const std::regex range(R"((\d+)(?: to (\d+))?)");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), range); it != std::sregex_iterator(); ++it) {
+    const long first = std::stol((*it)[1]);
+    const long last = (*it)[2].matched ? std::stol((*it)[2]) : first;
+    for (long n = first; n <= last; ++n) numbers.insert(n);
+  }
+  return numbers;
+}
+
+// A PDF file's first page as a reader shows it, in grey at 36 dpi.
+QImage rendered(const std::string& pdf) {
+  const std::string png = pdf + ".png";
+  printingtest::commandOutput("pdftoppm -r 36 -gray -singlefile -png '" + pdf + "' '" + pdf + "' 2>/dev/null");
+  return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The share of pixels of two pictures of one size whose greys lie more than 30 % apart.
+double differingShare(const QImage& a, const QImage& b) {
+  long differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const uchar* p = a.constScanLine(y);
+    const uchar* q = b.constScanLine(y);
+    for (int x = 0; x < a.width(); ++x) differing += std::abs(int(p[x]) - int(q[x])) > 77;
+  }
+  return double(differing) / (double(a.width()) * a.height());
+}
+
+long namedSheets(const std::string& message) {
+  std::smatch m;
+  return std::regex_search(message, m, std::regex(R"(was printing (\d+) sheets?)")) ? std::stol(m[1]) : -1;
+}
+
+class TicketsOnAPdfPrinter : public designertest::DesignerTest {
+ protected:
+  void SetUp() override {
+    DesignerTest::SetUp();
+    REGISTERTICKETPRINTING();
+    options_ = {LPMFEDGE, LRITEDGE, LPJSPOOL, LPFROT, LPSETSIZ};
+    LPMFEDGE = true, LPFROT = false, LPSETSIZ = false, LPJSPOOL = false;
+    if (printingtest::PrivateCupsd::pdfPrinterDriver().empty())
+      GTEST_SKIP() << "the PDF printer's driver is not installed (scripts/setup installs it)";
+    const std::string why = cups_.start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(cups_.addPdfPrinter("PDF")) << cups_.log();
+    // The program's own device: the default printer, or a PDF file when one is named.
+    previous_ = setPrintingDeviceFactory([this] {
+      device_ = std::make_shared<platform::printing::PRINTINGDEVICE>();
+      if (!file_.empty()) device_->OUTPUTFILE(file_);
+      return device_;
+    });
+  }
+  void TearDown() override {
+    setPrintingDeviceFactory(previous_);
+    LPMFEDGE = options_[0], LRITEDGE = options_[1], LPJSPOOL = options_[2], LPFROT = options_[3], LPSETSIZ = options_[4];
+    cups_.stop();
+    DesignerTest::TearDown();
+  }
+
+  TICKETS* openSpringRaffle() {
+    TICKETLAYOUTNAME() = "Spring Raffle";
+    return open("T3012", clickOpen);
+  }
+  // Prints `count` tickets numbered in booklets from "0001", to the default printer, or to the
+  // PDF file when one is given; with `toldAfter`, a message ends the run.
+  void print(TICKETS* t, int count, const std::string& file = {}, bool toldAfter = false) {
+    file_ = file;
+    seam::driveDialog(
+        [count](DIALOGWINDOW& d) {
+          d.clickButton(110);
+          d.setText(104, std::to_string(count));
+          d.setText(107, "0001");
+          d.clickButton(100);
+        },
+        "TKStdPrintDlg");
+    if (toldAfter) seam::answerBox(BOXREPLYOK);
+    t->PRINTIT();
+    file_.clear();
+  }
+  // The PDF files of the sheets that came out of the printer so far, in the order of their jobs.
+  std::vector<std::string> printedFiles() const {
+    std::vector<std::string> files;
+    for (const QString& name : QDir(cups_.outFolder()).entryList({"job-*.pdf"}, QDir::Files))
+      files.push_back((cups_.outFolder() + "/" + name).toStdString());
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return std::atoi(a.substr(a.rfind("job-") + 4).c_str()) < std::atoi(b.substr(b.rfind("job-") + 4).c_str());
+    });
+    return files;
+  }
+  static int pages(const std::string& pdf) { return std::atoi(printingtest::pdfInfo(pdf, "Pages").c_str()); }
+
+  printingtest::PrivateCupsd cups_;
+  std::shared_ptr<platform::printing::PRINTINGDEVICE> device_;
+
+ private:
+  std::string file_;
+  PrintingDeviceFactory previous_;
+  std::array<bool, 5> options_{};
+};
+
+}  // namespace
+
+// One sheet of the sample raffle comes out on the paper it was laid out on, whatever the queue's
+// default: letter, and with the format's own paper size sent to the printer, a 5.5 x 8.5 inch
+// sheet in portrait and in landscape. The sheet looks as the same run printed to a PDF file.
+TEST_F(TicketsOnAPdfPrinter, ASheetComesOutOnThePaperItWasLaidOutOn) {
+  struct Case {
+    const char* name;
+    const char* orientation;  // the format's, slot 21
+    double height, width;     // the format's paper, inches (slots 22, 23)
+    bool setSize;             // LPSETSIZ
+    ShownPage expected;       // points
+  } cases[] = {
+      {"letter", "P", 11, 8.5, false, {612, 792}},
+      {"letter, its size sent", "P", 11, 8.5, true, {612, 792}},
+      {"5.5 x 8.5, portrait", "P", 8.5, 5.5, true, {396, 612}},
+      {"5.5 x 8.5, landscape", "L", 5.5, 8.5, true, {612, 396}},
+  };
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  int jobs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t->APRINTS[21] = std::string(c.orientation);
+    t->APRINTS[22] = c.height;
+    t->APRINTS[23] = c.width;
+    LPSETSIZ = c.setSize;
+    const std::string reference = path(std::string("reference-") + std::to_string(jobs) + ".pdf").string();
+    print(t, 3, reference);
+    print(t, 3);
+    ++jobs;
+    ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+    const std::vector<std::string> printed = printedFiles();
+    ASSERT_EQ(printed.size(), static_cast<std::size_t>(jobs)) << cups_.log();
+    const std::string& sheet = printed.back();
+    ASSERT_EQ(pages(sheet), 1);
+
+    const ShownPage shown = shownPage(sheet), wanted = shownPage(reference);
+    EXPECT_NEAR(wanted.width, c.expected.width, 0.5);
+    EXPECT_NEAR(wanted.height, c.expected.height, 0.5);
+    // The paper as fed: a landscape page comes out turned on it.
+    const bool turned = c.expected.width > c.expected.height;
+    EXPECT_NEAR(shown.width, turned ? c.expected.height : c.expected.width, 0.5);
+    EXPECT_NEAR(shown.height, turned ? c.expected.width : c.expected.height, 0.5);
+
+    // The sheet looks as the reference does: nothing cut, moved or scaled. A landscape page
+    // comes out on the paper as fed, turned by 90 degrees counterclockwise (as the printing
+    // device tells the run): turned back clockwise, it is the reference.
+    QImage seen = rendered(sheet), expected = rendered(reference);
+    if (turned) seen = seen.transformed(QTransform().rotate(90));
+    ASSERT_EQ(seen.size(), expected.size());
+    EXPECT_LT(differingShare(seen, expected), 0.03);
+  }
+}
+
+// Cancel in the abort box of a run of one job a sheet, once the first sheet has come out: the
+// jobs the printer has not finished are withdrawn, and the message names every sheet and number
+// that may be on paper, no fewer.
+TEST_F(TicketsOnAPdfPrinter, CancelWithdrawsTheSheetsThePrinterHasNotPrinted) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  printingtest::CancelLater cancel([this] { return !printedFiles().empty(); });
+  print(t, 2000, {}, true);
+  ASSERT_TRUE(cancel.done());
+  EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "jobs of the run are still queued";
+  ASSERT_TRUE(cups_.waitUntilIdle());
+
+  ASSERT_FALSE(seam::boxes().empty());
+  const std::string message = seam::boxes().back().text;
+  EXPECT_EQ(seam::boxes().back().title, "Print Tickets");
+  const long named = namedSheets(message);
+  const std::set<long> numbers = namedNumbers(message);
+  int printedSheets = 0;
+  std::set<long> printedNumbers;
+  for (const std::string& file : printedFiles()) {
+    printedSheets += pages(file);
+    for (const PdfWord& w : printingtest::pdfWords(file))
+      if (std::regex_match(w.text, std::regex("[0-9]{4}"))) printedNumbers.insert(std::stol(w.text));
+  }
+  EXPECT_GE(printedSheets, 1);
+  EXPECT_LE(printedSheets, named) << message;
+  EXPECT_LT(named, 667) << message;
+  EXPECT_EQ(static_cast<long>(numbers.size()), 3 * named) << message;
+  for (long n : printedNumbers) EXPECT_EQ(numbers.count(n), 1u) << n << " printed but not named: " << message;
+}
+
+// A spooled run is one job: Cancel (here Escape) while its box still stands, the job already with
+// the printer, withdraws it, and nothing is printed.
+TEST_F(TicketsOnAPdfPrinter, CancelAsTheSpooledJobReachesThePrinterPrintsNothing) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  LPJSPOOL = true;
+  printingtest::CancelLater cancel([this] { return !cups_.unfinishedJobs().empty(); },
+                                   printingtest::CancelLater::How::Escape);
+  print(t, 2000, {}, true);
+  ASSERT_TRUE(cancel.done());
+  EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "the run's job is still queued";
+  ASSERT_TRUE(cups_.waitUntilIdle());
+  EXPECT_TRUE(printedFiles().empty());
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().title, "Print Tickets");
+  EXPECT_NE(seam::boxes().back().text.find("Printing was cancelled"), std::string::npos) << seam::boxes().back().text;
+}
