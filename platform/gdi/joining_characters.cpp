@@ -1080,9 +1080,23 @@ class FontTablesReader {
     });
   }
 
+  // A cursive attachment joins the glyphs with an exit anchor with those with an entry anchor
+  // after them; a covered glyph without a record of its own has neither.
   void joinCursive(qint64 subtable) {
-    const CharacterSet covered = charactersCovered(gpos_, gpos_.at(subtable, gpos_.u16(subtable + 2)));
-    joinNeighbours(covered, covered);
+    Table& t = gpos_;
+    if (t.u16(subtable) != 1) return void(t.fail());
+    const qint64 coverage = t.at(subtable, t.u16(subtable + 2));
+    const quint16 count = t.u16(subtable + 4);
+    CharacterSet exits, entries;
+    qint32 lastExit = kNone, lastEntry = kNone;
+    forEachCovered(t, coverage, [&](quint16 g, quint32 i) {
+      const qint32 index = work_.index[g];
+      if (index < 0 || i >= count || !spend(2)) return;
+      const qint64 record = subtable + 6 + 4 * static_cast<qint64>(i);
+      if (t.u16(record) != 0) addOrigin(entries, static_cast<std::size_t>(index), lastEntry);
+      if (t.u16(record + 2) != 0) addOrigin(exits, static_cast<std::size_t>(index), lastExit);
+    });
+    joinNeighbours(exits, entries);
   }
 
   // Mark attachment moves a mark after any glyph; it joins only marks that are not attached.

@@ -7,12 +7,13 @@
 // tables that its default features name (kerning is off in this layer's fonts): ligatures,
 // contextual substitutions and positionings, cursive attachment, marks. Two neighbours are
 // `joined` when a lookup could match them side by side: the components next to each other in
-// a ligature of any lookup (the discretionary ones too), and the glyphs of neighbouring places of
-// a contextual rule, of a pair or of a cursive attachment. Glyphs that substitutions make stand
-// for every character they may come from. Characters whose shaping the tables do not tell join
-// both neighbours: control characters, characters the font has no glyph for (Qt shapes them in
-// another font), those it classes as marks (lookups may skip them) and those whose glyphs a
-// substitution may delete (a multiple substitution into no glyph), as their neighbours then meet.
+// a ligature of any lookup (the discretionary ones too), the glyphs of neighbouring places of a
+// contextual rule or of a pair, and a glyph with a cursive exit anchor and one with an entry
+// anchor after it. Glyphs that substitutions make stand for every character they may come from.
+// Characters whose shaping the tables do not tell join both neighbours: control characters,
+// characters the font has no glyph for (Qt shapes them in another font), those it classes as marks
+// (lookups may skip them) and those whose glyphs a substitution may delete (a multiple substitution
+// into no glyph), as their neighbours then meet.
 // Combining marks and the soft hyphen are `attached`: shaping passes over them, so they go with the
 // characters before them and do not part those around them.
 //

@@ -209,6 +209,22 @@ inline Bytes pair(int first, int second, int advance = -50) {
   return b.add(set).add(coverage({first}));
 }
 
+// A cursive attachment (GPOS 3) of the glyphs of `covered`, in the order given (which may not be
+// the ascending order shaping looks them up in): those of `entries` have an entry anchor, those of
+// `exits` an exit anchor (one anchor serves them all), and those after the last of either no record.
+inline Bytes cursive(const Glyphs& covered, Glyphs entries, Glyphs exits) {
+  std::sort(entries.begin(), entries.end());
+  std::sort(exits.begin(), exits.end());
+  auto has = [](const Glyphs& glyphs, int g) { return std::binary_search(glyphs.begin(), glyphs.end(), g); };
+  std::size_t records = covered.size();
+  while (records > 0 && !has(entries, covered[records - 1]) && !has(exits, covered[records - 1])) --records;
+  const int anchor = 6 + 4 * static_cast<int>(records);
+  Bytes b;
+  b.u16(1).u16(anchor + 6).u16(static_cast<int>(records));
+  for (std::size_t i = 0; i < records; ++i) b.u16(has(entries, covered[i]) ? anchor : 0).u16(has(exits, covered[i]) ? anchor : 0);
+  return b.u16(1).u16(0).u16(0).add(coverageAsGiven(covered));
+}
+
 // A subtable of `type` behind an extension subtable (GSUB 7, GPOS 9).
 inline Bytes extension(int type, const Bytes& subtable) { return Bytes().u16(1).u16(type).u32(8).add(subtable); }
 
@@ -375,7 +391,9 @@ inline Glyphs manyGlyphsInNoOrder() {
 
 // GSUB and GPOS tables in which `a` and `b` each become the 56,000 glyphs of manyGlyphsInNoOrder()
 // (a multiple substitution of a feature that shaping leaves off), which the pair set of `x` (a pair
-// adjustment) and the coverage of a cursive attachment list in that order.
+// adjustment) and the coverage of a cursive attachment list in that order; the first 16,000 of
+// them have an entry and an exit anchor there (an anchor after the records of more would lie past
+// the reach of its offset).
 inline std::map<std::string, QByteArray> tablesOfManyGlyphsInNoOrder(int a, int b, int x) {
   const Glyphs many = manyGlyphsInNoOrder();
   const int n = static_cast<int>(many.size());
@@ -389,11 +407,10 @@ inline std::map<std::string, QByteArray> tablesOfManyGlyphsInNoOrder(int a, int 
   Bytes pairs;
   pairs.u16(1).u16(12).u16(4).u16(0).u16(1).u16(12 + first.size()).add(first).u16(n);
   for (const int g : many) pairs.u16(g).u16(-50 & 0xFFFF);
-  Bytes cursive;
-  cursive.u16(1).u16(6).u16(0).u16(1).u16(n);
-  for (const int g : many) cursive.u16(g);
+  const Glyphs anchored(many.begin(), many.begin() + 16000);
+  const Bytes attachment = cursive(many, anchored, anchored);
   return {{"GSUB", layoutTableOfExtensions("smcp", 7, {{2, multiple}})},
-          {"GPOS", layoutTableOfExtensions("dist", 9, {{2, pairs}, {3, cursive}})}};
+          {"GPOS", layoutTableOfExtensions("dist", 9, {{2, pairs}, {3, attachment}})}};
 }
 
 // A GDEF table classing the glyphs of `marks` as marks and every other glyph up to `last` as a

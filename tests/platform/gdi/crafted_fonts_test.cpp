@@ -1,8 +1,8 @@
 // Long lines in fonts whose layout tables are made here from an installed face: whatever the tables
-// hold (contextual lookups that apply others, ligatures passed over, contexts after marks, rules
-// that would take long to read, letters that shaping composes with their marks, glyphs deleted,
-// ranges out of order), a long line measures and draws as Qt measures and draws it whole, and
-// reading the tables stays within its bound.
+// hold (contextual lookups that apply others, ligatures passed over, contexts after marks, cursive
+// attachments, rules that would take long to read, letters that shaping composes with their marks,
+// glyphs deleted, ranges out of order), a long line measures and draws as Qt measures and draws it
+// whole, and reading the tables stays within its bound.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +144,23 @@ TEST_F(CraftedFonts, AFontWithMorxBesideGsubShapesTheLineByIt) {
                                                                        QFontMetrics(toQFont(font)).horizontalAdvance("y"))
       << "the morx table is not applied";
   expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("xy ax "), 6000));
+}
+
+// A cursive attachment moves a glyph with an entry anchor onto the exit anchor of the glyph before
+// it: "x", with an exit anchor, then "y", with an entry anchor, are drawn closer, and no other pair
+// of them ("y" then "x", "x" then "x", "y" then "y").
+TEST_F(CraftedFonts, ACursiveAttachmentShapesTheLine) {
+  const int x = glyphOf(u'x'), y = glyphOf(u'y');
+  ASSERT_LT(x, y);
+  const QString family = registered({{"GPOS", layoutTable({{"curs", {0}}}, {{3, 0, cursive({x, y}, {y}, {x})}})}});
+  ASSERT_FALSE(family.isEmpty());
+  LogFont font;
+  font.faceName = family;
+  const QFontMetricsF metrics(toQFont(font));
+  ASSERT_NE(metrics.horizontalAdvance("xy"), metrics.horizontalAdvance("x") + metrics.horizontalAdvance("y"))
+      << "the attachment is not applied";
+  ASSERT_EQ(metrics.horizontalAdvance("yx"), metrics.horizontalAdvance("y") + metrics.horizontalAdvance("x"));
+  expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("xy yx xx yy axyb "), 6000));
 }
 
 // Tables that cost much to read: a class-based context of 1,000 rules of 64 places that twenty

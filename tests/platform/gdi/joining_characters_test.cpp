@@ -59,8 +59,9 @@ void expectPairs(const JoiningCharacters& joins, const std::vector<std::u16strin
 // it: a ligature's components pairwise (of discretionary ligatures too); the neighbouring places of
 // a contextual rule, not one of a feature shaping leaves off; what a glyph made by a substitution
 // comes from; what a letter followed by marks may be composed into, or a character decomposed to; a
-// pair adjustment outside kerning, which is off; a lookup behind an extension; the classes of a
-// class definition as shaping finds them. A character a ligature may pass over as a mark joins both
+// pair adjustment outside kerning, which is off; a cursive attachment, a glyph with an exit anchor
+// and one with an entry anchor after it; a lookup behind an extension; the classes of a class
+// definition as shaping finds them. A character a ligature may pass over as a mark joins both
 // neighbours, as do controls, characters the font has no glyph for and those whose glyphs may be
 // deleted; combining marks are attached, other characters alone.
 TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
@@ -101,10 +102,10 @@ TEST(JoiningCharacters, EachLookupJoinsWhatItsMatchesHold) {
        {{"GPOS", layoutTable({{"dist", {0}}}, {{2, 0, pair(u'T', u'o')}})}},
        {u"To"},
        {u"oT"}},
-      {"a cursive attachment",
-       {{"GPOS", layoutTable({{"curs", {0}}}, {{3, 0, Bytes().u16(1).u16(6).u16(0).add(coverage(g(u"k")))}})}},
-       {u"kk"},
-       {u"kl"}},
+      {"a cursive attachment: an exit anchor, then an entry anchor",
+       {{"GPOS", layoutTable({{"curs", {0}}}, {{3, 0, cursive(g(u"klmn"), g(u"km"), g(u"kl"))}})}},
+       {u"kk", u"km", u"lk", u"lm"},
+       {u"kl", u"mk", u"ml", u"ll", u"mm", u"kn", u"nk", u"nn"}},
       {"a ligature that passes over marks",
        {{"GSUB", layoutTable({{"liga", {0}}}, {{4, 8, ligature(g(u"ki"), 1500)}})}, {"GDEF", gdefWithMarks(g(u"^"))}},
        {u"ki", u"a^", u"^a"},
