@@ -513,10 +513,19 @@ std::string PRINTINGDEVICE::refusal() const {
   if (!ISVALID()) return "No printer is installed. Choose a printer or a PDF file in the printer setup.";
   if (!outputFile_.empty()) return {};
   // The job asks the queue for the paper the run is laid out on, standard or custom: a queue
-  // that cannot take it is told to the user before any sheet is drawn.
+  // that cannot take it is told to the user before any sheet is drawn. Asking the queue takes
+  // milliseconds, and a run of one job a sheet sets up hundreds of jobs: the answer is kept for
+  // the printer and paper it was given for.
+  const QPageSize paper = paperSize();
+  const QSizeF mm = paper.size(QPageSize::Millimeter);
+  std::string key = printerName_ + '\n' + std::to_string(mm.width()) + 'x' + std::to_string(mm.height());
+  if (!refusalAsked_ || refusalAsked_->first != key) refusalAsked_.emplace(std::move(key), queueRefusal(paper));
+  return refusalAsked_->second;
+}
+
+std::string PRINTINGDEVICE::queueRefusal(const QPageSize& paper) const {
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName_));
   if (info.isNull()) return "The printer " + printerName_ + " is not available.";
-  const QPageSize paper = paperSize();
   const QSizeF wanted = paper.size(QPageSize::Millimeter);
   const QList<QPageSize> sizes = info.supportedPageSizes();
   for (const QPageSize& s : sizes)

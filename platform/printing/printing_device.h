@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,8 @@ class PRINTINGDEVICE {
   class PdfDocument;
   friend class PdfJob;
   QPageSize paperSize() const;
+  // Why the queue cannot take that paper ("" when it can).
+  std::string queueRefusal(const QPageSize& paper) const;
 
   std::unique_ptr<QPrinter> settings_;
   std::string printerName_;
@@ -182,6 +185,8 @@ class PRINTINGDEVICE {
   int copies_ = 1;
   std::optional<QPageSize> customPaper_;
   bool refusalReported_ = false;
+  // The queue's answer for a printer and paper (their key, then why it refuses, "" for none).
+  mutable std::optional<std::pair<std::string, std::string>> refusalAsked_;
   std::unique_ptr<PdfDocument> pdf_;
   // The CUPS jobs the run sent: job id and sheets.
   std::vector<std::pair<int, int>> sentJobs_;
