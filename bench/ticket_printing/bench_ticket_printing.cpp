@@ -5,15 +5,20 @@
 // QPdfWriter. Each run reports the peak memory of the process while it prints and how far that
 // peak rose above what the process held when the run began. A run fails without the picture
 // library or when its file lacks the composed pictures. ADMITRON_BENCH_KEEP names a folder that
-// keeps the PDF files for a look.
+// keeps the PDF files for a look. The same run, one job a sheet, is also handed to a CUPS queue of
+// a private print server that takes every sheet at once: the time until the run has handed its
+// last sheet over, and (through_ms) until the queue has finished them all, for the whole
+// composition and for its numbers alone (print mode 3), whose sheets are drawn the fastest.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +26,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/support/designer_bench_main.h"
 #include "bench/support/peak_memory.h"
@@ -42,6 +48,7 @@
 #include "shell/app.h"
 #include "shell/standardshellwindow.h"
 #include "tables/layouts/layouts.h"
+#include "tests/platform/printing/private_cups.h"
 
 namespace fs = std::filesystem;
 
@@ -220,6 +227,62 @@ void BM_RaffleRunToPdf(benchmark::State& state) {
   report(state, tickets, figures, file);
 }
 
+// The print command's run of printer jobs, one job a sheet, to a CUPS queue that takes every sheet
+// at once and throws it away; the queue finishes what it was handed between the iterations.
+void BM_RaffleRunToQueue(benchmark::State& state) {
+  const long tickets = state.range(0);
+  const int mode = state.range(1) != 0 ? 3 : 1;
+  printingtest::PrivateCupsd cups;
+  if (const std::string why = cups.start(); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  if (!cups.addDiscardingQueue("Bench")) {
+    state.SkipWithError(("the queue could not be added: " + cups.log()).c_str());
+    return;
+  }
+  Session session;
+  TICKETS* t = session.designer;
+  if (t == nullptr || !platform::imaging::vistrelLoaded()) {
+    state.SkipWithError("the composition did not open, or the picture library did not load");
+    return;
+  }
+  platform::gui::test::reset();
+  std::vector<double> through;  // milliseconds until the queue had finished the run
+  for (auto _ : state) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    platform::printing::PRINTINGDEVICE device("Bench");
+    DesignerPrintRun<TICKETS> run(*t, device);
+    t->NCARDS = tickets;
+    t->NLEFT = tickets;
+    t->NSTART = "000001";
+    t->NTIC = 1;
+    RUNPRINTJOBS(PrintJobLoop{run, device, t->NLEFT, t->OPRNTR, "Print Tickets", "The tickets could not be printed.",
+                              runSheets(tickets, 10, device)},
+                 [&]() -> std::unique_ptr<platform::printing::PRINTER> {
+                   auto job = std::make_unique<TKPRINTER>("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false,
+                                                          PrinterOptions{.spool = false});
+                   job->NMODE = mode;
+                   return job;
+                 });
+    device.DESTROY();
+    state.PauseTiming();
+    const bool idle = cups.waitUntilIdle(120);
+    through.push_back(static_cast<double>(sinceStart.elapsed()));
+    state.ResumeTiming();
+    if (t->NLEFT != 0 || !platform::gui::test::boxes().empty() || !idle) {
+      state.SkipWithError("the run did not hand every sheet over, or the queue did not finish them");
+      break;
+    }
+  }
+  state.counters["tickets"] = static_cast<double>(tickets);
+  if (!through.empty()) {
+    std::sort(through.begin(), through.end());
+    state.counters["through_ms"] = through[through.size() / 2];
+  }
+}
+
 // The same sheets drawn with a QPainter straight on a QPdfWriter: the texts at their places (the
 // designer's geometry at the printer's resolution), the two pictures copied.
 void BM_PlainQPainterToPdf(benchmark::State& state) {
@@ -295,6 +358,11 @@ BENCHMARK(BM_RaffleRunToPdf)
     ->ArgsProduct({{1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK(BM_RaffleRunToQueue)
+    ->ArgNames({"tickets", "numbers_only"})
+    ->ArgsProduct({{2000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

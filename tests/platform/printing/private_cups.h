@@ -1,6 +1,7 @@
 // A private CUPS daemon for tests: its own configuration folder and socket, so no queue of the
-// machine is touched, and a queue whose backend keeps each job's file and title in a folder.
-// Every CUPS call of the process, Qt Print Support's included, goes to it once it runs.
+// machine is touched, and a queue whose backend keeps each job's file and title in a folder (or
+// one that takes each job and throws it away). Every CUPS call of the process, Qt Print
+// Support's included, goes to it once it runs.
 #pragma once
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -30,8 +32,10 @@ class PrivateCupsd {
   PrivateCupsd& operator=(const PrivateCupsd&) = delete;
   ~PrivateCupsd() { stop(); }
 
-  // Starts the daemon; "" when it runs, else why it cannot run here (the test then skips).
-  std::string start() {
+  // Starts the daemon, with further lines of its configuration (its limits: "MaxJobs 4"); "" when
+  // it runs, else why it cannot run here (the test then skips). Started again after stop(), it
+  // keeps its queues and their jobs.
+  std::string start(const std::string& settings = {}) {
     const QString cupsd = QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin", "/usr/bin"});
     const QString lpadmin = QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"});
     if (cupsd.isEmpty() || lpadmin.isEmpty()) return "cupsd or lpadmin is not installed (scripts/setup installs them)";
@@ -43,16 +47,18 @@ class PrivateCupsd {
     QFile::setPermissions(d + "/tmp", QFileDevice::Permissions(0x7777));
     for (const char* sub : {"filter", "daemon", "cgi-bin", "driver", "monitor", "notifier"})
       QFile::link(QStringLiteral("/usr/lib/cups/") + sub, d + "/bin/" + sub);
-    if (!write(d + "/bin/backend/capture", kBackend)) return "the test backend cannot be written";
-    QFile::setPermissions(d + "/bin/backend/capture", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                          QFileDevice::ExeOther);
+    for (const auto& [name, script] : {std::pair{"capture", kBackend}, std::pair{"discard", kDiscardingBackend}}) {
+      const QString backend = d + "/bin/backend/" + name;
+      if (!write(backend, script)) return "the test backend cannot be written";
+      QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther);
+    }
     socket_ = (d + "/cups.sock").toStdString();
     write(d + "/cupsd.conf", "Listen " + socket_ +
                                  "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+                                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" + settings + "\n");
     // As root the daemon runs its backends as lp; anyone else runs them as themselves.
     const bool root = ::geteuid() == 0;
     const std::string user = root ? "lp" : firstLine(commandOutput("id -un"));
@@ -83,6 +89,22 @@ class PrivateCupsd {
     return std::system(("lpadmin -h '" + socket_ + "' -p " + name + " -E -v 'capture:" + dir_.path().toStdString() +
                         "/out'" + (ppd.empty() ? std::string() : " -P '" + ppd + "' 2>/dev/null"))
                            .c_str()) == 0;
+  }
+
+  // Adds a queue that takes every job at once and keeps nothing of it; TRUE when lpadmin took it.
+  bool addDiscardingQueue(const std::string& name) {
+    return std::system(("lpadmin -h '" + socket_ + "' -p " + name + " -E -v discard:/").c_str()) == 0;
+  }
+  // Makes the queue the default printer; TRUE when lpadmin did.
+  bool makeDefault(const std::string& name) {
+    return std::system(("lpadmin -h '" + socket_ + "' -d " + name).c_str()) == 0;
+  }
+  // Pauses the queue (it keeps the jobs it is sent and prints none) or resumes it; TRUE when done.
+  bool pause(const std::string& name) {
+    return std::system(("cupsdisable -h '" + socket_ + "' " + name).c_str()) == 0;
+  }
+  bool resume(const std::string& name) {
+    return std::system(("cupsenable -h '" + socket_ + "' " + name).c_str()) == 0;
   }
 
   // The driver of a desktop's PDF printer; "" when it is not installed (scripts/setup installs it).
@@ -174,6 +196,11 @@ if [ "$(head -c 2 "$dir/job-$1.part")" = "%!" ]; then
   mv "$dir/job-$1.made" "$dir/job-$1.part"
 fi
 mv "$dir/job-$1.part" "$dir/job-$1.pdf"
+)sh";
+
+  static constexpr const char* kDiscardingBackend = R"sh(#!/bin/sh
+if [ $# -eq 0 ]; then echo 'direct discard "Unknown" "Discard"'; exit 0; fi
+if [ -z "$6" ]; then cat > /dev/null; fi
 )sh";
 
   static bool write(const QString& path, const std::string& text) {
