@@ -1,8 +1,10 @@
 #include "printing/print_abort.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 
+#include "platform/gui/control.h"
 #include "platform/printing/printer.h"
 #include "printing/print_templates.h"
 
@@ -13,13 +15,36 @@ PRINTABORTDLG::PRINTABORTDLG(Window* owner) : DIALOGWINDOW(owner, printing::kPri
 }
 
 PRINTABORT::PRINTABORT(PrintRunContext& run, platform::printing::PRINTER* job)
-    : PRINTABORTDLG(run.designer()), run_(run), job_(job) {
+    : PRINTABORTDLG(run.designer()), run_(run) {
   // Shown without waiting, but the only window that takes input while the run goes on.
   if (auto* frame = qobject_cast<QDialog*>(widget())) {
     frame->setWindowModality(Qt::ApplicationModal);
     frame->setWindowFlag(Qt::WindowCloseButtonHint, false);
     frame->setWindowFlag(Qt::WindowSystemMenuHint, false);
   }
+  setJob(job);
+}
+
+PRINTABORT::~PRINTABORT() {
+  if (job_ != nullptr) job_->onWaitingForPrinter({});
+}
+
+void PRINTABORT::setJob(platform::printing::PRINTER* job) {
+  if (job_ != nullptr && job_ != job) job_->onWaitingForPrinter({});
+  job_ = job;
+  if (job_ != nullptr) job_->onWaitingForPrinter([this](bool waiting) { showWaiting(waiting); });
+  showWaiting(false);
+}
+
+void PRINTABORT::showWaiting(bool waiting) {
+  if (auto* text = control<FIXEDTEXT>(100))
+    text->CAPTION(waiting ? "Waiting for the printer . ." : "Print job in progress . .");
+}
+
+bool PRINTABORT::cancelHeld() const {
+  const PUSHBUTTON* cancel = control<PUSHBUTTON>(101);
+  const auto* button = cancel != nullptr ? qobject_cast<const QAbstractButton*>(cancel->widget()) : nullptr;
+  return button != nullptr && button->isDown();
 }
 
 void PRINTABORT::BUTTONCLICK(const ControlEvent& event) {

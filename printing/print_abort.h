@@ -21,11 +21,15 @@ class PRINTABORTDLG : public platform::gui::DIALOGWINDOW {
 class PRINTABORT : public PRINTABORTDLG {
  public:
   PRINTABORT(PrintRunContext& run, platform::printing::PRINTER* job);
+  ~PRINTABORT() override;
 
-  // The job under way (nullptr between jobs); Cancel abandons it.
-  void setJob(platform::printing::PRINTER* job) { job_ = job; }
+  // The job under way (nullptr between jobs); Cancel abandons it. While the job waits for its
+  // printer to take it, the box says so.
+  void setJob(platform::printing::PRINTER* job);
   // Cancel was pressed.
   bool cancelled() const { return cancelled_; }
+  // The Cancel button is held down (its click comes with the release).
+  bool cancelHeld() const;
 
   void BUTTONCLICK(const platform::gui::ControlEvent& event) override;
   // The box has no close box of its own; a close request (Escape) is taken as Cancel.
@@ -34,6 +38,8 @@ class PRINTABORT : public PRINTABORTDLG {
   void CANCEL();
 
  private:
+  void showWaiting(bool waiting);
+
   PrintRunContext& run_;
   QPointer<platform::printing::PRINTER> job_;
   bool cancelled_ = false;

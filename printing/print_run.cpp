@@ -1,6 +1,8 @@
 #include "printing/print_run.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/gui/message_box.h"
@@ -51,6 +53,35 @@ std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::
                      sheetsText(begun) + " of the run's " + std::to_string(std::max<long>(loop.sheets, begun));
   if (!ranges.empty()) text += ", numbers " + ranges;
   return text + ". Nothing more of the run will be printed.";
+}
+
+// What a run that failed on a printer had handed it before: those sheets may be printed already,
+// or still print.
+std::string handedOverText(const std::vector<int>& handed, const std::vector<std::vector<long>>& jobNumbers,
+                           const PrintJobLoop& loop) {
+  long sheets = 0;
+  std::vector<long> numbers;
+  for (std::size_t i = 0; i < handed.size(); ++i) {
+    sheets += handed[i];
+    if (i < jobNumbers.size()) numbers.insert(numbers.end(), jobNumbers[i].begin(), jobNumbers[i].end());
+  }
+  if (sheets == 0) return {};
+  const std::string ranges = numberRanges(numbers, loop.numberStart);
+  return "\nBefore that, the printer " + loop.device.PRINTERNAME() + " was handed " + sheetsText(sheets) + " of the run's " +
+         std::to_string(std::max<long>(loop.sheets, sheets)) + (ranges.empty() ? std::string() : ", numbers " + ranges) +
+         ", which have printed or may still print.";
+}
+
+// A Cancel pressed while the box stands counts, also once the last sheet is with the printer: its
+// click comes with the button's release, which may be still to come.
+bool cancelledAtTheEnd(const QPointer<PRINTABORT>& box) {
+  QCoreApplication::processEvents();
+  while (box && !box->cancelled() && box->cancelHeld()) {
+    QEventLoop pause;
+    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
+  return box && box->cancelled();
 }
 
 }  // namespace
@@ -127,11 +158,14 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     }
     if (loop.NLEFT >= before) break;
   }
+  const bool onPrinter = loop.device.OUTPUTFILE().empty() && !loop.device.PRINTERNAME().empty();
+  if (box && onPrinter && !cancelled && failure.empty()) cancelled = cancelledAtTheEnd(box);
   if (box) box->DESTROY();
 
+  // A run that failed on a printer names what the printer had taken of it.
+  if (!failure.empty() && onPrinter) failure += handedOverText(loop.device.handedOver(), jobNumbers, loop);
   std::optional<Withdrawal> withdrawal;
-  if (cancelled && loop.device.OUTPUTFILE().empty() && !loop.device.PRINTERNAME().empty())
-    withdrawal = loop.device.WITHDRAW();
+  if (cancelled && onPrinter) withdrawal = loop.device.WITHDRAW();
   const PdfOutcome file = loop.device.ENDRUN();
   platform::gui::Window* owner = loop.run.designer();
   if (!failure.empty()) {

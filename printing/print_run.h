@@ -72,7 +72,11 @@ std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std
 // step before it that showed the box, loop.box) to the last, and the jobs share what is the same
 // on every sheet (print_run_cache.h). The run ends when no ticket is left, when the abort box
 // cancels it, when a job cannot be set up (the printing layer has told the user why), when a job
-// fails (a message says so), and when a job printed nothing. Then the device ends the run: a PDF
+// fails (a message says so), and when a job printed nothing. Jobs to a printer wait while its
+// queue holds as many of the run's sheets as the printing device lets it (the box then says so);
+// a job fails there only when the queue stops taking the run for good, and the message names the
+// sheets, with their numbers, that the printer had taken before, which may print still. A Cancel
+// pressed while the box stands counts, also when its release comes after the last job. Then the device ends the run: a PDF
 // file is put in place, or the user is told why it could not be; after Cancel the user is told
 // how many of the run's sheets the file holds, or that nothing was printed. A run cancelled on a
 // printer withdraws every job its queue has not finished, and the user is told how many sheets

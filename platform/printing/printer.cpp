@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QTimer>
 
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/long_text.h"
@@ -111,7 +112,11 @@ bool PRINTER::finish() {
         }
       }
     }
-    if (ok) ok = job_->end();
+    if (ok) ok = job_->end([this](int milliseconds) { return waitForQueue(milliseconds); });
+    if (waiting_) {
+      waiting_ = false;
+      if (waitingNotice_) waitingNotice_(false);
+    }
     if (!ok && error_.empty()) error_ = job_->error();
   } else {
     job_->abort();
@@ -129,6 +134,21 @@ void PRINTER::stop() {
   if (!running_ || aborted_) return;
   aborted_ = true;
   page_->setTarget(nullptr);  // whatever the callback still draws goes nowhere
+  if (waitLoop_) waitLoop_->quit();
+}
+
+bool PRINTER::waitForQueue(int milliseconds) {
+  if (aborted_) return false;
+  if (!waiting_) {
+    waiting_ = true;
+    if (waitingNotice_) waitingNotice_(true);
+  }
+  QEventLoop loop;
+  waitLoop_ = &loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  if (!aborted_) loop.exec();
+  waitLoop_ = nullptr;
+  return !aborted_;
 }
 
 void PRINTER::DESTROY() {

@@ -16,10 +16,15 @@
 // VERTRES, HORZRES). FONT / SIZETEXT measure in the job's current font at the printer's
 // resolution; DRAW draws the window layer's drawing objects (TEXTOBJECT: lower-left corner at
 // its point) on the page. When the device cannot make copies itself (a PDF file), the job
-// repeats its pages COPIES times (all pages, then all again).
+// repeats its pages COPIES times (all pages, then all again). A job whose queue has no room for
+// it yet waits at its end, letting the GUI's events through, until the queue takes it or ABORT
+// is called (START then returns FALSE and nothing of the job is sent).
 
 #include <QFont>
+#include <QEventLoop>
 #include <QObject>
+#include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +66,9 @@ class PRINTER : public QObject {
   bool NEWPAGE();
   // Abandons the job: nothing more is drawn, START returns FALSE.
   void ABORT();
+  // Tells `notice` when the job starts waiting for its queue to take it (TRUE) and when it stops
+  // (FALSE).
+  void onWaitingForPrinter(std::function<void(bool waiting)> notice) { waitingNotice_ = std::move(notice); }
   // ABORT was called (not: the device failed, which also ends the job; error() then says why).
   bool ISABORTED() const { return aborted_ && !failed_; }
   void DESTROY();
@@ -75,6 +83,8 @@ class PRINTER : public QObject {
   bool finish();
   // Nothing more is drawn; START returns FALSE.
   void stop();
+  // Waits for the queue, letting events through, at most `milliseconds`; FALSE once aborted.
+  bool waitForQueue(int milliseconds);
 
   std::string jobName_;
   PRINTINGDEVICE* device_ = nullptr;
@@ -91,6 +101,9 @@ class PRINTER : public QObject {
   bool valid_ = false;
   int pageNumber_ = 0;
   std::string error_;
+  std::function<void(bool)> waitingNotice_;
+  bool waiting_ = false;
+  QPointer<QEventLoop> waitLoop_;  // the wait under way, which ABORT ends
 };
 
 }  // namespace platform::printing

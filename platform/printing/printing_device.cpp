@@ -1,10 +1,12 @@
 #include "platform/printing/printing_device.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <cups/cups.h>
 #include <cups/pwg.h>
@@ -281,7 +283,7 @@ class PdfJob : public DeviceJob {
     return device_.pdf_->beginJob(device_.pageLayout(), title_, &error_);
   }
   bool newPage() override { return device_.pdf_ && device_.pdf_->commitPage(&error_); }
-  bool end() override { return device_.pdf_ && device_.pdf_->commitPage(&error_); }
+  bool end(const QueueWait&) override { return device_.pdf_ && device_.pdf_->commitPage(&error_); }
   // The pages already complete stay in the file; the one being drawn is dropped.
   void abort() override {
     if (device_.pdf_) device_.pdf_->dropPage();
@@ -320,14 +322,13 @@ std::string cupsMedia(const QPageSize& paper) {
 }
 
 // Draws the job into a PDF file of its own at the printer's resolution and hands it to the queue
-// when the job ends, titled with the job's name and asking for the paper the pages were laid out
-// on; a queue that refuses it makes the job fail. `sent` hears of the job the queue took.
+// when the job ends (PRINTINGDEVICE::handOver), titled with the job's name and asking for the
+// paper the pages were laid out on; a queue that refuses it makes the job fail.
 class CupsJob : public DeviceJob {
  public:
-  CupsJob(std::string queue, std::string title, QPageLayout layout, int dpi, int copies,
-          std::function<void(int id, int sheets)> sent)
-      : queue_(std::move(queue)), title_(std::move(title)), layout_(layout), dpi_(dpi), copies_(copies),
-        sent_(std::move(sent)), file_(QDir::tempPath() + QStringLiteral("/admitron-job-XXXXXX.pdf")) {}
+  CupsJob(PRINTINGDEVICE& device, std::string title, QPageLayout layout, int dpi, int copies)
+      : device_(device), title_(std::move(title)), layout_(layout), dpi_(dpi), copies_(copies),
+        file_(QDir::tempPath() + QStringLiteral("/admitron-job-XXXXXX.pdf")) {}
   gdi::Surface* begin() override {
     if (!file_.open()) {
       error_ = "No room for the print job in " + QDir::tempPath().toStdString() + ".";
@@ -352,26 +353,14 @@ class CupsJob : public DeviceJob {
     ++pages_;
     return true;
   }
-  bool end() override {
+  bool end(const QueueWait& wait) override {
     surface_.reset();
     if (!painter_.isActive() || !painter_.end()) {
       error_ = "The print job could not be prepared.";
       return false;
     }
-    cups_option_t* options = nullptr;
-    int count = 0;
-    if (copies_ > 1) count = cupsAddOption("copies", std::to_string(copies_).c_str(), count, &options);
-    // Always the medium: left out, the queue's default (often A4) would cut or shift the sheets.
-    // The pages carry their orientation; the medium is named as the paper is fed.
-    count = cupsAddOption("media", cupsMedia(layout_.pageSize()).c_str(), count, &options);
-    const int id = cupsPrintFile(queue_.c_str(), file_.fileName().toLocal8Bit().constData(), title_.c_str(), count, options);
-    cupsFreeOptions(count, options);
-    if (id <= 0) {
-      error_ = "The printer " + queue_ + " refused the print job: " + cupsLastErrorString();
-      return false;
-    }
-    if (sent_) sent_(id, pages_ * std::max(1, copies_));
-    return true;
+    return device_.handOver(file_.fileName().toStdString(), title_, copies_, layout_.pageSize(),
+                            pages_ * std::max(1, copies_), wait, &error_);
   }
   void abort() override {
     surface_.reset();
@@ -379,16 +368,128 @@ class CupsJob : public DeviceJob {
   }
 
  private:
-  std::string queue_, title_;
+  PRINTINGDEVICE& device_;
+  std::string title_;
   QPageLayout layout_;
   int dpi_, copies_;
-  std::function<void(int, int)> sent_;
   int pages_ = 0;
   QTemporaryFile file_;
   std::unique_ptr<QPdfWriter> writer_;
   QPainter painter_;
   std::unique_ptr<gdi::PainterSurface> surface_;
 };
+
+namespace {
+
+// The most jobs of a run left unfinished in its queue. A printer takes seconds a sheet and the run
+// draws one in tens of milliseconds, so ten keep any printer fed, and a queue that takes each
+// sheet at once too (the server starts a job as it arrives); far below the server's limits on
+// active jobs (500 at its defaults, shared by every program and user), which the run would
+// otherwise fill, to be refused the rest. A cancelled run has no more than these to withdraw.
+constexpr std::size_t kMostJobsUnfinished = 10;
+// Between looks at a queue that has no room: at first soon, as a queue that keeps up has room
+// again within milliseconds, then less and less often, as a printer frees a place in seconds.
+constexpr int kFirstLookAfter = 5, kLookAtLeastEvery = 250;
+
+// A refusal that goes once the queue has finished some of its jobs: too many jobs are active (on
+// the server, the printer, or for the user), or the server is too busy for now.
+bool forLackOfRoom(ipp_status_t status) {
+  return status == IPP_STATUS_ERROR_NOT_POSSIBLE || status == IPP_STATUS_ERROR_TOO_MANY_JOBS ||
+         status == IPP_STATUS_ERROR_BUSY;
+}
+
+// Whether the print server takes a connection at all.
+bool serverAnswers() {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  if (http == nullptr) return false;
+  httpClose(http);
+  return true;
+}
+
+void waitWith(const QueueWait& wait, int milliseconds, bool* going) {
+  if (wait) {
+    *going = wait(milliseconds);
+  } else {
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+  }
+}
+
+}  // namespace
+
+std::string PRINTINGDEVICE::queueFailure(const std::string& what) const {
+  const ipp_status_t status = cupsLastError();
+  const std::string cause = cupsLastErrorString();
+  // A server that is gone fails the request with whatever its connection said ("No such file or
+  // directory" for its socket): the user is told that it cannot be reached.
+  if (status >= IPP_STATUS_ERROR_INTERNAL && !serverAnswers())
+    return "The printer " + printerName_ + " cannot be reached: its print server does not answer.";
+  return "The printer " + printerName_ + " " + what + ": " + cause;
+}
+
+bool PRINTINGDEVICE::lookAtQueue(std::string* error) {
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printerName_.c_str(), 1, CUPS_WHICHJOBS_ACTIVE);
+  if (count < 0) {
+    *error = queueFailure("could not be asked about the sheets it holds");
+    return false;
+  }
+  std::vector<int> ids;
+  for (int i = 0; i < count; ++i) ids.push_back(jobs[i].id);
+  cupsFreeJobs(count, jobs);
+  std::erase_if(unfinished_, [&ids](int id) { return std::find(ids.begin(), ids.end(), id) == ids.end(); });
+  return true;
+}
+
+bool PRINTINGDEVICE::waitForRoom(std::size_t most, const QueueWait& wait, std::string* error) {
+  int after = kFirstLookAfter;
+  bool going = true;
+  while (unfinished_.size() >= most) {
+    if (!lookAtQueue(error)) return false;
+    if (unfinished_.size() < most) break;
+    waitWith(wait, after, &going);
+    if (!going) return false;
+    after = std::min(after * 2, kLookAtLeastEvery);
+  }
+  return true;
+}
+
+bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title, int copies, const QPageSize& paper,
+                              int sheets, const QueueWait& wait, std::string* error) {
+  if (!waitForRoom(kMostJobsUnfinished, wait, error)) return false;
+  cups_option_t* options = nullptr;
+  int count = 0;
+  if (copies > 1) count = cupsAddOption("copies", std::to_string(copies).c_str(), count, &options);
+  // Always the medium: left out, the queue's default (often A4) would cut or shift the sheets.
+  // The pages carry their orientation; the medium is named as the paper is fed.
+  count = cupsAddOption("media", cupsMedia(paper).c_str(), count, &options);
+  bool handed = false;
+  for (;;) {
+    const int id = cupsPrintFile(printerName_.c_str(), QFile::encodeName(QString::fromStdString(file)).constData(),
+                                 title.c_str(), count, options);
+    if (id > 0) {
+      sentJobs_.emplace_back(id, sheets);
+      unfinished_.push_back(id);
+      handed = true;
+      break;
+    }
+    // Refused for lack of room while the run's own jobs take some: asked again once one of them
+    // is finished. A queue that holds none of them would refuse it again.
+    if (forLackOfRoom(cupsLastError())) {
+      const std::string refusal = queueFailure("refused the print job");
+      if (!lookAtQueue(error)) break;
+      if (!unfinished_.empty()) {
+        if (!waitForRoom(unfinished_.size(), wait, error)) break;
+        continue;
+      }
+      *error = refusal;
+      break;
+    }
+    *error = queueFailure("refused the print job");
+    break;
+  }
+  cupsFreeOptions(count, options);
+  return handed;
+}
 
 // --- PRINTINGDEVICE -------------------------------------------------------------------------------------
 
@@ -554,8 +655,7 @@ void PRINTINGDEVICE::reportRefusal(gui::Window* owner) {
 
 std::unique_ptr<DeviceJob> PRINTINGDEVICE::makeJob(const std::string& title) {
   if (!outputFile_.empty()) return std::make_unique<PdfJob>(*this, title);
-  return std::make_unique<CupsJob>(printerName_, title, pageLayout(), resolution(), copies_,
-                                   [this](int id, int sheets) { sentJobs_.emplace_back(id, sheets); });
+  return std::make_unique<CupsJob>(*this, title, pageLayout(), resolution(), copies_);
 }
 
 bool PRINTINGDEVICE::makesCopies() const { return outputFile_.empty(); }
@@ -600,6 +700,7 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
 
 PdfOutcome PRINTINGDEVICE::ENDRUN() {
   sentJobs_.clear();
+  unfinished_.clear();
   if (!pdf_) return {};
   PdfOutcome outcome = pdf_->finish();
   pdf_.reset();
@@ -647,6 +748,7 @@ Withdrawal PRINTINGDEVICE::WITHDRAW() {
   if (sentJobs_.empty()) return result;
   const std::vector<std::pair<int, int>> sent = std::move(sentJobs_);
   sentJobs_.clear();
+  unfinished_.clear();
   std::map<int, cups_job_t> active, all;
   const bool asked = queueJobs(printerName_, CUPS_WHICHJOBS_ACTIVE, &active);
   // Without the list, every job is withdrawn; one the queue finished refuses it.
@@ -668,6 +770,12 @@ Withdrawal PRINTINGDEVICE::WITHDRAW() {
     result.jobs.push_back(Withdrawal::Job{sheets, begun});
   }
   return result;
+}
+
+std::vector<int> PRINTINGDEVICE::handedOver() const {
+  std::vector<int> sheets;
+  for (const auto& [id, count] : sentJobs_) sheets.push_back(count);
+  return sheets;
 }
 
 void PRINTINGDEVICE::DESTROY() { ENDRUN(); }

@@ -14,12 +14,17 @@
 // A run on a CUPS queue sends one CUPS job per printer job, titled with the job's name, asking
 // for the paper its pages were laid out on (the standard medium of that size, else the exact
 // custom size); an aborted job sends nothing. The device keeps the jobs the run sent until the
-// run ends, so that a cancelled run can withdraw those the queue has not finished (WITHDRAW).
+// run ends, so that a cancelled run can withdraw those the queue has not finished (WITHDRAW), and
+// a failed one can tell which sheets the queue took (handedOver). A run never has more than a few
+// jobs unfinished in its queue: a job waits for room as the printer finishes the run's earlier
+// jobs, and a queue that refuses a job for lack of room (the server's limits on active jobs) is
+// asked again when one of them has finished.
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -63,6 +68,11 @@ struct DEVMODE {
   int dmCopies = 1;
 };
 
+// How a job waits while its queue has no room for it: called between looks at the queue with the
+// most milliseconds to wait before the next look. FALSE ends the waiting: the job is not handed
+// over, and its end fails without an error of its own.
+using QueueWait = std::function<bool(int milliseconds)>;
+
 // One job as the device runs it; made by the device for each printer job.
 class DeviceJob {
  public:
@@ -72,8 +82,10 @@ class DeviceJob {
   virtual gdi::Surface* begin() = 0;
   // Ends the page and starts the next; FALSE when the device failed.
   virtual bool newPage() = 0;
-  // Ends the job: the pages go to the printer or the file. FALSE when they could not.
-  virtual bool end() = 0;
+  // Ends the job: the pages go to the printer or the file. FALSE when they could not. A job for a
+  // queue that holds as many of the run's jobs unfinished as the device lets it waits through
+  // `wait` until it has room (without one, it waits without letting events through).
+  virtual bool end(const QueueWait& wait) = 0;
   // Abandons the job: what was not yet sent is discarded.
   virtual void abort() = 0;
   const std::string& error() const { return error_; }
@@ -147,6 +159,8 @@ class PRINTINGDEVICE {
   // Withdraws every job of the run that its CUPS queue has not finished (pending, held, or
   // being printed) and tells which of the run's jobs the queue had begun. Nothing for a PDF file.
   Withdrawal WITHDRAW();
+  // The sheets (copies included) of each job the run has handed to its CUPS queue, in order.
+  std::vector<int> handedOver() const;
   // Ends the run as ENDRUN does.
   void DESTROY();
   // Whether the pages of PDF files draw what they repeat of the page before them once, as a form
@@ -175,7 +189,21 @@ class PRINTINGDEVICE {
  private:
   class PdfDocument;
   friend class PdfJob;
+  friend class CupsJob;
   QPageSize paperSize() const;
+  // Hands a job's file to the queue once it has room; FALSE (and `error` says why, "" when `wait`
+  // ended the waiting) when the queue did not take it.
+  bool handOver(const std::string& file, const std::string& title, int copies, const QPageSize& paper, int sheets,
+                const QueueWait& wait, std::string* error);
+  // Waits until fewer than `most` of the run's jobs are unfinished in the queue; FALSE when the
+  // waiting ended (`error` says why when the queue could not be asked).
+  bool waitForRoom(std::size_t most, const QueueWait& wait, std::string* error);
+  // Forgets the run's jobs that the queue has finished; FALSE (and `error` says why) when the
+  // queue could not be asked.
+  bool lookAtQueue(std::string* error);
+  // Why a request to the queue failed, as the user is told it: a server that cannot be reached is
+  // named as such.
+  std::string queueFailure(const std::string& what) const;
   // Why the queue cannot take that paper ("" when it can).
   std::string queueRefusal(const QPageSize& paper) const;
 
@@ -190,6 +218,8 @@ class PRINTINGDEVICE {
   std::unique_ptr<PdfDocument> pdf_;
   // The CUPS jobs the run sent: job id and sheets.
   std::vector<std::pair<int, int>> sentJobs_;
+  // The ids of those the queue may not have finished yet (as it was last asked).
+  std::vector<int> unfinished_;
 };
 
 }  // namespace platform::printing

@@ -20,7 +20,7 @@ class RecordingJob : public DeviceJob {
     ++job().pages;
     return true;
   }
-  bool end() override {
+  bool end(const QueueWait&) override {
     job().ended = true;
     job().records = surface_.records();
     return true;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,14 @@ inline QWidget* abortBox() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w->windowTitle() == "Printing . . .") return w;
   return nullptr;
+}
+// The abort box says that the run waits for the printer to take its next sheet.
+inline bool abortBoxSaysWaiting() {
+  QWidget* box = abortBox();
+  if (box == nullptr) return false;
+  for (QLabel* label : box->findChildren<QLabel*>())
+    if (label->text() == "Waiting for the printer . .") return true;
+  return false;
 }
 inline QAbstractButton* cancelButton(QWidget* box) {
   if (box == nullptr) return nullptr;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QTimer>
 #include <QTransform>
 #include <cmath>
 #include <cstdlib>
@@ -96,7 +97,7 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
     LPMFEDGE = true, LPFROT = false, LPSETSIZ = false, LPJSPOOL = false;
     if (printingtest::PrivateCupsd::pdfPrinterDriver().empty())
       GTEST_SKIP() << "the PDF printer's driver is not installed (scripts/setup installs it)";
-    const std::string why = cups_.start();
+    const std::string why = cups_.start(serverSettings());
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(cups_.addPdfPrinter("PDF")) << cups_.log();
     // The program's own device: the default printer, or a PDF file when one is named.
@@ -112,6 +113,9 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
     cups_.stop();
     DesignerTest::TearDown();
   }
+
+  // Further lines of the print server's configuration.
+  virtual std::string serverSettings() const { return {}; }
 
   TICKETS* openSpringRaffle() {
     TICKETLAYOUTNAME() = "Spring Raffle";
@@ -144,6 +148,13 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
     return files;
   }
   static int pages(const std::string& pdf) { return std::atoi(printingtest::pdfInfo(pdf, "Pages").c_str()); }
+  // The ticket numbers on a sheet the printer printed.
+  static std::set<long> numbersOn(const std::string& pdf) {
+    std::set<long> numbers;
+    for (const PdfWord& w : printingtest::pdfWords(pdf))
+      if (std::regex_match(w.text, std::regex("[0-9]{4}"))) numbers.insert(std::stol(w.text));
+    return numbers;
+  }
 
   printingtest::PrivateCupsd cups_;
   std::shared_ptr<platform::printing::PRINTINGDEVICE> device_;
@@ -153,6 +164,28 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
   PrintingDeviceFactory previous_;
   std::array<bool, 5> options_{};
 };
+
+// A printer slower than the program: the default printer is a queue that keeps every sheet as it
+// was sent, paused and resumed by the tests.
+class TicketsOnASlowPrinter : public TicketsOnAPdfPrinter {
+ protected:
+  void SetUp() override {
+    TicketsOnAPdfPrinter::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(cups_.addQueue("Slow") && cups_.makeDefault("Slow")) << cups_.log();
+  }
+};
+
+// The same, on a print server that takes no more than four active jobs.
+class TicketsOnAServerOfFewJobs : public TicketsOnASlowPrinter {
+ protected:
+  std::string serverSettings() const override { return "MaxJobs 4"; }
+};
+
+long handedSheets(const std::string& message) {
+  std::smatch m;
+  return std::regex_search(message, m, std::regex(R"(was handed (\d+) sheets?)")) ? std::stol(m[1]) : -1;
+}
 
 }  // namespace
 
@@ -256,4 +289,101 @@ TEST_F(TicketsOnAPdfPrinter, CancelAsTheSpooledJobReachesThePrinterPrintsNothing
   ASSERT_FALSE(seam::boxes().empty());
   EXPECT_EQ(seam::boxes().back().title, "Print Tickets");
   EXPECT_NE(seam::boxes().back().text.find("Printing was cancelled"), std::string::npos) << seam::boxes().back().text;
+}
+
+// A run of four times as many sheets as the server takes active jobs, one job a sheet, on a
+// printer paused for the run's first seconds: the run waits for room, and every sheet comes out
+// once, every number on one sheet, with no message.
+TEST_F(TicketsOnAServerOfFewJobs, ARunOfMoreSheetsThanTheServerTakesComesOutWhole) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  QTimer resume;
+  resume.setSingleShot(true);
+  QObject::connect(&resume, &QTimer::timeout, [this] { cups_.resume("Slow"); });
+  resume.start(3000);
+  print(t, 48);
+  EXPECT_FALSE(resume.isActive()) << "the run ended before the printer was resumed";
+  EXPECT_TRUE(seam::boxes().empty()) << seam::boxes().front().text;
+  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+
+  const std::vector<std::string> printed = printedFiles();
+  EXPECT_EQ(printed.size(), 16u);
+  std::multiset<long> numbers;
+  for (const std::string& file : printed) {
+    EXPECT_EQ(pages(file), 1) << file;
+    for (long n : numbersOn(file)) numbers.insert(n);
+  }
+  for (long n = 1; n <= 48; ++n) EXPECT_EQ(numbers.count(n), 1u) << n;
+  EXPECT_EQ(numbers.size(), 48u);
+}
+
+// A run on a paused printer hands over a few sheets and waits, the box saying so; Cancel then
+// withdraws every sheet of the run, and none prints once the printer goes on.
+TEST_F(TicketsOnASlowPrinter, ARunWaitsForAPausedPrinterAndCancelWithdrawsIt) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  std::size_t queued = 0;
+  printingtest::CancelLater cancel([&] {
+    if (!printingtest::abortBoxSaysWaiting()) return false;
+    queued = cups_.unfinishedJobs().size();
+    return true;
+  });
+  print(t, 300, {}, true);
+  ASSERT_TRUE(cancel.done()) << "the run never waited for the printer";
+  EXPECT_EQ(cancel.boxesSeen(), 1);
+  EXPECT_GE(queued, 1u);
+  EXPECT_LT(queued, 25u) << "the run handed over more than a few of its 100 sheets";
+  EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "jobs of the run are still queued";
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().text,
+            "Printing was cancelled before the printer Slow began the first sheet. Nothing was printed.");
+  ASSERT_TRUE(cups_.resume("Slow"));
+  ASSERT_TRUE(cups_.waitUntilIdle());
+  EXPECT_TRUE(printedFiles().empty());
+}
+
+// The print server stops while the run waits for the printer: the run ends at once with a message
+// that says the server cannot be reached and names the sheets and numbers it had taken.
+TEST_F(TicketsOnASlowPrinter, AServerThatStopsEndsTheRunNamingTheSheetsItTook) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  std::size_t taken = 0;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (!printingtest::abortBoxSaysWaiting()) return;
+    stopper.stop();
+    taken = cups_.unfinishedJobs().size();
+    cups_.stop();
+  });
+  stopper.start(20);
+  print(t, 300, {}, true);
+  ASSERT_GE(taken, 1u) << "the run never waited for the printer";
+  ASSERT_FALSE(seam::boxes().empty());
+  const std::string message = seam::boxes().back().text;
+  EXPECT_EQ(seam::boxes().back().title, "Print Tickets");
+  EXPECT_EQ(message.rfind("The tickets could not be printed.\nThe printer Slow cannot be reached", 0), 0u) << message;
+  EXPECT_EQ(message.find("No such file"), std::string::npos) << message;
+  EXPECT_EQ(handedSheets(message), static_cast<long>(taken)) << message;
+  // In booklets of 100 sheets: sheet s carries s, 100 + s and 200 + s.
+  std::set<long> expected;
+  for (long s = 1; s <= static_cast<long>(taken); ++s) expected.insert({s, 100 + s, 200 + s});
+  EXPECT_EQ(namedNumbers(message), expected) << message;
+}
+
+// Cancel pressed as the run's only sheet reaches the printer and released after the run has
+// handed it over: the run is cancelled all the same, and the sheet withdrawn.
+TEST_F(TicketsOnASlowPrinter, CancelPressedAsTheLastSheetGoesCounts) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  printingtest::CancelLater cancel([this] { return !cups_.unfinishedJobs().empty(); });
+  print(t, 3, {}, true);
+  ASSERT_TRUE(cancel.done());
+  EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "the sheet is still queued";
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().text,
+            "Printing was cancelled before the printer Slow began the first sheet. Nothing was printed.");
 }
