@@ -171,8 +171,25 @@ class Session {
   TICKETS* designer = nullptr;
 };
 
-// The print command's run of printer jobs, with its abort box: spooled, one job prints every
-// sheet; not spooled, one job a sheet.
+// The print command's run of printer jobs with its abort box, numbered from 000001: spooled, one
+// job prints every sheet; not spooled, one job a sheet. Print mode 3 prints the numbers alone.
+void printTickets(TICKETS& t, platform::printing::PRINTINGDEVICE& device, long tickets, bool spooled, int mode) {
+  DesignerPrintRun<TICKETS> run(t, device);
+  t.NCARDS = tickets;
+  t.NLEFT = tickets;
+  t.NSTART = "000001";
+  t.NTIC = 1;
+  RUNPRINTJOBS(PrintJobLoop{run, device, t.NLEFT, t.OPRNTR, "Print Tickets", "The tickets could not be printed.",
+                            runSheets(tickets, 10, device)},
+               [&]() -> std::unique_ptr<platform::printing::PRINTER> {
+                 auto job = std::make_unique<TKPRINTER>("Print Tickets", &device, &t, 1.0, 10, 0.0, 0.0, true, false,
+                                                        PrinterOptions{.spool = spooled});
+                 job->NMODE = mode;
+                 return job;
+               });
+}
+
+// The print command's run of printer jobs to a PDF file.
 void BM_RaffleRunToPdf(benchmark::State& state) {
   const long tickets = state.range(0);
   const bool spooled = state.range(1) != 0;
@@ -199,17 +216,7 @@ void BM_RaffleRunToPdf(benchmark::State& state) {
     PeakMemory memory;
     platform::printing::PRINTINGDEVICE device("");
     device.OUTPUTFILE(file);
-    DesignerPrintRun<TICKETS> run(*t, device);
-    t->NCARDS = tickets;
-    t->NLEFT = tickets;
-    t->NSTART = "000001";
-    t->NTIC = 1;
-    RUNPRINTJOBS(PrintJobLoop{run, device, t->NLEFT, t->OPRNTR, "Print Tickets", "The tickets could not be printed.",
-                              runSheets(tickets, 10, device)},
-                 [&]() -> std::unique_ptr<platform::printing::PRINTER> {
-                   return std::make_unique<TKPRINTER>("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false,
-                                                      PrinterOptions{.spool = spooled});
-                 });
+    printTickets(*t, device, tickets, spooled, 1);
     if (t->NLEFT != 0 || !fs::exists(file)) state.SkipWithError("the run did not print");
     device.DESTROY();
     memory.stop();
@@ -253,19 +260,7 @@ void BM_RaffleRunToQueue(benchmark::State& state) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     platform::printing::PRINTINGDEVICE device("Bench");
-    DesignerPrintRun<TICKETS> run(*t, device);
-    t->NCARDS = tickets;
-    t->NLEFT = tickets;
-    t->NSTART = "000001";
-    t->NTIC = 1;
-    RUNPRINTJOBS(PrintJobLoop{run, device, t->NLEFT, t->OPRNTR, "Print Tickets", "The tickets could not be printed.",
-                              runSheets(tickets, 10, device)},
-                 [&]() -> std::unique_ptr<platform::printing::PRINTER> {
-                   auto job = std::make_unique<TKPRINTER>("Print Tickets", &device, t, 1.0, 10, 0.0, 0.0, true, false,
-                                                          PrinterOptions{.spool = false});
-                   job->NMODE = mode;
-                   return job;
-                 });
+    printTickets(*t, device, tickets, false, mode);
     device.DESTROY();
     state.PauseTiming();
     const bool idle = cups.waitUntilIdle(120);
