@@ -22,7 +22,8 @@
 //   tables cost much to read (made here from DejaVu Sans);
 // - reading those faces' layout tables alone;
 // - knowing again, at a size not met before, a face whose tables were read: ordinary faces, and
-//   faces whose GSUB is followed by 16 or 64 MB that nothing reads (one face, or eight in turn).
+//   faces whose GSUB, 'OS/2', 'hhea' or 'head' is followed by 16 or 64 MB that nothing reads (one
+//   face, or eight in turn); and the first reading of such faces.
 // Most report the peak resident memory of the process while they ran.
 
 #include <benchmark/benchmark.h>
@@ -771,8 +772,8 @@ BENCHMARK(BM_FirstMeasureLongLineInstalledFace)->ArgNames({"scene", "whole"})->A
 BENCHMARK(BM_ReadCraftedTables)->ArgName("face")->DenseRange(0, kLastCraftedFace)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FreshSizeOfAFaceReadBefore)->ArgNames({"face", "part"})->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_FreshSizeOfAPaddedFace)->ArgNames({"table", "MB", "faces"})->Args({0, 0, 1})->Args({0, 16, 1})->Args({0, 64, 1})->Args({0, 16, 8})
-    ->Args({1, 16, 1})->Args({1, 64, 1})->Args({1, 16, 8})->Args({2, 64, 1})->Args({3, 64, 1})->Unit(benchmark::kMillisecond)->Iterations(16);
-BENCHMARK(BM_FirstReadingOfAPaddedFace)->ArgNames({"table", "MB"})->Args({0, 0})->Args({1, 16})->Args({1, 64})->Args({2, 64})->Args({3, 64})
+    ->Args({1, 16, 1})->Args({1, 64, 1})->Args({1, 16, 8})->Args({2, 64, 1})->Args({3, 16, 1})->Args({3, 64, 1})->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_FirstReadingOfAPaddedFace)->ArgNames({"table", "MB"})->Args({0, 0})->Args({1, 16})->Args({1, 64})->Args({2, 64})->Args({3, 16})->Args({3, 64})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FourModesLongDescription)->ArgName("scene")->DenseRange(0, kLastDescriptionScene)->Unit(benchmark::kMillisecond)->Iterations(3);
