@@ -1,16 +1,12 @@
 #include "platform/gdi/joining_characters.h"
 
 #include <QChar>
-#include <QHashFunctions>
 #include <QRawFont>
 #include <QString>
-#include <QtGui/private/qfontengine_p.h>
-#include <QtGui/private/qrawfont_p.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -1155,50 +1151,29 @@ JoiningCharacters::JoiningCharacters(const Tables& tables, const std::vector<qui
 
 namespace {
 
-// A face's tables as its font engine holds them, read no further than asked: a table's length
-// alone, or its first bytes, cost the same however long the table is. Counts the bytes read.
-class FaceTables {
- public:
-  explicit FaceTables(const QRawFont& raw) : engine_(QRawFontPrivate::get(raw)->fontEngine) {}
-
-  // The length of the table `tag` (0: the face has none).
-  quint32 length(const char* tag) const {
-    uint length = 0;
-    return engine_ && engine_->getSfntTableData(tagOf(tag), nullptr, &length) ? length : 0;
-  }
-  // The first `most` bytes of the table `tag`, or all of it when it is shorter.
-  QByteArray start(const char* tag, quint32 most) const {
-    uint length = std::min(this->length(tag), most);
-    QByteArray bytes(static_cast<qsizetype>(length), '\0');
-    if (length == 0 || !engine_->getSfntTableData(tagOf(tag), reinterpret_cast<uchar*>(bytes.data()), &length)) return {};
-    bytesRead() += length;
-    return bytes.left(static_cast<qsizetype>(length));
-  }
-  QByteArray whole(const char* tag) const { return start(tag, std::numeric_limits<quint32>::max()); }
-
-  static qint64& bytesRead() {
-    thread_local qint64 bytes = 0;
-    return bytes;
-  }
-
- private:
-  static uint tagOf(const char* name) {
-    return static_cast<uint>(static_cast<uchar>(name[0])) << 24 | static_cast<uint>(static_cast<uchar>(name[1])) << 16 |
-           static_cast<uint>(static_cast<uchar>(name[2])) << 8 | static_cast<uchar>(name[3]);
-  }
-  QFontEngine* engine_;
-};
+// The table `tag` of a face, as QRawFont copies it out of the face whole (empty when the face has
+// none). Counts the bytes copied.
+qint64& tableBytesCopied() {
+  thread_local qint64 bytes = 0;
+  return bytes;
+}
+QByteArray tableOf(const QRawFont& raw, const char* tag) {
+  QByteArray table = raw.fontTable(tag);
+  tableBytesCopied() += table.size();
+  return table;
+}
 
 // A face read lately, and what it is known again by at another size or on another device: what is
-// cheap to ask of it. Its names, weight and slant; the glyphs of the characters known; and a digest
-// of the lengths of the tables the reading reads and of the fields of its 'head' (revision,
-// checksum of the whole file, dates), 'hhea' and 'OS/2' (metrics): the tables' first bytes, however
-// long the tables are. Nothing of its layout tables is kept or read again.
+// cheap to ask of it. Its names, weight and slant; the glyphs of the characters known; and the
+// fields of its 'head' (revision, checksum of the whole file, dates) with the table's length. The
+// 'head' is the one table copied to know a face: however long its 'OS/2', 'hhea' or layout tables
+// are, they are not read again, and nothing of them is kept.
 struct FaceReading {
   QString family, style;
   int weight = 0;
   QFont::Style slant = QFont::StyleNormal;
-  std::size_t tables = 0;
+  QByteArray head;
+  qsizetype headLength = 0;
   std::vector<quint32> glyphs;
   JoiningCharacters joins;
 };
@@ -1213,22 +1188,8 @@ qint64& facesReadInThread() {
   return count;
 }
 
-// The tables whose fields a face is known again by, and the most bytes of each that hold them
-// ('head' has 54, 'hhea' 36 and 'OS/2' up to 100).
-constexpr const char* kKnownByFields[] = {"head", "hhea", "OS/2"};
-constexpr quint32 kFieldBytes = 100;
-// The tables the reading reads, besides, whose lengths a face is known again by.
-constexpr const char* kRead[] = {"GSUB", "GPOS", "GDEF", "morx", "mort", "Silf"};
-
-std::size_t digestOfTables(const FaceTables& tables) {
-  std::size_t digest = 0;
-  for (const char* tag : kKnownByFields) {
-    const QByteArray fields = tables.start(tag, kFieldBytes);
-    digest = qHashBits(fields.constData(), static_cast<std::size_t>(fields.size()), digest ^ tables.length(tag));
-  }
-  for (const char* tag : kRead) digest = qHashMulti(digest, tables.length(tag));
-  return digest;
-}
+// The bytes of 'head' that hold its fields.
+constexpr qsizetype kHeadFields = 54;
 
 }  // namespace
 
@@ -1243,19 +1204,25 @@ JoiningCharacters JoiningCharacters::of(const QFont& font) {
       count != static_cast<int>(glyphs.size())) {
     return JoiningCharacters();
   }
-  const FaceTables tables(raw);
-  FaceReading face{raw.familyName(), raw.styleName(), raw.weight(), raw.style(), digestOfTables(tables), std::move(glyphs), {}};
+  FaceReading face{raw.familyName(), raw.styleName(), raw.weight(), raw.style(), {}, 0, std::move(glyphs), {}};
+  {
+    // The copy goes before the layout tables are read.
+    const QByteArray head = tableOf(raw, "head");
+    face.head = head.left(kHeadFields);
+    face.headLength = head.size();
+  }
   auto& kept = keptReadings();
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const FaceReading& known = *kept[i];
     if (known.family != face.family || known.style != face.style || known.weight != face.weight ||
-        known.slant != face.slant || known.tables != face.tables || known.glyphs != face.glyphs) {
+        known.slant != face.slant || known.headLength != face.headLength || known.head != face.head ||
+        known.glyphs != face.glyphs) {
       continue;
     }
     std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return kept.front()->joins;
   }
-  face.joins = JoiningCharacters([&tables](const char* name) { return tables.whole(name); }, face.glyphs);
+  face.joins = JoiningCharacters([&raw](const char* name) { return tableOf(raw, name); }, face.glyphs);
   ++facesReadInThread();
   if (kept.size() == kKeptReadings) kept.pop_back();
   kept.insert(kept.begin(), std::make_shared<const FaceReading>(std::move(face)));
@@ -1264,13 +1231,14 @@ JoiningCharacters JoiningCharacters::of(const QFont& font) {
 
 qint64 JoiningCharacters::facesRead() { return facesReadInThread(); }
 
-qint64 JoiningCharacters::tableBytesRead() { return FaceTables::bytesRead(); }
+qint64 JoiningCharacters::tableBytesRead() { return tableBytesCopied(); }
 
 std::size_t JoiningCharacters::keptBytes() {
   std::size_t bytes = 0;
   for (const auto& face : keptReadings()) {
     bytes += sizeof(FaceReading) + face->glyphs.capacity() * sizeof(quint32) +
              static_cast<std::size_t>(face->family.capacity() + face->style.capacity()) * sizeof(QChar) +
+             static_cast<std::size_t>(face->head.capacity()) +
              face->joins.next_.capacity() * sizeof(CharacterSet);
   }
   return bytes;

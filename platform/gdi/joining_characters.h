@@ -38,8 +38,9 @@
 // would take more than kMostReadingWork to read, or that is shaped by other tables (AAT morx or
 // mort, Graphite) or with random alternates, joins every pair. The reading of a face's tables is
 // kept for the faces read last, whatever the size they are drawn at; a face is known again by
-// what is cheap to ask of it (names, its glyphs, a few fields and the lengths of its tables), not
-// by its layout tables, and reads as little of a long table as of a short one.
+// what is cheap to ask of it (names, its glyphs and its 'head', whose checksum covers the whole
+// file), not by its layout tables: long layout tables, 'OS/2' or 'hhea' cost nothing to know it
+// again, a long 'head' one copy of it.
 
 #include <QByteArray>
 #include <QFont>
@@ -106,7 +107,8 @@ class JoiningCharacters {
   qint64 work() const { return work_; }
 
   // How many faces of() has read the tables of in this thread, about how many bytes it keeps of
-  // the faces read last, and how many bytes of faces' tables it has read in this thread.
+  // the faces read last, and how many bytes of faces' tables it has copied out of them in this
+  // thread.
   static qint64 facesRead();
   static std::size_t keptBytes();
   static qint64 tableBytesRead();

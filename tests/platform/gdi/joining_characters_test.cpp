@@ -354,9 +354,9 @@ TEST(JoiningCharacters, CostlyTablesReadWithinTheBound) {
 // A face met again at another size, or on a device of another resolution, is known again without
 // its tables being read again; faces made from one face with other layout tables (and names of
 // their own) are read each; and what is kept of a face does not grow with its tables' bytes (a
-// GSUB followed by 8 MB that nothing reads). Knowing a face again reads a few fields of its tables,
-// however long they are, and so does the first reading of a face besides its layout tables: faces
-// whose 'OS/2', 'hhea' or 'head' is followed by 8 MB read as much as the face without.
+// GSUB followed by 8 MB that nothing reads). Knowing a face again copies its 'head' alone, and so
+// does the first reading of a face besides its layout tables: faces whose 'OS/2' or 'hhea' is
+// followed by 8 MB read as much as the face without, one whose 'head' is, that table once more.
 TEST(JoiningCharacters, AFaceIsKnownAgainWithoutItsTables) {
   withGuiApplication();
   auto ligatureOf = [](const std::u16string& components) {
@@ -367,9 +367,14 @@ TEST(JoiningCharacters, AFaceIsKnownAgainWithoutItsTables) {
   ASSERT_TRUE(registerFace({{"GSUB", fi}}, QStringLiteral("Known Again")));
   ASSERT_TRUE(registerFace({{"GSUB", fi + padding}}, QStringLiteral("Known Again Padded")));
   ASSERT_TRUE(registerFace({{"GSUB", ligatureOf(u"st")}}, QStringLiteral("Known Again Other")));
-  const char* const longTables[] = {"OS/2", "hhea", "head"};
-  for (const char* tag : longTables) {
-    ASSERT_TRUE(registerFace({{"GSUB", fi}, {tag, baseTable(tag) + padding}}, QStringLiteral("Known Again Long %1").arg(tag)));
+  // Each table padded, and the bytes of it that knowing the face again may copy.
+  const struct {
+    const char* tag;
+    qint64 copied;
+  } longTables[] = {{"OS/2", 0}, {"hhea", 0}, {"head", baseTable("head").size() + padding.size()}};
+  for (const auto& table : longTables) {
+    ASSERT_TRUE(registerFace({{"GSUB", fi}, {table.tag, baseTable(table.tag) + padding}},
+                             QStringLiteral("Known Again Long %1").arg(table.tag)));
   }
   // Faces and what is kept of them are the thread's own: a thread of its own starts with none.
   std::thread([&] {
@@ -422,13 +427,13 @@ TEST(JoiningCharacters, AFaceIsKnownAgainWithoutItsTables) {
     EXPECT_GT(again, 0);
     EXPECT_LT(again, 1024);
     EXPECT_EQ(bytesRead(QStringLiteral("Known Again Padded"), 20), again);
-    for (const char* tag : longTables) {
-      SCOPED_TRACE(tag);
-      const QString family = QStringLiteral("Known Again Long %1").arg(tag);
+    for (const auto& table : longTables) {
+      SCOPED_TRACE(table.tag);
+      const QString family = QStringLiteral("Known Again Long %1").arg(table.tag);
       const qint64 facesBefore = JoiningCharacters::facesRead();
-      EXPECT_LT(bytesRead(family, 10), firstReading + 1024);
+      EXPECT_LT(bytesRead(family, 10), firstReading + table.copied + 1024);
       EXPECT_EQ(JoiningCharacters::facesRead(), facesBefore + 1);
-      EXPECT_LT(bytesRead(family, 11), 1024);
+      EXPECT_LT(bytesRead(family, 11), table.copied + 1024);
     }
   }).join();
 }
