@@ -1,10 +1,11 @@
 #include "platform/gdi/long_text.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
-#include <QtGui/private/qfont_p.h>
-#include <QtGui/private/qfontengine_p.h>
-#include <QtGui/private/qtextengine_p.h>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -263,26 +264,43 @@ class FontKnowledge {
   // before them) a fallback face of runs of `in` draws: Qt shapes the characters each face draws
   // apart from those of the others, so that one of them joins none of its neighbours that this
   // font draws. The others (none draws them, and Qt shapes them in this font) keep the joins the
-  // font's reading gives them.
+  // font's reading gives them. Once the fallback faces of such runs are loaded, the characters
+  // lacked that the runs may hold are laid out in one, after its lead: its glyph runs are drawn in
+  // this font and in the fallback faces that draw any of them, and a character is drawn elsewhere
+  // when one of those faces has a glyph for it (this font has none).
   void learnWhatIsDrawnElsewhere(ScriptPieces& in) {
     if (!in.fallbacksLoaded) loadFallbacks(in);
+    const Scripts& table = scripts();
     QString lacked;
     for (char16_t c = 0; c < kLongCharacters; ++c) {
-      if (in.cells[c] & kLacked) lacked += QChar(c);
-    }
-    if (lacked.isEmpty()) return;
-    const QFontEngine* engine = QFontPrivate::get(deviceFont_)->engineForScript(in.script == 0 ? int{QChar::Script_Common} : int{in.script});
-    QVarLengthGlyphLayoutArray glyphs(static_cast<int>(lacked.size()));
-    int count = static_cast<int>(lacked.size());
-    const bool mapped = engine && engine->type() == QFontEngine::Multi &&
-                        engine->stringToCMap(lacked.constData(), count, &glyphs, &count, QFontEngine::GlyphIndicesOnly) &&
-                        count == lacked.size();
-    for (qsizetype i = 0; i < lacked.size(); ++i) {
-      const char16_t c = lacked[i].unicode();
+      if (!(in.cells[c] & kLacked)) continue;
       in.cells[c] &= ~kLacked;
-      // The multiple engine's glyphs carry in their top byte which of its faces draws them (0: this
-      // font).
-      if (!mapped || (glyphs.glyphs[i] >> 24) == 0 || in.neighbours.empty()) continue;
+      // Characters of another script (but marks, which stay in the run) start runs of their own.
+      const quint8 own = table.script[c];
+      if (own == 0 || own == in.script || (in.script != 0 && table.mark[c])) lacked += QChar(c);
+    }
+    if (lacked.isEmpty() || in.neighbours.empty()) return;
+    QTextLayout layout(in.lead ? QChar(in.lead) + lacked : lacked, deviceFont_);
+    QTextOption noWrap;
+    noWrap.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(noWrap);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<QRawFont> faces;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      if (std::find(faces.begin(), faces.end(), run.rawFont()) == faces.end()) faces.push_back(run.rawFont());
+    }
+    const auto count = static_cast<int>(lacked.size());
+    std::vector<quint32> glyphs(lacked.size()), drawn(lacked.size());
+    for (const QRawFont& face : faces) {
+      int mapped = count;
+      if (!face.glyphIndexesForChars(lacked.constData(), count, glyphs.data(), &mapped) || mapped != count) continue;
+      for (std::size_t i = 0; i < glyphs.size(); ++i) drawn[i] |= glyphs[i];
+    }
+    for (qsizetype i = 0; i < lacked.size(); ++i) {
+      if (drawn[static_cast<std::size_t>(i)] == 0) continue;
+      const char16_t c = lacked[i].unicode();
       in.after[c] = in.before[c] = in.neighbours.front();
       in.cells[c] = (in.cells[c] & ~(kNothingAfter | kNothingBefore)) | kElsewhere;
     }

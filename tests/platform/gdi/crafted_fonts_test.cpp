@@ -16,6 +16,7 @@
 
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/joining_characters.h"
+#include "platform/gdi/long_text.h"
 #include "platform/gdi/painter_surface.h"
 #include "support/font_tables.h"
 #include "support/gui_application.h"
@@ -332,7 +333,8 @@ TEST_F(CraftedFonts, ARunOfNoScriptAfterATabMeasuresInTheScriptBeforeIt) {
 // draws it either, and it is shaped in the face, with the glyph of none. In a face that lacks
 // U+0192 (which DejaVu Sans draws) and U+0378 (which no face draws), and whose "a" becomes "W"
 // where the glyph of none then "b" follow it: "a", "b" and those two between them, and U+0192
-// followed by a mark.
+// followed by a mark. Between letters that join nothing, U+0192 leaves pieces of one character,
+// of which nothing is kept, where U+0378 joins its neighbours into pieces that are kept.
 TEST_F(CraftedFonts, ACharacterAnotherFaceDrawsJoinsNoneOfItsNeighbours) {
   const int a = glyphOf(u'a'), b = glyphOf(u'b');
   ASSERT_LT(a, b);
@@ -351,4 +353,15 @@ TEST_F(CraftedFonts, ACharacterAnotherFaceDrawsJoinsNoneOfItsNeighbours) {
   ASSERT_EQ(joinedMinusParts(QStringLiteral("\u0192")), 0) << "U+0192 is not drawn by another face";
   ASSERT_NE(joinedMinusParts(QStringLiteral("\u0378")), 0) << "the context is not applied across U+0378";
   expectAsQtShapesTheWholeLine(family, repeatedTo(QStringLiteral("a\u0192b a\u0378b b\u0192a a\u0192\u0301b ab. "), 6000));
+
+  auto keptOfALine = [&](QChar lacked, int height) {
+    font.height = height;
+    const QFont qfont = toQFont(font);
+    const QString line = repeatedTo(QStringLiteral("x%1y ").arg(lacked), 6000);
+    EXPECT_EQ(textAdvance(QFontMetrics(qfont), qfont, nullptr, line), QFontMetrics(qfont).horizontalAdvance(line));
+    return keptPieceBytes(qfont, nullptr);
+  };
+  const JoiningCharacters joins = JoiningCharacters::of(toQFont(font));
+  ASSERT_TRUE(joins.alone(u'x') && joins.alone(u'y') && joins.alone(u' '));
+  EXPECT_LT(keptOfALine(QChar(0x0192), -14), keptOfALine(QChar(0x0378), -15));
 }
