@@ -76,10 +76,11 @@ std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std
 // queue holds as many of the run's sheets as the printing device lets it (the box then says so);
 // a job fails there only when the queue stops taking the run for good, and the message names the
 // sheets, with their numbers, that the printer had taken before, which may print still. A Cancel
-// pressed while the box stands counts, also when its release comes after the last job. Then the device ends the run: a PDF
-// file is put in place, or the user is told why it could not be; after Cancel the user is told
-// how many of the run's sheets the file holds, or that nothing was printed. A run cancelled on a
-// printer withdraws every job its queue has not finished, and the user is told how many sheets
-// (and which ticket or card numbers) the printer had printed or was printing.
+// pressed while the box stands counts, also when its release comes after the last job. Then the
+// device ends the run: a PDF file is put in place, or the user is told why it could not be;
+// after Cancel the user is told how many of the run's sheets the file holds, or that nothing was
+// printed. A run cancelled on a printer withdraws every job its queue has not finished, and the
+// user is told how many sheets (and which ticket or card numbers) the printer had printed or was
+// printing.
 void RUNPRINTJOBS(const PrintJobLoop& loop,
                   const std::function<std::unique_ptr<platform::printing::PRINTER>()>& makeJob);

@@ -406,12 +406,23 @@ bool serverAnswers() {
   return true;
 }
 
-void waitWith(const QueueWait& wait, int milliseconds, bool* going) {
-  if (wait) {
-    *going = wait(milliseconds);
-  } else {
-    QThread::msleep(static_cast<unsigned long>(milliseconds));
-  }
+// Waits through `wait`, or without letting events through when there is none; FALSE when the
+// waiting was ended.
+bool waitWith(const QueueWait& wait, int milliseconds) {
+  if (wait) return wait(milliseconds);
+  QThread::msleep(static_cast<unsigned long>(milliseconds));
+  return true;
+}
+
+// The queue's jobs of this user, by id: all of them, or only those not finished. Empty and
+// FALSE when the server cannot be asked.
+bool queueJobs(const std::string& queue, int which, std::map<int, cups_job_t>* out) {
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 1, which);
+  if (count < 0) return false;
+  for (int i = 0; i < count; ++i) (*out)[jobs[i].id] = jobs[i];
+  cupsFreeJobs(count, jobs);
+  return true;
 }
 
 }  // namespace
@@ -427,27 +438,21 @@ std::string PRINTINGDEVICE::queueFailure(const std::string& what) const {
 }
 
 bool PRINTINGDEVICE::lookAtQueue(std::string* error) {
-  cups_job_t* jobs = nullptr;
-  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printerName_.c_str(), 1, CUPS_WHICHJOBS_ACTIVE);
-  if (count < 0) {
+  std::map<int, cups_job_t> active;
+  if (!queueJobs(printerName_, CUPS_WHICHJOBS_ACTIVE, &active)) {
     *error = queueFailure("could not be asked about the sheets it holds");
     return false;
   }
-  std::vector<int> ids;
-  for (int i = 0; i < count; ++i) ids.push_back(jobs[i].id);
-  cupsFreeJobs(count, jobs);
-  std::erase_if(unfinished_, [&ids](int id) { return std::find(ids.begin(), ids.end(), id) == ids.end(); });
+  std::erase_if(unfinished_, [&active](int id) { return active.count(id) == 0; });
   return true;
 }
 
 bool PRINTINGDEVICE::waitForRoom(std::size_t most, const QueueWait& wait, std::string* error) {
   int after = kFirstLookAfter;
-  bool going = true;
   while (unfinished_.size() >= most) {
     if (!lookAtQueue(error)) return false;
     if (unfinished_.size() < most) break;
-    waitWith(wait, after, &going);
-    if (!going) return false;
+    if (!waitWith(wait, after)) return false;
     after = std::min(after * 2, kLookAtLeastEvery);
   }
   return true;
@@ -472,20 +477,13 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
       handed = true;
       break;
     }
+    const bool lackOfRoom = forLackOfRoom(cupsLastError());
+    *error = queueFailure("refused the print job");
     // Refused for lack of room while the run's own jobs take some: asked again once one of them
     // is finished. A queue that holds none of them would refuse it again.
-    if (forLackOfRoom(cupsLastError())) {
-      const std::string refusal = queueFailure("refused the print job");
-      if (!lookAtQueue(error)) break;
-      if (!unfinished_.empty()) {
-        if (!waitForRoom(unfinished_.size(), wait, error)) break;
-        continue;
-      }
-      *error = refusal;
-      break;
-    }
-    *error = queueFailure("refused the print job");
-    break;
+    if (!lackOfRoom || !lookAtQueue(error) || unfinished_.empty()) break;
+    error->clear();
+    if (!waitForRoom(unfinished_.size(), wait, error)) break;
   }
   cupsFreeOptions(count, options);
   return handed;
@@ -715,17 +713,6 @@ int Withdrawal::begunSheets() const {
 }
 
 namespace {
-
-// The queue's jobs of this user, by id: all of them, or only those not finished. Empty and
-// FALSE when the server cannot be asked.
-bool queueJobs(const std::string& queue, int which, std::map<int, cups_job_t>* out) {
-  cups_job_t* jobs = nullptr;
-  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 1, which);
-  if (count < 0) return false;
-  for (int i = 0; i < count; ++i) (*out)[jobs[i].id] = jobs[i];
-  cupsFreeJobs(count, jobs);
-  return true;
-}
 
 // Withdraws the jobs in one request, which the server carries out whole before it starts another
 // job: the jobs it had begun are all that may reach paper. FALSE when the server would not.
