@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTimer>
 
 #include "platform/gui/control.h"
 #include "platform/printing/printer.h"
 #include "printing/print_templates.h"
 
 using namespace platform::gui;
+using platform::printing::Waiting;
 
 PRINTABORTDLG::PRINTABORTDLG(Window* owner) : DIALOGWINDOW(owner, printing::kPrintAbortDlg, false) {
   CAPTION("Printing . . .");
@@ -32,13 +34,33 @@ PRINTABORT::~PRINTABORT() {
 void PRINTABORT::setJob(platform::printing::PRINTER* job) {
   if (job_ != nullptr && job_ != job) job_->onWaitingForPrinter({});
   job_ = job;
-  if (job_ != nullptr) job_->onWaitingForPrinter([this](bool waiting) { showWaiting(waiting); });
-  showWaiting(false);
+  if (job_ != nullptr) job_->onWaitingForPrinter([this](Waiting what) { showWaiting(what); });
+  showWaiting(Waiting::Nothing);
 }
 
-void PRINTABORT::showWaiting(bool waiting) {
-  if (auto* text = control<FIXEDTEXT>(100))
-    text->CAPTION(waiting ? "Waiting for the printer . ." : "Print job in progress . .");
+void PRINTABORT::showWaiting(Waiting what) {
+  auto* text = control<FIXEDTEXT>(100);
+  if (text == nullptr) return;
+  switch (what) {
+    case Waiting::ForPrinter: text->CAPTION("Waiting for the printer . ."); break;
+    case Waiting::ForServer: text->CAPTION("Waiting for the print server . ."); break;
+    case Waiting::Nothing: text->CAPTION("Print job in progress . ."); break;
+  }
+}
+
+bool PRINTABORT::wait(int milliseconds, Waiting what) {
+  if (cancelled_) return false;
+  showWaiting(what);
+  if (milliseconds <= 0) {
+    QCoreApplication::processEvents();
+    return !cancelled_;
+  }
+  QEventLoop loop;
+  waitLoop_ = &loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+  waitLoop_ = nullptr;
+  return !cancelled_;
 }
 
 bool PRINTABORT::cancelHeld() const {
@@ -59,6 +81,7 @@ void PRINTABORT::CANCEL() {
   cancelled_ = true;
   run_.cancelRun();
   if (job_ != nullptr) job_->ABORT();
+  if (waitLoop_) waitLoop_->quit();
   ENDDIALOG(0);
 }
 

@@ -6,6 +6,7 @@
 // during the run. The auction card print command uses it as well.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 
 #include "platform/gui/dialog_window.h"
@@ -24,8 +25,11 @@ class PRINTABORT : public PRINTABORTDLG {
   ~PRINTABORT() override;
 
   // The job under way (nullptr between jobs); Cancel abandons it. While the job waits for its
-  // printer to take it, the box says so.
+  // printer to take it, or for its print server, the box says so.
   void setJob(platform::printing::PRINTER* job);
+  // Waits between jobs as a job does, letting events through, at most `milliseconds` (0: the
+  // pending ones), the box saying what for; FALSE once Cancel was pressed.
+  bool wait(int milliseconds, platform::printing::Waiting what);
   // Cancel was pressed.
   bool cancelled() const { return cancelled_; }
   // The Cancel button is held down (its click comes with the release).
@@ -38,11 +42,12 @@ class PRINTABORT : public PRINTABORTDLG {
   void CANCEL();
 
  private:
-  void showWaiting(bool waiting);
+  void showWaiting(platform::printing::Waiting what);
 
   PrintRunContext& run_;
   QPointer<platform::printing::PRINTER> job_;
   bool cancelled_ = false;
+  QPointer<QEventLoop> waitLoop_;  // the wait under way, which Cancel ends
 };
 
 // Lets the abort box's Cancel through now and then while a run works (sheets drawn, seats

@@ -35,8 +35,23 @@ namespace {
 
 std::string sheetsText(long n) { return n == 1 ? "1 sheet" : std::to_string(n) + " sheets"; }
 
+// The numbers of the jobs `take` picks, in order.
+std::vector<long> numbersOf(const std::vector<std::vector<long>>& jobNumbers, std::size_t jobs,
+                            const std::function<bool(std::size_t)>& take) {
+  std::vector<long> numbers;
+  for (std::size_t i = 0; i < jobs && i < jobNumbers.size(); ++i)
+    if (take(i)) numbers.insert(numbers.end(), jobNumbers[i].begin(), jobNumbers[i].end());
+  return numbers;
+}
+
+// ", numbers 0001 to 0003, 0668", or nothing for no numbers.
+std::string numbersText(const std::vector<long>& numbers, const PrintJobLoop& loop) {
+  const std::string ranges = numberRanges(numbers, loop.numberStart);
+  return ranges.empty() ? std::string() : ", numbers " + ranges;
+}
+
 // What a run cancelled on a printer left on paper: the sheets of the jobs the printer had begun,
-// with their numbers.
+// with their numbers; those of every job not withdrawn when the print server did not answer.
 std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::vector<long>>& jobNumbers,
                            const PrintJobLoop& loop) {
   const std::string printer = loop.device.PRINTERNAME();
@@ -45,31 +60,73 @@ std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::
     return "Printing was cancelled. " + withdrawal.error + "\nSheets already sent to it may still print.";
   if (begun == 0)
     return "Printing was cancelled before the printer " + printer + " began the first sheet. Nothing was printed.";
-  std::vector<long> numbers;
-  for (std::size_t i = 0; i < withdrawal.jobs.size() && i < jobNumbers.size(); ++i)
-    if (withdrawal.jobs[i].begun) numbers.insert(numbers.end(), jobNumbers[i].begin(), jobNumbers[i].end());
-  const std::string ranges = numberRanges(numbers, loop.numberStart);
-  std::string text = "Printing was cancelled. The printer " + printer + " had printed or was printing " +
-                     sheetsText(begun) + " of the run's " + std::to_string(std::max<long>(loop.sheets, begun));
-  if (!ranges.empty()) text += ", numbers " + ranges;
-  return text + ". Nothing more of the run will be printed.";
+  const std::string numbers = numbersText(
+      numbersOf(jobNumbers, withdrawal.jobs.size(), [&](std::size_t i) { return withdrawal.jobs[i].begun; }), loop);
+  const std::string ofTheRun = sheetsText(begun) + " of the run's " + std::to_string(std::max<long>(loop.sheets, begun));
+  if (withdrawal.serverAway)
+    return "Printing was cancelled, but the print server of the printer " + printer + " does not answer. It had been handed " +
+           ofTheRun + numbers + ", which have printed or may still print once it is back.";
+  return "Printing was cancelled. The printer " + printer + " had printed or was printing " + ofTheRun + numbers +
+         ". Nothing more of the run will be printed.";
+}
+
+// What a run whose sheets the queue stopped (aborted, or cancelled by someone else) left undone:
+// the sheets that did not print, with their numbers and the queue's reason, and those handed over
+// after the first of them, which may print still.
+std::string stoppedText(const std::vector<HandedJob>& handed, const QueueStop& stop,
+                        const std::vector<std::vector<long>>& jobNumbers, const PrintJobLoop& loop) {
+  std::size_t first = handed.size();
+  long missed = 0, after = 0, all = 0;
+  for (std::size_t i = 0; i < handed.size(); ++i) {
+    all += handed[i].sheets;
+    if (handed[i].stopped) {
+      first = std::min(first, i);
+      missed += handed[i].sheets;
+    } else if (i > first) {
+      after += handed[i].sheets;
+    }
+  }
+  const std::string printer = loop.device.PRINTERNAME();
+  const bool one = missed == 1;
+  std::string text = "The printer " + printer + " did not print " + sheetsText(missed) + " of the run's " +
+                     std::to_string(std::max<long>(loop.sheets, all)) +
+                     numbersText(numbersOf(jobNumbers, handed.size(), [&](std::size_t i) { return handed[i].stopped; }), loop) +
+                     (stop.aborted ? std::string(": its print server aborted ") + (one ? "it" : "them")
+                                   : std::string(": ") + (one ? "it was" : "they were") + " cancelled on its print server") +
+                     (stop.reason.empty() ? std::string() : " (" + stop.reason + ")") + ".";
+  if (after > 0)
+    text += "\nAfter " + std::string(one ? "it" : "them") + ", the printer " + printer + " was handed " + sheetsText(after) +
+            numbersText(numbersOf(jobNumbers, handed.size(),
+                                  [&](std::size_t i) { return i > first && !handed[i].stopped; }),
+                        loop) +
+            ", which have printed or may still print.";
+  return text;
 }
 
 // What a run that failed on a printer had handed it before: those sheets may be printed already,
 // or still print.
-std::string handedOverText(const std::vector<int>& handed, const std::vector<std::vector<long>>& jobNumbers,
+std::string handedOverText(const std::vector<HandedJob>& handed, const std::vector<std::vector<long>>& jobNumbers,
                            const PrintJobLoop& loop) {
   long sheets = 0;
-  std::vector<long> numbers;
-  for (std::size_t i = 0; i < handed.size(); ++i) {
-    sheets += handed[i];
-    if (i < jobNumbers.size()) numbers.insert(numbers.end(), jobNumbers[i].begin(), jobNumbers[i].end());
-  }
+  for (const HandedJob& job : handed) sheets += job.sheets;
   if (sheets == 0) return {};
-  const std::string ranges = numberRanges(numbers, loop.numberStart);
   return "\nBefore that, the printer " + loop.device.PRINTERNAME() + " was handed " + sheetsText(sheets) + " of the run's " +
-         std::to_string(std::max<long>(loop.sheets, sheets)) + (ranges.empty() ? std::string() : ", numbers " + ranges) +
+         std::to_string(std::max<long>(loop.sheets, sheets)) +
+         numbersText(numbersOf(jobNumbers, handed.size(), [](std::size_t) { return true; }), loop) +
          ", which have printed or may still print.";
+}
+
+// Lets the windows repaint while a cancelled run withdraws its jobs from the printer; what the
+// user does meanwhile waits for the run's message.
+bool repaintWhileWithdrawing(int milliseconds, Waiting) {
+  if (milliseconds <= 0) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
+  }
+  QEventLoop pause;
+  QTimer::singleShot(milliseconds, &pause, &QEventLoop::quit);
+  pause.exec(QEventLoop::ExcludeUserInputEvents);
+  return true;
 }
 
 // A Cancel pressed while the box stands counts, also once the last sheet is with the printer: its
@@ -138,7 +195,9 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     const bool printed = job->START();
     const bool aborted = job->ISABORTED();
     const std::string error = job->error();
-    if (printed) {
+    // A job the printer may have taken though it did not end well (cancelled as it went over) is
+    // counted with those the printer took.
+    if (printed || loop.device.handedOver().size() > jobNumbers.size()) {
       if (const auto* numbers = dynamic_cast<const PrintedNumbers*>(job.get())) jobNumbers.push_back(numbers->NUMBERSPRINTED());
       else jobNumbers.emplace_back();
     }
@@ -159,13 +218,28 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     if (loop.NLEFT >= before) break;
   }
   const bool onPrinter = loop.device.OUTPUTFILE().empty() && !loop.device.PRINTERNAME().empty();
+  if (box && onPrinter && !cancelled && failure.empty()) {
+    // The queue is asked once more as the box closes: sheets it stopped meanwhile are told.
+    std::string error;
+    const QPointer<PRINTABORT> waiting = box;
+    const auto wait = [waiting](int milliseconds, Waiting what) { return waiting && waiting->wait(milliseconds, what); };
+    if (!loop.device.checkRun(wait, &error)) {
+      if (!box || box->cancelled()) cancelled = true;
+      else failure = loop.failure + (error.empty() ? std::string() : "\n" + error);
+    }
+  }
   if (box && onPrinter && !cancelled && failure.empty()) cancelled = cancelledAtTheEnd(box);
   if (box) box->DESTROY();
 
-  // A run that failed on a printer names what the printer had taken of it.
-  if (!failure.empty() && onPrinter) failure += handedOverText(loop.device.handedOver(), jobNumbers, loop);
+  // A run that failed on a printer names what the printer had taken of it, and what it stopped.
+  if (!failure.empty() && onPrinter) {
+    if (const std::optional<QueueStop> stop = loop.device.stopped())
+      failure = loop.failure + "\n" + stoppedText(loop.device.handedOver(), *stop, jobNumbers, loop);
+    else
+      failure += handedOverText(loop.device.handedOver(), jobNumbers, loop);
+  }
   std::optional<Withdrawal> withdrawal;
-  if (cancelled && onPrinter) withdrawal = loop.device.WITHDRAW();
+  if (cancelled && onPrinter) withdrawal = loop.device.WITHDRAW(repaintWhileWithdrawing);
   const PdfOutcome file = loop.device.ENDRUN();
   platform::gui::Window* owner = loop.run.designer();
   if (!failure.empty()) {

@@ -73,14 +73,20 @@ std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std
 // on every sheet (print_run_cache.h). The run ends when no ticket is left, when the abort box
 // cancels it, when a job cannot be set up (the printing layer has told the user why), when a job
 // fails (a message says so), and when a job printed nothing. Jobs to a printer wait while its
-// queue holds as many of the run's sheets as the printing device lets it (the box then says so);
-// a job fails there only when the queue stops taking the run for good, and the message names the
-// sheets, with their numbers, that the printer had taken before, which may print still. A Cancel
-// pressed while the box stands counts, also when its release comes after the last job. Then the
-// device ends the run: a PDF file is put in place, or the user is told why it could not be;
-// after Cancel the user is told how many of the run's sheets the file holds, or that nothing was
-// printed. A run cancelled on a printer withdraws every job its queue has not finished, and the
-// user is told how many sheets (and which ticket or card numbers) the printer had printed or was
-// printing.
+// queue holds as many of the run's sheets as the printing device lets it, and while its print
+// server is away (the box says which). A job fails there when the queue refuses it (a server whose
+// job limit other programs' jobs fill refuses the run's first sheet with its reason, and nothing
+// is sent), when the print server has been away for longer than the device waits for it (a
+// minute), and when the queue has stopped sheets the run handed it (aborted them, or someone else
+// cancelled them), which the run learns when it looks at the queue and once more as its box
+// closes. The message names the sheets, with their numbers, that the printer had taken before,
+// which may print still; or those that did not print, with the queue's reason, and those handed
+// over after them. A Cancel pressed while the box stands counts, also when its release comes
+// after the last job. Then the device ends the run: a PDF file is put in place, or the user is
+// told why it could not be; after Cancel the user is told how many of the run's sheets the file
+// holds, or that nothing was printed. A run cancelled on a printer withdraws every job its queue
+// has not finished, and the user is told how many sheets (and which ticket or card numbers) the
+// printer had printed or was printing; when the print server does not answer within a few
+// seconds, that it does not, and which sheets it had been handed, which may print once it is back.
 void RUNPRINTJOBS(const PrintJobLoop& loop,
                   const std::function<std::unique_ptr<platform::printing::PRINTER>()>& makeJob);

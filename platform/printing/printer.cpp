@@ -112,10 +112,10 @@ bool PRINTER::finish() {
         }
       }
     }
-    if (ok) ok = job_->end([this](int milliseconds) { return waitForQueue(milliseconds); });
-    if (waiting_) {
-      waiting_ = false;
-      if (waitingNotice_) waitingNotice_(false);
+    if (ok) ok = job_->end([this](int milliseconds, Waiting what) { return waitForQueue(milliseconds, what); });
+    if (waiting_ != Waiting::Nothing) {
+      waiting_ = Waiting::Nothing;
+      if (waitingNotice_) waitingNotice_(waiting_);
     }
     if (!ok && error_.empty()) error_ = job_->error();
   } else {
@@ -137,11 +137,15 @@ void PRINTER::stop() {
   if (waitLoop_) waitLoop_->quit();
 }
 
-bool PRINTER::waitForQueue(int milliseconds) {
+bool PRINTER::waitForQueue(int milliseconds, Waiting what) {
   if (aborted_) return false;
-  if (!waiting_) {
-    waiting_ = true;
-    if (waitingNotice_) waitingNotice_(true);
+  if (waiting_ != what) {
+    waiting_ = what;
+    if (waitingNotice_) waitingNotice_(what);
+  }
+  if (milliseconds <= 0) {
+    QCoreApplication::processEvents();
+    return !aborted_;
   }
   QEventLoop loop;
   waitLoop_ = &loop;

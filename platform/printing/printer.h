@@ -17,8 +17,9 @@
 // resolution; DRAW draws the window layer's drawing objects (TEXTOBJECT: lower-left corner at
 // its point) on the page. When the device cannot make copies itself (a PDF file), the job
 // repeats its pages COPIES times (all pages, then all again). A job whose queue has no room for
-// it yet waits at its end, letting the GUI's events through, until the queue takes it or ABORT
-// is called (START then returns FALSE and nothing of the job is sent).
+// it yet, or whose print server is away, waits at its end, letting the GUI's events through,
+// until the queue takes it or ABORT is called (START then returns FALSE); the GUI's events go on
+// while the print server answers too.
 
 #include <QFont>
 #include <QEventLoop>
@@ -66,9 +67,9 @@ class PRINTER : public QObject {
   bool NEWPAGE();
   // Abandons the job: nothing more is drawn, START returns FALSE.
   void ABORT();
-  // Tells `notice` when the job starts waiting for its queue to take it (TRUE) and when it stops
-  // (FALSE).
-  void onWaitingForPrinter(std::function<void(bool waiting)> notice) { waitingNotice_ = std::move(notice); }
+  // Tells `notice` what the job waits for when that changes: its printer (the queue has no room
+  // for it), its print server (away), or nothing more.
+  void onWaitingForPrinter(std::function<void(Waiting what)> notice) { waitingNotice_ = std::move(notice); }
   // ABORT was called (not: the device failed, which also ends the job; error() then says why).
   bool ISABORTED() const { return aborted_ && !failed_; }
   void DESTROY();
@@ -83,8 +84,9 @@ class PRINTER : public QObject {
   bool finish();
   // Nothing more is drawn; START returns FALSE.
   void stop();
-  // Waits for the queue, letting events through, at most `milliseconds`; FALSE once aborted.
-  bool waitForQueue(int milliseconds);
+  // Waits for the queue or its server, letting events through, at most `milliseconds`; FALSE once
+  // aborted.
+  bool waitForQueue(int milliseconds, Waiting what);
 
   std::string jobName_;
   PRINTINGDEVICE* device_ = nullptr;
@@ -101,8 +103,8 @@ class PRINTER : public QObject {
   bool valid_ = false;
   int pageNumber_ = 0;
   std::string error_;
-  std::function<void(bool)> waitingNotice_;
-  bool waiting_ = false;
+  std::function<void(Waiting)> waitingNotice_;
+  Waiting waiting_ = Waiting::Nothing;
   QPointer<QEventLoop> waitLoop_;  // the wait under way, which ABORT ends
 };
 

@@ -6,7 +6,6 @@
 #include <QPdfWriter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <cups/cups.h>
 #include <cups/pwg.h>
@@ -390,6 +389,8 @@ constexpr std::size_t kMostJobsUnfinished = 10;
 // Between looks at a queue that has no room: at first soon, as a queue that keeps up has room
 // again within milliseconds, then less and less often, as a printer frees a place in seconds.
 constexpr int kFirstLookAfter = 5, kLookAtLeastEvery = 250;
+// A cancelled run tries this long to withdraw its jobs from a print server that does not answer.
+constexpr std::chrono::seconds kWithdrawWithin{4};
 
 // A refusal that goes once the queue has finished some of its jobs: too many jobs are active (on
 // the server, the printer, or for the user), or the server is too busy for now.
@@ -398,61 +399,199 @@ bool forLackOfRoom(ipp_status_t status) {
          status == IPP_STATUS_ERROR_BUSY;
 }
 
-// Whether the print server takes a connection at all.
-bool serverAnswers() {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-  if (http == nullptr) return false;
-  httpClose(http);
-  return true;
+// A refusal to list jobs: the queue's policy keeps its jobs from the user.
+bool hidesJobs(ipp_status_t status) {
+  return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
+         status == IPP_STATUS_ERROR_NOT_AUTHENTICATED;
 }
 
-// Waits through `wait`, or without letting events through when there is none; FALSE when the
-// waiting was ended.
-bool waitWith(const QueueWait& wait, int milliseconds) {
-  if (wait) return wait(milliseconds);
-  QThread::msleep(static_cast<unsigned long>(milliseconds));
-  return true;
+// A request about the queue, from this user.
+ipp_t* queueRequest(ipp_op_t operation, const std::string& queue) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   queue.c_str());
+  ipp_t* request = ippNewRequest(operation);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return request;
 }
 
-// The queue's jobs of this user, by id: all of them, or only those not finished. Empty and
-// FALSE when the server cannot be asked.
-bool queueJobs(const std::string& queue, int which, std::map<int, cups_job_t>* out) {
-  cups_job_t* jobs = nullptr;
-  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 1, which);
-  if (count < 0) return false;
-  for (int i = 0; i < count; ++i) (*out)[jobs[i].id] = jobs[i];
-  cupsFreeJobs(count, jobs);
-  return true;
+// A new job titled `title`, asking for that many copies on that medium; its document follows.
+ipp_t* createJob(const std::string& queue, const std::string& title, int copies, const std::string& media) {
+  ipp_t* request = queueRequest(IPP_OP_CREATE_JOB, queue);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  cups_option_t* options = nullptr;
+  int count = 0;
+  if (copies > 1) count = cupsAddOption("copies", std::to_string(copies).c_str(), count, &options);
+  count = cupsAddOption("media", media.c_str(), count, &options);
+  cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+  cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+  cupsFreeOptions(count, options);
+  return request;
+}
+
+// The one document of a job, of a type the server works out.
+ipp_t* sendDocument(const std::string& queue, int id) {
+  ipp_t* request = queueRequest(IPP_OP_SEND_DOCUMENT, queue);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_AUTO);
+  ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
+  return request;
+}
+
+const char* const kJobAttributes[] = {"job-id", "job-state", "time-at-processing", "number-of-documents",
+                                      "job-printer-state-message"};
+
+// What the queue tells of these jobs: Get-Jobs naming them, or for one, Get-Job-Attributes.
+ipp_t* jobsRequest(const std::string& queue, const std::vector<int>& ids) {
+  ipp_t* request = queueRequest(ids.size() == 1 ? IPP_OP_GET_JOB_ATTRIBUTES : IPP_OP_GET_JOBS, queue);
+  if (ids.size() == 1)
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", ids.front());
+  else
+    ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(ids.size()), ids.data());
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(kJobAttributes)), nullptr, kJobAttributes);
+  return request;
+}
+
+// Withdraws these jobs in one request, which the server carries out whole before it starts
+// another job: the jobs it had begun are all that may reach paper.
+ipp_t* cancelJobs(const std::string& queue, const std::vector<int>& ids) {
+  ipp_t* request = queueRequest(IPP_OP_CANCEL_MY_JOBS, queue);
+  ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(ids.size()), ids.data());
+  return request;
+}
+
+ipp_t* cancelJob(const std::string& queue, int id) {
+  ipp_t* request = queueRequest(IPP_OP_CANCEL_JOB, queue);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  return request;
+}
+
+// A job as the queue tells of it.
+struct QueueJob {
+  ipp_jstate_t state = IPP_JSTATE_PENDING;
+  bool processed = false;  // the printer began it
+  int documents = 0;
+  std::string message;  // the printer's state message when the job last changed
+};
+
+// The jobs an answer tells of, by id.
+std::map<int, QueueJob> jobsIn(ipp_t* response) {
+  std::map<int, QueueJob> jobs;
+  int id = 0;
+  QueueJob job;
+  const auto keep = [&] {
+    if (id > 0) jobs[id] = job;
+    id = 0;
+    job = {};
+  };
+  for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr; a = ippNextAttribute(response)) {
+    if (ippGetGroupTag(a) != IPP_TAG_JOB) {
+      keep();
+      continue;
+    }
+    const std::string_view name = ippGetName(a) != nullptr ? ippGetName(a) : "";
+    if (name == "job-id") id = ippGetInteger(a, 0);
+    else if (name == "job-state") job.state = static_cast<ipp_jstate_t>(ippGetInteger(a, 0));
+    else if (name == "time-at-processing") job.processed = ippGetValueTag(a) == IPP_TAG_INTEGER && ippGetInteger(a, 0) > 0;
+    else if (name == "number-of-documents") job.documents = ippGetInteger(a, 0);
+    else if (name == "job-printer-state-message" && ippGetString(a, 0, nullptr) != nullptr) job.message = ippGetString(a, 0, nullptr);
+  }
+  keep();
+  return jobs;
+}
+
+int jobIdIn(ipp_t* response) {
+  ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+  return id != nullptr ? ippGetInteger(id, 0) : 0;
+}
+
+// Asks the queue about these jobs, all at once. A server that keeps few finished jobs or none
+// refuses that when it knows one of them no more, and is asked about each: one it does not know
+// has finished, and is left out of `jobs`. The reply that ended the asking, OK when it was told of
+// every job it knows.
+PrintServer::Reply askAboutJobs(PrintServer& server, const std::string& queue, const std::vector<int>& ids, Pace& pace,
+                                std::optional<PrintServer::Clock::time_point> until, std::map<int, QueueJob>* jobs) {
+  const auto notKnown = [](const PrintServer::Reply& reply) {
+    return reply.kind == PrintServer::Reply::Kind::Answered && reply.status == IPP_STATUS_ERROR_NOT_FOUND;
+  };
+  PrintServer::Reply reply = server.ask([&] { return jobsRequest(queue, ids); }, "/", {}, pace, true, until);
+  if (reply.ok()) jobs->merge(jobsIn(reply.response.get()));
+  if (!notKnown(reply) || ids.size() < 2) return reply;
+  for (int id : ids) {
+    reply = server.ask([&] { return jobsRequest(queue, {id}); }, "/", {}, pace, true, until);
+    if (reply.ok()) jobs->merge(jobsIn(reply.response.get()));
+    else if (!notKnown(reply)) return reply;
+  }
+  reply.status = IPP_STATUS_OK;
+  return reply;
 }
 
 }  // namespace
 
-std::string PRINTINGDEVICE::queueFailure(const std::string& what) const {
-  const ipp_status_t status = cupsLastError();
-  const std::string cause = cupsLastErrorString();
-  // A server that is gone fails the request with whatever its connection said ("No such file or
-  // directory" for its socket): the user is told that it cannot be reached.
-  if (status >= IPP_STATUS_ERROR_INTERNAL && !serverAnswers())
-    return "The printer " + printerName_ + " cannot be reached: its print server does not answer.";
-  return "The printer " + printerName_ + " " + what + ": " + cause;
+PrintServer& PRINTINGDEVICE::server() {
+  if (!server_) server_ = std::make_unique<PrintServer>(patience_);
+  return *server_;
 }
 
-bool PRINTINGDEVICE::lookAtQueue(std::string* error) {
-  std::map<int, cups_job_t> active;
-  if (!queueJobs(printerName_, CUPS_WHICHJOBS_ACTIVE, &active)) {
-    *error = queueFailure("could not be asked about the sheets it holds");
+bool PRINTINGDEVICE::answered(const PrintServer::Reply& reply, std::string* error) const {
+  using Kind = PrintServer::Reply::Kind;
+  if (reply.kind == Kind::Answered) return true;
+  if (reply.kind == Kind::Ended) error->clear();
+  else *error = "The printer " + printerName_ + " cannot be reached: its print server does not answer.";
+  return false;
+}
+
+std::size_t PRINTINGDEVICE::unfinishedJobs() const {
+  return static_cast<std::size_t>(std::count_if(sentJobs_.begin(), sentJobs_.end(), [](const SentJob& job) {
+    return job.end == SentJob::End::Unfinished;
+  }));
+}
+
+bool PRINTINGDEVICE::lookAtQueue(Pace& pace, std::string* error) {
+  std::vector<int> ids;
+  for (const SentJob& job : sentJobs_)
+    if (job.end == SentJob::End::Unfinished) ids.push_back(job.id);
+  if (ids.empty() || jobsHidden_) return true;
+  std::map<int, QueueJob> jobs;
+  const PrintServer::Reply reply = askAboutJobs(server(), printerName_, ids, pace, std::nullopt, &jobs);
+  if (!answered(reply, error)) return false;
+  if (!reply.ok()) {
+    // A queue that keeps its jobs from the user cannot tell what it has finished: the run goes
+    // on without knowing.
+    if (hidesJobs(reply.status)) {
+      jobsHidden_ = true;
+      return true;
+    }
+    *error = "The printer " + printerName_ + " could not be asked about the sheets it holds: " + reply.message;
     return false;
   }
-  std::erase_if(unfinished_, [&active](int id) { return active.count(id) == 0; });
-  return true;
+  for (SentJob& sent : sentJobs_) {
+    if (sent.end != SentJob::End::Unfinished) continue;
+    const auto job = jobs.find(sent.id);
+    // One the server no longer keeps has finished.
+    if (job == jobs.end() || job->second.state == IPP_JSTATE_COMPLETED) {
+      sent.end = SentJob::End::Completed;
+    } else if (job->second.state >= IPP_JSTATE_CANCELED) {
+      sent.end = SentJob::End::Stopped;
+      if (!stop_) stop_ = QueueStop{job->second.state == IPP_JSTATE_ABORTED, job->second.message};
+    }
+  }
+  if (!stop_) return true;
+  error->clear();
+  return false;
 }
 
-bool PRINTINGDEVICE::waitForRoom(std::size_t most, const QueueWait& wait, std::string* error) {
+bool PRINTINGDEVICE::waitForRoom(std::size_t most, Pace& pace, std::string* error) {
   int after = kFirstLookAfter;
-  while (unfinished_.size() >= most) {
-    if (!lookAtQueue(error)) return false;
-    if (unfinished_.size() < most) break;
-    if (!waitWith(wait, after)) return false;
+  while (!jobsHidden_ && unfinishedJobs() >= most) {
+    if (!lookAtQueue(pace, error)) return false;
+    if (jobsHidden_ || unfinishedJobs() < most) break;
+    if (!pace.pause(after, Waiting::ForPrinter)) {
+      error->clear();
+      return false;
+    }
     after = std::min(after * 2, kLookAtLeastEvery);
   }
   return true;
@@ -460,33 +599,86 @@ bool PRINTINGDEVICE::waitForRoom(std::size_t most, const QueueWait& wait, std::s
 
 bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title, int copies, const QPageSize& paper,
                               int sheets, const QueueWait& wait, std::string* error) {
-  if (!waitForRoom(kMostJobsUnfinished, wait, error)) return false;
-  cups_option_t* options = nullptr;
-  int count = 0;
-  if (copies > 1) count = cupsAddOption("copies", std::to_string(copies).c_str(), count, &options);
+  error->clear();
+  Pace pace(wait);
+  if (stop_ || !waitForRoom(kMostJobsUnfinished, pace, error)) return false;
   // Always the medium: left out, the queue's default (often A4) would cut or shift the sheets.
   // The pages carry their orientation; the medium is named as the paper is fed.
-  count = cupsAddOption("media", cupsMedia(paper).c_str(), count, &options);
-  bool handed = false;
+  const std::string media = cupsMedia(paper);
+  const std::string resource = "/printers/" + printerName_;
+  int after = kFirstLookAfter;
   for (;;) {
-    const int id = cupsPrintFile(printerName_.c_str(), QFile::encodeName(QString::fromStdString(file)).constData(),
-                                 title.c_str(), count, options);
-    if (id > 0) {
-      sentJobs_.emplace_back(id, sheets);
-      unfinished_.push_back(id);
-      handed = true;
-      break;
+    // The job, then its document.
+    const PrintServer::Reply made =
+        server().ask([&] { return createJob(printerName_, title, copies, media); }, resource, {}, pace, true);
+    if (!answered(made, error)) return false;
+    const int id = made.ok() ? jobIdIn(made.response.get()) : 0;
+    if (id <= 0) {
+      const std::string refusal = "The printer " + printerName_ + " refused the print job: " + made.message;
+      *error = refusal;
+      if (made.ok() || !forLackOfRoom(made.status)) return false;
+      // Refused for lack of room while the run's own jobs take some: asked again once one of them
+      // has finished. A queue that holds none of them (other programs' jobs fill the server) would
+      // refuse it again: the job fails with the queue's reason, nothing of the run sent. A queue
+      // that does not tell what it has finished is asked again after a while, while the run has
+      // handed it some.
+      if (!lookAtQueue(pace, error)) return false;
+      if (jobsHidden_ ? sentJobs_.empty() : unfinishedJobs() == 0) {
+        *error = refusal;
+        return false;
+      }
+      error->clear();
+      if (jobsHidden_) {
+        if (!pace.pause(after, Waiting::ForPrinter)) return false;
+        after = std::min(after * 2, kLookAtLeastEvery);
+      } else if (!waitForRoom(unfinishedJobs(), pace, error)) {
+        return false;
+      }
+      continue;
     }
-    const bool lackOfRoom = forLackOfRoom(cupsLastError());
-    *error = queueFailure("refused the print job");
-    // Refused for lack of room while the run's own jobs take some: asked again once one of them
-    // is finished. A queue that holds none of them would refuse it again.
-    if (!lackOfRoom || !lookAtQueue(error) || unfinished_.empty()) break;
-    error->clear();
-    if (!waitForRoom(unfinished_.size(), wait, error)) break;
+    const PrintServer::Reply sent =
+        server().ask([&] { return sendDocument(printerName_, id); }, resource, file, pace, false);
+    if (sent.ok()) {
+      sentJobs_.push_back(SentJob{id, sheets});
+      return true;
+    }
+    if (sent.kind == PrintServer::Reply::Kind::Answered) {
+      *error = "The printer " + printerName_ + " refused the print job: " + sent.message;
+      // A job without its document is withdrawn rather than left for the server to drop.
+      server().ask([&] { return cancelJob(printerName_, id); }, "/jobs/", {}, pace, false);
+      return false;
+    }
+    // Cancelled while the server took the document, or the server gone: it may have it whole, so
+    // the sheet may print.
+    if (sent.kind == PrintServer::Reply::Kind::Ended || server().gone()) {
+      sentJobs_.push_back(SentJob{id, sheets});
+      answered(sent, error);
+      return false;
+    }
+    // The server went away while it took the document (a restart): once it answers again, it
+    // tells whether it has it. A job without it is withdrawn and the sheet sent again.
+    const PrintServer::Reply job = server().ask([&] { return jobsRequest(printerName_, {id}); }, "/", {}, pace, true);
+    if (!answered(job, error)) {
+      sentJobs_.push_back(SentJob{id, sheets});
+      return false;
+    }
+    if (job.status == IPP_STATUS_ERROR_NOT_FOUND) continue;
+    const std::map<int, QueueJob> told = job.ok() ? jobsIn(job.response.get()) : std::map<int, QueueJob>{};
+    const auto it = told.find(id);
+    if (!job.ok() || it == told.end() || it->second.documents > 0) {
+      sentJobs_.push_back(SentJob{id, sheets});
+      return true;
+    }
+    server().ask([&] { return cancelJob(printerName_, id); }, "/jobs/", {}, pace, false);
   }
-  cupsFreeOptions(count, options);
-  return handed;
+}
+
+bool PRINTINGDEVICE::checkRun(const QueueWait& wait, std::string* error) {
+  error->clear();
+  if (stop_) return false;
+  if (!outputFile_.empty()) return true;
+  Pace pace(wait);
+  return lookAtQueue(pace, error);
 }
 
 // --- PRINTINGDEVICE -------------------------------------------------------------------------------------
@@ -698,7 +890,9 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
 
 PdfOutcome PRINTINGDEVICE::ENDRUN() {
   sentJobs_.clear();
-  unfinished_.clear();
+  stop_.reset();
+  jobsHidden_ = false;
+  server_.reset();
   if (!pdf_) return {};
   PdfOutcome outcome = pdf_->finish();
   pdf_.reset();
@@ -712,58 +906,83 @@ int Withdrawal::begunSheets() const {
   return sheets;
 }
 
-namespace {
-
-// Withdraws the jobs in one request, which the server carries out whole before it starts another
-// job: the jobs it had begun are all that may reach paper. FALSE when the server would not.
-bool cancelAtOnce(const std::string& queue, const std::vector<int>& ids) {
-  if (ids.empty()) return true;
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", queue.c_str());
-  ipp_t* request = ippNewRequest(IPP_OP_CANCEL_MY_JOBS);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(ids.size()), ids.data());
-  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
-  return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
-}
-
-}  // namespace
-
-Withdrawal PRINTINGDEVICE::WITHDRAW() {
+Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   Withdrawal result;
   if (sentJobs_.empty()) return result;
-  const std::vector<std::pair<int, int>> sent = std::move(sentJobs_);
+  const std::vector<SentJob> sent = std::move(sentJobs_);
   sentJobs_.clear();
-  unfinished_.clear();
-  std::map<int, cups_job_t> active, all;
-  const bool asked = queueJobs(printerName_, CUPS_WHICHJOBS_ACTIVE, &active);
-  // Without the list, every job is withdrawn; one the queue finished refuses it.
-  std::vector<int> unfinished;
-  for (const auto& [id, sheets] : sent)
-    if (!asked || active.count(id) != 0) unfinished.push_back(id);
-  if (!cancelAtOnce(printerName_, unfinished)) {
-    // Oldest first: the queue takes its jobs in order, so the ones it could start next go first.
-    for (int id : unfinished) cupsCancelJob2(CUPS_HTTP_DEFAULT, printerName_.c_str(), id, 0);
+  Pace pace(wait);
+  PrintServer& server = this->server();
+  const auto until = PrintServer::Clock::now() + kWithdrawWithin;
+  bool away = false;
+  const auto ask = [&](const std::function<ipp_t*()>& make, const char* resource) {
+    PrintServer::Reply reply = server.ask(make, resource, {}, pace, true, until);
+    if (reply.kind != PrintServer::Reply::Kind::Answered) away = true;
+    return reply;
+  };
+  std::vector<int> open;
+  for (const SentJob& job : sent)
+    if (job.end == SentJob::End::Unfinished) open.push_back(job.id);
+  // Those the queue has finished meanwhile are not withdrawn (one it finished refuses it).
+  std::vector<int> unfinished = open;
+  if (!open.empty() && !jobsHidden_) {
+    std::map<int, QueueJob> jobs;
+    const PrintServer::Reply reply = askAboutJobs(server, printerName_, open, pace, until, &jobs);
+    if (reply.kind != PrintServer::Reply::Kind::Answered) away = true;
+    if (reply.ok()) {
+      std::erase_if(unfinished, [&jobs](int id) {
+        const auto job = jobs.find(id);
+        return job == jobs.end() || job->second.state >= IPP_JSTATE_CANCELED;
+      });
+    }
   }
-  if (!queueJobs(printerName_, CUPS_WHICHJOBS_ALL, &all))
-    result.error = "The printer " + printerName_ + " could not be asked which sheets it printed: " + cupsLastErrorString();
-  // A job that went to processing before the withdrawal landed may be on paper, whole or in
-  // part; one the queue no longer knows is counted as such too.
-  for (const auto& [id, sheets] : sent) {
-    const auto job = all.find(id);
-    const bool begun = job == all.end() || job->second.processing_time > 0 ||
-                       job->second.state == IPP_JSTATE_PROCESSING || job->second.state == IPP_JSTATE_COMPLETED;
-    result.jobs.push_back(Withdrawal::Job{sheets, begun});
+  // Jobs that could not be withdrawn before the time ran out may still print. A server that does
+  // not answer is sent the withdrawal all the same: it carries it out once it is back.
+  std::vector<int> left;
+  if (!unfinished.empty()) {
+    const PrintServer::Reply reply = ask([&] { return cancelJobs(printerName_, unfinished); }, "/jobs/");
+    if (reply.kind == PrintServer::Reply::Kind::Answered && !reply.ok()) {
+      // Oldest first: the queue takes its jobs in order, so the ones it could start next go first.
+      for (std::size_t i = 0; i < unfinished.size(); ++i) {
+        if (away || PrintServer::Clock::now() >= until) {
+          left.assign(unfinished.begin() + static_cast<std::ptrdiff_t>(i), unfinished.end());
+          break;
+        }
+        ask([&] { return cancelJob(printerName_, unfinished[i]); }, "/jobs/");
+      }
+    }
+  }
+  std::map<int, QueueJob> jobs;
+  if (!away && !open.empty()) {
+    const PrintServer::Reply reply = askAboutJobs(server, printerName_, open, pace, until, &jobs);
+    if (reply.kind != PrintServer::Reply::Kind::Answered)
+      away = true;
+    else if (!reply.ok())
+      result.error = "The printer " + printerName_ + " could not be asked which sheets it printed: " + reply.message;
+  }
+  result.serverAway = away;
+  for (const SentJob& job : sent) {
+    bool begun = job.end == SentJob::End::Completed;
+    if (job.end == SentJob::End::Unfinished) {
+      // A job that went to processing before the withdrawal landed may be on paper, whole or in
+      // part; one the queue no longer knows is counted as such too, and so is every one that was
+      // not withdrawn.
+      const auto told = jobs.find(job.id);
+      begun = away || told == jobs.end() || told->second.processed || told->second.state == IPP_JSTATE_PROCESSING ||
+              told->second.state == IPP_JSTATE_COMPLETED || std::find(left.begin(), left.end(), job.id) != left.end();
+    }
+    result.jobs.push_back(Withdrawal::Job{job.sheets, begun});
   }
   return result;
 }
 
-std::vector<int> PRINTINGDEVICE::handedOver() const {
-  std::vector<int> sheets;
-  for (const auto& [id, count] : sentJobs_) sheets.push_back(count);
-  return sheets;
+std::vector<HandedJob> PRINTINGDEVICE::handedOver() const {
+  std::vector<HandedJob> jobs;
+  for (const SentJob& job : sentJobs_) jobs.push_back(HandedJob{job.sheets, job.end == SentJob::End::Stopped});
+  return jobs;
 }
+
+std::optional<QueueStop> PRINTINGDEVICE::stopped() const { return stop_; }
 
 void PRINTINGDEVICE::DESTROY() { ENDRUN(); }
 

@@ -18,11 +18,23 @@
 // a failed one can tell which sheets the queue took (handedOver). A run never has more than a few
 // jobs unfinished in its queue: a job waits for room as the printer finishes the run's earlier
 // jobs, and a queue that refuses a job for lack of room (the server's limits on active jobs) is
-// asked again when one of them has finished.
+// asked again when one of them has finished. A queue that does not let the user list its jobs
+// cannot tell the run what it has finished: its jobs are handed over without waiting for room,
+// and one refused for lack of room is asked again after a while. A job refused for lack of room
+// while the queue holds none of the run's jobs (other programs' jobs fill the server) fails with
+// the queue's reason.
+//
+// The run talks to the print server over a connection of its own (print_server.h), so that no
+// request holds the window: a server that is away (reloading, stopped, stalled) is waited for,
+// the box saying so, and the run goes on where it was once it answers; only a server away for
+// longer than the run waits for it (a minute) ends the run. When the run looks at its jobs in
+// the queue, it learns of those the queue aborted or someone else cancelled: it then hands over
+// no more, and the job under way fails (stopped() says which did not print).
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +44,7 @@
 #include <vector>
 
 #include "platform/gdi/surface.h"
+#include "platform/printing/print_server.h"
 
 namespace platform::gui {
 class Window;
@@ -68,11 +81,6 @@ struct DEVMODE {
   int dmCopies = 1;
 };
 
-// How a job waits while its queue has no room for it: called between looks at the queue with the
-// most milliseconds to wait before the next look. FALSE ends the waiting: the job is not handed
-// over, and its end fails without an error of its own.
-using QueueWait = std::function<bool(int milliseconds)>;
-
 // One job as the device runs it; made by the device for each printer job.
 class DeviceJob {
  public:
@@ -84,7 +92,9 @@ class DeviceJob {
   virtual bool newPage() = 0;
   // Ends the job: the pages go to the printer or the file. FALSE when they could not. A job for a
   // queue that holds as many of the run's jobs unfinished as the device lets it waits through
-  // `wait` until it has room (without one, it waits without letting events through).
+  // `wait` until it has room, and through it lets events through while the print server answers
+  // (without one, it waits without letting events through). When `wait` ends the waiting (the run
+  // was cancelled), the job fails without an error of its own.
   virtual bool end(const QueueWait& wait) = 0;
   // Abandons the job: what was not yet sent is discarded.
   virtual void abort() = 0;
@@ -103,7 +113,22 @@ struct Withdrawal {
   };
   std::vector<Job> jobs;
   std::string error;  // the queue could not be asked ("" when every job was accounted for)
+  // The print server did not answer within a few seconds: every job not known to be withdrawn is
+  // counted as begun, as it may still print once the server is back.
+  bool serverAway = false;
   int begunSheets() const;
+};
+
+// A job the run handed to its CUPS queue.
+struct HandedJob {
+  int sheets = 0;        // its pages, copies included
+  bool stopped = false;  // the queue aborted it, or someone else cancelled it: it did not print
+};
+
+// Why the queue stopped jobs of the run.
+struct QueueStop {
+  bool aborted = true;  // the queue aborted the first of them (else someone cancelled it)
+  std::string reason;   // the job's or the printer's state message ("" when CUPS gave none)
 };
 
 // How the PDF file of a run ended.
@@ -158,9 +183,19 @@ class PRINTINGDEVICE {
   PdfOutcome ENDRUN();
   // Withdraws every job of the run that its CUPS queue has not finished (pending, held, or
   // being printed) and tells which of the run's jobs the queue had begun. Nothing for a PDF file.
-  Withdrawal WITHDRAW();
-  // The sheets (copies included) of each job the run has handed to its CUPS queue, in order.
-  std::vector<int> handedOver() const;
+  // It lets events through `wait` and tries for a few seconds at most: a print server that does
+  // not answer within them is told in the outcome.
+  Withdrawal WITHDRAW(const QueueWait& wait = {});
+  // Each job the run has handed to its CUPS queue, in order.
+  std::vector<HandedJob> handedOver() const;
+  // Why the queue stopped jobs of the run, once the run has learnt that it did.
+  std::optional<QueueStop> stopped() const;
+  // Looks once more at the run's jobs that the queue had not finished (as the run ends), waiting
+  // for a print server that is away as a job does. FALSE when it finds some stopped (stopped()
+  // says which), when the queue cannot be asked (`error` says why), or when `wait` ended it.
+  bool checkRun(const QueueWait& wait, std::string* error);
+  // How long a run waits for a print server that is away before it fails (a minute).
+  void setServerPatience(std::chrono::milliseconds patience) { patience_ = patience; }
   // Ends the run as ENDRUN does.
   void DESTROY();
   // Whether the pages of PDF files draw what they repeat of the page before them once, as a form
@@ -192,18 +227,20 @@ class PRINTINGDEVICE {
   friend class CupsJob;
   QPageSize paperSize() const;
   // Hands a job's file to the queue once it has room; FALSE (and `error` says why, "" when `wait`
-  // ended the waiting) when the queue did not take it.
+  // ended the waiting or the queue had stopped jobs of the run) when the queue did not take it.
   bool handOver(const std::string& file, const std::string& title, int copies, const QPageSize& paper, int sheets,
                 const QueueWait& wait, std::string* error);
   // Waits until fewer than `most` of the run's jobs are unfinished in the queue; FALSE when the
-  // waiting ended (`error` says why when the queue could not be asked).
-  bool waitForRoom(std::size_t most, const QueueWait& wait, std::string* error);
-  // Forgets the run's jobs that the queue has finished; FALSE (and `error` says why) when the
-  // queue could not be asked.
-  bool lookAtQueue(std::string* error);
-  // Why a request to the queue failed, as the user is told it: a server that cannot be reached is
-  // named as such.
-  std::string queueFailure(const std::string& what) const;
+  // waiting ended, the queue stopped jobs of the run or could not be asked (`error` says why).
+  bool waitForRoom(std::size_t most, Pace& pace, std::string* error);
+  // Learns which of the run's unfinished jobs the queue has finished, and how; FALSE when it
+  // stopped some of them, when it could not be asked (`error` says why) or the run was cancelled.
+  bool lookAtQueue(Pace& pace, std::string* error);
+  // Whether a request ended without an answer, and why, as the user is told it ("" when the run
+  // was cancelled).
+  bool answered(const PrintServer::Reply& reply, std::string* error) const;
+  std::size_t unfinishedJobs() const;
+  PrintServer& server();
   // Why the queue cannot take that paper ("" when it can).
   std::string queueRefusal(const QPageSize& paper) const;
 
@@ -216,10 +253,18 @@ class PRINTINGDEVICE {
   // The queue's answer for a printer and paper (their key, then why it refuses, "" for none).
   mutable std::optional<std::pair<std::string, std::string>> refusalAsked_;
   std::unique_ptr<PdfDocument> pdf_;
-  // The CUPS jobs the run sent: job id and sheets.
-  std::vector<std::pair<int, int>> sentJobs_;
-  // The ids of those the queue may not have finished yet (as it was last asked).
-  std::vector<int> unfinished_;
+  // The CUPS jobs the run sent, and what the queue last told of them.
+  struct SentJob {
+    enum class End { Unfinished, Completed, Stopped };
+    int id = 0;
+    int sheets = 0;
+    End end = End::Unfinished;
+  };
+  std::vector<SentJob> sentJobs_;
+  std::optional<QueueStop> stop_;
+  bool jobsHidden_ = false;  // the queue does not let the user list the run's jobs
+  std::chrono::milliseconds patience_{60000};
+  std::unique_ptr<PrintServer> server_;  // the run's connection, from its first request
 };
 
 }  // namespace platform::printing

@@ -21,12 +21,13 @@ inline QWidget* abortBox() {
     if (w->isVisible() && w->windowTitle() == "Printing . . .") return w;
   return nullptr;
 }
-// The abort box says that the run waits for the printer to take its next sheet.
-inline bool abortBoxSaysWaiting() {
+// The abort box says that: that the run waits for the printer to take its next sheet, unless told
+// otherwise.
+inline bool abortBoxSaysWaiting(const QString& text = "Waiting for the printer . .") {
   QWidget* box = abortBox();
   if (box == nullptr) return false;
   for (QLabel* label : box->findChildren<QLabel*>())
-    if (label->text() == "Waiting for the printer . .") return true;
+    if (label->text() == text) return true;
   return false;
 }
 inline QAbstractButton* cancelButton(QWidget* box) {

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QTransform>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -97,13 +100,14 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
     LPMFEDGE = true, LPFROT = false, LPSETSIZ = false, LPJSPOOL = false;
     if (printingtest::PrivateCupsd::pdfPrinterDriver().empty())
       GTEST_SKIP() << "the PDF printer's driver is not installed (scripts/setup installs it)";
-    const std::string why = cups_.start(serverSettings());
+    const std::string why = cups_.start(serverSettings(), serverPolicy());
     if (!why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(cups_.addPdfPrinter("PDF")) << cups_.log();
     // The program's own device: the default printer, or a PDF file when one is named.
     previous_ = setPrintingDeviceFactory([this] {
       device_ = std::make_shared<platform::printing::PRINTINGDEVICE>();
       if (!file_.empty()) device_->OUTPUTFILE(file_);
+      if (patience_) device_->setServerPatience(*patience_);
       return device_;
     });
   }
@@ -114,8 +118,9 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
     DesignerTest::TearDown();
   }
 
-  // Further lines of the print server's configuration.
+  // Further lines of the print server's configuration, and of its default policy.
   virtual std::string serverSettings() const { return {}; }
+  virtual std::string serverPolicy() const { return {}; }
 
   TICKETS* openSpringRaffle() {
     TICKETLAYOUTNAME() = "Spring Raffle";
@@ -148,6 +153,19 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
     return files;
   }
   static int pages(const std::string& pdf) { return std::atoi(printingtest::pdfInfo(pdf, "Pages").c_str()); }
+  // The sheets that came out are `sheets`, one page each, and carry every number from 1 to
+  // `tickets` once.
+  void expectEveryNumberOnce(std::size_t sheets, long tickets) const {
+    const std::vector<std::string> printed = printedFiles();
+    EXPECT_EQ(printed.size(), sheets);
+    std::multiset<long> numbers;
+    for (const std::string& file : printed) {
+      EXPECT_EQ(pages(file), 1) << file;
+      for (long n : numbersOn(file)) numbers.insert(n);
+    }
+    for (long n = 1; n <= tickets; ++n) EXPECT_EQ(numbers.count(n), 1u) << n;
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(tickets));
+  }
   // The ticket numbers on a sheet the printer printed.
   static std::set<long> numbersOn(const std::string& pdf) {
     std::set<long> numbers;
@@ -158,6 +176,8 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
 
   printingtest::PrivateCupsd cups_;
   std::shared_ptr<platform::printing::PRINTINGDEVICE> device_;
+  // How long the runs wait for a print server that is away, when not the program's own minute.
+  std::optional<std::chrono::milliseconds> patience_;
 
  private:
   std::string file_;
@@ -180,6 +200,36 @@ class TicketsOnASlowPrinter : public TicketsOnAPdfPrinter {
 class TicketsOnAServerOfFewJobs : public TicketsOnASlowPrinter {
  protected:
   std::string serverSettings() const override { return "MaxJobs 4"; }
+};
+
+// The same, on a print server whose policy keeps the list of jobs from its users: they may print,
+// and cancel their jobs, but not see them.
+class TicketsOnAServerThatHidesItsJobs : public TicketsOnASlowPrinter {
+ protected:
+  std::string serverPolicy() const override {
+    return "  <Limit Get-Jobs>\n    AuthType Default\n    Require user nobody-at-all\n  </Limit>";
+  }
+};
+
+// A printer that takes a fifth of a second a sheet.
+class TicketsOnAPrinterThatTakesItsTime : public TicketsOnAPdfPrinter {
+ protected:
+  void SetUp() override {
+    TicketsOnAPdfPrinter::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(cups_.addQueue("Slow", {}, 0.2) && cups_.makeDefault("Slow")) << cups_.log();
+  }
+};
+
+// A printer that fails every sheet it is sent, saying that it is out of paper; its server aborts
+// each such job.
+class TicketsOnAFailingPrinter : public TicketsOnAPdfPrinter {
+ protected:
+  void SetUp() override {
+    TicketsOnAPdfPrinter::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(cups_.addFailingQueue("Broken") && cups_.makeDefault("Broken")) << cups_.log();
+  }
 };
 
 long handedSheets(const std::string& message) {
@@ -344,23 +394,34 @@ TEST_F(TicketsOnASlowPrinter, ARunWaitsForAPausedPrinterAndCancelWithdrawsIt) {
   EXPECT_TRUE(printedFiles().empty());
 }
 
-// The print server stops while the run waits for the printer: the run ends at once with a message
-// that says the server cannot be reached and names the sheets and numbers it had taken.
+// The print server stops while the run waits for the printer: the run waits for it, the box saying
+// so, and once it has been away for as long as the run waits for a server (here three seconds),
+// the run ends with a message that says the server cannot be reached and names the sheets and
+// numbers it had taken.
 TEST_F(TicketsOnASlowPrinter, AServerThatStopsEndsTheRunNamingTheSheetsItTook) {
+  patience_ = std::chrono::seconds(3);
   TICKETS* t = openSpringRaffle();
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(cups_.pause("Slow"));
   std::size_t taken = 0;
+  QElapsedTimer stopped;
+  bool toldWaiting = false;
   QTimer stopper;
   QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (stopped.isValid()) {
+      toldWaiting = toldWaiting || printingtest::abortBoxSaysWaiting("Waiting for the print server . .");
+      return;
+    }
     if (!printingtest::abortBoxSaysWaiting()) return;
-    stopper.stop();
     taken = cups_.unfinishedJobs().size();
     cups_.stop();
+    stopped.start();
   });
   stopper.start(20);
   print(t, 300, {}, true);
   ASSERT_GE(taken, 1u) << "the run never waited for the printer";
+  EXPECT_GE(stopped.elapsed(), 3000) << "the run did not wait for the server";
+  EXPECT_TRUE(toldWaiting) << "the box never said that the run waits for the print server";
   ASSERT_FALSE(seam::boxes().empty());
   const std::string message = seam::boxes().back().text;
   EXPECT_EQ(seam::boxes().back().title, "Print Tickets");
@@ -386,4 +447,134 @@ TEST_F(TicketsOnASlowPrinter, CancelPressedAsTheLastSheetGoesCounts) {
   ASSERT_FALSE(seam::boxes().empty());
   EXPECT_EQ(seam::boxes().back().text,
             "Printing was cancelled before the printer Slow began the first sheet. Nothing was printed.");
+}
+
+// The print server is reloaded twice while a run of 30 sheets goes on, as a change of its
+// settings or an upgrade reloads it: it closes its connections and takes none for a moment. The
+// run waits for it each time and goes on, and every number comes out once, with no message.
+TEST_F(TicketsOnAPrinterThatTakesItsTime, ARunRidesOutTwoReloadsOfItsServer) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  int reloads = 0;
+  QTimer reloader;
+  QObject::connect(&reloader, &QTimer::timeout, [&] {
+    const std::size_t out = printedFiles().size();
+    if ((reloads == 0 && out >= 3) || (reloads == 1 && out >= 12)) {
+      cups_.reload();
+      ++reloads;
+    }
+  });
+  reloader.start(20);
+  print(t, 90);
+  reloader.stop();
+  EXPECT_EQ(reloads, 2) << "the run ended before the server was reloaded twice";
+  EXPECT_TRUE(seam::boxes().empty()) << seam::boxes().front().text;
+  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+  expectEveryNumberOnce(30, 90);
+}
+
+// The print server stalls (it takes connections and answers nothing) while a run waits for its
+// paused printer: the window goes on handling events, the box says that the run waits for the
+// print server, and Escape ends the run within seconds with a message that says the server does
+// not answer and names the sheets it had been handed. Once the server is back and the printer
+// goes on, no sheet but those prints.
+TEST_F(TicketsOnASlowPrinter, EscapeEndsARunWhoseServerStalls) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  std::size_t taken = 0;
+  QElapsedTimer stalled, clock;
+  clock.start();
+  qint64 lastTick = -1, longestGap = 0;
+  bool toldWaiting = false;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (lastTick >= 0 && stalled.isValid()) longestGap = std::max(longestGap, now - lastTick);
+    lastTick = now;
+    if (stalled.isValid()) {
+      toldWaiting = toldWaiting || printingtest::abortBoxSaysWaiting("Waiting for the print server . .");
+    } else if (printingtest::abortBoxSaysWaiting()) {
+      taken = cups_.unfinishedJobs().size();
+      cups_.stall();
+      stalled.start();
+    }
+  });
+  ticker.start(50);
+  qint64 escapeAt = -1;
+  printingtest::CancelLater cancel(
+      [&] {
+        if (!stalled.isValid() || stalled.elapsed() < 2500) return false;
+        escapeAt = stalled.elapsed();
+        return true;
+      },
+      printingtest::CancelLater::How::Escape);
+  print(t, 300, {}, true);
+  const qint64 endedAt = stalled.elapsed();
+  ticker.stop();
+  cups_.wake();
+  ASSERT_TRUE(cancel.done());
+  ASSERT_GE(taken, 1u);
+  EXPECT_TRUE(toldWaiting) << "the box never said that the run waits for the print server";
+  EXPECT_LT(longestGap, 2000) << "the window handled no events for " << longestGap << " ms";
+  EXPECT_LT(endedAt - escapeAt, 10000) << "the run ended " << endedAt - escapeAt << " ms after Escape";
+
+  ASSERT_FALSE(seam::boxes().empty());
+  const std::string message = seam::boxes().back().text;
+  EXPECT_EQ(message.rfind("Printing was cancelled, but the print server of the printer Slow does not answer.", 0), 0u)
+      << message;
+  std::set<long> named;
+  for (long s = 1; s <= static_cast<long>(taken); ++s) named.insert({s, 100 + s, 200 + s});
+  EXPECT_EQ(namedNumbers(message), named) << message;
+
+  ASSERT_TRUE(cups_.resume("Slow"));
+  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+  for (const std::string& file : printedFiles())
+    for (long n : numbersOn(file)) EXPECT_EQ(named.count(n), 1u) << n << " printed but not named: " << message;
+}
+
+// A run of 100 sheets on a server that does not let the user list jobs: the run cannot tell what
+// the printer has finished, and hands its sheets over as they come. Every number comes out once,
+// with no message.
+TEST_F(TicketsOnAServerThatHidesItsJobs, ARunOfAHundredSheetsComesOutWhole) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  print(t, 300);
+  EXPECT_TRUE(seam::boxes().empty()) << seam::boxes().front().text;
+  EXPECT_EQ(cups_.waitForJobs(100).size(), 100) << cups_.log();
+  expectEveryNumberOnce(100, 300);
+}
+
+// A run of 20 sheets on a printer that fails every sheet: once the run learns that the queue
+// aborted its sheets, it hands over no more, and its message names the sheets and numbers that
+// did not print with the printer's reason, and those handed over after them.
+TEST_F(TicketsOnAFailingPrinter, TheSheetsTheQueueAbortedAreNamed) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  print(t, 60, {}, true);
+  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().title, "Print Tickets");
+  const std::string message = seam::boxes().back().text;
+  EXPECT_EQ(message.rfind("The tickets could not be printed.\nThe printer Broken did not print ", 0), 0u) << message;
+  EXPECT_NE(message.find("its print server aborted"), std::string::npos) << message;
+  EXPECT_NE(message.find("(The printer is out of paper)"), std::string::npos) << message;
+
+  // The jobs the server got, in the order the run sent them: sheet s carries s, 20 + s and 40 + s.
+  const std::map<int, ipp_jstate_t> jobs = cups_.allJobs();
+  EXPECT_LT(jobs.size(), 20u) << "the run went on handing over sheets";
+  std::set<long> sent, aborted;
+  long sheet = 0;
+  for (const auto& [id, state] : jobs) {
+    ++sheet;
+    sent.insert({sheet, 20 + sheet, 40 + sheet});
+    if (state == IPP_JSTATE_ABORTED) aborted.insert({sheet, 20 + sheet, 40 + sheet});
+  }
+  const std::size_t after = message.find("\nAfter ");
+  const std::set<long> missed = namedNumbers(message.substr(0, after));
+  std::set<long> named = missed;
+  if (after != std::string::npos) named.merge(namedNumbers(message.substr(after)));
+  EXPECT_FALSE(missed.empty()) << message;
+  for (long n : missed) EXPECT_EQ(aborted.count(n), 1u) << n << " named as not printed: " << message;
+  EXPECT_EQ(named, sent) << message;
 }

@@ -1,7 +1,8 @@
 // A private CUPS daemon for tests: its own configuration folder and socket, so no queue of the
 // machine is touched, and a queue whose backend keeps each job's file and title in a folder (or
-// one that takes each job and throws it away). Every CUPS call of the process, Qt Print
-// Support's included, goes to it once it runs.
+// one that takes each job and throws it away, or one whose printer fails every job). Every CUPS
+// call of the process, Qt Print Support's included, goes to it once it runs. The tests reload it,
+// stall it and wake it as a desktop's print server is reloaded or stalls.
 #pragma once
 
 #include <QCoreApplication>
@@ -16,9 +17,11 @@
 #include <cups/cups.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+#include <csignal>
 #include <unistd.h>
 
 #include "tests/platform/printing/command_output.h"
@@ -32,10 +35,11 @@ class PrivateCupsd {
   PrivateCupsd& operator=(const PrivateCupsd&) = delete;
   ~PrivateCupsd() { stop(); }
 
-  // Starts the daemon, with further lines of its configuration (its limits: "MaxJobs 4"); "" when
-  // it runs, else why it cannot run here (the test then skips). Started again after stop(), it
-  // keeps its queues and their jobs.
-  std::string start(const std::string& settings = {}) {
+  // Starts the daemon, with further lines of its configuration (its limits: "MaxJobs 4") and of
+  // its default policy, before the limit that lets everything else through ("<Limit Get-Jobs>
+  // ..."); "" when it runs, else why it cannot run here (the test then skips). Started again after
+  // stop(), it keeps its queues and their jobs.
+  std::string start(const std::string& settings = {}, const std::string& policy = {}) {
     const QString cupsd = QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin", "/usr/bin"});
     const QString lpadmin = QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"});
     if (cupsd.isEmpty() || lpadmin.isEmpty()) return "cupsd or lpadmin is not installed (scripts/setup installs them)";
@@ -47,7 +51,8 @@ class PrivateCupsd {
     QFile::setPermissions(d + "/tmp", QFileDevice::Permissions(0x7777));
     for (const char* sub : {"filter", "daemon", "cgi-bin", "driver", "monitor", "notifier"})
       QFile::link(QStringLiteral("/usr/lib/cups/") + sub, d + "/bin/" + sub);
-    for (const auto& [name, script] : {std::pair{"capture", kBackend}, std::pair{"discard", kDiscardingBackend}}) {
+    for (const auto& [name, script] : {std::pair{"capture", kBackend}, std::pair{"discard", kDiscardingBackend},
+                                       std::pair{"failing", kFailingBackend}}) {
       const QString backend = d + "/bin/backend/" + name;
       if (!write(backend, script)) return "the test backend cannot be written";
       QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -58,7 +63,8 @@ class PrivateCupsd {
     write(d + "/cupsd.conf", "Listen " + socket_ +
                                  "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" + settings + "\n");
+                                 "<Policy default>\n" + policy + "\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" +
+                                 settings + "\n");
     // As root the daemon runs its backends as lp; anyone else runs them as themselves.
     const bool root = ::geteuid() == 0;
     const std::string user = root ? "lp" : firstLine(commandOutput("id -un"));
@@ -84,10 +90,17 @@ class PrivateCupsd {
   }
 
   // Adds a queue whose jobs land in outFolder(), raw or with the driver of that PPD file; TRUE
-  // when lpadmin took it.
-  bool addQueue(const std::string& name, const std::string& ppd = {}) {
+  // when lpadmin took it. With `seconds`, its printer takes that long a job.
+  bool addQueue(const std::string& name, const std::string& ppd = {}, double seconds = 0) {
     return std::system(("lpadmin -h '" + socket_ + "' -p " + name + " -E -v 'capture:" + dir_.path().toStdString() +
-                        "/out'" + (ppd.empty() ? std::string() : " -P '" + ppd + "' 2>/dev/null"))
+                        "/out" + (seconds > 0 ? "?" + std::to_string(seconds) : std::string()) + "'" +
+                        (ppd.empty() ? std::string() : " -P '" + ppd + "' 2>/dev/null"))
+                           .c_str()) == 0;
+  }
+  // Adds a queue whose printer fails every job, saying "The printer is out of paper", and whose
+  // server then aborts the job; TRUE when lpadmin took it.
+  bool addFailingQueue(const std::string& name) {
+    return std::system(("lpadmin -h '" + socket_ + "' -p " + name + " -E -v failing:/ -o printer-error-policy=abort-job")
                            .c_str()) == 0;
   }
 
@@ -136,6 +149,15 @@ class PrivateCupsd {
     cupsFreeJobs(count, jobs);
     return ids;
   }
+  // Every job the server keeps, finished or not, by id: its state.
+  std::map<int, ipp_jstate_t> allJobs() const {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    std::map<int, ipp_jstate_t> all;
+    for (int i = 0; i < count; ++i) all[jobs[i].id] = jobs[i].state;
+    cupsFreeJobs(count, jobs);
+    return all;
+  }
   // Waits until the server has finished every job (at most `seconds`); TRUE when it has.
   bool waitUntilIdle(int seconds = 60) const {
     QElapsedTimer waited;
@@ -147,8 +169,16 @@ class PrivateCupsd {
     return true;
   }
 
+  // Reloads the server, as a change of its settings or a package upgrade does: it closes its
+  // idle connections, finishes the job it prints and starts anew, taking no connection meanwhile.
+  void reload() { signal(SIGHUP); }
+  // Stalls the server: it takes connections but answers nothing, until woken.
+  void stall() { signal(SIGSTOP); }
+  void wake() { signal(SIGCONT); }
+
   void stop() {
     if (daemon_.state() == QProcess::NotRunning) return;
+    wake();
     daemon_.terminate();
     if (!daemon_.waitForFinished(5000)) {
       daemon_.kill();
@@ -188,6 +218,7 @@ class PrivateCupsd {
   static constexpr const char* kBackend = R"sh(#!/bin/sh
 if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Capture"'; exit 0; fi
 dir=${DEVICE_URI#capture:}
+case "$dir" in *\?*) sleep "${dir#*\?}"; dir=${dir%%\?*};; esac
 if [ -n "$6" ]; then cat "$6" > "$dir/job-$1.part"; else cat > "$dir/job-$1.part"; fi
 printf '%s\n' "$3" > "$dir/job-$1.title"
 if [ "$(head -c 2 "$dir/job-$1.part")" = "%!" ]; then
@@ -198,11 +229,21 @@ fi
 mv "$dir/job-$1.part" "$dir/job-$1.pdf"
 )sh";
 
+  static constexpr const char* kFailingBackend = R"sh(#!/bin/sh
+if [ $# -eq 0 ]; then echo 'direct failing "Unknown" "Failing"'; exit 0; fi
+if [ -z "$6" ]; then cat > /dev/null; fi
+echo 'ERROR: The printer is out of paper' >&2
+exit 1
+)sh";
+
   static constexpr const char* kDiscardingBackend = R"sh(#!/bin/sh
 if [ $# -eq 0 ]; then echo 'direct discard "Unknown" "Discard"'; exit 0; fi
 if [ -z "$6" ]; then cat > /dev/null; fi
 )sh";
 
+  void signal(int number) {
+    if (daemon_.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(daemon_.processId()), number);
+  }
   static bool write(const QString& path, const std::string& text) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
