@@ -103,7 +103,7 @@ bool PrintServer::waitOn() {
 
 PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace) {
   Reply reply;
-  if (!pace.poll()) {
+  if (pace.ended()) {
     ippDelete(request);
     reply.kind = Reply::Kind::Ended;
     return reply;
