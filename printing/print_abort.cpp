@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QTimer>
 
 #include "platform/gui/control.h"
 #include "platform/printing/printer.h"
@@ -51,15 +50,7 @@ void PRINTABORT::showWaiting(Waiting what) {
 bool PRINTABORT::wait(int milliseconds, Waiting what) {
   if (cancelled_) return false;
   showWaiting(what);
-  if (milliseconds <= 0) {
-    QCoreApplication::processEvents();
-    return !cancelled_;
-  }
-  QEventLoop loop;
-  waitLoop_ = &loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
-  waitLoop_ = nullptr;
+  platform::printing::letEventsThrough(milliseconds, waitLoop_);
   return !cancelled_;
 }
 

@@ -143,16 +143,20 @@ bool PRINTER::waitForQueue(int milliseconds, Waiting what) {
     waiting_ = what;
     if (waitingNotice_) waitingNotice_(what);
   }
+  letEventsThrough(milliseconds, waitLoop_);
+  return !aborted_;
+}
+
+void letEventsThrough(int milliseconds, QPointer<QEventLoop>& wait) {
   if (milliseconds <= 0) {
     QCoreApplication::processEvents();
-    return !aborted_;
+    return;
   }
   QEventLoop loop;
-  waitLoop_ = &loop;
+  wait = &loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  if (!aborted_) loop.exec();
-  waitLoop_ = nullptr;
-  return !aborted_;
+  loop.exec();
+  wait = nullptr;
 }
 
 void PRINTER::DESTROY() {

@@ -42,6 +42,10 @@ struct PrinterExposeEvent {
   int PAGENUMBER() const { return page; }
 };
 
+// Lets the GUI's events through for at most `milliseconds` (0: only those pending), keeping the
+// wait in `wait` meanwhile so that whatever ends the waiting early can quit it.
+void letEventsThrough(int milliseconds, QPointer<QEventLoop>& wait);
+
 class PRINTER : public QObject {
  public:
   PRINTER();

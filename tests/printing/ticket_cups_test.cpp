@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -366,6 +367,23 @@ TEST_F(TicketsOnAServerOfFewJobs, ARunOfMoreSheetsThanTheServerTakesComesOutWhol
   }
   for (long n = 1; n <= 48; ++n) EXPECT_EQ(numbers.count(n), 1u) << n;
   EXPECT_EQ(numbers.size(), 48u);
+}
+
+// The server's four active jobs are another program's, on a paused printer: the run's first sheet
+// is refused with the server's reason, and nothing of the run is sent.
+TEST_F(TicketsOnAServerOfFewJobs, AServerFullOfOtherJobsRefusesTheFirstSheet) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  const std::string other = path("other.txt").string();
+  std::ofstream(other) << "another program's page\n";
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(std::system(("lp -h '" + cups_.socket() + "' -d Slow '" + other + "' >/dev/null").c_str()), 0);
+  print(t, 30, {}, true);
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().text,
+            "The tickets could not be printed.\nThe printer Slow refused the print job: Too many active jobs.");
+  EXPECT_EQ(cups_.allJobs().size(), 4u);
 }
 
 // A run on a paused printer hands over a few sheets and waits, the box saying so; Cancel then
