@@ -66,17 +66,24 @@ void routeKeyboardMenuRequests() {
   qApp->installEventFilter(route);
 }
 
-// A held Return or Enter acts once. The window system repeats a held key as pairs of a release
-// and a press marked as repeats; a repeat reaches only the window in which the key went down,
-// where the layer's own widgets let it act no more (a push button, the default button, the data
-// browser). A window that the press opened (the question a Delete button asks), or that came up
-// while the key was held, never takes a repeat for an answer: it waits for a press of its own.
+// A held Return, Enter or Space presses a focused button once. The window system repeats a held
+// key as pairs of a release and a press marked as repeats; a repeat reaches only the window in
+// which the key went down, where the layer's own widgets let it act no more (a push button, the
+// default button, the data browser; Qt's buttons take no marked repeat of Space) and an edit
+// types it. A window that the key opened (the question a Delete button asks), or that came up
+// while the key was held, never takes a repeat for an answer: it waits for a press of its own,
+// and the key's release, which no press of its own went before, presses none of its buttons.
 //
 // Qt marks a pair as a repeat when it finds the pair's press already queued as it reads the
 // release; when the press comes a little later (a busy moment), it reports the pair unmarked,
 // as the key's release and a new press. Both carry the one time the window system gave the pair,
 // which a user letting go and pressing again never does: such a press is taken as the repeat it is.
-class ReturnRepeatGuard : public QObject {
+// Space needs this as much as Return. A button is pressed as Space comes up, so the release of
+// the first unmarked pair, which nothing tells from the user letting go until the pair's press
+// comes, presses the focused button there and then; taken for a new press, the pair's press would
+// set a button down again (the same one, or one of the window the first opened: the abort box's
+// Cancel, a message's OK) for the next release to press.
+class HeldKeyGuard : public QObject {
  public:
   using QObject::QObject;
 
@@ -85,11 +92,18 @@ class ReturnRepeatGuard : public QObject {
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     auto* widget = qobject_cast<QWidget*>(receiver);
-    if (!isReturnKey(key) || !widget) return false;  // a window's own copy: the widget that gets it decides
+    if (!pressesButtons(key) || !widget) return false;  // a window's own copy: the widget that gets it decides
     if (!key->isAutoRepeat()) {
       if (e->type() == QEvent::KeyRelease) {
+        // Kept for the press that may come with it. A second release with no press between ends
+        // the same hold: the press paired with the first never came, as Qt drops a key that
+        // reaches a window no longer standing (the one the first release closed). A release of a
+        // key never seen going down belongs to no window.
+        QWidget* from = key->key() == heldKey_          ? downIn_.data()
+                        : key->key() == released_.key ? released_.from.data()
+                                                      : nullptr;
+        released_ = Release{key->key(), key->timestamp(), from};
         if (key->key() == heldKey_) {
-          released_ = Release{heldKey_, key->timestamp(), downIn_};
           heldKey_ = 0;
           downIn_ = nullptr;
         }
@@ -125,19 +139,20 @@ class ReturnRepeatGuard : public QObject {
     quint64 at = 0;
     QPointer<QWidget> from;
   };
+  static bool pressesButtons(const QKeyEvent* key) { return isReturnKey(key) || key->key() == Qt::Key_Space; }
   bool pairedWithRelease(const QKeyEvent* press) const {
     return released_.key == press->key() && press->timestamp() != 0 && press->timestamp() == released_.at;
   }
 
   int heldKey_ = 0;
   QPointer<QWidget> downIn_;
-  Release released_;  // the key's last release, while no other press came after it
+  Release released_;  // the last release, while no press came after it
 };
 
-void guardReturnRepeats() {
-  static QPointer<ReturnRepeatGuard> guard;
+void guardHeldKeys() {
+  static QPointer<HeldKeyGuard> guard;
   if (guard || !qApp) return;
-  guard = new ReturnRepeatGuard(qApp);
+  guard = new HeldKeyGuard(qApp);
   qApp->installEventFilter(guard);
 }
 
@@ -254,7 +269,7 @@ CanvasWidget::CanvasWidget(Window* w, QWidget* parent) : QWidget(parent), window
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
   routeKeyboardMenuRequests();
-  guardReturnRepeats();
+  guardHeldKeys();
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* e) {

@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/test_seam.h"
 
@@ -34,13 +36,19 @@ inline quint64& clock() {
 }
 
 // One key event at the clock's time, to a window (which hands it to its focus widget) or a widget.
-inline void sendKeyTo(QObject* receiver, bool press, Qt::Key key, bool repeat = false) {
+inline void deliverKey(QObject* receiver, bool press, Qt::Key key, bool repeat = false, quint64 at = clock()) {
   if (!receiver) return;
   const char ascii = QTest::keyToAscii(key);
   QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier,
                   ascii ? QString(QLatin1Char(ascii)) : QString(), repeat);
-  event.setTimestamp(clock());
+  event.setTimestamp(at);
   QCoreApplication::sendEvent(receiver, &event);
+}
+
+// The same, and what it set going.
+inline void sendKeyTo(QObject* receiver, bool press, Qt::Key key, bool repeat = false) {
+  if (!receiver) return;
+  deliverKey(receiver, press, key, repeat);
   QCoreApplication::processEvents();
 }
 
@@ -98,5 +106,83 @@ inline HeldReturn holdReturnOn(QWidget* button, int repeats, const std::function
   QCoreApplication::processEvents();  // the timer, when the press showed nothing
   return seen;
 }
+
+// A key held down on a busy machine, where Qt reports every repeat of the window system as an
+// unmarked release and press of one time: the press, `repeats` such pairs, then the release. Each
+// event comes at a turn of its own of whichever event loop runs then (a modal window's, a print
+// run's). The press goes to `target`, given the focus; a release to the window that has the
+// keyboard at its turn, and the press paired with it to the same window, which the program never
+// gets when that window no longer stands by then (Qt drops a key for a window hidden or blocked by
+// a modal window since). With `opened`, the pairs that come once the press's window no longer has
+// the keyboard wait until `opened` gives the window the key opened, standing: the window system
+// goes on repeating while the program is busy, and its repeats reach that window once it stands.
+// At the turn after the release, `afterwards` runs (to look at that window, and close it).
+class BusyHold {
+ public:
+  BusyHold(QWidget* target, Qt::Key key, int repeats, std::function<QWidget*()> opened = {},
+           std::function<void()> afterwards = {})
+      : key_(key), opened_(std::move(opened)), afterwards_(std::move(afterwards)) {
+    target->setFocus();
+    pressedIn_ = target->window()->windowHandle();
+    clock() += 150;
+    events_.push_back({true, clock(), false});
+    for (int i = 0; i < repeats; ++i) {
+      clock() += 33;
+      events_.push_back({false, clock(), false});
+      events_.push_back({true, clock(), true});
+    }
+    clock() += 33;
+    events_.push_back({false, clock(), false});
+    nextTurn();
+  }
+
+  // The release sent, and what runs after it done.
+  bool done() const { return ended_; }
+  // Sends what is left of the hold at once, waiting for no window.
+  void finish() {
+    opened_ = {};
+    while (!ended_) turn();
+  }
+
+ private:
+  struct Event {
+    bool press;
+    quint64 at;
+    bool paired;  // the press of a repeat, to the window of the release before it
+  };
+
+  static bool stands(QWindow* window) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return window != nullptr && window->isVisible() && (modal == nullptr || modal->windowHandle() == window);
+  }
+  void nextTurn() { QTimer::singleShot(0, &turns_, [this] { turn(); }); }
+  void turn() {
+    if (ended_) return;
+    if (next_ == events_.size()) {
+      ended_ = true;
+      if (afterwards_) afterwards_();
+      return;
+    }
+    const Event e = events_[next_];
+    if (opened_ && next_ > 0 && !e.paired && keyboardWindow() != pressedIn_) {
+      if (QWidget* w = opened_(); !w || !w->isVisible()) return nextTurn();
+      opened_ = {};
+    }
+    QWindow* to = next_ == 0 ? pressedIn_.data() : e.paired ? sentTo_.data() : keyboardWindow();
+    ++next_;
+    sentTo_ = to;
+    nextTurn();  // in the loop that runs next, whichever this event starts or ends
+    if (!e.paired || stands(to)) deliverKey(to, e.press, key_, false, e.at);
+  }
+
+  Qt::Key key_;
+  std::function<QWidget*()> opened_;
+  std::function<void()> afterwards_;
+  QPointer<QWindow> pressedIn_, sentTo_;
+  std::vector<Event> events_;
+  std::size_t next_ = 0;
+  bool ended_ = false;
+  QObject turns_;  // the turns to come go with the hold
+};
 
 }  // namespace keytest
