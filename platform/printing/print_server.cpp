@@ -18,7 +18,8 @@ constexpr milliseconds kShowAwayAfter{1000};
 constexpr int kFirstAskAgainAfter = 250, kAskAgainAtLeastEvery = 2000;
 
 // A request that failed for want of the server itself, not for what it answered: it could not be
-// reached, or the connection broke or was given up before an answer came.
+// reached, or the connection broke or was given up before an answer came. (A request that came
+// back with no answer and no error is counted so too.)
 bool serverAway(ipp_status_t status) {
   return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
 }
@@ -128,7 +129,7 @@ PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource
     reply.status = ippGetStatusCode(response);
   } else if (ended_) {
     reply.kind = Reply::Kind::Ended;
-  } else if (gaveUp_ || serverAway(status)) {
+  } else if (gaveUp_ || serverAway(status) || status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
     reply.kind = Reply::Kind::Away;
   } else {
     reply.kind = Reply::Kind::Answered;  // refused by the server before IPP (forbidden, say)
