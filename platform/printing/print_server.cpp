@@ -1,6 +1,9 @@
 #include "platform/printing/print_server.h"
 
+#include <QFile>
 #include <QThread>
+
+#include <cstring>
 
 #include <algorithm>
 
@@ -18,10 +21,25 @@ constexpr milliseconds kShowAwayAfter{1000};
 constexpr int kFirstAskAgainAfter = 250, kAskAgainAtLeastEvery = 2000;
 
 // A request that failed for want of the server itself, not for what it answered: it could not be
-// reached, or the connection broke or was given up before an answer came. (A request that came
-// back with no answer and no error is counted so too.)
+// reached, or the connection broke or was given up before an answer came.
 bool serverAway(ipp_status_t status) {
   return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+}
+
+// What an HTTP status that is not an IPP answer says, as an IPP status.
+ipp_status_t fromHttp(http_status_t status) {
+  switch (status) {
+    case HTTP_STATUS_UNAUTHORIZED:
+    case HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED: return IPP_STATUS_ERROR_NOT_AUTHENTICATED;
+    case HTTP_STATUS_FORBIDDEN: return IPP_STATUS_ERROR_FORBIDDEN;
+    case HTTP_STATUS_NOT_FOUND: return IPP_STATUS_ERROR_NOT_FOUND;
+    case HTTP_STATUS_BAD_REQUEST: return IPP_STATUS_ERROR_BAD_REQUEST;
+    case HTTP_STATUS_REQUEST_TOO_LARGE: return IPP_STATUS_ERROR_REQUEST_VALUE;
+    case HTTP_STATUS_NOT_IMPLEMENTED: return IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED;
+    case HTTP_STATUS_NOT_SUPPORTED: return IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED;
+    case HTTP_STATUS_SERVICE_UNAVAILABLE: return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    default: return IPP_STATUS_ERROR_INTERNAL;  // the connection broke, or the server failed
+  }
 }
 
 int toMilliseconds(Clock::duration d) {
@@ -102,38 +120,90 @@ bool PrintServer::waitOn() {
   return true;
 }
 
+ssize_t PrintServer::IppBytes::read(void* self, ipp_uchar_t* buffer, std::size_t wanted) {
+  auto* source = static_cast<IppBytes*>(self);
+  const std::size_t n = std::min(wanted, source->bytes.size() - source->at);
+  std::memcpy(buffer, source->bytes.data() + source->at, n);
+  source->at += n;
+  return static_cast<ssize_t>(n);
+}
+
+PrintServer::Exchange PrintServer::exchange(ipp_t* request, const std::string& resource, const std::string& file) {
+  Exchange result;
+  QFile document(QString::fromStdString(file));
+  if (!file.empty() && !document.open(QIODevice::ReadOnly)) {
+    result.status = IPP_STATUS_ERROR_NOT_FOUND;
+    result.message = document.errorString().toStdString();
+    return result;
+  }
+  const std::size_t length = ippLength(request) + static_cast<std::size_t>(file.empty() ? 0 : document.size());
+  http_status_t status = cupsSendRequest(http_, request, resource.c_str(), length);
+  if (status == HTTP_STATUS_CONTINUE && ippGetState(request) == IPP_STATE_DATA) {
+    char buffer[32768];
+    qint64 read = 0;
+    while (!file.empty() && status == HTTP_STATUS_CONTINUE && (read = document.read(buffer, sizeof buffer)) > 0)
+      status = cupsWriteRequestData(http_, buffer, static_cast<std::size_t>(read));
+    // The answer's status, after any interim "100 Continue".
+    while (status == HTTP_STATUS_CONTINUE && httpGetState(http_) != HTTP_STATE_WAITING) status = httpUpdate(http_);
+  }
+  if (status != HTTP_STATUS_OK) {
+    if (status != HTTP_STATUS_ERROR && status != HTTP_STATUS_CONTINUE) httpFlush(http_);
+    result.status = fromHttp(status);
+    result.message = httpStatus(status);
+    return result;
+  }
+  // The answer is read whole before it is parsed, each wait for more of it letting events through:
+  // a server may pause between an answer's head and its body.
+  std::string body;
+  char buffer[32768];
+  const bool chunked = httpIsChunked(http_) != 0;
+  ssize_t got = 1;
+  while ((chunked || httpGetRemaining(http_) > 0) && (got = httpRead2(http_, buffer, sizeof buffer)) > 0)
+    body.append(buffer, static_cast<std::size_t>(got));
+  if (gaveUp_ || got < 0 || (chunked ? got != 0 : httpGetRemaining(http_) > 0)) return result;
+  IppBytes source{body, 0};
+  ipp_t* response = ippNew();
+  if (ippReadIO(&source, &IppBytes::read, 1, nullptr, response) != IPP_STATE_DATA) {
+    ippDelete(response);
+    return result;
+  }
+  result.response.reset(response, ippDelete);
+  result.status = ippGetStatusCode(response);
+  ipp_attribute_t* words = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
+  result.message = words != nullptr && ippGetString(words, 0, nullptr) != nullptr ? ippGetString(words, 0, nullptr)
+                                                                              : ippErrorString(result.status);
+  return result;
+}
+
 PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace) {
   Reply reply;
+  const std::unique_ptr<ipp_t, void (*)(ipp_t*)> owned(request, ippDelete);
   if (pace.ended()) {
-    ippDelete(request);
     reply.kind = Reply::Kind::Ended;
     return reply;
   }
   if (!connect()) {
-    ippDelete(request);
     if (!awaySince_) awaySince_ = Clock::now();
     return reply;
   }
   pace_ = &pace;
   gaveUp_ = ended_ = false;
   lastWait_.reset();
-  ipp_t* response = file.empty() ? cupsDoRequest(http_, request, resource.c_str())
-                                 : cupsDoFileRequest(http_, request, resource.c_str(), file.c_str());
-  const ipp_status_t status = cupsLastError();
-  reply.message = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
+  Exchange exchanged = exchange(request, resource, file);
   pace_ = nullptr;
-  if (response != nullptr) {
+  reply.message = exchanged.message;
+  if (exchanged.response) {
     // Whatever happened meanwhile, the server answered: what it did stands.
-    reply.response.reset(response, ippDelete);
+    reply.response = std::move(exchanged.response);
     reply.kind = Reply::Kind::Answered;
-    reply.status = ippGetStatusCode(response);
+    reply.status = exchanged.status;
   } else if (ended_) {
     reply.kind = Reply::Kind::Ended;
-  } else if (gaveUp_ || serverAway(status) || status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+  } else if (gaveUp_ || serverAway(exchanged.status)) {
     reply.kind = Reply::Kind::Away;
   } else {
-    reply.kind = Reply::Kind::Answered;  // refused by the server before IPP (forbidden, say)
-    reply.status = status;
+    reply.kind = Reply::Kind::Answered;  // refused before IPP (forbidden, say), or the document
+    reply.status = exchanged.status;
   }
   if (reply.kind == Reply::Kind::Answered) {
     awaySince_.reset();
