@@ -42,7 +42,7 @@ void PRINTABORT::showWaiting(Waiting what) {
   if (text == nullptr) return;
   switch (what) {
     case Waiting::ForPrinter: text->CAPTION("Waiting for the printer . ."); break;
-    case Waiting::ForServer: text->CAPTION("Waiting for the print server . ."); break;
+    case Waiting::ForServer: text->CAPTION("Waiting for the server . ."); break;
     case Waiting::Nothing: text->CAPTION("Print job in progress . ."); break;
   }
 }

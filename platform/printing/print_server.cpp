@@ -143,8 +143,12 @@ PrintServer::Exchange PrintServer::exchange(ipp_t* request, const std::string& r
     qint64 read = 0;
     while (!file.empty() && status == HTTP_STATUS_CONTINUE && (read = document.read(buffer, sizeof buffer)) > 0)
       status = cupsWriteRequestData(http_, buffer, static_cast<std::size_t>(read));
-    // The answer's status, after any interim "100 Continue".
-    while (status == HTTP_STATUS_CONTINUE && httpGetState(http_) != HTTP_STATE_WAITING) status = httpUpdate(http_);
+    // The head of the answer (begun already when the server answered as the document went over),
+    // after any interim "100 Continue".
+    if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+      do status = httpUpdate(http_);
+      while (status == HTTP_STATUS_CONTINUE && httpGetState(http_) != HTTP_STATE_WAITING);
+    }
   }
   if (status != HTTP_STATUS_OK) {
     if (status != HTTP_STATUS_ERROR && status != HTTP_STATUS_CONTINUE) httpFlush(http_);

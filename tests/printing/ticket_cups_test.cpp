@@ -427,7 +427,7 @@ TEST_F(TicketsOnASlowPrinter, AServerThatStopsEndsTheRunNamingTheSheetsItTook) {
   QTimer stopper;
   QObject::connect(&stopper, &QTimer::timeout, [&] {
     if (stopped.isValid()) {
-      toldWaiting = toldWaiting || printingtest::abortBoxSaysWaiting("Waiting for the print server . .");
+      toldWaiting = toldWaiting || printingtest::abortBoxSaysWaiting("Waiting for the server . .");
       return;
     }
     if (!printingtest::abortBoxSaysWaiting()) return;
@@ -511,7 +511,7 @@ TEST_F(TicketsOnASlowPrinter, EscapeEndsARunWhoseServerStalls) {
     if (lastTick >= 0 && stalled.isValid()) longestGap = std::max(longestGap, now - lastTick);
     lastTick = now;
     if (stalled.isValid()) {
-      toldWaiting = toldWaiting || printingtest::abortBoxSaysWaiting("Waiting for the print server . .");
+      toldWaiting = toldWaiting || printingtest::abortBoxSaysWaiting("Waiting for the server . .");
     } else if (printingtest::abortBoxSaysWaiting()) {
       taken = cups_.unfinishedJobs().size();
       cups_.stall();
