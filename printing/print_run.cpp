@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 
 #include "platform/gui/message_box.h"
@@ -119,13 +118,8 @@ std::string handedOverText(const std::vector<HandedJob>& handed, const std::vect
 // Lets the windows repaint while a cancelled run withdraws its jobs from the printer; what the
 // user does meanwhile waits for the run's message.
 bool repaintWhileWithdrawing(int milliseconds, Waiting) {
-  if (milliseconds <= 0) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return true;
-  }
-  QEventLoop pause;
-  QTimer::singleShot(milliseconds, &pause, &QEventLoop::quit);
-  pause.exec(QEventLoop::ExcludeUserInputEvents);
+  QPointer<QEventLoop> wait;
+  letEventsThrough(milliseconds, wait, QEventLoop::ExcludeUserInputEvents);
   return true;
 }
 
@@ -133,11 +127,8 @@ bool repaintWhileWithdrawing(int milliseconds, Waiting) {
 // click comes with the button's release, which may be still to come.
 bool cancelledAtTheEnd(const QPointer<PRINTABORT>& box) {
   QCoreApplication::processEvents();
-  while (box && !box->cancelled() && box->cancelHeld()) {
-    QEventLoop pause;
-    QTimer::singleShot(20, &pause, &QEventLoop::quit);
-    pause.exec();
-  }
+  QPointer<QEventLoop> pause;
+  while (box && !box->cancelled() && box->cancelHeld()) letEventsThrough(20, pause);
   return box && box->cancelled();
 }
 
@@ -197,7 +188,7 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     const std::string error = job->error();
     // A job the printer may have taken though it did not end well (cancelled as it went over) is
     // counted with those the printer took.
-    if (printed || loop.device.handedOver().size() > jobNumbers.size()) {
+    if (printed || loop.device.handedJobs() > jobNumbers.size()) {
       if (const auto* numbers = dynamic_cast<const PrintedNumbers*>(job.get())) jobNumbers.push_back(numbers->NUMBERSPRINTED());
       else jobNumbers.emplace_back();
     }

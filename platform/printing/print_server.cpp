@@ -128,8 +128,8 @@ ssize_t PrintServer::IppBytes::read(void* self, ipp_uchar_t* buffer, std::size_t
   return static_cast<ssize_t>(n);
 }
 
-PrintServer::Exchange PrintServer::exchange(ipp_t* request, const std::string& resource, const std::string& file) {
-  Exchange result;
+PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& resource, const std::string& file) {
+  Reply result;
   QFile document(QString::fromStdString(file));
   if (!file.empty() && !document.open(QIODevice::ReadOnly)) {
     result.status = IPP_STATUS_ERROR_NOT_FOUND;
@@ -180,35 +180,28 @@ PrintServer::Exchange PrintServer::exchange(ipp_t* request, const std::string& r
 }
 
 PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace) {
-  Reply reply;
   const std::unique_ptr<ipp_t, void (*)(ipp_t*)> owned(request, ippDelete);
   if (pace.ended()) {
-    reply.kind = Reply::Kind::Ended;
-    return reply;
+    Reply ended;
+    ended.kind = Reply::Kind::Ended;
+    return ended;
   }
   if (!connect()) {
     if (!awaySince_) awaySince_ = Clock::now();
-    return reply;
+    return {};
   }
   pace_ = &pace;
   gaveUp_ = ended_ = false;
   lastWait_.reset();
-  Exchange exchanged = exchange(request, resource, file);
+  Reply reply = exchange(request, resource, file);
   pace_ = nullptr;
-  reply.message = exchanged.message;
-  if (exchanged.response) {
-    // Whatever happened meanwhile, the server answered: what it did stands.
-    reply.response = std::move(exchanged.response);
-    reply.kind = Reply::Kind::Answered;
-    reply.status = exchanged.status;
-  } else if (ended_) {
-    reply.kind = Reply::Kind::Ended;
-  } else if (gaveUp_ || serverAway(exchanged.status)) {
-    reply.kind = Reply::Kind::Away;
-  } else {
-    reply.kind = Reply::Kind::Answered;  // refused before IPP (forbidden, say), or the document
-    reply.status = exchanged.status;
-  }
+  // Whatever happened meanwhile, a server that answered stands by what it did. Without an answer:
+  // the run was cancelled, the server is away, or it refused before IPP (forbidden, say), or the
+  // document could not be read.
+  if (reply.response) reply.kind = Reply::Kind::Answered;
+  else if (ended_) reply.kind = Reply::Kind::Ended;
+  else if (gaveUp_ || serverAway(reply.status)) reply.kind = Reply::Kind::Away;
+  else reply.kind = Reply::Kind::Answered;
   if (reply.kind == Reply::Kind::Answered) {
     awaySince_.reset();
   } else {

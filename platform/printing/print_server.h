@@ -87,12 +87,6 @@ class PrintServer {
   static constexpr std::chrono::milliseconds kWaitStep{100};
 
  private:
-  // A request and its answer, exchanged on the connection.
-  struct Exchange {
-    ipp_status_t status = IPP_STATUS_ERROR_INTERNAL;
-    std::string message;
-    std::shared_ptr<ipp_t> response;  // none when the server sent no IPP answer
-  };
   // The bytes of an answer, read by libcups as it reads a connection.
   struct IppBytes {
     const std::string& bytes;
@@ -100,7 +94,9 @@ class PrintServer {
     static ssize_t read(void* self, ipp_uchar_t* buffer, std::size_t wanted);
   };
   Reply send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace);
-  Exchange exchange(ipp_t* request, const std::string& resource, const std::string& file);
+  // Sends the request on the connection and reads the answer: its status, words and IPP response
+  // when one came; `send` tells what kind of reply that is.
+  Reply exchange(ipp_t* request, const std::string& resource, const std::string& file);
   bool connect();
   void disconnect();
   bool spent(Clock::time_point now) const;

@@ -147,15 +147,15 @@ bool PRINTER::waitForQueue(int milliseconds, Waiting what) {
   return !aborted_;
 }
 
-void letEventsThrough(int milliseconds, QPointer<QEventLoop>& wait) {
+void letEventsThrough(int milliseconds, QPointer<QEventLoop>& wait, QEventLoop::ProcessEventsFlags flags) {
   if (milliseconds <= 0) {
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(flags);
     return;
   }
   QEventLoop loop;
   wait = &loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
+  loop.exec(flags);
   wait = nullptr;
 }
 

@@ -43,8 +43,10 @@ struct PrinterExposeEvent {
 };
 
 // Lets the GUI's events through for at most `milliseconds` (0: only those pending), keeping the
-// wait in `wait` meanwhile so that whatever ends the waiting early can quit it.
-void letEventsThrough(int milliseconds, QPointer<QEventLoop>& wait);
+// wait in `wait` meanwhile so that whatever ends the waiting early can quit it; `flags` may hold
+// the user's input back.
+void letEventsThrough(int milliseconds, QPointer<QEventLoop>& wait,
+                      QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 class PRINTER : public QObject {
  public:

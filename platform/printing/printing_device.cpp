@@ -657,13 +657,13 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
     }
     // The server went away while it took the document (a restart): once it answers again, it
     // tells whether it has it. A job without it is withdrawn and the sheet sent again.
-    const PrintServer::Reply job = server().ask([&] { return jobsRequest(printerName_, {id}); }, "/", {}, pace, true);
+    std::map<int, QueueJob> told;
+    const PrintServer::Reply job = askAboutJobs(server(), printerName_, {id}, pace, std::nullopt, &told);
     if (!answered(job, error)) {
       sentJobs_.push_back(SentJob{id, sheets});
       return false;
     }
     if (job.status == IPP_STATUS_ERROR_NOT_FOUND) continue;
-    const std::map<int, QueueJob> told = job.ok() ? jobsIn(job.response.get()) : std::map<int, QueueJob>{};
     const auto it = told.find(id);
     if (!job.ok() || it == told.end() || it->second.documents > 0) {
       sentJobs_.push_back(SentJob{id, sheets});

@@ -186,8 +186,9 @@ class PRINTINGDEVICE {
   // It lets events through `wait` and tries for a few seconds at most: a print server that does
   // not answer within them is told in the outcome.
   Withdrawal WITHDRAW(const QueueWait& wait = {});
-  // Each job the run has handed to its CUPS queue, in order.
+  // Each job the run has handed to its CUPS queue, in order, and how many they are.
   std::vector<HandedJob> handedOver() const;
+  std::size_t handedJobs() const { return sentJobs_.size(); }
   // Why the queue stopped jobs of the run, once the run has learnt that it did.
   std::optional<QueueStop> stopped() const;
   // Looks once more at the run's jobs that the queue had not finished (as the run ends), waiting

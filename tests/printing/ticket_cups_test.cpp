@@ -186,15 +186,22 @@ class TicketsOnAPdfPrinter : public designertest::DesignerTest {
   std::array<bool, 5> options_{};
 };
 
-// A printer slower than the program: the default printer is a queue that keeps every sheet as it
-// was sent, paused and resumed by the tests.
-class TicketsOnASlowPrinter : public TicketsOnAPdfPrinter {
+// Runs on a printer of the fixture's own, made the default printer (`addPrinter`).
+class TicketsOnAPrinterOfTheirOwn : public TicketsOnAPdfPrinter {
  protected:
   void SetUp() override {
     TicketsOnAPdfPrinter::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(cups_.addQueue("Slow") && cups_.makeDefault("Slow")) << cups_.log();
+    ASSERT_TRUE(addPrinter()) << cups_.log();
   }
+  virtual bool addPrinter() = 0;
+};
+
+// A printer slower than the program: the default printer is a queue that keeps every sheet as it
+// was sent, paused and resumed by the tests.
+class TicketsOnASlowPrinter : public TicketsOnAPrinterOfTheirOwn {
+ protected:
+  bool addPrinter() override { return cups_.addQueue("Slow") && cups_.makeDefault("Slow"); }
 };
 
 // The same, on a print server that takes no more than four active jobs.
@@ -213,24 +220,16 @@ class TicketsOnAServerThatHidesItsJobs : public TicketsOnASlowPrinter {
 };
 
 // A printer that takes a fifth of a second a sheet.
-class TicketsOnAPrinterThatTakesItsTime : public TicketsOnAPdfPrinter {
+class TicketsOnAPrinterThatTakesItsTime : public TicketsOnAPrinterOfTheirOwn {
  protected:
-  void SetUp() override {
-    TicketsOnAPdfPrinter::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(cups_.addQueue("Slow", {}, 0.2) && cups_.makeDefault("Slow")) << cups_.log();
-  }
+  bool addPrinter() override { return cups_.addQueue("Slow", {}, 0.2) && cups_.makeDefault("Slow"); }
 };
 
 // A printer that fails every sheet it is sent, saying that it is out of paper; its server aborts
 // each such job.
-class TicketsOnAFailingPrinter : public TicketsOnAPdfPrinter {
+class TicketsOnAFailingPrinter : public TicketsOnAPrinterOfTheirOwn {
  protected:
-  void SetUp() override {
-    TicketsOnAPdfPrinter::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(cups_.addFailingQueue("Broken") && cups_.makeDefault("Broken")) << cups_.log();
-  }
+  bool addPrinter() override { return cups_.addFailingQueue("Broken") && cups_.makeDefault("Broken"); }
 };
 
 long handedSheets(const std::string& message) {
