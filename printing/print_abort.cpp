@@ -50,8 +50,10 @@ void PRINTABORT::showWaiting(Waiting what) {
 bool PRINTABORT::wait(int milliseconds, Waiting what) {
   if (cancelled_) return false;
   showWaiting(what);
-  platform::printing::letEventsThrough(milliseconds, waitLoop_);
-  return !cancelled_;
+  const QPointer<PRINTABORT> alive(this);
+  const std::shared_ptr<QPointer<QEventLoop>> loop = waitLoop_;
+  platform::printing::letEventsThrough(milliseconds, *loop);
+  return alive && !cancelled_;
 }
 
 bool PRINTABORT::cancelHeld() const {
@@ -72,7 +74,7 @@ void PRINTABORT::CANCEL() {
   cancelled_ = true;
   run_.cancelRun();
   if (job_ != nullptr) job_->ABORT();
-  if (waitLoop_) waitLoop_->quit();
+  if (*waitLoop_) (*waitLoop_)->quit();
   ENDDIALOG(0);
 }
 

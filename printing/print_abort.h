@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QPointer>
 
+#include <memory>
+
 #include "platform/gui/dialog_window.h"
 #include "platform/printing/printer.h"
 #include "printing/print_run_context.h"
@@ -47,7 +49,9 @@ class PRINTABORT : public PRINTABORTDLG {
   PrintRunContext& run_;
   QPointer<platform::printing::PRINTER> job_;
   bool cancelled_ = false;
-  QPointer<QEventLoop> waitLoop_;  // the wait under way, which Cancel ends
+  // The wait under way, which Cancel ends; shared with the wait, which outlives a box deleted
+  // under it.
+  std::shared_ptr<QPointer<QEventLoop>> waitLoop_ = std::make_shared<QPointer<QEventLoop>>();
 };
 
 // Lets the abort box's Cancel through now and then while a run works (sheets drawn, seats

@@ -64,7 +64,7 @@ std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::
   const std::string ofTheRun = sheetsText(begun) + " of the run's " + std::to_string(std::max<long>(loop.sheets, begun));
   if (withdrawal.serverAway)
     return "Printing was cancelled, but the print server of the printer " + printer + " does not answer. It had been handed " +
-           ofTheRun + numbers + ", which have printed or may still print once it is back.";
+           ofTheRun + numbers + ". They will be withdrawn once it answers; those it had begun by then may print.";
   return "Printing was cancelled. The printer " + printer + " had printed or was printing " + ofTheRun + numbers +
          ". Nothing more of the run will be printed.";
 }
@@ -208,6 +208,10 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     }
     if (loop.NLEFT >= before) break;
   }
+  // Until the box is gone and the device has ended the run, the run holds the designer as a job
+  // does: it does not close under the box's last waits, and no second run starts.
+  QObject ending;
+  loop.OPRNTR = &ending;
   const bool onPrinter = loop.device.OUTPUTFILE().empty() && !loop.device.PRINTERNAME().empty();
   if (box && onPrinter && !cancelled && failure.empty()) {
     // The queue is asked once more as the box closes: sheets it stopped meanwhile are told.
@@ -232,6 +236,7 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   std::optional<Withdrawal> withdrawal;
   if (cancelled && onPrinter) withdrawal = loop.device.WITHDRAW(repaintWhileWithdrawing);
   const PdfOutcome file = loop.device.ENDRUN();
+  loop.OPRNTR = nullptr;
   platform::gui::Window* owner = loop.run.designer();
   if (!failure.empty()) {
     // The file's own failure, when any, is the job's: one message says it.

@@ -87,6 +87,8 @@ std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std
 // holds, or that nothing was printed. A run cancelled on a printer withdraws every job its queue
 // has not finished, and the user is told how many sheets (and which ticket or card numbers) the
 // printer had printed or was printing; when the print server does not answer within a few
-// seconds, that it does not, and which sheets it had been handed, which may print once it is back.
+// seconds, that it does not, and which sheets it had been handed: they are withdrawn once it
+// answers (the program asks it meanwhile, holding no window), but those it had begun may print.
+// Until the box is gone and the run ended, OPRNTR holds the run, so the designer does not close.
 void RUNPRINTJOBS(const PrintJobLoop& loop,
                   const std::function<std::unique_ptr<platform::printing::PRINTER>()>& makeJob);

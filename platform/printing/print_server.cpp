@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <strings.h>
 
 #include <algorithm>
 
@@ -11,20 +12,19 @@ namespace platform::printing {
 namespace {
 
 using Clock = PrintServer::Clock;
+using Reply = PrintServer::Reply;
 using std::chrono::milliseconds;
 
 // A connection is made within a second or not at all (a local server takes it at once).
 constexpr int kConnectWithin = 1000;
-// The box says that the run waits for the print server once the server has been away this long.
+// The box says that the run waits for the print server once the server has been silent this long.
 constexpr milliseconds kShowAwayAfter{1000};
 // A server that is away is asked again after these intervals, growing.
 constexpr int kFirstAskAgainAfter = 250, kAskAgainAtLeastEvery = 2000;
-
-// A request that failed for want of the server itself, not for what it answered: it could not be
-// reached, or the connection broke or was given up before an answer came.
-bool serverAway(ipp_status_t status) {
-  return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
-}
+// A server that refuses the credentials it is given asks again for a password; libcups asks the
+// user every other time (it tries the last password once more). After this many refusals of one
+// request the user is asked no more.
+constexpr int kMostRefusedCredentials = 6;
 
 // What an HTTP status that is not an IPP answer says, as an IPP status.
 ipp_status_t fromHttp(http_status_t status) {
@@ -38,12 +38,32 @@ ipp_status_t fromHttp(http_status_t status) {
     case HTTP_STATUS_NOT_IMPLEMENTED: return IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED;
     case HTTP_STATUS_NOT_SUPPORTED: return IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED;
     case HTTP_STATUS_SERVICE_UNAVAILABLE: return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-    default: return IPP_STATUS_ERROR_INTERNAL;  // the connection broke, or the server failed
+    default: return IPP_STATUS_ERROR_INTERNAL;
   }
 }
 
 int toMilliseconds(Clock::duration d) {
   return static_cast<int>(std::max<long long>(0, std::chrono::duration_cast<milliseconds>(d).count()));
+}
+
+// The thread's last libcups error is set back, so that what a request leaves there is its own:
+// libcups tells a connection it could not upgrade to encryption only there. A request without a
+// message fails at once, sending nothing, and leaves an error of its own.
+void forgetLastError(http_t* http) { cupsSendRequest(http, nullptr, "/", 0); }
+
+// libcups's words, without the full stop the run's message puts after them.
+std::string words(const char* text) {
+  std::string s = text != nullptr ? text : "";
+  while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+Reply troubled(Reply reply, Reply::Trouble trouble, std::string message = {}) {
+  reply.kind = Reply::Kind::Answered;
+  reply.trouble = trouble;
+  reply.message = std::move(message);
+  reply.response.reset();
+  return reply;
 }
 
 }  // namespace
@@ -73,26 +93,37 @@ void Pace::show(Waiting what) {
 
 PrintServer::PrintServer(std::chrono::milliseconds patience) : patience_(patience) {}
 
-PrintServer::~PrintServer() { disconnect(); }
+PrintServer::~PrintServer() {
+  if (http_ != nullptr) httpClose(http_);
+}
+
+http_t* PrintServer::release() {
+  http_t* http = http_;
+  http_ = nullptr;
+  return http;
+}
 
 bool PrintServer::connect() {
+  if (http_ == nullptr) {
+    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectWithin, nullptr);
+    if (http_ == nullptr) return false;
+    httpSetTimeout(http_, std::chrono::duration<double>(kWaitStep).count(), &PrintServer::onWait, this);
+    reconnect_ = false;
+    return true;
+  }
   // An idle connection with something to read was closed by the server (a reload closes every
-  // idle one): a new one is made, rather than a request sent into the closed one.
-  if (http_ != nullptr && httpWait(http_, 0)) disconnect();
-  if (http_ != nullptr) return true;
-  http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectWithin, nullptr);
-  if (http_ == nullptr) return false;
-  httpSetTimeout(http_, std::chrono::duration<double>(kWaitStep).count(), &PrintServer::onWait, this);
+  // idle one): it is made anew, rather than a request sent into the closed one. Made anew, the
+  // connection keeps its credentials and its encryption.
+  if (httpGetFd(http_) < 0 || (httpGetState(http_) == HTTP_STATE_WAITING && httpWait(http_, 0))) reconnect_ = true;
+  if (!reconnect_) return true;
+  if (httpReconnect2(http_, kConnectWithin, nullptr) != 0) return false;
+  httpClearFields(http_);
+  reconnect_ = false;
   return true;
 }
 
-void PrintServer::disconnect() {
-  if (http_ != nullptr) httpClose(http_);
-  http_ = nullptr;
-}
-
 bool PrintServer::spent(Clock::time_point now) const {
-  return (awaySince_ && now - *awaySince_ >= patience_) || (until_ && now >= *until_);
+  return (silentSince_ && now - *silentSince_ >= patience_) || (until_ && now >= *until_);
 }
 
 bool PrintServer::gone() const { return spent(Clock::now()); }
@@ -101,82 +132,161 @@ int PrintServer::onWait(http_t*, void* self) { return static_cast<PrintServer*>(
 
 bool PrintServer::waitOn() {
   if (gaveUp_ || pace_ == nullptr) return false;
-  Clock::time_point now = Clock::now();
-  // Called long after the last call, the request went on meanwhile (a long document going over):
-  // the server answers, and its silence is counted from now.
-  if (lastWait_ && now - *lastWait_ > 3 * kWaitStep) awaySince_.reset();
-  if (!awaySince_) awaySince_ = now - kWaitStep;
-  if (now - *awaySince_ >= kShowAwayAfter) pace_->show(Waiting::ForServer);
+  if (silentSince_ && Clock::now() - *silentSince_ >= kShowAwayAfter) pace_->show(Waiting::ForServer);
   if (!pace_->poll()) {
     gaveUp_ = ended_ = true;
     return false;
   }
-  now = Clock::now();
-  if (spent(now)) {
+  lastLook_ = Clock::now();
+  if (spent(lastLook_)) {
     gaveUp_ = true;
     return false;
   }
-  lastWait_ = now;
   return true;
 }
 
-ssize_t PrintServer::IppBytes::read(void* self, ipp_uchar_t* buffer, std::size_t wanted) {
-  auto* source = static_cast<IppBytes*>(self);
-  const std::size_t n = std::min(wanted, source->bytes.size() - source->at);
-  std::memcpy(buffer, source->bytes.data() + source->at, n);
-  source->at += n;
-  return static_cast<ssize_t>(n);
+bool PrintServer::keepResponsive() {
+  if (gaveUp_ || pace_ == nullptr) return !gaveUp_;
+  const Clock::time_point now = Clock::now();
+  if (now - lastLook_ < kWaitStep) return true;
+  lastLook_ = now;
+  if (!pace_->poll()) gaveUp_ = ended_ = true;
+  return !gaveUp_;
+}
+
+ssize_t PrintServer::readFromServer(void* self, ipp_uchar_t* buffer, std::size_t wanted) {
+  auto* server = static_cast<PrintServer*>(self);
+  std::size_t got = 0;
+  while (got < wanted) {
+    if (server->answerBytes_ + (wanted - got) > kLongestAnswer) {
+      server->tooLong_ = true;
+      break;
+    }
+    const ssize_t n = httpRead2(server->http_, reinterpret_cast<char*>(buffer) + got, wanted - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    server->answerBytes_ += static_cast<std::size_t>(n);
+    server->heard();
+    if (!server->keepResponsive()) break;
+  }
+  return static_cast<ssize_t>(got);
+}
+
+PrintServer::Reply PrintServer::readAnswer() {
+  Reply result;
+  result.reached = true;
+  answerBytes_ = 0;
+  tooLong_ = false;
+  ipp_t* response = ippNew();
+  if (ippReadIO(this, &PrintServer::readFromServer, 1, nullptr, response) != IPP_STATE_DATA) {
+    ippDelete(response);
+    reconnect_ = true;
+    if (tooLong_) return troubled(result, Reply::Trouble::TooLong);
+    // The connection broke or fell silent while the answer came: the server is away. An answer
+    // that came whole but is no IPP is the server's fault.
+    if (gaveUp_ || httpError(http_) != 0) return result;
+    return troubled(result, Reply::Trouble::Unreadable);
+  }
+  result.kind = Reply::Kind::Answered;
+  result.response.reset(response, ippDelete);
+  result.status = ippGetStatusCode(response);
+  ipp_attribute_t* text = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
+  result.message = text != nullptr && ippGetString(text, 0, nullptr) != nullptr ? ippGetString(text, 0, nullptr)
+                                                                              : ippErrorString(result.status);
+  // Whatever follows the IPP answer in its body is not read: the connection is made anew instead.
+  // The end of a chunked answer that came with it is read, so the connection goes on.
+  if (httpGetState(http_) != HTTP_STATE_WAITING) {
+    char rest[256];
+    if (!httpWait(http_, 0) || httpRead2(http_, rest, sizeof rest) != 0 || httpGetState(http_) != HTTP_STATE_WAITING)
+      reconnect_ = true;
+  }
+  if (!strcasecmp(httpGetField(http_, HTTP_FIELD_CONNECTION), "close")) reconnect_ = true;
+  return result;
 }
 
 PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& resource, const std::string& file) {
   Reply result;
   QFile document(QString::fromStdString(file));
   if (!file.empty() && !document.open(QIODevice::ReadOnly)) {
+    result.kind = Reply::Kind::Answered;
     result.status = IPP_STATUS_ERROR_NOT_FOUND;
     result.message = document.errorString().toStdString();
     return result;
   }
   const std::size_t length = ippLength(request) + static_cast<std::size_t>(file.empty() ? 0 : document.size());
-  http_status_t status = cupsSendRequest(http_, request, resource.c_str(), length);
-  if (status == HTTP_STATUS_CONTINUE && ippGetState(request) == IPP_STATE_DATA) {
-    char buffer[32768];
-    qint64 read = 0;
-    while (!file.empty() && status == HTTP_STATUS_CONTINUE && (read = document.read(buffer, sizeof buffer)) > 0)
-      status = cupsWriteRequestData(http_, buffer, static_cast<std::size_t>(read));
-    // The head of the answer (begun already when the server answered as the document went over),
-    // after any interim "100 Continue".
+  int refusedCredentials = 0;
+  bool upgraded = false;
+  for (;;) {
+    // libcups answers a server that asks for a password or for encryption before the request is
+    // whole itself, and sends the request again.
+    forgetLastError(http_);
+    http_status_t status = cupsSendRequest(http_, request, resource.c_str(), length);
+    if (status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
+      const ipp_status_t why = cupsLastError();
+      if (why == IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED || why == IPP_STATUS_ERROR_CUPS_PKI)
+        return troubled(result, Reply::Trouble::NoEncryption, words(cupsLastErrorString()));
+      return result;  // the connection failed before the request went out
+    }
+    if (status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED) return troubled(result, Reply::Trouble::NoPassword);
+    result.reached = true;
+    if (status == HTTP_STATUS_CONTINUE && !file.empty() && ippGetState(request) == IPP_STATE_DATA) {
+      document.seek(0);
+      char buffer[32768];
+      qint64 read = 0;
+      while (status == HTTP_STATUS_CONTINUE && (read = document.read(buffer, sizeof buffer)) > 0) {
+        status = cupsWriteRequestData(http_, buffer, static_cast<std::size_t>(read));
+        if (status == HTTP_STATUS_CONTINUE && !keepResponsive()) return result;
+      }
+    }
+    // The rest of the answer's head, after any interim "100 Continue". A final answer that came
+    // before that (a server may skip it when it has its answer at once) has had its first line read.
     if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
       do status = httpUpdate(http_);
       while (status == HTTP_STATUS_CONTINUE && httpGetState(http_) != HTTP_STATE_WAITING);
     }
+    if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_CONTINUE) return result;  // no answer
+    heard();
+    if (status == HTTP_STATUS_UNAUTHORIZED) {
+      // As libcups answers it: the user's local credentials on the server's own socket, else the
+      // password callback; then the request goes again on the connection made anew.
+      reconnect_ = true;
+      if (++refusedCredentials > kMostRefusedCredentials || cupsDoAuthentication(http_, "POST", resource.c_str()) != 0)
+        return troubled(result, Reply::Trouble::NoPassword);
+      heard();
+      if (httpReconnect2(http_, kConnectWithin, nullptr) != 0) {
+        result.reached = false;  // refused, so not acted upon
+        return result;
+      }
+      reconnect_ = false;
+      continue;
+    }
+    if (status == HTTP_STATUS_UPGRADE_REQUIRED) {
+      // As libcups answers it: the connection is made anew and upgraded to TLS, and the request goes
+      // again.
+      reconnect_ = true;
+      if (upgraded) return troubled(result, Reply::Trouble::NoEncryption, httpStatus(status));
+      if (httpReconnect2(http_, kConnectWithin, nullptr) != 0) {
+        result.reached = false;
+        return result;
+      }
+      forgetLastError(http_);
+      if (httpEncryption(http_, HTTP_ENCRYPTION_REQUIRED) != 0)
+        return troubled(result, Reply::Trouble::NoEncryption, words(cupsLastErrorString()));
+      upgraded = true;
+      reconnect_ = false;
+      continue;
+    }
+    if (status != HTTP_STATUS_OK) {
+      // An answer that is not IPP (a server error, a refusal before IPP): the server's words. What
+      // it says after its head is not read; the connection is made anew.
+      reconnect_ = true;
+      result.kind = Reply::Kind::Answered;
+      result.status = fromHttp(status);
+      result.message = httpStatus(status);
+      return result;
+    }
+    return readAnswer();
   }
-  if (status != HTTP_STATUS_OK) {
-    if (status != HTTP_STATUS_ERROR && status != HTTP_STATUS_CONTINUE) httpFlush(http_);
-    result.status = fromHttp(status);
-    result.message = httpStatus(status);
-    return result;
-  }
-  // The answer is read whole before it is parsed, each wait for more of it letting events through:
-  // a server may pause between an answer's head and its body.
-  std::string body;
-  char buffer[32768];
-  const bool chunked = httpIsChunked(http_) != 0;
-  ssize_t got = 1;
-  while ((chunked || httpGetRemaining(http_) > 0) && (got = httpRead2(http_, buffer, sizeof buffer)) > 0)
-    body.append(buffer, static_cast<std::size_t>(got));
-  if (gaveUp_ || got < 0 || (chunked ? got != 0 : httpGetRemaining(http_) > 0)) return result;
-  IppBytes source{body, 0};
-  ipp_t* response = ippNew();
-  if (ippReadIO(&source, &IppBytes::read, 1, nullptr, response) != IPP_STATE_DATA) {
-    ippDelete(response);
-    return result;
-  }
-  result.response.reset(response, ippDelete);
-  result.status = ippGetStatusCode(response);
-  ipp_attribute_t* words = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
-  result.message = words != nullptr && ippGetString(words, 0, nullptr) != nullptr ? ippGetString(words, 0, nullptr)
-                                                                              : ippErrorString(result.status);
-  return result;
 }
 
 PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace) {
@@ -186,34 +296,26 @@ PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource
     ended.kind = Reply::Kind::Ended;
     return ended;
   }
-  if (!connect()) {
-    if (!awaySince_) awaySince_ = Clock::now();
-    return {};
-  }
+  // The server's silence is counted from the request, unless it was silent already.
+  if (!silentSince_) silentSince_ = Clock::now();
   pace_ = &pace;
   gaveUp_ = ended_ = false;
-  lastWait_.reset();
-  Reply reply = exchange(request, resource, file);
+  lastLook_ = Clock::now();
+  Reply reply;
+  if (connect()) reply = exchange(request, resource, file);
   pace_ = nullptr;
-  // Whatever happened meanwhile, a server that answered stands by what it did. Without an answer:
-  // the run was cancelled, the server is away, or it refused before IPP (forbidden, say), or the
-  // document could not be read.
-  if (reply.response) reply.kind = Reply::Kind::Answered;
-  else if (ended_) reply.kind = Reply::Kind::Ended;
-  else if (gaveUp_ || serverAway(reply.status)) reply.kind = Reply::Kind::Away;
-  else reply.kind = Reply::Kind::Answered;
   if (reply.kind == Reply::Kind::Answered) {
-    awaySince_.reset();
+    silentSince_.reset();
   } else {
-    // The connection stands where the request left it: the next request makes a new one.
-    disconnect();
-    if (!awaySince_) awaySince_ = Clock::now();
+    // The connection stands where the request left it: the next request makes it anew.
+    reconnect_ = true;
+    if (ended_) reply.kind = Reply::Kind::Ended;
   }
   return reply;
 }
 
 PrintServer::Reply PrintServer::ask(const std::function<ipp_t*()>& make, const std::string& resource,
-                                    const std::string& file, Pace& pace, bool again,
+                                    const std::string& file, Pace& pace, Repeat repeat,
                                     std::optional<Clock::time_point> until) {
   until_ = until;
   int after = kFirstAskAgainAfter;
@@ -224,12 +326,13 @@ PrintServer::Reply PrintServer::ask(const std::function<ipp_t*()>& make, const s
       return reply;
     }
     const Clock::time_point now = Clock::now();
-    if (reply.kind == Reply::Kind::Ended || !again || spent(now)) return reply;
+    if (reply.kind == Reply::Kind::Ended || spent(now) || (reply.reached && repeat == Repeat::UnlessReached))
+      return reply;
     int wait = after;
-    if (awaySince_) wait = std::min(wait, toMilliseconds(*awaySince_ + patience_ - now));
+    if (silentSince_) wait = std::min(wait, toMilliseconds(*silentSince_ + patience_ - now));
     if (until_) wait = std::min(wait, toMilliseconds(*until_ - now));
-    const Waiting what = now - *awaySince_ >= kShowAwayAfter ? Waiting::ForServer : pace.shown();
-    if (!pace.pause(wait, what)) {
+    const bool showAway = silentSince_ && now - *silentSince_ >= kShowAwayAfter;
+    if (!pace.pause(wait, showAway ? Waiting::ForServer : pace.shown())) {
       reply.kind = Reply::Kind::Ended;
       return reply;
     }

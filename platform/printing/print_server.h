@@ -1,12 +1,25 @@
 #pragma once
 // A print run's own connection to its CUPS server, whose requests never hold the window for long.
 // While a request waits for the server, the run's wait lets the window's events through about ten
-// times a second, so the windows repaint and the abort box takes Cancel; the request is given up as
-// soon as the run is ended, or once the server has been away for as long as the run waits for it.
+// times a second, and so does an answer that comes in fast; the request is given up as soon as the
+// run is ended, or once the server has been silent for as long as the run waits for it. The
+// silence is the server's own: the time since the request went out, or since the last bytes of
+// its answer came, however late the program's own waits run.
+//
 // A server is away while it takes no connection (stopped, or reloading: a reload closes its idle
 // connections and takes no new one for a moment) or answers nothing (stalled, overloaded, behind a
-// broken link). A request the server may be asked twice is asked again at growing intervals while
-// the server is away, the run's box saying that it waits for the print server.
+// broken link). Every other answer is the server's, HTTP ones that are not IPP included (a server
+// error, a refusal before IPP): it ends the request with the server's words, and is not asked
+// again. A request that may have reached the server is asked again only when it is safe to repeat
+// (a look at the queue, a withdrawal); one that may not be repeated (a new job, a document) comes
+// back to the caller with `reached` set, for it to ask the server what became of it.
+//
+// The connection does for its requests what libcups's own request functions do for a client: a
+// server that asks for a password is answered as they answer it (the user's local credentials on
+// the server's socket, without asking; else the password callback, which shows the desktop's
+// dialog), one that asks for encryption gets its connection upgraded, and a final answer that
+// comes before "100 Continue" is read whole. The credentials stay with the connection for the
+// whole run, so the password is asked once.
 
 #include <cups/cups.h>
 
@@ -55,15 +68,34 @@ class PrintServer {
   // How a request ended.
   struct Reply {
     enum class Kind {
-      Answered,  // the server answered: `status` (and `response` when it sent one)
+      Answered,  // the server answered: `status` (and `response` when it sent IPP), or `trouble`
       Away,      // the server could not be reached or did not answer
       Ended,     // the run was cancelled while the request waited
     };
+    // Answers that end the run whatever was asked.
+    enum class Trouble {
+      None,
+      NoPassword,    // the server asks for a user name and password, and none it took was given
+      NoEncryption,  // the server asks for an encrypted connection, which could not be made
+      TooLong,       // the answer was longer than any the run asks for
+      Unreadable,    // the answer was not IPP
+    };
     Kind kind = Kind::Away;
+    Trouble trouble = Trouble::None;
+    // Away or Ended after the request went out, in part or whole: the server may have acted on it.
+    bool reached = false;
     ipp_status_t status = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-    std::string message;             // the server's words for the status
-    std::shared_ptr<ipp_t> response;  // its answer, when it sent one
-    bool ok() const { return kind == Kind::Answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+    std::string message;              // the server's words for the status (or the trouble)
+    std::shared_ptr<ipp_t> response;  // its answer, when it sent IPP
+    bool ok() const {
+      return kind == Kind::Answered && trouble == Trouble::None && status <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    }
+  };
+
+  // Which requests are asked again while the server is away.
+  enum class Repeat {
+    Always,        // safe to repeat: asked again until answered, the run ended or the server gone
+    UnlessReached  // asked again only while it surely has not reached the server
   };
 
   // The server libcups is set to use; a run waits `patience` for a server that is away.
@@ -73,46 +105,56 @@ class PrintServer {
   PrintServer& operator=(const PrintServer&) = delete;
 
   // Sends the request `make` builds to `resource` (with `file` as its document when one is named)
-  // and waits for the answer. With `again`, a server that is away is asked again, the request built
-  // anew, until it answers, the run is cancelled, or the server has been away longer than the run
-  // waits (or `until` has passed); without it (a request that must not reach the server twice),
-  // the first reply is returned whatever it is.
+  // and waits for the answer; while the server is away, asks again as `repeat` lets it, the request
+  // built anew, until it answers, the run is cancelled, or the server has been silent longer than
+  // the run waits (or `until` has passed).
   Reply ask(const std::function<ipp_t*()>& make, const std::string& resource, const std::string& file, Pace& pace,
-            bool again, std::optional<Clock::time_point> until = std::nullopt);
-  // The server has been away for longer than the run waits for it, or past the `until` of the
+            Repeat repeat, std::optional<Clock::time_point> until = std::nullopt);
+  // The server has been silent for longer than the run waits for it, or past the `until` of the
   // last request.
   bool gone() const;
+  // Hands the connection over, with the credentials the server took, to whoever goes on talking to
+  // the server after the run (nullptr when none was made); the server has none from then on.
+  http_t* release();
 
   // Between looks at a request that waits: events are let through this often.
   static constexpr std::chrono::milliseconds kWaitStep{100};
+  // The longest answer the run takes: any it asks for is a few kilobytes.
+  static constexpr std::size_t kLongestAnswer = 1 << 20;
 
  private:
-  // The bytes of an answer, read by libcups as it reads a connection.
-  struct IppBytes {
-    const std::string& bytes;
-    std::size_t at;
-    static ssize_t read(void* self, ipp_uchar_t* buffer, std::size_t wanted);
-  };
   Reply send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace);
-  // Sends the request on the connection and reads the answer: its status, words and IPP response
-  // when one came; `send` tells what kind of reply that is.
+  // Sends the request on the connection and reads the answer, answering the server's asks for a
+  // password or for encryption on the way.
   Reply exchange(ipp_t* request, const std::string& resource, const std::string& file);
+  // Reads the IPP answer whose head has come.
+  Reply readAnswer();
   bool connect();
-  void disconnect();
   bool spent(Clock::time_point now) const;
+  // The server was heard from: its silence starts anew.
+  void heard() { silentSince_ = Clock::now(); }
+  // Lets events through when the last look is a wait step ago, while bytes flow; FALSE once the
+  // request was given up.
+  bool keepResponsive();
   // libcups calls this each time a request has waited kWaitStep for the server: 1 to wait on.
   static int onWait(http_t* http, void* self);
   bool waitOn();
+  // ippReadIO's source: the answer on the connection, up to kLongestAnswer bytes.
+  static ssize_t readFromServer(void* self, ipp_uchar_t* buffer, std::size_t wanted);
 
   http_t* http_ = nullptr;
+  // The connection must be made anew before the next request (the last one left it mid-answer, or
+  // the server said it closes it).
+  bool reconnect_ = false;
   std::chrono::milliseconds patience_;
   std::optional<Clock::time_point> until_;
-  // Since when the server has been away (it last answered before), while it is.
-  std::optional<Clock::time_point> awaySince_;
-  // The request under way: its pace, and whether it was given up (and why).
+  // Since when the server has been silent while the run needed it (none while it answers).
+  std::optional<Clock::time_point> silentSince_;
+  // The request under way: its pace, whether it was given up (and why), the bytes of its answer.
   Pace* pace_ = nullptr;
-  bool gaveUp_ = false, ended_ = false;
-  std::optional<Clock::time_point> lastWait_;
+  bool gaveUp_ = false, ended_ = false, tooLong_ = false;
+  std::size_t answerBytes_ = 0;
+  Clock::time_point lastLook_;
 };
 
 }  // namespace platform::printing

@@ -20,6 +20,7 @@
 #include "platform/gdi/recording_surface.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
+#include "platform/printing/late_withdrawal.h"
 #include "platform/printing/pdf_file.h"
 #include "platform/printing/shared_page_part.h"
 
@@ -389,8 +390,15 @@ constexpr std::size_t kMostJobsUnfinished = 10;
 // Between looks at a queue that has no room: at first soon, as a queue that keeps up has room
 // again within milliseconds, then less and less often, as a printer frees a place in seconds.
 constexpr int kFirstLookAfter = 5, kLookAtLeastEvery = 250;
-// A cancelled run tries this long to withdraw its jobs from a print server that does not answer.
+// A cancelled run tries this long to withdraw its jobs from a print server that does not answer;
+// what is left is withdrawn once it answers (late_withdrawal.h).
 constexpr std::chrono::seconds kWithdrawWithin{4};
+// A server that loses the answers to a sheet's requests over and over while it answers the run's
+// questions is taken for one that is away after this many.
+constexpr int kMostLostAnswers = 3;
+
+using Kind = PrintServer::Reply::Kind;
+using Repeat = PrintServer::Repeat;
 
 // A refusal that goes once the queue has finished some of its jobs: too many jobs are active (on
 // the server, the printer, or for the user), or the server is too busy for now.
@@ -405,123 +413,22 @@ bool hidesJobs(ipp_status_t status) {
          status == IPP_STATUS_ERROR_NOT_AUTHENTICATED;
 }
 
-// A request about the queue, from this user.
-ipp_t* queueRequest(ipp_op_t operation, const std::string& queue) {
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                   queue.c_str());
-  ipp_t* request = ippNewRequest(operation);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  return request;
-}
-
-// A new job titled `title`, asking for that many copies on that medium; its document follows.
-ipp_t* createJob(const std::string& queue, const std::string& title, int copies, const std::string& media) {
-  ipp_t* request = queueRequest(IPP_OP_CREATE_JOB, queue);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
-  cups_option_t* options = nullptr;
-  int count = 0;
-  if (copies > 1) count = cupsAddOption("copies", std::to_string(copies).c_str(), count, &options);
-  count = cupsAddOption("media", media.c_str(), count, &options);
-  cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
-  cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
-  cupsFreeOptions(count, options);
-  return request;
-}
-
-// The one document of a job, of a type the server works out.
-ipp_t* sendDocument(const std::string& queue, int id) {
-  ipp_t* request = queueRequest(IPP_OP_SEND_DOCUMENT, queue);
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_AUTO);
-  ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
-  return request;
-}
-
-const char* const kJobAttributes[] = {"job-id", "job-state", "time-at-processing", "number-of-documents",
-                                      "job-printer-state-message"};
-
-// What the queue tells of these jobs: Get-Jobs naming them, or for one, Get-Job-Attributes.
-ipp_t* jobsRequest(const std::string& queue, const std::vector<int>& ids) {
-  ipp_t* request = queueRequest(ids.size() == 1 ? IPP_OP_GET_JOB_ATTRIBUTES : IPP_OP_GET_JOBS, queue);
-  if (ids.size() == 1)
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", ids.front());
-  else
-    ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(ids.size()), ids.data());
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(kJobAttributes)), nullptr, kJobAttributes);
-  return request;
-}
-
-// Withdraws these jobs in one request, which the server carries out whole before it starts
-// another job: the jobs it had begun are all that may reach paper.
-ipp_t* cancelJobs(const std::string& queue, const std::vector<int>& ids) {
-  ipp_t* request = queueRequest(IPP_OP_CANCEL_MY_JOBS, queue);
-  ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(ids.size()), ids.data());
-  return request;
-}
-
-ipp_t* cancelJob(const std::string& queue, int id) {
-  ipp_t* request = queueRequest(IPP_OP_CANCEL_JOB, queue);
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
-  return request;
-}
-
-// A job as the queue tells of it.
-struct QueueJob {
-  ipp_jstate_t state = IPP_JSTATE_PENDING;
-  bool processed = false;  // the printer began it
-  int documents = 0;
-  std::string message;  // the printer's state message when the job last changed
-};
-
-// The jobs an answer tells of, by id.
-std::map<int, QueueJob> jobsIn(ipp_t* response) {
-  std::map<int, QueueJob> jobs;
-  int id = 0;
-  QueueJob job;
-  const auto keep = [&] {
-    if (id > 0) jobs[id] = job;
-    id = 0;
-    job = {};
-  };
-  for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr; a = ippNextAttribute(response)) {
-    if (ippGetGroupTag(a) != IPP_TAG_JOB) {
-      keep();
-      continue;
-    }
-    const std::string_view name = ippGetName(a) != nullptr ? ippGetName(a) : "";
-    if (name == "job-id") id = ippGetInteger(a, 0);
-    else if (name == "job-state") job.state = static_cast<ipp_jstate_t>(ippGetInteger(a, 0));
-    else if (name == "time-at-processing") job.processed = ippGetValueTag(a) == IPP_TAG_INTEGER && ippGetInteger(a, 0) > 0;
-    else if (name == "number-of-documents") job.documents = ippGetInteger(a, 0);
-    else if (name == "job-printer-state-message" && ippGetString(a, 0, nullptr) != nullptr) job.message = ippGetString(a, 0, nullptr);
-  }
-  keep();
-  return jobs;
-}
-
-int jobIdIn(ipp_t* response) {
-  ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
-  return id != nullptr ? ippGetInteger(id, 0) : 0;
-}
-
 // Asks the queue about these jobs, all at once. A server that keeps few finished jobs or none
 // refuses that when it knows one of them no more, and is asked about each: one it does not know
 // has finished, and is left out of `jobs`. The reply that ended the asking, OK when it was told of
 // every job it knows.
-PrintServer::Reply askAboutJobs(PrintServer& server, const std::string& queue, const std::vector<int>& ids, Pace& pace,
-                                std::optional<PrintServer::Clock::time_point> until, std::map<int, QueueJob>* jobs) {
+PrintServer::Reply askAboutJobs(PrintServer& server, const queue::Asker& asker, const std::vector<int>& ids, Pace& pace,
+                                std::optional<PrintServer::Clock::time_point> until, std::map<int, queue::Job>* jobs) {
   const auto notKnown = [](const PrintServer::Reply& reply) {
-    return reply.kind == PrintServer::Reply::Kind::Answered && reply.status == IPP_STATUS_ERROR_NOT_FOUND;
+    return reply.kind == Kind::Answered && reply.trouble == PrintServer::Reply::Trouble::None &&
+           reply.status == IPP_STATUS_ERROR_NOT_FOUND;
   };
-  PrintServer::Reply reply = server.ask([&] { return jobsRequest(queue, ids); }, "/", {}, pace, true, until);
-  if (reply.ok()) jobs->merge(jobsIn(reply.response.get()));
+  PrintServer::Reply reply = server.ask([&] { return queue::jobsRequest(asker, ids); }, "/", {}, pace, Repeat::Always, until);
+  if (reply.ok()) jobs->merge(queue::jobsIn(reply.response.get()));
   if (!notKnown(reply) || ids.size() < 2) return reply;
   for (int id : ids) {
-    reply = server.ask([&] { return jobsRequest(queue, {id}); }, "/", {}, pace, true, until);
-    if (reply.ok()) jobs->merge(jobsIn(reply.response.get()));
+    reply = server.ask([&] { return queue::jobsRequest(asker, {id}); }, "/", {}, pace, Repeat::Always, until);
+    if (reply.ok()) jobs->merge(queue::jobsIn(reply.response.get()));
     else if (!notKnown(reply)) return reply;
   }
   reply.status = IPP_STATUS_OK;
@@ -535,11 +442,31 @@ PrintServer& PRINTINGDEVICE::server() {
   return *server_;
 }
 
+queue::Asker PRINTINGDEVICE::asker() const { return queue::Asker{printerName_, cupsUser(), ippPort()}; }
+
 bool PRINTINGDEVICE::answered(const PrintServer::Reply& reply, std::string* error) const {
-  using Kind = PrintServer::Reply::Kind;
-  if (reply.kind == Kind::Answered) return true;
-  if (reply.kind == Kind::Ended) error->clear();
-  else *error = "The printer " + printerName_ + " cannot be reached: its print server does not answer.";
+  using Trouble = PrintServer::Reply::Trouble;
+  if (reply.kind == Kind::Ended) {
+    error->clear();
+    return false;
+  }
+  if (reply.kind == Kind::Away) {
+    *error = "The printer " + printerName_ + " cannot be reached: its print server does not answer.";
+    return false;
+  }
+  const std::string itsServer = "The print server of the printer " + printerName_;
+  switch (reply.trouble) {
+    case Trouble::None: return true;
+    case Trouble::NoPassword:
+      *error = "The printer " + printerName_ + " needs a user name and password: none that its print server accepts was given.";
+      break;
+    case Trouble::NoEncryption:
+      *error = itsServer + " asks for an encrypted connection, which could not be made" +
+               (reply.message.empty() ? std::string() : " (" + reply.message + ")") + ".";
+      break;
+    case Trouble::TooLong: *error = itsServer + " sent an answer far longer than any the program asks for."; break;
+    case Trouble::Unreadable: *error = itsServer + " sent an answer that could not be read."; break;
+  }
   return false;
 }
 
@@ -549,13 +476,19 @@ std::size_t PRINTINGDEVICE::unfinishedJobs() const {
   }));
 }
 
+std::vector<int> PRINTINGDEVICE::sentIds() const {
+  std::vector<int> ids;
+  for (const SentJob& job : sentJobs_) ids.push_back(job.id);
+  return ids;
+}
+
 bool PRINTINGDEVICE::lookAtQueue(Pace& pace, std::string* error) {
   std::vector<int> ids;
   for (const SentJob& job : sentJobs_)
     if (job.end == SentJob::End::Unfinished) ids.push_back(job.id);
   if (ids.empty() || jobsHidden_) return true;
-  std::map<int, QueueJob> jobs;
-  const PrintServer::Reply reply = askAboutJobs(server(), printerName_, ids, pace, std::nullopt, &jobs);
+  std::map<int, queue::Job> jobs;
+  const PrintServer::Reply reply = askAboutJobs(server(), asker(), ids, pace, std::nullopt, &jobs);
   if (!answered(reply, error)) return false;
   if (!reply.ok()) {
     // A queue that keeps its jobs from the user cannot tell what it has finished: the run goes
@@ -597,6 +530,15 @@ bool PRINTINGDEVICE::waitForRoom(std::size_t most, Pace& pace, std::string* erro
   return true;
 }
 
+PrintServer::Reply PRINTINGDEVICE::findEmptyJob(const std::string& title, Pace& pace, int* id) {
+  *id = 0;
+  const queue::Asker who = asker();
+  PrintServer::Reply reply =
+      server().ask([&] { return queue::unfinishedJobsRequest(who); }, "/", {}, pace, Repeat::Always);
+  if (reply.ok()) *id = queue::emptyJobTitled(reply.response.get(), title, sentIds());
+  return reply;
+}
+
 bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title, int copies, const QPageSize& paper,
                               int sheets, const QueueWait& wait, std::string* error) {
   error->clear();
@@ -606,70 +548,99 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
   // The pages carry their orientation; the medium is named as the paper is fed.
   const std::string media = cupsMedia(paper);
   const std::string resource = "/printers/" + printerName_;
-  int after = kFirstLookAfter;
+  const queue::Asker who = asker();
+  const auto withdraw = [&](int id) {
+    return server().ask([&] { return queue::cancelJob(who, id); }, "/jobs/", {}, pace, Repeat::Always);
+  };
+  int after = kFirstLookAfter, lost = 0;
   for (;;) {
-    // The job, then its document.
+    // The job, then its document. Neither is ever asked for twice blind.
+    int id = 0;
     const PrintServer::Reply made =
-        server().ask([&] { return createJob(printerName_, title, copies, media); }, resource, {}, pace, true);
-    if (!answered(made, error)) return false;
-    const int id = made.ok() ? jobIdIn(made.response.get()) : 0;
-    if (id <= 0) {
-      const std::string refusal = "The printer " + printerName_ + " refused the print job: " + made.message;
-      *error = refusal;
-      if (made.ok() || !forLackOfRoom(made.status)) return false;
-      // Refused for lack of room while the run's own jobs take some: asked again once one of them
-      // has finished. A queue that holds none of them (other programs' jobs fill the server) would
-      // refuse it again: the job fails with the queue's reason, nothing of the run sent. A queue
-      // that does not tell what it has finished is asked again after a while, while the run has
-      // handed it some.
-      if (!lookAtQueue(pace, error)) return false;
-      if (jobsHidden_ ? sentJobs_.empty() : unfinishedJobs() == 0) {
+        server().ask([&] { return queue::createJob(who, title, copies, media); }, resource, {}, pace, Repeat::UnlessReached);
+    if (made.kind != Kind::Answered) {
+      if (made.reached) emptyJob_ = title;  // the server may have made it: a withdrawal looks for it
+      if (made.kind == Kind::Ended || server().gone() || ++lost > kMostLostAnswers) return answered(made, error);
+      // Its answer was lost. Once the server answers again, it shows the job among the user's
+      // unfinished ones, still waiting for its document, and the sheet goes to that job; when it
+      // shows none, it made none, and the job is asked for again. A queue that hides its jobs cannot
+      // show it: the job is asked for again, and one it made waits empty until the server drops it.
+      const PrintServer::Reply found = findEmptyJob(title, pace, &id);
+      if (!answered(found, error)) return false;
+      emptyJob_.reset();
+      if (id == 0) continue;
+    } else {
+      if (!answered(made, error)) return false;
+      if (!made.ok()) {
+        const std::string refusal = "The printer " + printerName_ + " refused the print job: " + made.message;
         *error = refusal;
+        if (!forLackOfRoom(made.status)) return false;
+        // Refused for lack of room while the run's own jobs take some: asked again once one of
+        // them has finished. A queue that holds none of them (other programs' jobs fill the server)
+        // would refuse it again: the job fails with the queue's reason, nothing of the run sent. A
+        // queue that does not tell what it has finished is asked again after a while, while the
+        // run has handed it some.
+        if (!lookAtQueue(pace, error)) return false;
+        if (jobsHidden_ ? sentJobs_.empty() : unfinishedJobs() == 0) {
+          *error = refusal;
+          return false;
+        }
+        error->clear();
+        if (jobsHidden_) {
+          if (!pace.pause(after, Waiting::ForPrinter)) return false;
+          after = std::min(after * 2, kLookAtLeastEvery);
+        } else if (!waitForRoom(unfinishedJobs(), pace, error)) {
+          return false;
+        }
+        continue;
+      }
+      id = queue::jobIdIn(made.response.get());
+      if (id <= 0) {
+        *error = "The print server of the printer " + printerName_ + " gave the sheet no print job.";
         return false;
       }
-      error->clear();
-      if (jobsHidden_) {
-        if (!pace.pause(after, Waiting::ForPrinter)) return false;
-        after = std::min(after * 2, kLookAtLeastEvery);
-      } else if (!waitForRoom(unfinishedJobs(), pace, error)) {
-        return false;
-      }
-      continue;
     }
-    const PrintServer::Reply sent =
-        server().ask([&] { return sendDocument(printerName_, id); }, resource, file, pace, false);
+    const PrintServer::Reply sent = server().ask([&] { return queue::sendDocument(who, id); }, resource, file, pace,
+                                                 Repeat::UnlessReached);
     if (sent.ok()) {
       sentJobs_.push_back(SentJob{id, sheets});
       return true;
     }
-    if (sent.kind == PrintServer::Reply::Kind::Answered) {
-      *error = "The printer " + printerName_ + " refused the print job: " + sent.message;
-      // A job without its document is withdrawn rather than left for the server to drop.
-      server().ask([&] { return cancelJob(printerName_, id); }, "/jobs/", {}, pace, false);
+    if (sent.kind == Kind::Answered) {
+      // Refused: the job is withdrawn rather than left for the server to drop. An answer that is
+      // none (too long, unreadable) came after the server took the document, which may print.
+      if (answered(sent, error)) *error = "The printer " + printerName_ + " refused the print job: " + sent.message;
+      using Trouble = PrintServer::Reply::Trouble;
+      if (sent.trouble == Trouble::TooLong || sent.trouble == Trouble::Unreadable) sentJobs_.push_back(SentJob{id, sheets});
+      withdraw(id);
       return false;
     }
-    // Cancelled while the server took the document, or the server gone: it may have it whole, so
-    // the sheet may print.
-    if (sent.kind == PrintServer::Reply::Kind::Ended || server().gone()) {
-      sentJobs_.push_back(SentJob{id, sheets});
-      answered(sent, error);
-      return false;
-    }
-    // The server went away while it took the document (a restart): once it answers again, it
-    // tells whether it has it. A job without it is withdrawn and the sheet sent again.
-    std::map<int, QueueJob> told;
-    const PrintServer::Reply job = askAboutJobs(server(), printerName_, {id}, pace, std::nullopt, &told);
-    if (!answered(job, error)) {
-      sentJobs_.push_back(SentJob{id, sheets});
-      return false;
-    }
-    if (job.status == IPP_STATUS_ERROR_NOT_FOUND) continue;
-    const auto it = told.find(id);
-    if (!job.ok() || it == told.end() || it->second.documents > 0) {
-      sentJobs_.push_back(SentJob{id, sheets});
-      return true;
-    }
-    server().ask([&] { return cancelJob(printerName_, id); }, "/jobs/", {}, pace, false);
+    // From here on the sheet counts as handed over (it may print), unless the server shows that
+    // very job still waiting for its document. Cancelled while the document went over, or the
+    // server gone: nothing more is asked.
+    sentJobs_.push_back(SentJob{id, sheets});
+    if (sent.kind == Kind::Ended || server().gone() || ++lost > kMostLostAnswers) return answered(sent, error);
+    // The answer was lost after the document went out: once the server answers again, it tells
+    // whether it has the document. A job it no longer knows has finished.
+    std::map<int, queue::Job> told;
+    PrintServer::Reply job = askAboutJobs(server(), who, {id}, pace, std::nullopt, &told);
+    if (!answered(job, error)) return false;
+    auto it = told.find(id);
+    if (!job.ok() || it == told.end() || !it->second.waitsForDocument()) return true;
+    // The document never came. The job is withdrawn, and the sheet goes again in a new job only
+    // once the server shows the job withdrawn before the printer began it (or, keeping no history,
+    // has accepted the withdrawal of the job that waited).
+    const PrintServer::Reply cancelled = withdraw(id);
+    if (!answered(cancelled, error)) return false;
+    told.clear();
+    job = askAboutJobs(server(), who, {id}, pace, std::nullopt, &told);
+    if (!answered(job, error)) return false;
+    it = told.find(id);
+    const bool unbegun = job.ok() ? it != told.end() && it->second.state >= IPP_JSTATE_CANCELED && !it->second.processed &&
+                                        it->second.documents == 0
+                                  : job.status == IPP_STATUS_ERROR_NOT_FOUND && cancelled.ok();
+    if (!unbegun) return true;
+    sentJobs_.pop_back();
   }
 }
 
@@ -890,6 +861,7 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
 
 PdfOutcome PRINTINGDEVICE::ENDRUN() {
   sentJobs_.clear();
+  emptyJob_.reset();
   stop_.reset();
   jobsHidden_ = false;
   server_.reset();
@@ -908,16 +880,18 @@ int Withdrawal::begunSheets() const {
 
 Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   Withdrawal result;
-  if (sentJobs_.empty()) return result;
+  const std::optional<std::string> emptyJob = std::exchange(emptyJob_, std::nullopt);
+  if (sentJobs_.empty() && !emptyJob) return result;
   const std::vector<SentJob> sent = std::move(sentJobs_);
   sentJobs_.clear();
   Pace pace(wait);
   PrintServer& server = this->server();
+  const queue::Asker who = asker();
   const auto until = PrintServer::Clock::now() + kWithdrawWithin;
   bool away = false;
   const auto ask = [&](const std::function<ipp_t*()>& make, const char* resource) {
-    PrintServer::Reply reply = server.ask(make, resource, {}, pace, true, until);
-    if (reply.kind != PrintServer::Reply::Kind::Answered) away = true;
+    PrintServer::Reply reply = server.ask(make, resource, {}, pace, Repeat::Always, until);
+    if (reply.kind != Kind::Answered) away = true;
     return reply;
   };
   std::vector<int> open;
@@ -926,9 +900,9 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   // Those the queue has finished meanwhile are not withdrawn (one it finished refuses it).
   std::vector<int> unfinished = open;
   if (!open.empty() && !jobsHidden_) {
-    std::map<int, QueueJob> jobs;
-    const PrintServer::Reply reply = askAboutJobs(server, printerName_, open, pace, until, &jobs);
-    if (reply.kind != PrintServer::Reply::Kind::Answered) away = true;
+    std::map<int, queue::Job> jobs;
+    const PrintServer::Reply reply = askAboutJobs(server, who, open, pace, until, &jobs);
+    if (reply.kind != Kind::Answered) away = true;
     if (reply.ok()) {
       std::erase_if(unfinished, [&jobs](int id) {
         const auto job = jobs.find(id);
@@ -936,31 +910,54 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
       });
     }
   }
-  // Jobs that could not be withdrawn before the time ran out may still print. A server that does
-  // not answer is sent the withdrawal all the same: it carries it out once it is back.
+  // A job the server may have made for a sheet whose answer was lost prints nothing, but it is not
+  // left behind empty.
+  std::vector<int> withdrawn = unfinished;
+  bool emptyJobFound = false;
+  if (emptyJob && !away && !jobsHidden_) {
+    const PrintServer::Reply reply = ask([&] { return queue::unfinishedJobsRequest(who); }, "/");
+    if (reply.ok()) {
+      emptyJobFound = true;
+      if (const int id = queue::emptyJobTitled(reply.response.get(), *emptyJob, open); id > 0) withdrawn.push_back(id);
+    }
+  }
+  // Jobs that could not be withdrawn before the time ran out may still print.
   std::vector<int> left;
-  if (!unfinished.empty()) {
-    const PrintServer::Reply reply = ask([&] { return cancelJobs(printerName_, unfinished); }, "/jobs/");
-    if (reply.kind == PrintServer::Reply::Kind::Answered && !reply.ok()) {
+  if (!withdrawn.empty()) {
+    const PrintServer::Reply reply = ask([&] { return queue::cancelJobs(who, withdrawn); }, "/jobs/");
+    if (reply.kind == Kind::Answered && !reply.ok()) {
       // Oldest first: the queue takes its jobs in order, so the ones it could start next go first.
-      for (std::size_t i = 0; i < unfinished.size(); ++i) {
+      for (std::size_t i = 0; i < withdrawn.size(); ++i) {
         if (away || PrintServer::Clock::now() >= until) {
-          left.assign(unfinished.begin() + static_cast<std::ptrdiff_t>(i), unfinished.end());
+          left.assign(withdrawn.begin() + static_cast<std::ptrdiff_t>(i), withdrawn.end());
           break;
         }
-        ask([&] { return cancelJob(printerName_, unfinished[i]); }, "/jobs/");
+        ask([&] { return queue::cancelJob(who, withdrawn[i]); }, "/jobs/");
       }
     }
   }
-  std::map<int, QueueJob> jobs;
+  std::map<int, queue::Job> jobs;
   if (!away && !open.empty()) {
-    const PrintServer::Reply reply = askAboutJobs(server, printerName_, open, pace, until, &jobs);
-    if (reply.kind != PrintServer::Reply::Kind::Answered)
+    const PrintServer::Reply reply = askAboutJobs(server, who, open, pace, until, &jobs);
+    if (reply.kind != Kind::Answered)
       away = true;
     else if (!reply.ok())
       result.error = "The printer " + printerName_ + " could not be asked which sheets it printed: " + reply.message;
   }
   result.serverAway = away;
+  if (away) {
+    // The server did not answer in time: the withdrawal goes on off the window's thread, on the
+    // run's connection with the credentials its server took, until the server answers.
+    LateWithdrawal late;
+    late.server = cupsServer();
+    late.port = ippPort();
+    late.encryption = cupsEncryption();
+    late.asker = who;
+    late.jobs = withdrawn;
+    if (emptyJob && !emptyJobFound) late.emptyJobTitle = *emptyJob;
+    late.connection = server.release();
+    withdrawLater(std::move(late));
+  }
   for (const SentJob& job : sent) {
     bool begun = job.end == SentJob::End::Completed;
     if (job.end == SentJob::End::Unfinished) {

@@ -26,10 +26,16 @@
 //
 // The run talks to the print server over a connection of its own (print_server.h), so that no
 // request holds the window: a server that is away (reloading, stopped, stalled) is waited for,
-// the box saying so, and the run goes on where it was once it answers; only a server away for
+// the box saying so, and the run goes on where it was once it answers; only a server silent for
 // longer than the run waits for it (a minute) ends the run. When the run looks at its jobs in
 // the queue, it learns of those the queue aborted or someone else cancelled: it then hands over
 // no more, and the job under way fails (stopped() says which did not print).
+//
+// No sheet is ever sent twice. A new job or a document whose answer was lost is not asked for
+// again blind: once the server answers again, the run finds the job it made among the user's
+// unfinished ones, still empty, and sends the sheet to it (it made none when none shows); and a
+// document counts as handed over (it may print) unless the server shows that very job still
+// waiting for it, which is then withdrawn before the sheet goes again.
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -45,6 +51,7 @@
 
 #include "platform/gdi/surface.h"
 #include "platform/printing/print_server.h"
+#include "platform/printing/queue_requests.h"
 
 namespace platform::gui {
 class Window;
@@ -184,7 +191,8 @@ class PRINTINGDEVICE {
   // Withdraws every job of the run that its CUPS queue has not finished (pending, held, or
   // being printed) and tells which of the run's jobs the queue had begun. Nothing for a PDF file.
   // It lets events through `wait` and tries for a few seconds at most: a print server that does
-  // not answer within them is told in the outcome.
+  // not answer within them is told in the outcome, and is asked again off the window's thread
+  // until it answers (late_withdrawal.h), when the jobs it had not finished are withdrawn.
   Withdrawal WITHDRAW(const QueueWait& wait = {});
   // Each job the run has handed to its CUPS queue, in order, and how many they are.
   std::vector<HandedJob> handedOver() const;
@@ -237,10 +245,17 @@ class PRINTINGDEVICE {
   // Learns which of the run's unfinished jobs the queue has finished, and how; FALSE when it
   // stopped some of them, when it could not be asked (`error` says why) or the run was cancelled.
   bool lookAtQueue(Pace& pace, std::string* error);
-  // Whether a request ended without an answer, and why, as the user is told it ("" when the run
-  // was cancelled).
+  // Whether a request was answered; if not, or if its answer ends the run whatever was asked (a
+  // password not given, an encryption not had, an answer too long or unreadable), why, as the
+  // user is told it ("" when the run was cancelled).
   bool answered(const PrintServer::Reply& reply, std::string* error) const;
+  // Looks among the user's unfinished jobs for an empty one titled `title` that is not the run's:
+  // the job a new job whose answer was lost made (`id`, 0 for none).
+  PrintServer::Reply findEmptyJob(const std::string& title, Pace& pace, int* id);
   std::size_t unfinishedJobs() const;
+  std::vector<int> sentIds() const;
+  // Who asks the queue: its name, the user, the server's port.
+  queue::Asker asker() const;
   PrintServer& server();
   // Why the queue cannot take that paper ("" when it can).
   std::string queueRefusal(const QPageSize& paper) const;
@@ -264,6 +279,9 @@ class PRINTINGDEVICE {
   std::vector<SentJob> sentJobs_;
   std::optional<QueueStop> stop_;
   bool jobsHidden_ = false;  // the queue does not let the user list the run's jobs
+  // The title of a new job whose answer was lost, while the run does not know whether the server
+  // made it.
+  std::optional<std::string> emptyJob_;
   std::chrono::milliseconds patience_{60000};
   std::unique_ptr<PrintServer> server_;  // the run's connection, from its first request
 };
