@@ -150,7 +150,7 @@ TEST_F(PrintServerTest, AnAnswerWhoseBodyComesLaterIsReadWhole) {
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", 7);
         return request;
       },
-      "/", {}, pace, true);
+      "/", {}, pace, PrintServer::Repeat::Always);
   ASSERT_EQ(reply.kind, PrintServer::Reply::Kind::Answered);
   EXPECT_TRUE(reply.ok()) << reply.message;
   EXPECT_EQ(stand_in.requests(), 1);

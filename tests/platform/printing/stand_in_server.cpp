@@ -1,0 +1,742 @@
+#include "tests/platform/printing/stand_in_server.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace printingtest {
+
+namespace {
+
+// How long any wait of a stand-in thread lasts before it looks whether the stand-in stops.
+constexpr int kTick = 50;
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+const char* reason(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Request Entity Too Large";
+    case 426: return "Upgrade Required";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+std::string ippBytes(ipp_t* message) {
+  std::string bytes;
+  ippSetState(message, IPP_STATE_IDLE);
+  ippWriteIO(
+      &bytes,
+      [](void* target, ipp_uchar_t* data, size_t size) -> ssize_t {
+        static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), size);
+        return static_cast<ssize_t>(size);
+      },
+      1, nullptr, message);
+  return bytes;
+}
+
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+// The opening of the answers Flood writes, up to its first attribute of data: the IPP header, the
+// operation group and the start of the job group.
+std::string floodOpening(int requestId) {
+  std::string bytes = {2, 0, 0, 0};
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((requestId >> shift) & 0xff);
+  auto attribute = [&bytes](char tag, const std::string& name, const std::string& value) {
+    bytes += tag;
+    bytes += static_cast<char>(name.size() >> 8);
+    bytes += static_cast<char>(name.size() & 0xff);
+    bytes += name;
+    bytes += static_cast<char>(value.size() >> 8);
+    bytes += static_cast<char>(value.size() & 0xff);
+    bytes += value;
+  };
+  bytes += static_cast<char>(IPP_TAG_OPERATION);
+  attribute(static_cast<char>(IPP_TAG_CHARSET), "attributes-charset", "utf-8");
+  attribute(static_cast<char>(IPP_TAG_LANGUAGE), "attributes-natural-language", "en");
+  bytes += static_cast<char>(IPP_TAG_JOB);
+  return bytes;
+}
+
+// One value of the flood's octetString attribute: named `name` for the first value, "" for the
+// further ones of the same attribute.
+std::string floodValue(const std::string& name, std::size_t size) {
+  std::string bytes;
+  bytes += static_cast<char>(IPP_TAG_STRING);
+  bytes += static_cast<char>(name.size() >> 8);
+  bytes += static_cast<char>(name.size() & 0xff);
+  bytes += name;
+  bytes += static_cast<char>(size >> 8);
+  bytes += static_cast<char>(size & 0xff);
+  bytes.append(size, 'x');
+  return bytes;
+}
+
+constexpr std::size_t kFloodValue = 32000;
+const std::string kFloodName = "flood-data";
+
+}  // namespace
+
+class StandInState {
+ public:
+  std::string upstream;
+  int listener = -1;
+  int port = 0;
+  std::atomic<bool> stopping{false};
+  std::thread acceptor;
+
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex runningMutex;
+  std::list<Running> running;
+
+  std::mutex scriptMutex;  // one call of the script at a time
+  std::function<StandInAction(const StandInRequest&)> decide;
+
+  mutable std::mutex mutex;  // guards what follows
+  bool basic = false;
+  std::string authorization;
+  std::vector<ipp_op_t> basicOperations;
+  std::map<int, int> perOperation;
+  std::map<std::string, int> perMethod;
+  int unauthorized = 0;
+  std::vector<std::string> methods;
+
+  void accept();
+};
+
+namespace {
+
+// One client connection, on a thread of its own: reads its requests one after another and does
+// with each what the script says. Owns the socket and the connection to the cupsd.
+class Connection {
+ public:
+  Connection(StandInState& state, int fd) : state_(state), fd_(fd) {}
+  ~Connection() {
+    if (upstream_) httpClose(upstream_);
+    ::close(fd_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void run() {
+    cupsSetPasswordCB2(noPassword, nullptr);
+    while (!stopping()) {
+      if (!serveOne()) return;
+    }
+  }
+
+ private:
+  struct Head {
+    std::string method, resource, version;
+    std::map<std::string, std::string> headers;
+    std::string header(const std::string& name) const {
+      const auto found = headers.find(name);
+      return found == headers.end() ? std::string() : found->second;
+    }
+  };
+
+  bool stopping() const { return state_.stopping.load(); }
+
+  // ---- Reading.
+
+  std::size_t buffered() const { return in_.size() - at_; }
+
+  // Waits for more bytes from the client; FALSE when it closed or the stand-in stops.
+  bool fill() {
+    char chunk[65536];
+    while (!stopping()) {
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, kTick);
+      if (ready < 0 && errno != EINTR) return false;
+      if (ready <= 0) continue;
+      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (got > 0) {
+        if (at_ > 0 && at_ == in_.size()) {
+          in_.clear();
+          at_ = 0;
+        } else if (at_ > (1 << 20)) {
+          in_.erase(0, at_);
+          at_ = 0;
+        }
+        in_.append(chunk, static_cast<std::size_t>(got));
+        return true;
+      }
+      if (got == 0) return false;
+      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    }
+    return false;
+  }
+
+  bool readLine(std::string& line) {
+    std::size_t end;
+    while ((end = in_.find("\r\n", at_)) == std::string::npos) {
+      if (buffered() > 65536 || !fill()) return false;
+    }
+    line = in_.substr(at_, end - at_);
+    at_ = end + 2;
+    return true;
+  }
+
+  // Takes up to `size` bytes of the buffer, waiting for some when it is empty; 0 when the client
+  // closed or the stand-in stops.
+  std::size_t take(char* out, std::size_t size) {
+    if (buffered() == 0 && !fill()) return 0;
+    const std::size_t n = std::min(size, buffered());
+    if (out) std::memcpy(out, in_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+  bool readHead(Head& head) {
+    std::string line;
+    do {
+      if (!readLine(line)) return false;
+    } while (line.empty());
+    const auto space = line.find(' ');
+    const auto last = line.rfind(' ');
+    if (space == std::string::npos || last == space) return false;
+    head.method = line.substr(0, space);
+    head.resource = line.substr(space + 1, last - space - 1);
+    head.version = line.substr(last + 1);
+    for (;;) {
+      if (!readLine(line)) return false;
+      if (line.empty()) break;
+      const auto colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      const std::string name = lower(trimmed(line.substr(0, colon)));
+      const std::string value = trimmed(line.substr(colon + 1));
+      auto& kept = head.headers[name];
+      kept = kept.empty() ? value : kept + ", " + value;
+    }
+    chunked_ = lower(head.header("transfer-encoding")).find("chunked") != std::string::npos;
+    chunkLeft_ = 0;
+    left_ = chunked_ ? 0 : std::atoll(head.header("content-length").c_str());
+    bodyDone_ = !chunked_ && left_ <= 0;
+    return true;
+  }
+
+  // Reads up to `size` bytes of the request's body (`out` null: throws them away); 0 at its end,
+  // -1 when the client closed first or the stand-in stops.
+  long long readBody(char* out, std::size_t size) {
+    if (bodyDone_) return 0;
+    if (!chunked_) {
+      const std::size_t n = take(out, std::min(static_cast<std::size_t>(left_), size));
+      if (n == 0) return -1;
+      left_ -= static_cast<long long>(n);
+      bodyDone_ = left_ == 0;
+      return static_cast<long long>(n);
+    }
+    if (chunkLeft_ == 0) {
+      std::string line;
+      if (!readLine(line)) return -1;
+      chunkLeft_ = std::strtoll(line.c_str(), nullptr, 16);
+      if (chunkLeft_ <= 0) {  // the last chunk, then the trailer up to an empty line
+        do {
+          if (!readLine(line)) return -1;
+        } while (!line.empty());
+        bodyDone_ = true;
+        return 0;
+      }
+    }
+    const std::size_t n = take(out, std::min(static_cast<std::size_t>(chunkLeft_), size));
+    if (n == 0) return -1;
+    chunkLeft_ -= static_cast<long long>(n);
+    if (chunkLeft_ == 0) {
+      std::string crlf;
+      if (!readLine(crlf)) return -1;
+    }
+    return static_cast<long long>(n);
+  }
+
+  // Reads the rest of the body into `out` (null: throws it away); FALSE when it did not come whole.
+  bool readRest(std::string* out) {
+    char chunk[65536];
+    for (;;) {
+      const long long n = readBody(out ? chunk : nullptr, sizeof chunk);
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (out) out->append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // The IPP message at the start of the body; null when there is none or it does not parse.
+  ipp_t* readIpp() {
+    ipp_t* message = ippNew();
+    const ipp_state_t state = ippReadIO(
+        this,
+        [](void* self, ipp_uchar_t* buffer, size_t size) -> ssize_t {
+          auto* connection = static_cast<Connection*>(self);
+          size_t got = 0;
+          while (got < size) {
+            const long long n = connection->readBody(reinterpret_cast<char*>(buffer) + got, size - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+          }
+          return static_cast<ssize_t>(got);
+        },
+        1, nullptr, message);
+    if (state != IPP_STATE_DATA) {
+      ippDelete(message);
+      return nullptr;
+    }
+    return message;
+  }
+
+  // A client that took an early answer sends no document: should it send its next request on the
+  // same connection, the body ends where that request begins.
+  bool nextRequestBegins() {
+    while (buffered() < 8) {
+      if (!fill()) return false;
+    }
+    for (const char* method : {"POST ", "GET ", "HEAD ", "PUT ", "OPTIONS ", "DELETE "})
+      if (in_.compare(at_, std::strlen(method), method) == 0) return true;
+    return false;
+  }
+
+  // ---- Writing.
+
+  bool send(const char* data, std::size_t size) {
+    while (size > 0) {
+      if (stopping()) return false;
+      pollfd p{fd_, POLLOUT, 0};
+      const int ready = ::poll(&p, 1, kTick);
+      if (ready < 0 && errno != EINTR) return false;
+      if (ready <= 0) continue;
+      const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return false;
+      }
+      data += sent;
+      size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+  }
+  bool send(const std::string& bytes) { return send(bytes.data(), bytes.size()); }
+
+  void sendContinue(const Head& head) {
+    if (!continued_ && lower(head.header("expect")) == "100-continue") send("HTTP/1.1 100 Continue\r\n\r\n");
+    continued_ = true;
+  }
+
+  bool answer(int status, const std::string& headers, const std::string& body) {
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+    bool length = false;
+    std::size_t from = 0;
+    while (from < headers.size()) {
+      std::size_t end = headers.find('\n', from);
+      if (end == std::string::npos) end = headers.size();
+      std::string line = headers.substr(from, end - from);
+      from = end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      if (lower(line).rfind("content-length:", 0) == 0) length = true;
+      out += line + "\r\n";
+    }
+    if (!length) out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    out += "\r\n" + body;
+    if (status == 401) {
+      std::lock_guard lock(state_.mutex);
+      ++state_.unauthorized;
+    }
+    return send(out);
+  }
+
+  bool answerIpp(ipp_t* message) {
+    const std::string bytes = ippBytes(message);
+    return answer(200, "Content-Type: application/ipp", bytes);
+  }
+
+  // The answer of a request that is not IPP, as the cupsd of a desktop gives it here.
+  bool answerPlainly(const Head& head) {
+    if (head.method == "OPTIONS") return answer(200, "", "");
+    if (head.method == "GET" || head.method == "HEAD") return answer(404, "", "");
+    return answer(405, "", "");
+  }
+
+  // ---- Passing on.
+
+  struct Upstream {
+    int status = 500;
+    std::string headers;
+    std::string body;
+  };
+
+  // Passes the request on and returns the cupsd's answer, its URIs (printer-uri-supported,
+  // job-uri ...) leading to `authority`, the stand-in, rather than to the "localhost" of the
+  // cupsd's socket: a client that follows one (as libcups does for a PPD or a destination's
+  // details) comes back to the stand-in, not to a cupsd of the machine.
+  Upstream forward(ipp_t* request, const std::string& resource, const std::string& document,
+                   const std::string& authority) {
+    Upstream reply;
+    if (upstream_) {
+      // One the cupsd closed while idle (it does on a reload) is replaced, as libcups replaces its own.
+      char byte;
+      const ssize_t n = ::recv(httpGetFd(upstream_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        httpClose(upstream_);
+        upstream_ = nullptr;
+      }
+    }
+    if (!upstream_) {
+      upstream_ = httpConnect2(state_.upstream.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+      if (!upstream_) {
+        reply.status = 503;
+        return reply;
+      }
+      httpSetTimeout(
+          upstream_, 0.2, [](http_t*, void* self) { return static_cast<Connection*>(self)->stopping() ? 0 : 1; }, this);
+    }
+    http_status_t status = cupsSendRequest(upstream_, request, resource.c_str(), ippLength(request) + document.size());
+    for (std::size_t at = 0; status == HTTP_STATUS_CONTINUE && at < document.size(); at += 32768)
+      status =
+          cupsWriteRequestData(upstream_, document.data() + at, std::min<std::size_t>(32768, document.size() - at));
+    ipp_t* response = nullptr;
+    if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+      response = cupsGetResponse(upstream_, resource.c_str());
+      status = httpGetStatus(upstream_);
+    }
+    if (response) {
+      if (httpGetState(upstream_) != HTTP_STATE_WAITING) httpFlush(upstream_);
+      pointUris(response, authority);
+      reply.status = 200;
+      reply.headers = "Content-Type: application/ipp";
+      reply.body = ippBytes(response);
+      ippDelete(response);
+      return reply;
+    }
+    if (status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED) status = HTTP_STATUS_UNAUTHORIZED;
+    reply.status = status >= 100 && status < 600 && status != HTTP_STATUS_OK ? status : 500;
+    if (reply.status == 401) {
+      const char* asked = httpGetField(upstream_, HTTP_FIELD_WWW_AUTHENTICATE);
+      reply.headers = std::string("WWW-Authenticate: ") + (asked && *asked ? asked : "Basic realm=\"CUPS\"");
+    }
+    // The connection may be anywhere in an exchange now: the next request takes a new one.
+    httpClose(upstream_);
+    upstream_ = nullptr;
+    return reply;
+  }
+
+  static void pointUris(ipp_t* response, const std::string& authority) {
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
+         attribute = ippNextAttribute(response)) {
+      if (ippGetValueTag(attribute) != IPP_TAG_URI) continue;
+      for (int i = 0; i < ippGetCount(attribute); ++i) {
+        const std::string uri = ippGetString(attribute, i, nullptr);
+        const auto from = uri.find("://");
+        if (from == std::string::npos) continue;
+        const auto to = std::min(uri.find('/', from + 3), uri.size());
+        const std::string host = uri.substr(from + 3, to - from - 3);
+        const std::string name = host.substr(0, host.rfind(':') == std::string::npos || host.back() == ']'
+                                                    ? host.size()
+                                                    : host.rfind(':'));
+        if (name != "localhost" && name != "127.0.0.1" && name != "[::1]") continue;
+        const std::string pointed = uri.substr(0, from + 3) + authority + uri.substr(to);
+        ippSetString(response, &attribute, i, pointed.c_str());
+      }
+    }
+  }
+
+  // ---- One request.
+
+  // Reads one request and does what the script says; FALSE when the connection is to end.
+  bool serveOne() {
+    Head head;
+    if (!readHead(head)) return false;
+    continued_ = false;
+    const bool ipp = head.method == "POST" && !bodyDone_;
+    std::unique_ptr<ipp_t, decltype(&ippDelete)> message(ipp ? readIpp() : nullptr, &ippDelete);
+    if (ipp && !message) {
+      answer(400, "Connection: close", "");
+      return false;
+    }
+
+    StandInRequest request;
+    request.method = head.method;
+    request.resource = head.resource;
+    request.headers = head.headers;
+    request.message = message.get();
+    if (message) {
+      request.operation = ippGetOperation(message.get());
+      if (ipp_attribute_t* id = ippFindAttribute(message.get(), "job-id", IPP_TAG_INTEGER))
+        request.jobId = ippGetInteger(id, 0);
+      if (ipp_attribute_t* name = ippFindAttribute(message.get(), "job-name", IPP_TAG_ZERO)) {
+        const char* text = ippGetString(name, 0, nullptr);
+        request.jobName = text ? text : "";
+      }
+    }
+    bool challenge = false;
+    {
+      std::lock_guard lock(state_.mutex);
+      state_.methods.push_back(head.method);
+      request.nth = message ? ++state_.perOperation[request.operation] : ++state_.perMethod[head.method];
+      if (state_.basic && head.method == "POST" &&
+          (state_.basicOperations.empty() ||
+           std::find(state_.basicOperations.begin(), state_.basicOperations.end(), request.operation) !=
+               state_.basicOperations.end()))
+        challenge = head.header("authorization") != state_.authorization;
+    }
+    const std::string connection = lower(head.header("connection"));
+    const bool closeAfter = connection == "close" || (head.version == "HTTP/1.0" && connection != "keep-alive");
+
+    if (challenge) {
+      sendContinue(head);
+      if (!readRest(nullptr)) return false;
+      return answer(401, "WWW-Authenticate: Basic realm=\"CUPS\"", "") && !closeAfter;
+    }
+
+    StandInAction action;
+    {
+      std::lock_guard lock(state_.scriptMutex);
+      if (state_.decide) action = state_.decide(request);
+    }
+    using Kind = StandInAction::Kind;
+    switch (action.kind) {
+      case Kind::Forward:
+      case Kind::ForwardNoContinue:
+      case Kind::ForwardThenDrop: {
+        if (action.kind != Kind::ForwardNoContinue) sendContinue(head);
+        std::string document;
+        if (!readRest(&document)) return false;
+        if (!message) return answerPlainly(head) && !closeAfter;
+        // The authority the client asked for, as a cupsd listening here would name itself.
+        std::string authority = head.header("host");
+        const auto colon = authority.rfind(':');
+        if (authority.empty()) authority = "127.0.0.1";
+        if (colon == std::string::npos || authority.back() == ']') authority += ":" + std::to_string(state_.port);
+        const Upstream reply = forward(message.get(), head.resource, document, authority);
+        if (action.kind == Kind::ForwardThenDrop) {
+          for (int waited = 0; waited < 30000 && !stopping(); waited += kTick) {
+            if (!action.until || action.until()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTick));
+          }
+          return false;
+        }
+        return answer(reply.status, reply.headers, reply.body) && !closeAfter;
+      }
+      case Kind::Drop:
+        sendContinue(head);
+        readRest(nullptr);
+        return false;
+      case Kind::Answer: {
+        const bool closes = closeAfter || lower(action.headers).find("connection: close") != std::string::npos;
+        if (action.early) {
+          if (!answer(action.status, action.headers, action.body) || closes) return false;
+          if (bodyDone_ || nextRequestBegins()) return true;
+          return readRest(nullptr);
+        }
+        sendContinue(head);
+        if (!readRest(nullptr)) return false;
+        return answer(action.status, action.headers, action.body) && !closes;
+      }
+      case Kind::AnswerIpp: {
+        if (!action.noContinue) sendContinue(head);
+        if (!readRest(nullptr)) return false;
+        ipp_t* built = action.ipp ? action.ipp() : nullptr;
+        if (!built) return answer(500, "", "") && !closeAfter;
+        if (ippGetRequestId(built) == 0 && message) ippSetRequestId(built, ippGetRequestId(message.get()));
+        const bool sent = answerIpp(built);
+        ippDelete(built);
+        return sent && !closeAfter;
+      }
+      case Kind::Flood:
+        sendContinue(head);
+        if (!readRest(nullptr)) return false;
+        return flood(message ? ippGetRequestId(message.get()) : 1, action.floodBytes) && !closeAfter;
+      case Kind::Hang:
+        while (take(nullptr, buffered() > 0 ? buffered() : 1) > 0) {
+        }
+        return false;
+    }
+    return false;
+  }
+
+  // Writes Flood's answer; FALSE when it could not be written whole.
+  bool flood(int requestId, long long bytes) {
+    const std::string opening = floodOpening(requestId);
+    const std::string value = floodValue("", kFloodValue);
+    if (bytes <= 0) {
+      if (!send("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nTransfer-Encoding: chunked\r\n\r\n")) return false;
+      auto chunk = [](const std::string& data) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+        return size + data + "\r\n";
+      };
+      if (!send(chunk(opening + floodValue(kFloodName, kFloodValue)))) return false;
+      const std::string more = chunk(value);
+      while (send(more)) {
+      }
+      return false;
+    }
+    // A whole message of exactly `bytes`: the opening, values of the attribute up to 32000 bytes
+    // each (the last ones shorter), the end tag.
+    const long long firstOverhead = 5 + static_cast<long long>(kFloodName.size());
+    bytes = std::max<long long>(bytes, static_cast<long long>(opening.size()) + firstOverhead + 1);
+    if (!send("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(bytes) +
+              "\r\n\r\n") ||
+        !send(opening))
+      return false;
+    long long left = bytes - static_cast<long long>(opening.size()) - 1;
+    bool first = true;
+    while (left > 0) {
+      const long long overhead = first ? firstOverhead : 5;
+      long long size = std::min<long long>(static_cast<long long>(kFloodValue), left - overhead);
+      const long long after = left - overhead - size;
+      if (after > 0 && after < 5) size -= 5 - after;  // leaves room for one more, empty, value
+      const bool sent = first ? send(floodValue(kFloodName, static_cast<std::size_t>(size)))
+                              : (size == static_cast<long long>(kFloodValue)
+                                     ? send(value)
+                                     : send(floodValue("", static_cast<std::size_t>(size))));
+      if (!sent) return false;
+      left -= overhead + size;
+      first = false;
+    }
+    return send(std::string(1, static_cast<char>(IPP_TAG_END)));
+  }
+
+  StandInState& state_;
+  int fd_;
+  http_t* upstream_ = nullptr;
+  std::string in_;
+  std::size_t at_ = 0;
+  bool chunked_ = false;
+  long long left_ = 0, chunkLeft_ = 0;
+  bool bodyDone_ = true;
+  bool continued_ = false;
+};
+
+}  // namespace
+
+void StandInState::accept() {
+  while (!stopping) {
+    {
+      std::lock_guard lock(runningMutex);
+      for (auto it = running.begin(); it != running.end();) {
+        if (it->done->load()) {
+          it->thread.join();
+          it = running.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    pollfd p{listener, POLLIN, 0};
+    if (::poll(&p, 1, kTick) <= 0) continue;
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    // Answers go out in pieces ("100 Continue", then the answer): none waits for the last one's ACK.
+    const int on = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(runningMutex);
+    running.push_back({std::thread([this, client, done] {
+                         {
+                           Connection connection(*this, client);
+                           connection.run();
+                         }
+                         done->store(true);
+                       }),
+                       done});
+  }
+}
+
+StandInServer::StandInServer(std::string upstreamSocket) : state_(std::make_unique<StandInState>()) {
+  state_->upstream = std::move(upstreamSocket);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener);
+    return;
+  }
+  state_->listener = listener;
+  state_->port = ntohs(address.sin_port);
+  state_->acceptor = std::thread([state = state_.get()] { state->accept(); });
+}
+
+StandInServer::~StandInServer() {
+  state_->stopping = true;
+  if (state_->acceptor.joinable()) state_->acceptor.join();
+  for (auto& running : state_->running) running.thread.join();
+  if (state_->listener >= 0) ::close(state_->listener);
+}
+
+bool StandInServer::ready() const { return state_->listener >= 0; }
+int StandInServer::port() const { return state_->port; }
+std::string StandInServer::address() const { return "127.0.0.1:" + std::to_string(state_->port); }
+
+void StandInServer::script(std::function<StandInAction(const StandInRequest&)> decide) {
+  std::lock_guard lock(state_->scriptMutex);
+  state_->decide = std::move(decide);
+}
+
+void StandInServer::requireBasic(std::string user, std::string password, std::vector<ipp_op_t> operations) {
+  const std::string pair = user + ":" + password;
+  std::string encoded(pair.size() * 2 + 8, '\0');
+  httpEncode64_2(encoded.data(), static_cast<int>(encoded.size()), pair.data(), static_cast<int>(pair.size()));
+  encoded.resize(std::strlen(encoded.c_str()));
+  std::lock_guard lock(state_->mutex);
+  state_->basic = true;
+  state_->authorization = "Basic " + encoded;
+  state_->basicOperations = std::move(operations);
+}
+
+int StandInServer::requests(ipp_op_t operation) const {
+  std::lock_guard lock(state_->mutex);
+  const auto found = state_->perOperation.find(operation);
+  return found == state_->perOperation.end() ? 0 : found->second;
+}
+
+int StandInServer::unauthorized() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->unauthorized;
+}
+
+std::vector<std::string> StandInServer::methods() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->methods;
+}
+
+}  // namespace printingtest
