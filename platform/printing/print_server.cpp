@@ -51,6 +51,11 @@ int toMilliseconds(Clock::duration d) {
 // message fails at once, sending nothing, and leaves an error of its own.
 void forgetLastError(http_t* http) { cupsSendRequest(http, nullptr, "/", 0); }
 
+std::string authString(http_t* http) {
+  const char* text = httpGetAuthString(http);
+  return text != nullptr ? text : "";
+}
+
 // libcups's words, without the full stop the run's message puts after them.
 std::string words(const char* text) {
   std::string s = text != nullptr ? text : "";
@@ -220,7 +225,11 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
     // libcups answers a server that asks for a password or for encryption before the request is
     // whole itself, and sends the request again.
     forgetLastError(http_);
+    const std::string credentials = authString(http_);
     http_status_t status = cupsSendRequest(http_, request, resource.c_str(), length);
+    // Credentials given on the way (the server asked, and the user may have typed a password for
+    // as long as it took): the server was heard from then.
+    if (authString(http_) != credentials) heard();
     if (status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
       const ipp_status_t why = cupsLastError();
       if (why == IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED || why == IPP_STATUS_ERROR_CUPS_PKI)
