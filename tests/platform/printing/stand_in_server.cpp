@@ -56,18 +56,6 @@ const char* reason(int status) {
   }
 }
 
-std::string ippBytes(ipp_t* message) {
-  std::string bytes;
-  ippSetState(message, IPP_STATE_IDLE);
-  ippWriteIO(
-      &bytes,
-      [](void* target, ipp_uchar_t* data, size_t size) -> ssize_t {
-        static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), size);
-        return static_cast<ssize_t>(size);
-      },
-      1, nullptr, message);
-  return bytes;
-}
 
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
@@ -110,6 +98,19 @@ constexpr std::size_t kFloodValue = 32000;
 const std::string kFloodName = "flood-data";
 
 }  // namespace
+
+std::string ippBytes(ipp_t* message) {
+  std::string bytes;
+  ippSetState(message, IPP_STATE_IDLE);
+  ippWriteIO(
+      &bytes,
+      [](void* target, ipp_uchar_t* data, size_t size) -> ssize_t {
+        static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), size);
+        return static_cast<ssize_t>(size);
+      },
+      1, nullptr, message);
+  return bytes;
+}
 
 class StandInState {
  public:

@@ -116,6 +116,9 @@ struct StandInAction {
   }
 };
 
+// An IPP message as the bytes that carry it.
+std::string ippBytes(ipp_t* message);
+
 class StandInState;
 
 class StandInServer {

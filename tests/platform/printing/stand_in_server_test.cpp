@@ -59,18 +59,6 @@ std::string printerName(ipp_t* response) {
   return text ? text : "";
 }
 
-std::string bytesOf(ipp_t* message) {
-  std::string bytes;
-  ippWriteIO(
-      &bytes,
-      [](void* target, ipp_uchar_t* data, size_t size) -> ssize_t {
-        static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), size);
-        return static_cast<ssize_t>(size);
-      },
-      1, nullptr, message);
-  return bytes;
-}
-
 // A client that speaks HTTP by hand: sends one request and reads what comes back.
 class RawClient {
  public:
@@ -86,7 +74,7 @@ class RawClient {
   bool connected() const { return connected_; }
   // Posts that IPP request, announcing `more` bytes of document it does not send.
   bool post(ipp_t* request, std::size_t more = 0) {
-    const std::string body = bytesOf(request);
+    const std::string body = printingtest::ippBytes(request);
     ippDelete(request);
     const std::string head = "POST /printers/Q HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/ipp\r\n"
                              "Expect: 100-continue\r\nContent-Length: " +
