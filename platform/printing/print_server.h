@@ -113,6 +113,8 @@ class PrintServer {
   // The server has been silent for longer than the run waits for it, or past the `until` of the
   // last request.
   bool gone() const;
+  // How long the server has been silent while the run needed it (zero while it answers).
+  Clock::duration silentFor() const { return silentSince_ ? Clock::now() - *silentSince_ : Clock::duration::zero(); }
   // Hands the connection over, with the credentials the server took, to whoever goes on talking to
   // the server after the run (nullptr when none was made); the server has none from then on.
   http_t* release();

@@ -391,8 +391,10 @@ constexpr std::size_t kMostJobsUnfinished = 10;
 // again within milliseconds, then less and less often, as a printer frees a place in seconds.
 constexpr int kFirstLookAfter = 5, kLookAtLeastEvery = 250;
 // A cancelled run tries this long to withdraw its jobs from a print server that does not answer;
-// what is left is withdrawn once it answers (late_withdrawal.h).
+// what is left is withdrawn once it answers (late_withdrawal.h). A server that had been silent for
+// a while when the run was cancelled is given a moment only, so the user is told at once.
 constexpr std::chrono::seconds kWithdrawWithin{4};
+constexpr std::chrono::seconds kSilentWhenCancelled{1}, kWithdrawFromSilentWithin{1};
 // A server that loses the answers to a sheet's requests over and over while it answers the run's
 // questions is taken for one that is away after this many.
 constexpr int kMostLostAnswers = 3;
@@ -887,7 +889,8 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   Pace pace(wait);
   PrintServer& server = this->server();
   const queue::Asker who = asker();
-  const auto until = PrintServer::Clock::now() + kWithdrawWithin;
+  const auto until = PrintServer::Clock::now() +
+                     (server.silentFor() >= kSilentWhenCancelled ? kWithdrawFromSilentWithin : kWithdrawWithin);
   bool away = false;
   const auto ask = [&](const std::function<ipp_t*()>& make, const char* resource) {
     PrintServer::Reply reply = server.ask(make, resource, {}, pace, Repeat::Always, until);

@@ -190,9 +190,10 @@ class PRINTINGDEVICE {
   PdfOutcome ENDRUN();
   // Withdraws every job of the run that its CUPS queue has not finished (pending, held, or
   // being printed) and tells which of the run's jobs the queue had begun. Nothing for a PDF file.
-  // It lets events through `wait` and tries for a few seconds at most: a print server that does
-  // not answer within them is told in the outcome, and is asked again off the window's thread
-  // until it answers (late_withdrawal.h), when the jobs it had not finished are withdrawn.
+  // It lets events through `wait` and tries for a few seconds at most (a second, when the server
+  // had been silent for a while already): a print server that does not answer within them is told
+  // in the outcome, and is asked again off the window's thread until it answers
+  // (late_withdrawal.h), when the jobs it had not finished are withdrawn.
   Withdrawal WITHDRAW(const QueueWait& wait = {});
   // Each job the run has handed to its CUPS queue, in order, and how many they are.
   std::vector<HandedJob> handedOver() const;

@@ -73,7 +73,8 @@ class PrivateCupsd {
     write(d + "/cups-files.conf", "ServerRoot " + base + "\nStateDir " + base + "/state\nCacheDir " + base +
                                       "/cache\nRequestRoot " + base + "/spool\nTempDir " + base + "/tmp\nAccessLog " +
                                       base + "/log/access_log\nErrorLog " + base + "/log/error_log\nPageLog " + base +
-                                      "/log/page_log\nServerBin " + base + "/bin\nDataDir /usr/share/cups\nUser " +
+                                      "/log/page_log\nPrintcap " + base + "/printcap\nServerKeychain " + base +
+                                      "/ssl\nServerBin " + base + "/bin\nDataDir /usr/share/cups\nUser " +
                                       user + "\nGroup " + group + "\nSystemGroup " + (root ? "root" : group) + "\n");
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
     daemon_.start(cupsd, {"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
