@@ -163,16 +163,24 @@ ssize_t PrintServer::readFromServer(void* self, ipp_uchar_t* buffer, std::size_t
   auto* server = static_cast<PrintServer*>(self);
   std::size_t got = 0;
   while (got < wanted) {
-    if (server->answerBytes_ + (wanted - got) > kLongestAnswer) {
-      server->tooLong_ = true;
-      break;
+    if (server->chunkAt_ == server->chunkEnd_) {
+      // The answer comes a chunk at a time, each wait for the next letting events through.
+      const ssize_t n = httpRead2(server->http_, server->chunk_.data(), server->chunk_.size());
+      if (n <= 0) break;
+      server->chunkAt_ = 0;
+      server->chunkEnd_ = static_cast<std::size_t>(n);
+      server->answerBytes_ += static_cast<std::size_t>(n);
+      server->heard();
+      if (server->answerBytes_ > kLongestAnswer) {
+        server->tooLong_ = true;
+        break;
+      }
+      if (!server->keepResponsive()) break;
     }
-    const ssize_t n = httpRead2(server->http_, reinterpret_cast<char*>(buffer) + got, wanted - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-    server->answerBytes_ += static_cast<std::size_t>(n);
-    server->heard();
-    if (!server->keepResponsive()) break;
+    const std::size_t n = std::min(wanted - got, server->chunkEnd_ - server->chunkAt_);
+    std::memcpy(buffer + got, server->chunk_.data() + server->chunkAt_, n);
+    server->chunkAt_ += n;
+    got += n;
   }
   return static_cast<ssize_t>(got);
 }
@@ -181,6 +189,7 @@ PrintServer::Reply PrintServer::readAnswer() {
   Reply result;
   result.reached = true;
   answerBytes_ = 0;
+  chunkAt_ = chunkEnd_ = 0;
   tooLong_ = false;
   ipp_t* response = ippNew();
   if (ippReadIO(this, &PrintServer::readFromServer, 1, nullptr, response) != IPP_STATE_DATA) {
@@ -200,7 +209,9 @@ PrintServer::Reply PrintServer::readAnswer() {
                                                                               : ippErrorString(result.status);
   // Whatever follows the IPP answer in its body is not read: the connection is made anew instead.
   // The end of a chunked answer that came with it is read, so the connection goes on.
-  if (httpGetState(http_) != HTTP_STATE_WAITING) {
+  if (chunkAt_ != chunkEnd_) {
+    reconnect_ = true;
+  } else if (httpGetState(http_) != HTTP_STATE_WAITING) {
     char rest[256];
     if (!httpWait(http_, 0) || httpRead2(http_, rest, sizeof rest) != 0 || httpGetState(http_) != HTTP_STATE_WAITING)
       reconnect_ = true;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::printing {
 
@@ -156,6 +157,9 @@ class PrintServer {
   Pace* pace_ = nullptr;
   bool gaveUp_ = false, ended_ = false, tooLong_ = false;
   std::size_t answerBytes_ = 0;
+  // The part of the answer read from the connection and not yet parsed.
+  std::vector<char> chunk_ = std::vector<char>(32768);
+  std::size_t chunkAt_ = 0, chunkEnd_ = 0;
   Clock::time_point lastLook_;
 };
 
