@@ -120,7 +120,11 @@ bool PrintServer::connect() {
   // idle one): it is made anew, rather than a request sent into the closed one. Made anew, the
   // connection keeps its credentials and its encryption.
   if (httpGetFd(http_) < 0 || (httpGetState(http_) == HTTP_STATE_WAITING && httpWait(http_, 0))) reconnect_ = true;
-  if (!reconnect_) return true;
+  return !reconnect_ || remake();
+}
+
+bool PrintServer::remake() {
+  reconnect_ = true;
   if (httpReconnect2(http_, kConnectWithin, nullptr) != 0) return false;
   httpClearFields(http_);
   reconnect_ = false;
@@ -273,11 +277,10 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       if (++refusedCredentials > kMostRefusedCredentials || cupsDoAuthentication(http_, "POST", resource.c_str()) != 0)
         return troubled(result, Reply::Trouble::NoPassword);
       heard();
-      if (httpReconnect2(http_, kConnectWithin, nullptr) != 0) {
+      if (!remake()) {
         result.reached = false;  // refused, so not acted upon
         return result;
       }
-      reconnect_ = false;
       continue;
     }
     if (status == HTTP_STATUS_UPGRADE_REQUIRED) {
@@ -285,15 +288,16 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       // again.
       reconnect_ = true;
       if (upgraded) return troubled(result, Reply::Trouble::NoEncryption, httpStatus(status));
-      if (httpReconnect2(http_, kConnectWithin, nullptr) != 0) {
+      if (!remake()) {
         result.reached = false;
         return result;
       }
       forgetLastError(http_);
-      if (httpEncryption(http_, HTTP_ENCRYPTION_REQUIRED) != 0)
+      if (httpEncryption(http_, HTTP_ENCRYPTION_REQUIRED) != 0) {
+        reconnect_ = true;
         return troubled(result, Reply::Trouble::NoEncryption, words(cupsLastErrorString()));
+      }
       upgraded = true;
-      reconnect_ = false;
       continue;
     }
     if (status != HTTP_STATUS_OK) {

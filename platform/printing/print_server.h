@@ -133,6 +133,9 @@ class PrintServer {
   // Reads the IPP answer whose head has come.
   Reply readAnswer();
   bool connect();
+  // Makes the connection anew, keeping its credentials and encryption; FALSE when the server takes
+  // no connection (the next request tries again).
+  bool remake();
   bool spent(Clock::time_point now) const;
   // The server was heard from: its silence starts anew.
   void heard() { silentSince_ = Clock::now(); }
