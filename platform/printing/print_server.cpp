@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <poll.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -48,8 +49,11 @@ int toMilliseconds(Clock::duration d) {
 
 // The thread's last libcups error is set back, so that what a request leaves there is its own:
 // libcups tells a connection it could not upgrade to encryption only there. A request without a
-// message fails at once, sending nothing, and leaves an error of its own.
-void forgetLastError(http_t* http) { cupsSendRequest(http, nullptr, "/", 0); }
+// message fails at once, sending nothing, and leaves an error of its own, which is returned.
+ipp_status_t forgetLastError(http_t* http) {
+  cupsSendRequest(http, nullptr, "/", 0);
+  return cupsLastError();
+}
 
 std::string authString(http_t* http) {
   const char* text = httpGetAuthString(http);
@@ -147,11 +151,25 @@ bool PrintServer::waitOn() {
     return false;
   }
   lastLook_ = Clock::now();
-  if (spent(lastLook_)) {
-    gaveUp_ = true;
-    return false;
-  }
+  if (spent(lastLook_)) return lastLook();
   return true;
+}
+
+bool PrintServer::answerWaiting() const {
+  if (http_ == nullptr) return false;
+  if (httpGetReady(http_) > 0) return true;
+  // Not through libcups's own wait, which may write what it holds: this runs inside its waits.
+  pollfd ready{httpGetFd(http_), POLLIN, 0};
+  return ready.fd >= 0 && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+}
+
+bool PrintServer::lastLook() {
+  if (!lastLookTaken_ && answerWaiting()) {
+    lastLookTaken_ = true;
+    return true;
+  }
+  gaveUp_ = true;
+  return false;
 }
 
 bool PrintServer::keepResponsive() {
@@ -163,23 +181,29 @@ bool PrintServer::keepResponsive() {
   return !gaveUp_;
 }
 
+bool PrintServer::mayReadOn() {
+  if (!keepResponsive()) return false;
+  if (pace_ != nullptr && spent(Clock::now()) && !answerWaiting()) gaveUp_ = true;
+  return !gaveUp_;
+}
+
 ssize_t PrintServer::readFromServer(void* self, ipp_uchar_t* buffer, std::size_t wanted) {
   auto* server = static_cast<PrintServer*>(self);
   std::size_t got = 0;
   while (got < wanted) {
     if (server->chunkAt_ == server->chunkEnd_) {
-      // The answer comes a chunk at a time, each wait for the next letting events through.
+      // The answer comes a chunk at a time, each wait for the next letting events through. Its
+      // bytes are not the server heard from: only the whole answer is.
+      if (!server->mayReadOn()) break;
       const ssize_t n = httpRead2(server->http_, server->chunk_.data(), server->chunk_.size());
       if (n <= 0) break;
       server->chunkAt_ = 0;
       server->chunkEnd_ = static_cast<std::size_t>(n);
       server->answerBytes_ += static_cast<std::size_t>(n);
-      server->heard();
       if (server->answerBytes_ > kLongestAnswer) {
         server->tooLong_ = true;
         break;
       }
-      if (!server->keepResponsive()) break;
     }
     const std::size_t n = std::min(wanted - got, server->chunkEnd_ - server->chunkAt_);
     std::memcpy(buffer + got, server->chunk_.data() + server->chunkAt_, n);
@@ -239,7 +263,7 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
   for (;;) {
     // libcups answers a server that asks for a password or for encryption before the request is
     // whole itself, and sends the request again.
-    forgetLastError(http_);
+    const ipp_status_t noError = forgetLastError(http_);
     const std::string credentials = authString(http_);
     http_status_t status = cupsSendRequest(http_, request, resource.c_str(), length);
     // Credentials given on the way (the server asked, and the user may have typed a password for
@@ -249,7 +273,14 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       const ipp_status_t why = cupsLastError();
       if (why == IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED || why == IPP_STATUS_ERROR_CUPS_PKI)
         return troubled(result, Reply::Trouble::NoEncryption, words(cupsLastErrorString()));
-      return result;  // the connection failed before the request went out
+      // libcups tells a connection that failed before the request went out by an error of its
+      // own; the server's own 503, as early as it came, leaves none: the server is busy.
+      if (why != noError || httpGetStatus(http_) != HTTP_STATUS_SERVICE_UNAVAILABLE) return result;
+      reconnect_ = true;
+      result.kind = Reply::Kind::Answered;
+      result.status = fromHttp(status);
+      result.message = httpStatus(status);
+      return result;
     }
     if (status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED) return troubled(result, Reply::Trouble::NoPassword);
     result.reached = true;
@@ -259,7 +290,9 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       qint64 read = 0;
       while (status == HTTP_STATUS_CONTINUE && (read = document.read(buffer, sizeof buffer)) > 0) {
         status = cupsWriteRequestData(http_, buffer, static_cast<std::size_t>(read));
-        if (status == HTTP_STATUS_CONTINUE && !keepResponsive()) return result;
+        if (status != HTTP_STATUS_CONTINUE) break;
+        heard();  // the server takes the document
+        if (!keepResponsive()) return result;
       }
     }
     // The rest of the answer's head, after any interim "100 Continue". A final answer that came
@@ -269,7 +302,6 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       while (status == HTTP_STATUS_CONTINUE && httpGetState(http_) != HTTP_STATE_WAITING);
     }
     if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_CONTINUE) return result;  // no answer
-    heard();
     if (status == HTTP_STATUS_UNAUTHORIZED) {
       // As libcups answers it: the user's local credentials on the server's own socket, else the
       // password callback; then the request goes again on the connection made anew.
@@ -323,13 +355,14 @@ PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource
   // The server's silence is counted from the request, unless it was silent already.
   if (!silentSince_) silentSince_ = Clock::now();
   pace_ = &pace;
-  gaveUp_ = ended_ = false;
+  gaveUp_ = ended_ = lastLookTaken_ = false;
   lastLook_ = Clock::now();
   Reply reply;
   if (connect()) reply = exchange(request, resource, file);
   pace_ = nullptr;
   if (reply.kind == Reply::Kind::Answered) {
-    silentSince_.reset();
+    // A busy server is waited for as one that is away.
+    if (!reply.busy()) silentSince_.reset();
   } else {
     // The connection stands where the request left it: the next request makes it anew.
     reconnect_ = true;
@@ -345,17 +378,18 @@ PrintServer::Reply PrintServer::ask(const std::function<ipp_t*()>& make, const s
   int after = kFirstAskAgainAfter;
   for (;;) {
     Reply reply = send(make(), resource, file, pace);
-    if (reply.kind == Reply::Kind::Answered) {
+    if (reply.kind == Reply::Kind::Answered && !reply.busy()) {
       if (pace.shown() == Waiting::ForServer) pace.show(Waiting::Nothing);
       return reply;
     }
     const Clock::time_point now = Clock::now();
-    if (reply.kind == Reply::Kind::Ended || spent(now) || (reply.reached && repeat == Repeat::UnlessReached))
-      return reply;
+    if (reply.kind == Reply::Kind::Ended || spent(now)) return reply;
+    // A busy server did not act on the request: it is asked again whatever the request.
+    if (!reply.busy() && reply.reached && repeat == Repeat::UnlessReached) return reply;
     int wait = after;
     if (silentSince_) wait = std::min(wait, toMilliseconds(*silentSince_ + patience_ - now));
     if (until_) wait = std::min(wait, toMilliseconds(*until_ - now));
-    const bool showAway = silentSince_ && now - *silentSince_ >= kShowAwayAfter;
+    const bool showAway = reply.busy() || (silentSince_ && now - *silentSince_ >= kShowAwayAfter);
     if (!pace.pause(wait, showAway ? Waiting::ForServer : pace.shown())) {
       reply.kind = Reply::Kind::Ended;
       return reply;

@@ -2,17 +2,25 @@
 // A print run's own connection to its CUPS server, whose requests never hold the window for long.
 // While a request waits for the server, the run's wait lets the window's events through about ten
 // times a second, and so does an answer that comes in fast; the request is given up as soon as the
-// run is ended, or once the server has been silent for as long as the run waits for it. The
-// silence is the server's own: the time since the request went out, or since the last bytes of
-// its answer came, however late the program's own waits run.
+// run is ended, or once the server has been silent for as long as the run waits for it.
+//
+// The server's silence is the time without a whole answer: it runs from a request's first send
+// until an answer has come whole, however late the program's own waits run. The head of an answer,
+// a part of one, an answer that breaks off and a request asked again after one do not end it; a
+// document going out does (the server takes it), and so does a password the user typed. Before a
+// request gives up on the server, it looks once more whether an answer came while events were let
+// through, and reads it.
 //
 // A server is away while it takes no connection (stopped, or reloading: a reload closes its idle
-// connections and takes no new one for a moment) or answers nothing (stalled, overloaded, behind a
-// broken link). Every other answer is the server's, HTTP ones that are not IPP included (a server
-// error, a refusal before IPP): it ends the request with the server's words, and is not asked
-// again. A request that may have reached the server is asked again only when it is safe to repeat
-// (a look at the queue, a withdrawal); one that may not be repeated (a new job, a document) comes
-// back to the caller with `reached` set, for it to ask the server what became of it.
+// connections and takes no new one for a moment) or answers nothing whole (stalled, overloaded,
+// behind a broken link). A server that says it is busy (HTTP 503, or the IPP statuses
+// server-error-busy and server-error-service-unavailable) did not act on the request: it is asked
+// again, whatever the request, at growing intervals while the run waits for it. Every other answer
+// is the server's, HTTP ones that are not IPP included (a server error, a refusal before IPP): it
+// ends the request with the server's words, and is not asked again. A request that may have
+// reached the server is asked again only when it is safe to repeat (a look at the queue, a
+// withdrawal); one that may not be repeated (a new job, a document) comes back to the caller with
+// `reached` set, for it to ask the server what became of it.
 //
 // The connection does for its requests what libcups's own request functions do for a client: a
 // server that asks for a password is answered as they answer it (the user's local credentials on
@@ -91,6 +99,11 @@ class PrintServer {
     bool ok() const {
       return kind == Kind::Answered && trouble == Trouble::None && status <= IPP_STATUS_OK_EVENTS_COMPLETE;
     }
+    // The server said it is busy: it did not act on the request.
+    bool busy() const {
+      return kind == Kind::Answered && trouble == Trouble::None &&
+             (status == IPP_STATUS_ERROR_BUSY || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+    }
   };
 
   // Which requests are asked again while the server is away.
@@ -106,15 +119,17 @@ class PrintServer {
   PrintServer& operator=(const PrintServer&) = delete;
 
   // Sends the request `make` builds to `resource` (with `file` as its document when one is named)
-  // and waits for the answer; while the server is away, asks again as `repeat` lets it, the request
-  // built anew, until it answers, the run is cancelled, or the server has been silent longer than
-  // the run waits (or `until` has passed).
+  // and waits for the answer; while the server is away, asks again as `repeat` lets it, and while it
+  // is busy in any case, the request built anew, until it answers, the run is cancelled, or the
+  // server has been silent longer than the run waits (or `until` has passed): the last answer of a
+  // busy server is then its answer.
   Reply ask(const std::function<ipp_t*()>& make, const std::string& resource, const std::string& file, Pace& pace,
             Repeat repeat, std::optional<Clock::time_point> until = std::nullopt);
   // The server has been silent for longer than the run waits for it, or past the `until` of the
   // last request.
   bool gone() const;
-  // How long the server has been silent while the run needed it (zero while it answers).
+  // How long the server has been without a whole answer while the run needed it (zero while it
+  // answers).
   Clock::duration silentFor() const { return silentSince_ ? Clock::now() - *silentSince_ : Clock::duration::zero(); }
   // Hands the connection over, with the credentials the server took, to whoever goes on talking to
   // the server after the run (nullptr when none was made); the server has none from then on.
@@ -137,11 +152,20 @@ class PrintServer {
   // no connection (the next request tries again).
   bool remake();
   bool spent(Clock::time_point now) const;
-  // The server was heard from: its silence starts anew.
+  // The server took what was sent, or the user answered it: its silence starts anew.
   void heard() { silentSince_ = Clock::now(); }
   // Lets events through when the last look is a wait step ago, while bytes flow; FALSE once the
   // request was given up.
   bool keepResponsive();
+  // Before more of an answer is read: events let through as keepResponsive does, and once the
+  // server has been silent too long, the request given up unless more of its answer has come.
+  // FALSE once the request was given up.
+  bool mayReadOn();
+  // Some of the answer waits on the connection, to be read without waiting.
+  bool answerWaiting() const;
+  // The silence has run out: the request is given up unless an answer came while events were let
+  // through, which is then read (once a request). FALSE once given up.
+  bool lastLook();
   // libcups calls this each time a request has waited kWaitStep for the server: 1 to wait on.
   static int onWait(http_t* http, void* self);
   bool waitOn();
@@ -158,7 +182,7 @@ class PrintServer {
   std::optional<Clock::time_point> silentSince_;
   // The request under way: its pace, whether it was given up (and why), the bytes of its answer.
   Pace* pace_ = nullptr;
-  bool gaveUp_ = false, ended_ = false, tooLong_ = false;
+  bool gaveUp_ = false, ended_ = false, tooLong_ = false, lastLookTaken_ = false;
   std::size_t answerBytes_ = 0;
   // The part of the answer read from the connection and not yet parsed.
   std::vector<char> chunk_ = std::vector<char>(32768);
