@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gui/message_box.h"
+#include "platform/printing/late_withdrawal.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/printing_device.h"
 #include "printing/paper_size.h"
@@ -49,23 +50,32 @@ std::string numbersText(const std::vector<long>& numbers, const PrintJobLoop& lo
   return ranges.empty() ? std::string() : ", numbers " + ranges;
 }
 
+// The sheets of a cancelled run that the printer had begun, or may begin: "10 sheets of the run's
+// 100, numbers 0001 to 0010".
+std::string begunText(const Withdrawal& withdrawal, const std::vector<std::vector<long>>& jobNumbers,
+                      const PrintJobLoop& loop) {
+  const long begun = withdrawal.begunSheets();
+  return sheetsText(begun) + " of the run's " + std::to_string(std::max<long>(loop.sheets, begun)) +
+         numbersText(
+             numbersOf(jobNumbers, withdrawal.jobs.size(), [&](std::size_t i) { return withdrawal.jobs[i].begun; }),
+             loop);
+}
+
 // What a run cancelled on a printer left on paper: the sheets of the jobs the printer had begun,
 // with their numbers; those of every job not withdrawn when the print server did not answer.
 std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::vector<long>>& jobNumbers,
                            const PrintJobLoop& loop) {
   const std::string printer = loop.device.PRINTERNAME();
-  const long begun = withdrawal.begunSheets();
   if (!withdrawal.error.empty())
     return "Printing was cancelled. " + withdrawal.error + "\nSheets already sent to it may still print.";
-  if (begun == 0)
+  if (withdrawal.begunSheets() == 0)
     return "Printing was cancelled before the printer " + printer + " began the first sheet. Nothing was printed.";
-  const std::string numbers = numbersText(
-      numbersOf(jobNumbers, withdrawal.jobs.size(), [&](std::size_t i) { return withdrawal.jobs[i].begun; }), loop);
-  const std::string ofTheRun = sheetsText(begun) + " of the run's " + std::to_string(std::max<long>(loop.sheets, begun));
+  const std::string begun = begunText(withdrawal, jobNumbers, loop);
   if (withdrawal.serverAway)
     return "Printing was cancelled, but the print server of the printer " + printer + " does not answer. It had been handed " +
-           ofTheRun + numbers + ". They will be withdrawn once it answers; those it had begun by then may print.";
-  return "Printing was cancelled. The printer " + printer + " had printed or was printing " + ofTheRun + numbers +
+           begun + ". They will be withdrawn once it answers, while the program stays open; those it had begun by then "
+           "may print.";
+  return "Printing was cancelled. The printer " + printer + " had printed or was printing " + begun +
          ". Nothing more of the run will be printed.";
 }
 
@@ -234,7 +244,13 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
       failure += handedOverText(loop.device.handedOver(), jobNumbers, loop);
   }
   std::optional<Withdrawal> withdrawal;
-  if (cancelled && onPrinter) withdrawal = loop.device.WITHDRAW(repaintWhileWithdrawing);
+  if (cancelled && onPrinter) {
+    withdrawal = loop.device.WITHDRAW(repaintWhileWithdrawing);
+    // The program asks before it exits while the withdrawal waits: these sheets may print then.
+    if (withdrawal->lateWithdrawal != 0 && withdrawal->begunSheets() > 0)
+      describeLateWithdrawal(withdrawal->lateWithdrawal, loop.device.PRINTERNAME(),
+                             begunText(*withdrawal, jobNumbers, loop));
+  }
   const PdfOutcome file = loop.device.ENDRUN();
   loop.OPRNTR = nullptr;
   platform::gui::Window* owner = loop.run.designer();

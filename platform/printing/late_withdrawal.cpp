@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,17 +22,35 @@ constexpr double kWaitStep = 0.5;
 
 struct Shared {
   std::atomic<bool> done{false};
+  std::size_t number = 0;
+  PromisedWithdrawal promised;  // under the withdrawals' lock
 };
 
 class Withdrawals {
  public:
   ~Withdrawals() { end(); }
 
-  void add(LateWithdrawal withdrawal) {
+  std::size_t add(LateWithdrawal withdrawal) {
     std::lock_guard<std::mutex> lock(mutex_);
     reap();
     auto shared = std::make_shared<Shared>();
+    shared->number = ++numbered_;
     running_.push_back(Running{std::thread(&Withdrawals::run, this, std::move(withdrawal), shared), shared});
+    return shared->number;
+  }
+
+  void describe(std::size_t number, PromisedWithdrawal promised) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Running& r : running_)
+      if (r.shared->number == number) r.shared->promised = std::move(promised);
+  }
+
+  std::vector<PromisedWithdrawal> promised() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<PromisedWithdrawal> waiting;
+    for (const Running& r : running_)
+      if (!r.shared->done && !r.shared->promised.sheets.empty()) waiting.push_back(r.shared->promised);
+    return waiting;
   }
 
   std::size_t pending() {
@@ -80,37 +99,66 @@ class Withdrawals {
   static int goOn(http_t*, void* self) { return static_cast<Withdrawals*>(self)->stopping() ? 0 : 1; }
 
   // An answer came, IPP or not: a refusal of the server's (forbidden, a password not given) is not
-  // asked again either.
+  // asked again either. A server that says it is busy did not act on the request, and is asked
+  // again.
   static bool answered(ipp_t* response, http_t* http) {
+    if (response != nullptr) {
+      const ipp_status_t status = ippGetStatusCode(response);
+      return status != IPP_STATUS_ERROR_BUSY && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    }
     const http_status_t status = httpGetStatus(http);
-    return response != nullptr || (status >= HTTP_STATUS_BAD_REQUEST && status != HTTP_STATUS_SERVICE_UNAVAILABLE);
+    return status >= HTTP_STATUS_BAD_REQUEST && status != HTTP_STATUS_SERVICE_UNAVAILABLE;
+  }
+  static bool ok(ipp_t* response) {
+    return response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
   }
 
-  // Withdraws the jobs; FALSE when the server did not answer, to be asked again.
-  static bool withdraw(http_t* http, const LateWithdrawal& w) {
-    std::vector<int> jobs = w.jobs;
-    if (!jobs.empty()) {
-      ipp_t* all = cupsDoRequest(http, queue::cancelJobs(w.asker, jobs), "/jobs/");
-      if (!answered(all, http)) return false;
-      const bool whole = all != nullptr && ippGetStatusCode(all) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-      ippDelete(all);
-      // A queue that finished one of them refuses the whole request: each is withdrawn on its own.
-      if (!whole) {
-        for (int id : jobs) {
-          ipp_t* one = cupsDoRequest(http, queue::cancelJob(w.asker, id), "/jobs/");
-          const bool heard = answered(one, http);
-          ippDelete(one);
-          if (!heard) return false;
-        }
-      }
+  // The unfinished jobs that carry one of the withdrawal's marks, by id: from the list of the user's
+  // unfinished jobs, or, from a queue that keeps that list from the user, from each known job
+  // asked about on its own. FALSE when the server did not answer, to be asked again.
+  static bool marked(http_t* http, const LateWithdrawal& w, std::vector<int>* ids) {
+    ipp_t* list = cupsDoRequest(http, queue::unfinishedJobsRequest(w.asker), "/");
+    if (!answered(list, http)) {
+      ippDelete(list);
+      return false;
     }
-    if (!w.emptyJobTitle.empty()) {
-      ipp_t* unfinished = cupsDoRequest(http, queue::unfinishedJobsRequest(w.asker), "/");
-      if (!answered(unfinished, http)) return false;
-      const int empty = queue::emptyJobTitled(unfinished, w.emptyJobTitle, jobs);
-      ippDelete(unfinished);
-      if (empty > 0) {
-        ipp_t* one = cupsDoRequest(http, queue::cancelJob(w.asker, empty), "/jobs/");
+    const bool listed = ok(list);
+    for (const auto& [id, job] : queue::jobsMarked(listed ? list : nullptr, w.marks))
+      if (job.state < IPP_JSTATE_CANCELED) ids->push_back(id);
+    ippDelete(list);
+    if (listed) return true;
+    for (const auto& [id, mark] : w.known) {
+      if (mark.empty()) continue;
+      ipp_t* one = cupsDoRequest(http, queue::jobsRequest(w.asker, {id}), "/");
+      if (!answered(one, http)) {
+        ippDelete(one);
+        return false;
+      }
+      const std::map<int, queue::Job> shown = queue::jobsMarked(ok(one) ? one : nullptr, {mark});
+      ippDelete(one);
+      if (const auto job = shown.find(id); job != shown.end() && job->second.state < IPP_JSTATE_CANCELED)
+        ids->push_back(id);
+    }
+    return true;
+  }
+
+  // Withdraws the marked jobs the server shows; FALSE when it did not answer, to be asked again.
+  static bool withdraw(http_t* http, const LateWithdrawal& w) {
+    std::vector<int> jobs;
+    if (!marked(http, w, &jobs)) return false;
+    if (jobs.empty()) return true;
+    ipp_t* all = cupsDoRequest(http, queue::cancelJobs(w.asker, jobs), "/jobs/");
+    if (!answered(all, http)) {
+      ippDelete(all);
+      return false;
+    }
+    const bool whole = ok(all);
+    ippDelete(all);
+    // A queue that finished one of them meanwhile refuses the whole request: each is withdrawn on
+    // its own.
+    if (!whole) {
+      for (int id : jobs) {
+        ipp_t* one = cupsDoRequest(http, queue::cancelJob(w.asker, id), "/jobs/");
         const bool heard = answered(one, http);
         ippDelete(one);
         if (!heard) return false;
@@ -150,6 +198,7 @@ class Withdrawals {
   std::condition_variable wake_;
   bool stopping_ = false;
   std::list<Running> running_;
+  std::size_t numbered_ = 0;
 };
 
 Withdrawals& withdrawals() {
@@ -159,9 +208,15 @@ Withdrawals& withdrawals() {
 
 }  // namespace
 
-void withdrawLater(LateWithdrawal withdrawal) { withdrawals().add(std::move(withdrawal)); }
+std::size_t withdrawLater(LateWithdrawal withdrawal) { return withdrawals().add(std::move(withdrawal)); }
+
+void describeLateWithdrawal(std::size_t withdrawal, std::string printer, std::string sheets) {
+  withdrawals().describe(withdrawal, PromisedWithdrawal{std::move(printer), std::move(sheets)});
+}
 
 std::size_t lateWithdrawalsPending() { return withdrawals().pending(); }
+
+std::vector<PromisedWithdrawal> promisedWithdrawals() { return withdrawals().promised(); }
 
 void endLateWithdrawals() { withdrawals().end(); }
 

@@ -1,14 +1,17 @@
 #pragma once
-// A run cancelled while its print server did not answer leaves the withdrawal of its jobs to this:
-// off the window's thread, the server is asked again and again, at growing intervals, until it
-// answers or the program ends, holding no window meanwhile. Once it answers, the run's jobs it has
-// not finished are withdrawn, and an empty job the run may have left (a new job whose answer was
-// lost) with them; nothing more of the run prints.
+// What a run leaves to withdraw from its print server after it has ended: the jobs of a run
+// cancelled while the server did not answer, and the empty jobs a run may have left (new jobs
+// whose answer was lost). Off the window's thread, the server is asked again and again, at growing
+// intervals, until it answers or the program ends, holding no window meanwhile. Once it answers,
+// the jobs it shows with one of the run's marks (job-uuid) that it has not finished are withdrawn;
+// nothing more of the run prints. A job is never withdrawn by its id alone: a server that restarted
+// may have given that id to another job.
 
 #include <cups/cups.h>
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/printing/queue_requests.h"
@@ -20,16 +23,30 @@ struct LateWithdrawal {
   int port = 631;
   http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
   queue::Asker asker;
-  std::vector<int> jobs;      // the run's jobs not known to be finished or withdrawn
-  std::string emptyJobTitle;  // the title of a job the run may have left empty ("" for none)
+  // The marks of the jobs to withdraw, and the ids the run knew them by (an id with "" for a job
+  // the run only knows may exist): a queue that does not list the user's jobs is asked about each
+  // known id, and the job withdrawn only when it shows the mark.
+  std::vector<std::string> marks;
+  std::vector<std::pair<int, std::string>> known;
   // The run's own connection, with the credentials its server took (taken over; may be nullptr).
   http_t* connection = nullptr;
 };
 
-// Starts withdrawing, off the window's thread.
-void withdrawLater(LateWithdrawal withdrawal);
+// A withdrawal that waits, of sheets that may still print until it is carried out.
+struct PromisedWithdrawal {
+  std::string printer;  // the printer's name
+  std::string sheets;   // the sheets, as the user was told of them ("10 sheets of the run's 100, numbers ...")
+};
+
+// Starts withdrawing, off the window's thread; the withdrawal's number.
+std::size_t withdrawLater(LateWithdrawal withdrawal);
+// Says which sheets the withdrawal keeps from printing (none are named for empty jobs): the
+// program asks before it exits while it waits.
+void describeLateWithdrawal(std::size_t withdrawal, std::string printer, std::string sheets);
 // How many withdrawals still wait for their server.
 std::size_t lateWithdrawalsPending();
+// The withdrawals still waiting that keep sheets from printing, oldest first.
+std::vector<PromisedWithdrawal> promisedWithdrawals();
 // Gives up every withdrawal still waiting and waits for their threads, a second or so; the
 // program's end does this too.
 void endLateWithdrawals();

@@ -11,7 +11,9 @@
 #include <cups/pwg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -478,10 +480,15 @@ std::size_t PRINTINGDEVICE::unfinishedJobs() const {
   }));
 }
 
-std::vector<int> PRINTINGDEVICE::sentIds() const {
-  std::vector<int> ids;
-  for (const SentJob& job : sentJobs_) ids.push_back(job.id);
-  return ids;
+void PRINTINGDEVICE::learnMarks(const std::map<int, queue::Job>& shown) {
+  if (marksKept_ == true) return;
+  std::vector<std::pair<int, std::string>> known;
+  for (const SentJob& job : sentJobs_) known.emplace_back(job.id, job.mark);
+  if (const std::optional<bool> keeps = queue::keepsMarks(shown, known)) marksKept_ = *keeps;
+}
+
+bool PRINTINGDEVICE::isTheJob(const SentJob& sent, const queue::Job& shown) const {
+  return shown.mark == sent.mark || marksKept_ != true;
 }
 
 bool PRINTINGDEVICE::lookAtQueue(Pace& pace, std::string* error) {
@@ -502,10 +509,13 @@ bool PRINTINGDEVICE::lookAtQueue(Pace& pace, std::string* error) {
     *error = "The printer " + printerName_ + " could not be asked about the sheets it holds: " + reply.message;
     return false;
   }
+  learnMarks(jobs);
   for (SentJob& sent : sentJobs_) {
     if (sent.end != SentJob::End::Unfinished) continue;
-    const auto job = jobs.find(sent.id);
-    // One the server no longer keeps has finished.
+    auto job = jobs.find(sent.id);
+    // One the server no longer keeps has finished; so has one whose id the server gave another job
+    // (it restarted without its history).
+    if (job != jobs.end() && !isTheJob(sent, job->second)) job = jobs.end();
     if (job == jobs.end() || job->second.state == IPP_JSTATE_COMPLETED) {
       sent.end = SentJob::End::Completed;
     } else if (job->second.state >= IPP_JSTATE_CANCELED) {
@@ -532,13 +542,45 @@ bool PRINTINGDEVICE::waitForRoom(std::size_t most, Pace& pace, std::string* erro
   return true;
 }
 
-PrintServer::Reply PRINTINGDEVICE::findEmptyJob(const std::string& title, Pace& pace, int* id) {
+PrintServer::Reply PRINTINGDEVICE::findMarked(const std::string& mark, Pace& pace, int* id) {
   *id = 0;
   const queue::Asker who = asker();
   PrintServer::Reply reply =
       server().ask([&] { return queue::unfinishedJobsRequest(who); }, "/", {}, pace, Repeat::Always);
-  if (reply.ok()) *id = queue::emptyJobTitled(reply.response.get(), title, sentIds());
+  if (reply.ok()) {
+    const std::map<int, queue::Job> jobs = queue::jobsIn(reply.response.get());
+    learnMarks(jobs);
+    for (const auto& [shown, job] : jobs)
+      if (job.mark == mark && job.waitsForDocument()) *id = shown;
+    if (*id > 0) marksKept_ = true;
+  } else if (reply.kind == Kind::Answered && reply.trouble == PrintServer::Reply::Trouble::None &&
+             hidesJobs(reply.status)) {
+    jobsHidden_ = true;
+  }
   return reply;
+}
+
+void PRINTINGDEVICE::withdrawOwn(SentJob& job, Pace& pace) {
+  const queue::Asker who = asker();
+  std::map<int, queue::Job> told;
+  PrintServer::Reply look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
+  auto shown = told.find(job.id);
+  if (!look.ok() || shown == told.end() || shown->second.mark != job.mark) return;  // not shown as the run's
+  const bool waited = shown->second.waitsForDocument();
+  if (shown->second.state < IPP_JSTATE_CANCELED) {
+    const PrintServer::Reply cancelled =
+        server().ask([&] { return queue::cancelJob(who, job.id); }, "/jobs/", {}, pace, Repeat::Always);
+    if (!cancelled.ok()) return;
+    told.clear();
+    look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
+    shown = told.find(job.id);
+    // A server that keeps no history forgets the job at once: one that had no document printed nothing.
+    if (look.kind == Kind::Answered && look.status == IPP_STATUS_ERROR_NOT_FOUND && waited)
+      job.end = SentJob::End::Withdrawn;
+    if (!look.ok() || shown == told.end() || shown->second.mark != job.mark) return;
+  }
+  if (shown->second.state == IPP_JSTATE_CANCELED && (!shown->second.processed || shown->second.documents == 0))
+    job.end = SentJob::End::Withdrawn;
 }
 
 bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title, int copies, const QPageSize& paper,
@@ -551,26 +593,26 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
   const std::string media = cupsMedia(paper);
   const std::string resource = "/printers/" + printerName_;
   const queue::Asker who = asker();
-  const auto withdraw = [&](int id) {
-    return server().ask([&] { return queue::cancelJob(who, id); }, "/jobs/", {}, pace, Repeat::Always);
-  };
   int after = kFirstLookAfter, lost = 0;
   for (;;) {
     // The job, then its document. Neither is ever asked for twice blind.
-    int id = 0;
-    const PrintServer::Reply made =
-        server().ask([&] { return queue::createJob(who, title, copies, media); }, resource, {}, pace, Repeat::UnlessReached);
+    SentJob job{0, queue::newMark(), sheets};
+    const PrintServer::Reply made = server().ask([&] { return queue::createJob(who, title, copies, media, job.mark); },
+                                                 resource, {}, pace, Repeat::UnlessReached);
     if (made.kind != Kind::Answered) {
-      if (made.reached) emptyJob_ = title;  // the server may have made it: a withdrawal looks for it
+      // The server may have made it: until the run has found it, its mark is one the run withdraws
+      // as it ends.
+      if (made.reached) strays_.push_back(job.mark);
       if (made.kind == Kind::Ended || server().gone() || ++lost > kMostLostAnswers) return answered(made, error);
       // Its answer was lost. Once the server answers again, it shows the job among the user's
-      // unfinished ones, still waiting for its document, and the sheet goes to that job; when it
-      // shows none, it made none, and the job is asked for again. A queue that hides its jobs cannot
-      // show it: the job is asked for again, and one it made waits empty until the server drops it.
-      const PrintServer::Reply found = findEmptyJob(title, pace, &id);
+      // unfinished ones by its mark, still waiting for its document, and the sheet goes to that job;
+      // when it shows none, it made none, and the job is asked for again. A queue that hides its
+      // jobs, or a server that keeps no marks, cannot show it: the job is asked for anew.
+      if (!made.reached || jobsHidden_ || marksKept_ == false) continue;
+      const PrintServer::Reply found = findMarked(job.mark, pace, &job.id);
       if (!answered(found, error)) return false;
-      emptyJob_.reset();
-      if (id == 0) continue;
+      if (job.id == 0) continue;
+      std::erase(strays_, job.mark);
     } else {
       if (!answered(made, error)) return false;
       if (!made.ok()) {
@@ -596,51 +638,56 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
         }
         continue;
       }
-      id = queue::jobIdIn(made.response.get());
-      if (id <= 0) {
+      job.id = queue::jobIdIn(made.response.get());
+      if (job.id <= 0) {
         *error = "The print server of the printer " + printerName_ + " gave the sheet no print job.";
         return false;
       }
     }
-    const PrintServer::Reply sent = server().ask([&] { return queue::sendDocument(who, id); }, resource, file, pace,
-                                                 Repeat::UnlessReached);
+    const PrintServer::Reply sent = server().ask([&] { return queue::sendDocument(who, job.id); }, resource, file,
+                                                 pace, Repeat::UnlessReached);
     if (sent.ok()) {
-      sentJobs_.push_back(SentJob{id, sheets});
+      sentJobs_.push_back(job);
       return true;
     }
     if (sent.kind == Kind::Answered) {
       // Refused: the job is withdrawn rather than left for the server to drop. An answer that is
-      // none (too long, unreadable) came after the server took the document, which may print.
+      // none (too long, unreadable) came after the server took the document, which may print,
+      // unless the withdrawal reached the job before the printer began it.
       if (answered(sent, error)) *error = "The printer " + printerName_ + " refused the print job: " + sent.message;
       using Trouble = PrintServer::Reply::Trouble;
-      if (sent.trouble == Trouble::TooLong || sent.trouble == Trouble::Unreadable) sentJobs_.push_back(SentJob{id, sheets});
-      withdraw(id);
+      const bool mayHaveIt = sent.trouble == Trouble::TooLong || sent.trouble == Trouble::Unreadable;
+      withdrawOwn(job, pace);
+      if (mayHaveIt && job.end != SentJob::End::Withdrawn) sentJobs_.push_back(job);
       return false;
     }
     // From here on the sheet counts as handed over (it may print), unless the server shows that
     // very job still waiting for its document. Cancelled while the document went over, or the
     // server gone: nothing more is asked.
-    sentJobs_.push_back(SentJob{id, sheets});
+    sentJobs_.push_back(job);
     if (sent.kind == Kind::Ended || server().gone() || ++lost > kMostLostAnswers) return answered(sent, error);
     // The answer was lost after the document went out: once the server answers again, it tells
     // whether it has the document. A job it no longer knows has finished.
     std::map<int, queue::Job> told;
-    PrintServer::Reply job = askAboutJobs(server(), who, {id}, pace, std::nullopt, &told);
-    if (!answered(job, error)) return false;
-    auto it = told.find(id);
-    if (!job.ok() || it == told.end() || !it->second.waitsForDocument()) return true;
-    // The document never came. The job is withdrawn, and the sheet goes again in a new job only
-    // once the server shows the job withdrawn before the printer began it (or, keeping no history,
-    // has accepted the withdrawal of the job that waited).
-    const PrintServer::Reply cancelled = withdraw(id);
+    PrintServer::Reply look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
+    if (!answered(look, error)) return false;
+    learnMarks(told);
+    auto it = told.find(job.id);
+    if (!look.ok() || it == told.end() || it->second.mark != job.mark || !it->second.waitsForDocument()) return true;
+    // The document never came. The job, just shown with the run's mark, is withdrawn, and the
+    // sheet goes again in a new job only once the server shows the job withdrawn before the printer
+    // began it (or, keeping no history, has accepted the withdrawal of the job that waited).
+    const PrintServer::Reply cancelled =
+        server().ask([&] { return queue::cancelJob(who, job.id); }, "/jobs/", {}, pace, Repeat::Always);
     if (!answered(cancelled, error)) return false;
     told.clear();
-    job = askAboutJobs(server(), who, {id}, pace, std::nullopt, &told);
-    if (!answered(job, error)) return false;
-    it = told.find(id);
-    const bool unbegun = job.ok() ? it != told.end() && it->second.state >= IPP_JSTATE_CANCELED && !it->second.processed &&
-                                        it->second.documents == 0
-                                  : job.status == IPP_STATUS_ERROR_NOT_FOUND && cancelled.ok();
+    look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
+    if (!answered(look, error)) return false;
+    it = told.find(job.id);
+    const bool unbegun = look.ok() ? it != told.end() && it->second.mark == job.mark &&
+                                         it->second.state >= IPP_JSTATE_CANCELED && !it->second.processed &&
+                                         it->second.documents == 0
+                                   : look.status == IPP_STATUS_ERROR_NOT_FOUND && cancelled.ok();
     if (!unbegun) return true;
     sentJobs_.pop_back();
   }
@@ -661,12 +708,65 @@ PRINTINGDEVICE::PRINTINGDEVICE(NoPrinter) : settings_(std::make_unique<QPrinter>
   settings_->setPageOrientation(QPageLayout::Portrait);
 }
 
+namespace {
+
+// libcups's words, without the full stop a message puts after them.
+std::string cupsWords() {
+  std::string text = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Why the print server's list of printers cannot be read ("" when it can, printers or none). The
+// request goes as libcups's own would, but its words are read where libcups leaves them: its request
+// functions put an HTTP status's words over the reason an upgrade to encryption failed.
+std::string printerListError() {
+  std::string why;
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  if (http == nullptr) {
+    why = std::string("its print server cannot be reached (") + std::strerror(errno) + ")";
+  } else {
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    cupsSendRequest(http, nullptr, "/", 0);  // sets libcups's last error back
+    const ipp_status_t noError = cupsLastError();
+    const http_status_t sent = cupsSendRequest(http, request, "/", ippLength(request));
+    ipp_status_t status = cupsLastError();
+    if (sent == HTTP_STATUS_CONTINUE || sent == HTTP_STATUS_OK) {
+      ippDelete(cupsGetResponse(http, "/"));
+      status = cupsLastError();
+    } else if (status == noError) {
+      status = sent == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED ? IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
+                                                              : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    }
+    ippDelete(request);
+    const std::string words = status == noError ? std::string() : cupsWords();
+    httpClose(http);
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND) return {};
+    const std::string told = words.empty() ? std::string() : " (" + words + ")";
+    if (status == IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED || status == IPP_STATUS_ERROR_CUPS_PKI)
+      why = "its print server asks for an encrypted connection, which could not be made" + told;
+    else if (status == IPP_STATUS_ERROR_NOT_AUTHENTICATED || status == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
+             status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED || status == IPP_STATUS_ERROR_FORBIDDEN)
+      why = "its print server asks for a user name and password, and none that it accepts was given";
+    else if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+      why = "its print server cannot be reached" + told;
+    else
+      why = "its print server answered" + (words.empty() ? std::string() : ": " + words);
+  }
+  return "The list of printers cannot be read: " + why + ". Choose a printer or a PDF file in the printer setup.";
+}
+
+}  // namespace
+
 PRINTINGDEVICE::PRINTINGDEVICE() : PRINTINGDEVICE(NoPrinter{}) {
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {
     const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
     if (!all.isEmpty()) info = all.front();
   }
+  // No printer: the list may be empty, or the print server may not have given it.
+  if (info.isNull()) listError_ = printerListError();
   if (!info.isNull()) {
     printerName_ = info.printerName().toStdString();
     settings_->setPrinterName(info.printerName());
@@ -774,7 +874,8 @@ int PRINTINGDEVICE::resolution() const {
 }
 
 std::string PRINTINGDEVICE::refusal() const {
-  if (!ISVALID()) return "No printer is installed. Choose a printer or a PDF file in the printer setup.";
+  if (!ISVALID())
+    return !listError_.empty() ? listError_ : "No printer is installed. Choose a printer or a PDF file in the printer setup.";
   if (!outputFile_.empty()) return {};
   // The job asks the queue for the paper the run is laid out on, standard or custom: a queue
   // that cannot take it is told to the user before any sheet is drawn. Asking the queue takes
@@ -861,11 +962,28 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
   return true;
 }
 
+LateWithdrawal PRINTINGDEVICE::lateWithdrawal() {
+  LateWithdrawal late;
+  late.server = cupsServer();
+  late.port = ippPort();
+  late.encryption = cupsEncryption();
+  late.asker = asker();
+  late.connection = server_ ? server_->release() : nullptr;
+  return late;
+}
+
 PdfOutcome PRINTINGDEVICE::ENDRUN() {
+  if (!strays_.empty()) {
+    // New jobs whose answer was lost that the server may have made: withdrawn once found by their
+    // marks, off the window's thread, whether the server answers now or later.
+    LateWithdrawal late = lateWithdrawal();
+    late.marks = std::exchange(strays_, {});
+    withdrawLater(std::move(late));
+  }
   sentJobs_.clear();
-  emptyJob_.reset();
   stop_.reset();
   jobsHidden_ = false;
+  marksKept_.reset();
   server_.reset();
   if (!pdf_) return {};
   PdfOutcome outcome = pdf_->finish();
@@ -882,10 +1000,9 @@ int Withdrawal::begunSheets() const {
 
 Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   Withdrawal result;
-  const std::optional<std::string> emptyJob = std::exchange(emptyJob_, std::nullopt);
-  if (sentJobs_.empty() && !emptyJob) return result;
-  const std::vector<SentJob> sent = std::move(sentJobs_);
-  sentJobs_.clear();
+  const std::vector<SentJob> sent = std::exchange(sentJobs_, {});
+  const std::vector<std::string> strays = std::exchange(strays_, {});
+  if (sent.empty() && strays.empty()) return result;
   Pace pace(wait);
   PrintServer& server = this->server();
   const queue::Asker who = asker();
@@ -897,33 +1014,47 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
     if (reply.kind != Kind::Answered) away = true;
     return reply;
   };
+  // What is withdrawn is what the queue shows with one of the run's marks: the run's jobs it had
+  // not finished when last looked at, and the new jobs the run may have left empty.
   std::vector<int> open;
-  for (const SentJob& job : sent)
-    if (job.end == SentJob::End::Unfinished) open.push_back(job.id);
-  // Those the queue has finished meanwhile are not withdrawn (one it finished refuses it).
-  std::vector<int> unfinished = open;
-  if (!open.empty() && !jobsHidden_) {
-    std::map<int, queue::Job> jobs;
-    const PrintServer::Reply reply = askAboutJobs(server, who, open, pace, until, &jobs);
-    if (reply.kind != Kind::Answered) away = true;
-    if (reply.ok()) {
-      std::erase_if(unfinished, [&jobs](int id) {
-        const auto job = jobs.find(id);
-        return job == jobs.end() || job->second.state >= IPP_JSTATE_CANCELED;
-      });
+  std::vector<std::string> marks = strays;
+  std::vector<std::pair<int, std::string>> known;
+  for (const SentJob& job : sent) {
+    if (job.end != SentJob::End::Unfinished) continue;
+    open.push_back(job.id);
+    marks.push_back(job.mark);
+    known.emplace_back(job.id, job.mark);
+  }
+  std::vector<int> withdrawn;
+  if (!marks.empty()) {
+    const PrintServer::Reply list = ask([&] { return queue::unfinishedJobsRequest(who); }, "/");
+    if (list.ok()) {
+      if (marksKept_ != true)
+        if (const auto keeps = queue::keepsMarks(queue::jobsIn(list.response.get()), known)) marksKept_ = *keeps;
+      for (const auto& [id, job] : queue::jobsMarked(list.response.get(), marks))
+        if (job.state < IPP_JSTATE_CANCELED) withdrawn.push_back(id);
+    } else if (list.kind == Kind::Answered && list.trouble == PrintServer::Reply::Trouble::None &&
+               hidesJobs(list.status)) {
+      // A queue that keeps the list from the user is asked about each of the run's jobs; the empty
+      // jobs the run may have left cannot be found there.
+      for (const auto& [id, mark] : known) {
+        std::map<int, queue::Job> one;
+        if (askAboutJobs(server, who, {id}, pace, until, &one).kind != Kind::Answered) {
+          away = true;
+          break;
+        }
+        if (const auto job = one.find(id); job != one.end() && job->second.mark == mark &&
+                                           job->second.state < IPP_JSTATE_CANCELED)
+          withdrawn.push_back(id);
+      }
+    } else if (list.kind == Kind::Answered) {
+      result.error = "The printer " + printerName_ + " could not be asked for the run's sheets: " + list.message;
     }
   }
-  // A job the server may have made for a sheet whose answer was lost prints nothing, but it is not
-  // left behind empty.
-  std::vector<int> withdrawn = unfinished;
-  bool emptyJobFound = false;
-  if (emptyJob && !away && !jobsHidden_) {
-    const PrintServer::Reply reply = ask([&] { return queue::unfinishedJobsRequest(who); }, "/");
-    if (reply.ok()) {
-      emptyJobFound = true;
-      if (const int id = queue::emptyJobTitled(reply.response.get(), *emptyJob, open); id > 0) withdrawn.push_back(id);
-    }
-  }
+  if (!away && withdrawn.empty() && !open.empty() && marksKept_ == false)
+    result.error = "The print server of the printer " + printerName_ +
+                   " does not keep the marks the program gives its print jobs, so the run's could not be told from "
+                   "others and were not withdrawn.";
   // Jobs that could not be withdrawn before the time ran out may still print.
   std::vector<int> left;
   if (!withdrawn.empty()) {
@@ -944,22 +1075,17 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
     const PrintServer::Reply reply = askAboutJobs(server, who, open, pace, until, &jobs);
     if (reply.kind != Kind::Answered)
       away = true;
-    else if (!reply.ok())
+    else if (!reply.ok() && result.error.empty())
       result.error = "The printer " + printerName_ + " could not be asked which sheets it printed: " + reply.message;
   }
   result.serverAway = away;
   if (away) {
     // The server did not answer in time: the withdrawal goes on off the window's thread, on the
     // run's connection with the credentials its server took, until the server answers.
-    LateWithdrawal late;
-    late.server = cupsServer();
-    late.port = ippPort();
-    late.encryption = cupsEncryption();
-    late.asker = who;
-    late.jobs = withdrawn;
-    if (emptyJob && !emptyJobFound) late.emptyJobTitle = *emptyJob;
-    late.connection = server.release();
-    withdrawLater(std::move(late));
+    LateWithdrawal late = lateWithdrawal();
+    late.marks = marks;
+    late.known = known;
+    result.lateWithdrawal = withdrawLater(std::move(late));
   }
   for (const SentJob& job : sent) {
     bool begun = job.end == SentJob::End::Completed;
@@ -967,8 +1093,9 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
       // A job that went to processing before the withdrawal landed may be on paper, whole or in
       // part; one the queue no longer knows is counted as such too, and so is every one that was
       // not withdrawn.
-      const auto told = jobs.find(job.id);
-      begun = away || told == jobs.end() || told->second.processed || told->second.state == IPP_JSTATE_PROCESSING ||
+      auto told = jobs.find(job.id);
+      if (told != jobs.end() && !isTheJob(job, told->second)) told = jobs.end();
+      begun = away || told == jobs.end() || told->second.processed || told->second.state < IPP_JSTATE_CANCELED ||
               told->second.state == IPP_JSTATE_COMPLETED || std::find(left.begin(), left.end(), job.id) != left.end();
     }
     result.jobs.push_back(Withdrawal::Job{job.sheets, begun});

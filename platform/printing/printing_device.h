@@ -33,15 +33,23 @@
 //
 // No sheet is ever sent twice. A new job or a document whose answer was lost is not asked for
 // again blind: once the server answers again, the run finds the job it made among the user's
-// unfinished ones, still empty, and sends the sheet to it (it made none when none shows); and a
-// document counts as handed over (it may print) unless the server shows that very job still
-// waiting for it, which is then withdrawn before the sheet goes again.
+// unfinished ones by the job's mark, still empty, and sends the sheet to it (it made none when none
+// shows); and a document counts as handed over (it may print) unless the server shows that very
+// job still waiting for it, which is then withdrawn before the sheet goes again.
+//
+// Each job the run makes carries a mark of its own (a job-uuid, queue_requests.h), and the run
+// touches only jobs the server shows with one of its marks: it withdraws nothing by title or by id
+// alone. Whichever way a run ends, a new job it may have left empty (its answer lost) is withdrawn
+// once found by its mark, at once or once the server answers (late_withdrawal.h). A server that
+// keeps no marks cannot show which jobs are the run's: a job whose answer was lost is asked for
+// anew there, and a Cancel withdraws nothing.
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +66,8 @@ class Window;
 }
 
 namespace platform::printing {
+
+struct LateWithdrawal;
 
 // Orientations of ORIENTATION and DEVMODE.
 inline constexpr int DMORIENT_PORTRAIT = 1;
@@ -123,6 +133,8 @@ struct Withdrawal {
   // The print server did not answer within a few seconds: every job not known to be withdrawn is
   // counted as begun, as it may still print once the server is back.
   bool serverAway = false;
+  // The withdrawal left to wait for the server (late_withdrawal.h); 0 for none.
+  std::size_t lateWithdrawal = 0;
   int begunSheets() const;
 };
 
@@ -186,10 +198,13 @@ class PRINTINGDEVICE {
   bool SETUP(gui::Window* owner = nullptr);
   // Ends the run: a PDF file being written is completed and put in place of its target. A file
   // that holds no complete page, or that could not be written whole, is removed instead and the
-  // target stays as it was. The outcome is empty when no PDF file was being written.
+  // target stays as it was. The outcome is empty when no PDF file was being written. A new job the
+  // run may have left empty on its CUPS queue is withdrawn off the window's thread, at once or once
+  // its server answers.
   PdfOutcome ENDRUN();
   // Withdraws every job of the run that its CUPS queue has not finished (pending, held, or
-  // being printed) and tells which of the run's jobs the queue had begun. Nothing for a PDF file.
+  // being printed), found by the run's marks, and any new job the run may have left empty, and
+  // tells which of the run's jobs the queue had begun. Nothing for a PDF file.
   // It lets events through `wait` and tries for a few seconds at most (a second, when the server
   // had been silent for a while already): a print server that does not answer within them is told
   // in the outcome, and is asked again off the window's thread until it answers
@@ -250,11 +265,21 @@ class PRINTINGDEVICE {
   // password not given, an encryption not had, an answer too long or unreadable), why, as the
   // user is told it ("" when the run was cancelled).
   bool answered(const PrintServer::Reply& reply, std::string* error) const;
-  // Looks among the user's unfinished jobs for an empty one titled `title` that is not the run's:
-  // the job a new job whose answer was lost made (`id`, 0 for none).
-  PrintServer::Reply findEmptyJob(const std::string& title, Pace& pace, int* id);
+  struct SentJob;
+  // Looks among the user's unfinished jobs for the one marked `mark`, still waiting for its
+  // document: the job a new job whose answer was lost made (`id`, 0 for none).
+  PrintServer::Reply findMarked(const std::string& mark, Pace& pace, int* id);
+  // Withdraws a job the run gave up on, when the server shows it with its mark; the job ends
+  // Withdrawn when the server shows it withdrawn before the printer began it.
+  void withdrawOwn(SentJob& job, Pace& pace);
+  // Learns from the jobs a server shows whether it keeps the marks the run gives.
+  void learnMarks(const std::map<int, queue::Job>& shown);
+  // Whether the job the server shows under a job's id is that job: shown with its mark, or, on a
+  // server not known to keep marks, by the id alone (only to read its state, never to withdraw it).
+  bool isTheJob(const SentJob& sent, const queue::Job& shown) const;
   std::size_t unfinishedJobs() const;
-  std::vector<int> sentIds() const;
+  // What is left to withdraw once the server answers, on the run's connection.
+  LateWithdrawal lateWithdrawal();
   // Who asks the queue: its name, the user, the server's port.
   queue::Asker asker() const;
   PrintServer& server();
@@ -272,17 +297,23 @@ class PRINTINGDEVICE {
   std::unique_ptr<PdfDocument> pdf_;
   // The CUPS jobs the run sent, and what the queue last told of them.
   struct SentJob {
-    enum class End { Unfinished, Completed, Stopped };
+    // Withdrawn: by the run, before the printer began it; it did not print.
+    enum class End { Unfinished, Completed, Stopped, Withdrawn };
     int id = 0;
+    std::string mark;
     int sheets = 0;
     End end = End::Unfinished;
   };
   std::vector<SentJob> sentJobs_;
   std::optional<QueueStop> stop_;
   bool jobsHidden_ = false;  // the queue does not let the user list the run's jobs
-  // The title of a new job whose answer was lost, while the run does not know whether the server
-  // made it.
-  std::optional<std::string> emptyJob_;
+  // The marks of new jobs whose answer was lost and that the run does not use: the server may have
+  // made them, and they wait there empty until withdrawn.
+  std::vector<std::string> strays_;
+  // Whether the server keeps the marks the run gives its jobs (none until it has shown one).
+  std::optional<bool> marksKept_;
+  // Why the printer list could not be read, when no printer was found ("" when it was read).
+  std::string listError_;
   std::chrono::milliseconds patience_{60000};
   std::unique_ptr<PrintServer> server_;  // the run's connection, from its first request
 };

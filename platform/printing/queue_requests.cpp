@@ -1,5 +1,7 @@
 #include "platform/printing/queue_requests.h"
 
+#include <QUuid>
+
 #include <algorithm>
 #include <string_view>
 
@@ -17,11 +19,14 @@ ipp_t* queueRequest(ipp_op_t operation, const Asker& asker) {
 }
 
 const char* const kJobAttributes[] = {"job-id", "job-state", "time-at-processing", "number-of-documents",
-                                      "job-printer-state-message", "job-name"};
+                                      "job-printer-state-message", "job-name", "job-uuid"};
 
 }  // namespace
 
-ipp_t* createJob(const Asker& asker, const std::string& title, int copies, const std::string& media) {
+std::string newMark() { return "urn:uuid:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+ipp_t* createJob(const Asker& asker, const std::string& title, int copies, const std::string& media,
+                 const std::string& mark) {
   ipp_t* request = queueRequest(IPP_OP_CREATE_JOB, asker);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
   cups_option_t* options = nullptr;
@@ -31,6 +36,7 @@ ipp_t* createJob(const Asker& asker, const std::string& title, int copies, const
   cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
   cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
   cupsFreeOptions(count, options);
+  ippAddString(request, IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, mark.c_str());
   return request;
 }
 
@@ -97,6 +103,7 @@ std::map<int, Job> jobsIn(ipp_t* response) {
     else if (name == "number-of-documents") job.documents = ippGetInteger(a, 0);
     else if (name == "job-printer-state-message" && text != nullptr) job.message = text;
     else if (name == "job-name" && text != nullptr) job.name = text;
+    else if (name == "job-uuid" && text != nullptr) job.mark = text;
   }
   keep();
   return jobs;
@@ -107,12 +114,23 @@ int jobIdIn(ipp_t* response) {
   return id != nullptr ? std::max(0, ippGetInteger(id, 0)) : 0;
 }
 
-int emptyJobTitled(ipp_t* response, const std::string& title, const std::vector<int>& known) {
-  int newest = 0;
-  for (const auto& [id, job] : jobsIn(response))
-    if (job.name == title && job.waitsForDocument() && std::find(known.begin(), known.end(), id) == known.end())
-      newest = std::max(newest, id);
-  return newest;
+std::map<int, Job> jobsMarked(ipp_t* response, const std::vector<std::string>& marks) {
+  std::map<int, Job> marked = jobsIn(response);
+  std::erase_if(marked, [&marks](const auto& shown) {
+    return shown.second.mark.empty() || std::find(marks.begin(), marks.end(), shown.second.mark) == marks.end();
+  });
+  return marked;
+}
+
+std::optional<bool> keepsMarks(const std::map<int, Job>& shown, const std::vector<std::pair<int, std::string>>& known) {
+  std::optional<bool> keeps;
+  for (const auto& [id, mark] : known) {
+    const auto job = shown.find(id);
+    if (job == shown.end() || mark.empty()) continue;
+    if (job->second.mark == mark) return true;
+    keeps = false;
+  }
+  return keeps;
 }
 
 }  // namespace platform::printing::queue

@@ -1,11 +1,18 @@
 #pragma once
 // The IPP requests a run makes of its CUPS queue, and what their answers tell of its jobs. Each
 // request names the queue's user explicitly, so that it reads the same whatever thread sends it.
+//
+// Every job a run makes carries a mark of the run's own, a job-uuid made afresh for it, which the
+// server keeps with the job: a job is the run's only when the server shows it with one of the
+// run's marks. Titles are shared by every run of the program, and ids are given anew by a server
+// that restarted without its history.
 
 #include <cups/cups.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::printing::queue {
@@ -17,13 +24,17 @@ struct Asker {
   int port = 631;    // the server's IPP port, for the queue's URI
 };
 
-// A new job titled `title`, asking for that many copies on that medium; its document follows.
-ipp_t* createJob(const Asker& asker, const std::string& title, int copies, const std::string& media);
+// A mark for a new job: "urn:uuid:" and a random (version 4) UUID.
+std::string newMark();
+// A new job titled `title` and marked `mark`, asking for that many copies on that medium; its
+// document follows.
+ipp_t* createJob(const Asker& asker, const std::string& title, int copies, const std::string& media,
+                 const std::string& mark);
 // The one document of a job, of a type the server works out.
 ipp_t* sendDocument(const Asker& asker, int id);
 // What the queue tells of these jobs: Get-Jobs naming them, or for one, Get-Job-Attributes.
 ipp_t* jobsRequest(const Asker& asker, const std::vector<int>& ids);
-// The user's jobs the queue has not finished, with their names and documents.
+// The user's jobs the queue has not finished, with their marks, states and documents.
 ipp_t* unfinishedJobsRequest(const Asker& asker);
 // Withdraws these jobs in one request, which the server carries out whole before it starts
 // another job: the jobs it had begun are all that may reach paper.
@@ -36,6 +47,7 @@ struct Job {
   bool processed = false;  // the printer began it
   int documents = 0;
   std::string name;
+  std::string mark;     // its job-uuid ("" when the server shows none)
   std::string message;  // the printer's state message when the job last changed
   // Made, but its document never came: it waits for it, and prints nothing.
   bool waitsForDocument() const { return documents == 0 && state <= IPP_JSTATE_HELD; }
@@ -45,8 +57,11 @@ struct Job {
 std::map<int, Job> jobsIn(ipp_t* response);
 // The job id a Create-Job answer gives (0 for none).
 int jobIdIn(ipp_t* response);
-// The newest job of an answer to unfinishedJobsRequest titled `title` that waits for its document
-// and is none of `known` (0 for none): the job a Create-Job whose answer was lost made.
-int emptyJobTitled(ipp_t* response, const std::string& title, const std::vector<int>& known);
+// The jobs of an answer that carry one of these marks, by id.
+std::map<int, Job> jobsMarked(ipp_t* response, const std::vector<std::string>& marks);
+// Whether a server that shows these jobs keeps the marks its clients give: TRUE when one of the
+// known jobs (id and mark) shows its own mark, FALSE when the known ones it shows all show
+// another, none when it shows none of them.
+std::optional<bool> keepsMarks(const std::map<int, Job>& shown, const std::vector<std::pair<int, std::string>>& known);
 
 }  // namespace platform::printing::queue
