@@ -7,6 +7,7 @@
 #include "platform/gui/help_display.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
+#include "platform/printing/late_withdrawal.h"
 #include "resources/bitmaps.h"
 #include "shell/app.h"
 #include "shell/fileversion.h"
@@ -209,15 +210,38 @@ bool STANDARDSHELLWINDOW::closeChildrenForExit() {
   return true;
 }
 
-void STANDARDSHELLWINDOW::FILEEXIT() {
-  if (exiting_) return;
-  if (!closeChildrenForExit()) return;
+// A cancelled run whose print server has not answered yet is withdrawn only while the program
+// runs: the user says whether to exit all the same, before any designer closes. Cancel, the
+// default, keeps the program.
+bool STANDARDSHELLWINDOW::mayExitBeforeWithdrawals() {
+  const std::vector<platform::printing::PromisedWithdrawal> waiting = platform::printing::promisedWithdrawals();
+  if (waiting.empty()) return true;
+  std::string text;
+  for (const auto& w : waiting) {
+    if (!text.empty()) text += "\n\n";
+    text += "The print server of the printer " + w.printer + " has not yet answered the Cancel of a print run: " +
+            w.sheets + ", may still print. They are withdrawn once it answers, while the program stays open.";
+  }
+  text += "\n\nExit anyway?";
+  return messageBox(this, "Exit", text, BOXOKCANCEL + BOXICONQUESTION + BOXDEFBUTTON2) == BOXREPLYOK;
+}
+
+// Every way out (Exit, the close box, the window manager) comes here first, once: the user's
+// answer, then the designers; the window ends after.
+bool STANDARDSHELLWINDOW::readyToExit() {
+  if (exiting_) return true;
+  if (!mayExitBeforeWithdrawals() || !closeChildrenForExit()) return false;
   exiting_ = true;
   removePreview();
+  return true;
+}
+
+void STANDARDSHELLWINDOW::FILEEXIT() {
+  if (exiting_ || !readyToExit()) return;
   ENDWINDOW();
 }
 
-bool STANDARDSHELLWINDOW::QUERYCLOSE() { return exiting_ || closeChildrenForExit(); }
+bool STANDARDSHELLWINDOW::QUERYCLOSE() { return readyToExit(); }
 
 void STANDARDSHELLWINDOW::CLOSE() {
   SHELLWINDOW::CLOSE();

@@ -70,6 +70,8 @@ class STANDARDSHELLWINDOW : public platform::gui::SHELLWINDOW {
   void removePreview();
   void openTickets(std::string_view command, const std::string& formatArg);
   bool closeChildrenForExit();
+  bool mayExitBeforeWithdrawals();
+  bool readyToExit();
   std::unique_ptr<platform::printing::PRINTINGDEVICE> printDevice_;
   bool exiting_ = false;
 };

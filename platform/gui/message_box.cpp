@@ -97,7 +97,8 @@ BuiltBox buildMessageBox(Window* owner, const std::string& title, const std::str
     if (cancels) escape = b;
     built.buttons.emplace_back(b, reply);
   }
-  box.setDefaultButton(static_cast<QPushButton*>(built.buttons.front().first));
+  const std::size_t defaultButton = (style & BOXDEFBUTTON2) && built.buttons.size() > 1 ? 1 : 0;
+  box.setDefaultButton(static_cast<QPushButton*>(built.buttons[defaultButton].first));
   if (escape) box.setEscapeButton(escape);
   return built;
 }

@@ -1,6 +1,8 @@
 // Message boxes by Windows box style codes: the low four bits choose the buttons, the next
 // four the icon (17 = OK/Cancel with the stop icon, 35 = Yes/No/Cancel with the question mark,
-// 36 = Yes/No with the question mark). SHOW returns the reply code of the button pressed.
+// 36 = Yes/No with the question mark). The first button is the default one (Enter presses it),
+// or the second with BOXDEFBUTTON2 added (289 = OK/Cancel with the question mark, Cancel the
+// default). SHOW returns the reply code of the button pressed.
 // In test mode the answer comes from the script of test_seam.h.
 #pragma once
 
@@ -23,6 +25,8 @@ constexpr int BOXICONSTOP = 16;
 constexpr int BOXICONQUESTION = 32;
 constexpr int BOXICONEXCLAMATION = 48;
 constexpr int BOXICONINFORMATION = 64;
+// The default button: the second instead of the first (a box with one button keeps its own).
+constexpr int BOXDEFBUTTON2 = 256;
 // Replies.
 constexpr int BOXREPLYOK = 1;
 constexpr int BOXREPLYCANCEL = 2;

@@ -40,6 +40,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/dispatch.h"
 #include "platform/gui/test_seam.h"
+#include "platform/printing/late_withdrawal.h"
 #include "resources/bitmaps.h"
 #include "shell/app.h"
 #include "shell/fileversion.h"
@@ -564,6 +565,67 @@ TEST_F(ShellWindowTest, ExitClosesTheDesignersWhileQuittingAndEndsTheShell) {
     }
     QCoreApplication::processEvents();
   }
+}
+
+// While a cancelled run waits for its print server to withdraw its sheets, every way out asks
+// first, once, with Cancel the default: Cancel keeps the program, its designers and the
+// withdrawal; OK ends it.
+TEST_F(ShellWindowTest, ExitAsksFirstWhileAWithdrawalOfSheetsWaits) {
+  namespace printing = platform::printing;
+  // Servers that never answer: sockets of this folder that nobody made.
+  const auto waitingWithdrawal = [this](const char* socket) {
+    printing::LateWithdrawal late;
+    late.server = path(socket).string();
+    late.asker = {"Queue", "user", 631};
+    late.marks = {printing::queue::newMark()};
+    return printing::withdrawLater(std::move(late));
+  };
+  const std::string question =
+      "The print server of the printer Slow has not yet answered the Cancel of a print run: 10 sheets of the run's "
+      "100, numbers 0001 to 0010, 0101 to 0110, may still print. They are withdrawn once it answers, while the "
+      "program stays open.\n\n"
+      "The print server of the printer Laser has not yet answered the Cancel of a print run: 3 sheets of the run's "
+      "40, numbers 0038 to 0040, may still print. They are withdrawn once it answers, while the program stays "
+      "open.\n\nExit anyway?";
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    struct GiveUpWithdrawals {
+      ~GiveUpWithdrawals() { platform::printing::endLateWithdrawals(); }
+    } giveUp;  // even when a check stops the case
+    seam::reset();
+    makeShell();
+    QPointer<FakeDesigner> designer = new FakeDesigner(shell);
+    designer->SHOW();
+    const std::size_t older = waitingWithdrawal("slow.sock"), newer = waitingWithdrawal("laser.sock");
+    printing::describeLateWithdrawal(newer, "Laser", "3 sheets of the run's 40, numbers 0038 to 0040");
+    printing::describeLateWithdrawal(older, "Slow", "10 sheets of the run's 100, numbers 0001 to 0010, 0101 to 0110");
+    const auto exit = [&] {
+      if (way == 0) shell->FILEEXIT();
+      if (way == 1) shell->MENUCOMMAND(22245);
+      if (way == 2) shell->handleCloseRequest();  // the close box, the window manager
+      QCoreApplication::processEvents();
+    };
+
+    seam::answerBox(BOXREPLYCANCEL);
+    exit();
+    ASSERT_EQ(seam::boxes().size(), 1u);
+    EXPECT_EQ(seam::boxes()[0].title, "Exit");
+    EXPECT_EQ(seam::boxes()[0].text, question);
+    EXPECT_EQ(seam::boxes()[0].style, BOXOKCANCEL + BOXICONQUESTION + BOXDEFBUTTON2);
+    ASSERT_TRUE(shell && !shell->isDestroyed());
+    EXPECT_FALSE(shell->LQUITING);
+    ASSERT_TRUE(designer && !designer->isDestroyed());
+    EXPECT_EQ(designer->quittingSeenAtClose, -1);  // never closed
+    EXPECT_EQ(printing::lateWithdrawalsPending(), 2u);
+
+    seam::answerBox(BOXREPLYOK);
+    exit();  // asked once more, and only once: a second box would find no answer
+    EXPECT_EQ(seam::boxes().size(), 2u);
+    EXPECT_TRUE(!shell || shell->isDestroyed());
+    EXPECT_TRUE(!designer || designer->isDestroyed() || designer->quittingSeenAtClose == 1);
+    QCoreApplication::processEvents();
+  }
+  seam::reset();
 }
 
 TEST_F(ShellWindowTest, ExitStopsWhenADesignerStaysOpen) {

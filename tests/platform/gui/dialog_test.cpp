@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -392,6 +393,44 @@ TEST_F(DialogTest, EscapeEndsABoxOnlyThroughCancelOrOk) {
     test::setTestMode(true);
     EXPECT_EQ(stayed, c.afterEscape == 0);
     EXPECT_EQ(reply, c.afterEscape ? c.afterEscape : boxReplies(c.style).front());
+  }
+}
+
+// Enter presses the default button: the first, or the second with BOXDEFBUTTON2 (a box of one
+// button keeps its own).
+TEST_F(DialogTest, EnterPressesTheDefaultButtonOfABox) {
+  struct Case {
+    int style;
+    int reply;
+  } cases[] = {{BOXOKCANCEL, BOXREPLYOK},
+               {BOXOKCANCEL + BOXDEFBUTTON2, BOXREPLYCANCEL},
+               {BOXYESNO + BOXDEFBUTTON2, BOXREPLYNO},
+               {BOXYESNOCANCEL + BOXDEFBUTTON2, BOXREPLYNO},
+               {BOXABORTRETRYIGNORE + BOXDEFBUTTON2, BOXREPLYRETRY},
+               {BOXOK + BOXDEFBUTTON2, BOXREPLYOK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    auto shownDefault = std::make_shared<QString>();
+    auto ended = std::make_shared<bool>(true);
+    QTimer::singleShot(0, [shownDefault, ended] {
+      QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !QTest::qWaitForWindowActive(box)) return;
+      if (box->defaultButton()) *shownDefault = box->defaultButton()->text().remove('&');
+      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key_Return);
+      QTimer::singleShot(1000, box, [box, ended] {  // Enter chose nothing: the last button ends it
+        if (!box->isVisible()) return;
+        *ended = false;
+        box->buttons().back()->click();
+      });
+    });
+    test::setTestMode(false);
+    const int reply = messageBox(nullptr, "Question", "Go on?", c.style + BOXICONQUESTION);
+    test::setTestMode(true);
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(reply, c.reply);
+    const std::vector<int> replies = boxReplies(c.style);
+    const auto at = std::find(replies.begin(), replies.end(), c.reply) - replies.begin();
+    EXPECT_EQ(shownDefault->toStdString(), boxButtons(c.style)[at]);
   }
 }
 
