@@ -1,6 +1,8 @@
 // Ticket runs whose print server does more than take the sheets: it asks who prints, stalls for
-// good on a busy machine, or misses a Cancel while it stalls. What comes out of the queue, what
-// is left in it and what the user is told are what the tests look at.
+// good on a busy machine, misses a Cancel while it stalls, loses answers, breaks them off or lets
+// them trickle, says it is busy, or restarts without its jobs while another program of the same
+// user makes jobs titled as the run's. What comes out of the queue, what is left in it and what
+// the user is told are what the tests look at.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -22,6 +24,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <map>
 
 #include "platform/printing/late_withdrawal.h"
+#include "shell/standardshellwindow.h"
 #include "tests/platform/printing/stand_in_server.h"
 #include "tests/printing/cancel_soon.h"
 #include "tests/printing/cups_fixture.h"
@@ -92,8 +95,92 @@ class TicketsThroughAStandIn : public TicketsOnASlowPrinter {
     const auto it = jobs.find(id);
     return it == jobs.end() || it->second == IPP_JSTATE_COMPLETED;
   }
+  // While set, the stand-in drops every request: the server is away.
+  void awayWhile(std::shared_ptr<std::atomic<bool>> away, std::function<Action(const Request&)> otherwise = {}) {
+    standIn_->script([away, otherwise](const Request& r) {
+      if (away->load()) return Action::of(Action::Kind::Drop);
+      return otherwise ? otherwise(r) : Action{};
+    });
+  }
+
+  // What another program of the same user does on the queue, over the server's own socket.
+  struct JobSeen {
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    int documents = -1;  // -1: the server does not know the job
+  };
+  // Makes a job titled as the run's, asking for that many copies, whose document never comes.
+  int othersJob(int copies = 1) const {
+    http_t* http = direct();
+    if (http == nullptr) return 0;
+    cups_option_t* options = nullptr;
+    const int count = cupsAddOption("copies", std::to_string(copies).c_str(), 0, &options);
+    const int id = cupsCreateJob(http, "Slow", "Print Tickets", count, options);
+    cupsFreeOptions(count, options);
+    httpClose(http);
+    return id;
+  }
+  JobSeen jobSeen(int id) const {
+    JobSeen seen;
+    http_t* http = direct();
+    if (http == nullptr) return seen;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Slow");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    if (response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+      if (ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+        seen.state = static_cast<ipp_jstate_t>(ippGetInteger(state, 0));
+      ipp_attribute_t* documents = ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER);
+      seen.documents = documents != nullptr ? ippGetInteger(documents, 0) : 0;
+    }
+    ippDelete(response);
+    httpClose(http);
+    return seen;
+  }
+  void cancelJob(int id) const {
+    if (http_t* http = direct()) {
+      cupsCancelJob2(http, "Slow", id, 0);
+      httpClose(http);
+    }
+  }
+  // Waits until the server's unfinished jobs are these (at most 30 seconds); TRUE when they are.
+  bool waitUntilUnfinishedAre(std::vector<int> ids) const {
+    std::sort(ids.begin(), ids.end());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+      std::vector<int> unfinished = cups_.unfinishedJobs();
+      std::sort(unfinished.begin(), unfinished.end());
+      if (unfinished == ids) return true;
+      QThread::msleep(100);
+    }
+    return false;
+  }
+  // Waits until no withdrawal waits for its server (at most 30 seconds); TRUE when none does.
+  static bool waitForLateWithdrawals() {
+    QElapsedTimer waited;
+    waited.start();
+    while (platform::printing::lateWithdrawalsPending() > 0 && waited.elapsed() < 30000) QThread::msleep(50);
+    return platform::printing::lateWithdrawalsPending() == 0;
+  }
+  // The folder the printer writes its sheets into, emptied, once the server has finished its jobs.
+  void freshOutFolder() {
+    QDir(cups_.outFolder()).removeRecursively();
+    QDir().mkpath(cups_.outFolder());
+    QFile::setPermissions(cups_.outFolder(), QFileDevice::Permissions(0x7777));
+  }
+  // The request is the run's look among the user's unfinished jobs (not one at its own jobs by id).
+  static bool looksForTheUsersJobs(const Request& r) {
+    return r.operation == IPP_OP_GET_JOBS && r.message != nullptr &&
+           ippFindAttribute(r.message, "my-jobs", IPP_TAG_BOOLEAN) != nullptr;
+  }
 
   std::unique_ptr<printingtest::StandInServer> standIn_;
+
+ private:
+  http_t* direct() const {
+    return httpConnect2(cups_.socket().c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+  }
 };
 
 // The heap in use, in bytes.
@@ -103,6 +190,21 @@ std::size_t heapInUse() {
 #else
   return mallinfo2().uordblks;
 #endif
+}
+
+// An IPP answer of that status and nothing more.
+ipp_t* statusAnswer(ipp_status_t status) {
+  ipp_t* answer = ippNew();
+  ippSetVersion(answer, 2, 0);
+  ippSetStatusCode(answer, status);
+  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
+  return answer;
+}
+
+// An answer that says it is IPP and is not.
+printingtest::StandInAction garbage() {
+  return printingtest::StandInAction::answer(200, "Content-Type: application/ipp", "<html>no IPP at all</html>");
 }
 
 // An IPP answer of a Create-Job that went well, giving the job id `id` (none when negative).
@@ -424,4 +526,362 @@ TEST_F(TicketsThroughAStandIn, TheDesignerStaysWhileTheLastLookWaits) {
   EXPECT_EQ(handedSheets(message), 1) << message;
   EXPECT_EQ(t->OPRNTR, nullptr);
   EXPECT_TRUE(t->QUERYCLOSE()) << "the designer does not close after the run";
+}
+
+// Another program of the same user has jobs titled as the run's on the queue: an empty one asking
+// for three copies waits from before while the run's second new job is lost before it reaches the
+// server, or one is made while the answer to the run's second new job is lost. The run never takes
+// that job for its own: it keeps no document and is not withdrawn. The run's sheets come out
+// once each, and no job of the run is left unfinished.
+TEST_F(TicketsThroughAStandIn, AnotherProgramsJobOfTheSameTitleIsNeverTheRuns) {
+  struct Case {
+    const char* name;
+    bool reaches;     // the second Create-Job reaches the server, which makes the job
+    int createJobs;   // the Create-Jobs the run sends for its five sheets
+  } cases[] = {
+      {"an empty job waits from before; the second new job never reaches the server", false, 6},
+      {"another program makes a job while the answer to the second new job is lost", true, 5},
+  };
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshOutFolder();
+    auto other = std::make_shared<std::atomic<int>>(0);
+    if (!c.reaches) *other = othersJob(3);
+    const int before = standIn_->requests(IPP_OP_CREATE_JOB);
+    const bool reaches = c.reaches;
+    answer(IPP_OP_CREATE_JOB, [this, other, before, reaches](const Request& r) {
+      if (r.nth != before + 2) return Action{};
+      if (!reaches) return Action::of(Action::Kind::Drop);
+      return Action::forwardThenDrop([this, other] {
+        *other = othersJob();
+        return true;
+      });
+    });
+    print(t, 15);
+    EXPECT_TRUE(seam::boxes().empty()) << seam::boxes().front().text;
+    EXPECT_EQ(standIn_->requests(IPP_OP_CREATE_JOB) - before, c.createJobs);
+    ASSERT_GT(other->load(), 0);
+    ASSERT_TRUE(waitUntilUnfinishedAre({other->load()})) << "a job of the run was left unfinished";
+    expectEveryNumberOnce(5, 15);
+    const JobSeen seen = jobSeen(*other);
+    EXPECT_EQ(seen.documents, 0) << "a sheet of the run went into the other program's job";
+    EXPECT_LT(seen.state, IPP_JSTATE_CANCELED) << "the other program's job was withdrawn";
+    cancelJob(*other);
+    ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+  }
+}
+
+// Cancel while the run looks for the job whose answer was lost, as another program makes a job of
+// the same title: the run's own jobs are withdrawn, the empty one among them, and the other
+// program's job is left as it was.
+TEST_F(TicketsThroughAStandIn, ACancelWhileTheRunLooksForItsJobLeavesAnotherProgramsJob) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  auto other = std::make_shared<std::atomic<int>>(0);
+  auto looking = std::make_shared<std::atomic<bool>>(false);
+  standIn_->script([this, other, looking](const Request& r) {
+    if (r.operation == IPP_OP_CREATE_JOB && r.nth == 2)
+      return Action::forwardThenDrop([this, other] {
+        *other = othersJob();
+        return true;
+      });
+    if (looksForTheUsersJobs(r) && !looking->exchange(true)) return Action::of(Action::Kind::Hang);
+    return Action{};
+  });
+  printingtest::CancelLater cancel([looking] { return looking->load(); }, printingtest::CancelLater::How::Escape);
+  print(t, 15, {}, true);
+  ASSERT_TRUE(cancel.done()) << "the run never looked for its job";
+  ASSERT_GT(other->load(), 0);
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().text,
+            "Printing was cancelled before the printer Slow began the first sheet. Nothing was printed.");
+  EXPECT_TRUE(waitUntilUnfinishedAre({other->load()})) << "a job of the run is still queued";
+  const JobSeen seen = jobSeen(*other);
+  EXPECT_EQ(seen.documents, 0);
+  EXPECT_LT(seen.state, IPP_JSTATE_CANCELED) << "the other program's job was withdrawn";
+}
+
+// Cancel while the print server is away; it comes back having kept its jobs, or having lost them
+// all (a crash, with no history kept) so that another program's new jobs get the ids the run's
+// had. Once it answers, the run's jobs are withdrawn where it kept them, and the other program's
+// are left as they were.
+TEST_F(TicketsThroughAStandIn, AWithdrawalThatWaitedForTheServerTouchesOnlyTheRunsJobs) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  for (const bool keeps : {true, false}) {
+    SCOPED_TRACE(keeps ? "the server kept its jobs" : "the server lost its jobs and gives their ids anew");
+    ASSERT_TRUE(cups_.pause("Slow"));
+    auto away = std::make_shared<std::atomic<bool>>(false);
+    awayWhile(away);
+    std::vector<int> runs;
+    printingtest::CancelLater cancel(
+        [&] {
+          if (!away->load() && printingtest::abortBoxSaysWaiting()) {
+            runs = cups_.unfinishedJobs();
+            *away = true;
+          }
+          return away->load() && printingtest::abortBoxSaysWaiting("Waiting for the server . .");
+        },
+        printingtest::CancelLater::How::Escape);
+    print(t, 300, {}, true);
+    ASSERT_TRUE(cancel.done());
+    ASSERT_FALSE(runs.empty());
+    ASSERT_FALSE(seam::boxes().empty());
+    EXPECT_NE(seam::boxes().back().text.find("They will be withdrawn once it answers, while the program stays open"),
+              std::string::npos)
+        << seam::boxes().back().text;
+    ASSERT_EQ(platform::printing::lateWithdrawalsPending(), 1u);
+
+    std::vector<int> others;
+    if (keeps) {
+      cups_.stop();
+    } else {
+      cups_.crashAndForgetJobs();
+    }
+    ASSERT_EQ(cups_.start(), "");
+    cupsSetServer(standIn_->address().c_str());
+    if (!keeps) {
+      while (others.size() < static_cast<std::size_t>(*std::max_element(runs.begin(), runs.end())))
+        others.push_back(othersJob());
+      for (int id : runs)
+        ASSERT_TRUE(std::find(others.begin(), others.end(), id) != others.end()) << "the id " << id << " was not given anew; others: " << testing::PrintToString(others) << " runs: " << testing::PrintToString(runs);
+    }
+    *away = false;
+    EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
+    EXPECT_TRUE(waitUntilUnfinishedAre(others)) << "jobs of the run are still queued, or others were withdrawn";
+    for (int id : others) EXPECT_LT(jobSeen(id).state, IPP_JSTATE_CANCELED) << "the other program's job " << id;
+    for (int id : others) cancelJob(id);
+    ASSERT_TRUE(cups_.resume("Slow"));
+    ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+    EXPECT_TRUE(printedFiles().empty()) << printedFiles().size() << " sheets printed after the Cancel";
+  }
+}
+
+// The answer to the run's second new job is lost, and the run's look for that job fails: the
+// server answers it with something that is not IPP, or goes away for good. The run ends with its
+// message, and once the server answers again, the empty job it made is withdrawn.
+TEST_F(TicketsThroughAStandIn, ARunThatFailsWhileItLooksForItsJobLeavesNoEmptyJob) {
+  patience_ = std::chrono::seconds(2);
+  const std::string failed = "The tickets could not be printed.\n";
+  struct Case {
+    const char* name;
+    bool goesAway;
+    std::string message;
+  } cases[] = {
+      {"the look answered with garbage", false,
+       failed + "The print server of the printer Slow sent an answer that could not be read."},
+      {"the server gone", true, failed + "The printer Slow cannot be reached: its print server does not answer."},
+  };
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto away = std::make_shared<std::atomic<bool>>(false);
+    auto looked = std::make_shared<std::atomic<bool>>(false);
+    const int before = standIn_->requests(IPP_OP_CREATE_JOB);
+    const bool goesAway = c.goesAway;
+    awayWhile(away, [away, looked, before, goesAway](const Request& r) {
+      if (r.operation == IPP_OP_CREATE_JOB && r.nth == before + 2)
+        return Action::forwardThenDrop([away, goesAway] {
+          if (goesAway) *away = true;
+          return true;
+        });
+      if (!goesAway && looksForTheUsersJobs(r) && !looked->exchange(true)) return garbage();
+      return Action{};
+    });
+    print(t, 15, {}, true);
+    ASSERT_FALSE(seam::boxes().empty());
+    const std::string message = seam::boxes().back().text;
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    EXPECT_EQ(handedSheets(message), 1) << message;
+    *away = false;
+    EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
+    EXPECT_TRUE(waitUntilUnfinishedAre({})) << "an empty job of the run was left on the server";
+  }
+}
+
+// Every answer to the run's look at its queue breaks off halfway, or comes a byte every half
+// second: the run has no whole answer, and ends with its message once the server has been without
+// one for as long as the run waits for it (here two seconds), by itself.
+TEST_F(TicketsThroughAStandIn, AnswersThatNeverComeWholeEndTheRun) {
+  patience_ = std::chrono::seconds(2);
+  const Action cases[] = {Action::of(Action::Kind::ForwardBrokenOff), Action::trickle(500)};
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  for (const Action& looks : cases) {
+    SCOPED_TRACE(looks.kind == Action::Kind::ForwardBrokenOff ? "broken off" : "trickling");
+    standIn_->script([looks](const Request& r) {
+      return r.operation == IPP_OP_GET_JOBS || r.operation == IPP_OP_GET_JOB_ATTRIBUTES ? looks : Action{};
+    });
+    QElapsedTimer clock;
+    clock.start();
+    printingtest::CancelLater byHand([&] { return clock.elapsed() > 60000; }, printingtest::CancelLater::How::Escape);
+    print(t, 33, {}, true);
+    EXPECT_FALSE(byHand.done()) << "the run waited for a whole answer until it was cancelled";
+    ASSERT_FALSE(seam::boxes().empty());
+    const std::string message = seam::boxes().back().text;
+    EXPECT_EQ(message.rfind("The tickets could not be printed.\nThe printer Slow cannot be reached", 0), 0u) << message;
+    EXPECT_EQ(handedSheets(message), 10) << message;
+    standIn_->script({});
+    for (int id : cups_.unfinishedJobs()) cancelJob(id);
+  }
+}
+
+// A print server that says for a while that it is busy, to new jobs or to documents: HTTP 503
+// (once the request is in, or as soon as it begins), IPP server-error-busy or
+// server-error-service-unavailable. It did not act on them: the run asks again, and every number
+// comes out once, with no message.
+TEST_F(TicketsThroughAStandIn, ABusyServerIsWaitedFor) {
+  const Action busy[] = {Action::answer(503), Action::answer(503, "Connection: close", {}, true),
+                         Action::answerIpp([] { return statusAnswer(IPP_STATUS_ERROR_BUSY); }),
+                         Action::answerIpp([] { return statusAnswer(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE); })};
+  const char* busyNames[] = {"HTTP 503", "HTTP 503 at once", "server-error-busy", "server-error-service-unavailable"};
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  for (const ipp_op_t operation : {IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT}) {
+    for (std::size_t b = 0; b < std::size(busy); ++b) {
+      SCOPED_TRACE(std::string(ippOpString(operation)) + ", " + busyNames[b]);
+      freshOutFolder();
+      const int before = standIn_->requests(operation);
+      const Action action = busy[b];
+      answer(operation, [before, action](const Request& r) {
+        return r.nth >= before + 2 && r.nth <= before + 4 ? action : Action{};
+      });
+      print(t, 15);
+      EXPECT_TRUE(seam::boxes().empty()) << seam::boxes().front().text;
+      EXPECT_EQ(standIn_->requests(operation) - before, 8);
+      ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+      expectEveryNumberOnce(5, 15);
+    }
+  }
+}
+
+// Cancel while the print server is away: the message says that the sheets will be withdrawn once
+// it answers while the program stays open, and Exit asks first, naming the printer and the sheets.
+// Escape keeps the program; once the server is back, the sheets are withdrawn and none prints.
+TEST_F(TicketsThroughAStandIn, ExitAsksWhileAWithdrawalWaitsForTheServer) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  auto away = std::make_shared<std::atomic<bool>>(false);
+  awayWhile(away);
+  std::size_t taken = 0;
+  printingtest::CancelLater cancel(
+      [&] {
+        if (!away->load() && printingtest::abortBoxSaysWaiting()) {
+          taken = cups_.unfinishedJobs().size();
+          *away = true;
+        }
+        return away->load() && printingtest::abortBoxSaysWaiting("Waiting for the server . .");
+      },
+      printingtest::CancelLater::How::Escape);
+  print(t, 300, {}, true);
+  ASSERT_TRUE(cancel.done());
+  ASSERT_GE(taken, 1u);
+  const std::string message = seam::boxes().back().text;
+  EXPECT_NE(message.find("They will be withdrawn once it answers, while the program stays open"), std::string::npos)
+      << message;
+
+  seam::answerBox(BOXREPLYCANCEL);  // Escape
+  shell->FILEEXIT();
+  designertest::flushEvents();
+  ASSERT_FALSE(shell.isNull());
+  EXPECT_FALSE(shell->isDestroyed()) << "the program exited";
+  const auto& question = seam::boxes().back();
+  EXPECT_EQ(question.title, "Exit");
+  EXPECT_EQ(question.style, BOXOKCANCEL + BOXICONQUESTION + BOXDEFBUTTON2);
+  EXPECT_EQ(question.text.rfind("The print server of the printer Slow has not yet answered the Cancel of a print run: " +
+                                    std::to_string(taken) + " sheet",
+                                0),
+            0u)
+      << question.text;
+  EXPECT_EQ(namedNumbers(question.text), namedNumbers(message)) << question.text;
+  EXPECT_EQ(platform::printing::lateWithdrawalsPending(), 1u);
+
+  *away = false;
+  EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
+  EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "jobs of the run are still queued";
+  ASSERT_TRUE(cups_.resume("Slow"));
+  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+  EXPECT_TRUE(printedFiles().empty()) << printedFiles().size() << " sheets printed after the Cancel";
+  // Nothing waits now: Exit exits without asking.
+  const std::size_t shown = seam::boxes().size();
+  shell->FILEEXIT();
+  designertest::flushEvents();
+  EXPECT_EQ(seam::boxes().size(), shown);
+  EXPECT_TRUE(shell.isNull() || shell->isDestroyed());
+}
+
+// The print server stalls while the run looks at its queue, and is woken while the window's
+// events run for longer than the run waits for a server (a dialog can hold them that long): the
+// answer that came meanwhile is read, and the run goes on. Every number comes out once.
+TEST_F(TicketsOnASlowPrinter, AnAnswerThatCameWhileEventsRanIsRead) {
+  patience_ = std::chrono::seconds(3);
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  enum class Step { Printing, Stalled, Held, Resumed } step = Step::Printing;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (step == Step::Printing && printingtest::abortBoxSaysWaiting()) {
+      cups_.stall();
+      step = Step::Stalled;
+    } else if (step == Step::Stalled && printingtest::abortBoxSaysWaiting("Waiting for the server . .")) {
+      step = Step::Held;
+      cups_.wake();
+      QThread::msleep(4000);
+    } else if (step == Step::Held) {
+      step = Step::Resumed;
+      cups_.resume("Slow");
+    }
+  });
+  driver.start(20);
+  print(t, 33);
+  driver.stop();
+  EXPECT_EQ(step, Step::Resumed) << "the run never waited for the stalled server";
+  EXPECT_TRUE(seam::boxes().empty()) << seam::boxes().front().text;
+  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+  expectEveryNumberOnce(11, 33);
+}
+
+// A document answered with something that is not IPP: the run withdraws that job before the
+// printer begins it and ends with a message that names only the sheet the printer had before.
+TEST_F(TicketsThroughAStandIn, ASheetTheRunWithdrewIsNotNamedAsPrinted) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  answer(IPP_OP_SEND_DOCUMENT, [](const Request& r) { return r.nth == 2 ? garbage() : Action{}; });
+  print(t, 15, {}, true);
+  ASSERT_FALSE(seam::boxes().empty());
+  const std::string message = seam::boxes().back().text;
+  EXPECT_EQ(message.rfind("The tickets could not be printed.\nThe print server of the printer Slow sent an answer that "
+                          "could not be read.\nBefore that, the printer Slow was handed 1 sheet of the run's 5",
+                          0),
+            0u)
+      << message;
+  EXPECT_EQ(namedNumbers(message), (std::set<long>{1, 6, 11})) << message;
+  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+  const std::vector<std::string> printed = printedFiles();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(numbersOn(printed.front()), (std::set<long>{1, 6, 11}));
+}
+
+// A print server that demands an encrypted connection it cannot provide, for every request: the
+// program cannot read its list of printers, and says why rather than that no printer is installed.
+TEST_F(TicketsThroughAStandIn, APrinterListKeptBehindEncryptionIsNamedSo) {
+  standIn_->script([](const Request&) { return Action::answer(426, "Upgrade: TLS/1.2,TLS/1.1,TLS/1.0"); });
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  print(t, 15, {}, true);
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().title, "Printer");
+  EXPECT_EQ(seam::boxes().back().text.rfind("The list of printers cannot be read: its print server asks for an "
+                                            "encrypted connection, which could not be made",
+                                            0),
+            0u)
+      << seam::boxes().back().text;
+  EXPECT_TRUE(cups_.allJobs().empty());
 }

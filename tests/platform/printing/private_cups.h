@@ -187,6 +187,20 @@ class PrivateCupsd {
     }
   }
 
+  // Stops the daemon as a crash does, and takes away every job it kept, finished or not, and the
+  // count its job ids go on from: started again, it keeps its queues but gives job ids anew from 1.
+  void crashAndForgetJobs() {
+    if (daemon_.state() != QProcess::NotRunning) {
+      wake();
+      daemon_.kill();
+      daemon_.waitForFinished(5000);
+    }
+    QDir spool(dir_.path() + "/spool");
+    for (const QString& name : spool.entryList({"c*", "d*"}, QDir::Files)) spool.remove(name);
+    QFile::remove(dir_.path() + "/cache/job.cache");
+    QFile::remove(QString::fromStdString(socket_));  // left behind by the crash; the new daemon makes its own
+  }
+
   const std::string& socket() const { return socket_; }
   QString outFolder() const { return dir_.path() + "/out"; }
   std::string log() const {

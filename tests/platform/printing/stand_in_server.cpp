@@ -358,6 +358,16 @@ class Connection {
   }
 
   bool answer(int status, const std::string& headers, const std::string& body) {
+    if (status == 401) {
+      std::lock_guard lock(state_.mutex);
+      ++state_.unauthorized;
+    }
+    return send(answerBytes(status, headers, body));
+  }
+
+  // An HTTP answer as it goes out: the status line, `headers` (one a line, a Content-Length added
+  // when they give none), an empty line and `body`.
+  static std::string answerBytes(int status, const std::string& headers, const std::string& body) {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
     bool length = false;
     std::size_t from = 0;
@@ -373,11 +383,7 @@ class Connection {
     }
     if (!length) out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     out += "\r\n" + body;
-    if (status == 401) {
-      std::lock_guard lock(state_.mutex);
-      ++state_.unauthorized;
-    }
-    return send(out);
+    return out;
   }
 
   bool answerIpp(ipp_t* message) {
@@ -532,7 +538,9 @@ class Connection {
     switch (action.kind) {
       case Kind::Forward:
       case Kind::ForwardNoContinue:
-      case Kind::ForwardThenDrop: {
+      case Kind::ForwardThenDrop:
+      case Kind::ForwardBrokenOff:
+      case Kind::ForwardTrickling: {
         if (action.kind != Kind::ForwardNoContinue) sendContinue(head);
         std::string document;
         if (!readRest(&document)) return false;
@@ -549,6 +557,20 @@ class Connection {
             std::this_thread::sleep_for(std::chrono::milliseconds(kTick));
           }
           return false;
+        }
+        if (action.kind == Kind::ForwardBrokenOff) {
+          const std::string whole = answerBytes(reply.status, reply.headers, reply.body);
+          send(whole.substr(0, whole.size() - reply.body.size() + reply.body.size() / 2));
+          return false;
+        }
+        if (action.kind == Kind::ForwardTrickling) {
+          const std::string whole = answerBytes(reply.status, reply.headers, reply.body);
+          for (char byte : whole) {
+            if (!send(&byte, 1)) return false;
+            for (int waited = 0; waited < action.trickleMs && !stopping(); waited += kTick)
+              std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kTick, action.trickleMs - waited)));
+          }
+          return !closeAfter;
         }
         return answer(reply.status, reply.headers, reply.body) && !closeAfter;
       }

@@ -74,6 +74,11 @@ struct StandInAction {
     Flood,
     // Reads the request, and whatever comes after it, without "100 Continue", and never answers.
     Hang,
+    // As Forward, but of the cupsd's answer only the head (with the length of the whole) and the
+    // first half of the body go out before the connection is closed.
+    ForwardBrokenOff,
+    // As Forward, but the cupsd's answer goes out a byte every `trickleMs` milliseconds.
+    ForwardTrickling,
   };
   Kind kind = Kind::Forward;
   int status = 0;            // Answer
@@ -84,6 +89,7 @@ struct StandInAction {
   bool noContinue = false;      // AnswerIpp
   std::function<bool()> until;  // ForwardThenDrop; none: at once
   long long floodBytes = 0;     // Flood
+  int trickleMs = 500;          // ForwardTrickling
 
   static StandInAction of(Kind kind) {
     StandInAction action;
@@ -107,6 +113,11 @@ struct StandInAction {
   static StandInAction forwardThenDrop(std::function<bool()> until) {
     StandInAction action = of(Kind::ForwardThenDrop);
     action.until = std::move(until);
+    return action;
+  }
+  static StandInAction trickle(int milliseconds) {
+    StandInAction action = of(Kind::ForwardTrickling);
+    action.trickleMs = milliseconds;
     return action;
   }
   static StandInAction flood(long long bytes = 0) {

@@ -186,6 +186,13 @@ TEST_F(StandIn, EachActionGivesTheClientWhatItSays) {
          EXPECT_NE(status, HTTP_STATUS_OK);
          EXPECT_EQ(response, nullptr);
        }},
+      {"forwarded, its answer broken off", StandInAction::of(Kind::ForwardBrokenOff), attributes, 0,
+       [](ipp_t* response, http_status_t) { EXPECT_EQ(response, nullptr); }},
+      {"forwarded, its answer trickling", StandInAction::trickle(1), attributes, 0,
+       [](ipp_t* response, http_status_t status) {
+         EXPECT_EQ(status, HTTP_STATUS_OK);
+         EXPECT_EQ(printerName(response), "Q");
+       }},
       {"forwarded, its answer dropped", StandInAction::forwardThenDrop([] { return true; }), printJob, 5000,
        [this](ipp_t* response, http_status_t status) {
          EXPECT_NE(status, HTTP_STATUS_OK);
