@@ -50,19 +50,27 @@ std::string numbersText(const std::vector<long>& numbers, const PrintJobLoop& lo
   return ranges.empty() ? std::string() : ", numbers " + ranges;
 }
 
-// The sheets of a cancelled run that the printer had begun, or may begin: "10 sheets of the run's
-// 100, numbers 0001 to 0010".
-std::string begunText(const Withdrawal& withdrawal, const std::vector<std::vector<long>>& jobNumbers,
-                      const PrintJobLoop& loop) {
-  const long begun = withdrawal.begunSheets();
-  return sheetsText(begun) + " of the run's " + std::to_string(std::max<long>(loop.sheets, begun)) +
-         numbersText(
-             numbersOf(jobNumbers, withdrawal.jobs.size(), [&](std::size_t i) { return withdrawal.jobs[i].begun; }),
-             loop);
+// The sheets of a cancelled run that `take` picks: "10 sheets of the run's 100, numbers 0001 to
+// 0010" (of the run's ... when `ofTheRun`).
+std::string sheetsOf(const Withdrawal& withdrawal, const std::vector<std::vector<long>>& jobNumbers,
+                     const PrintJobLoop& loop, const std::function<bool(const Withdrawal::Job&)>& take, bool ofTheRun) {
+  long sheets = 0;
+  for (const Withdrawal::Job& job : withdrawal.jobs)
+    if (take(job)) sheets += job.sheets;
+  return sheetsText(sheets) +
+         (ofTheRun ? " of the run's " + std::to_string(std::max<long>(loop.sheets, withdrawal.begunSheets())) : "") +
+         numbersText(numbersOf(jobNumbers, withdrawal.jobs.size(),
+                               [&](std::size_t i) { return take(withdrawal.jobs[i]); }),
+                     loop);
 }
 
+bool begun(const Withdrawal::Job& job) { return job.begun; }
+// A job the printer had not finished when the run was cancelled, and that may print.
+bool mayStillPrint(const Withdrawal::Job& job) { return job.begun && !job.finished; }
+
 // What a run cancelled on a printer left on paper: the sheets of the jobs the printer had begun,
-// with their numbers; those of every job not withdrawn when the print server did not answer.
+// with their numbers; those of every job not withdrawn when the print server did not answer, apart
+// from those it had printed already.
 std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::vector<long>>& jobNumbers,
                            const PrintJobLoop& loop) {
   const std::string printer = loop.device.PRINTERNAME();
@@ -70,13 +78,22 @@ std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::
     return "Printing was cancelled. " + withdrawal.error + "\nSheets already sent to it may still print.";
   if (withdrawal.begunSheets() == 0)
     return "Printing was cancelled before the printer " + printer + " began the first sheet. Nothing was printed.";
-  const std::string begun = begunText(withdrawal, jobNumbers, loop);
-  if (withdrawal.serverAway)
-    return "Printing was cancelled, but the print server of the printer " + printer + " does not answer. It had been handed " +
-           begun + ". They will be withdrawn once it answers, while the program stays open; those it had begun by then "
-           "may print.";
-  return "Printing was cancelled. The printer " + printer + " had printed or was printing " + begun +
-         ". Nothing more of the run will be printed.";
+  if (withdrawal.serverAway) {
+    const bool printed = std::any_of(withdrawal.jobs.begin(), withdrawal.jobs.end(),
+                                     [](const Withdrawal::Job& job) { return job.finished; });
+    const std::string waiting = "once it answers, while the program stays open; those it had begun by then may print.";
+    const std::string text =
+        "Printing was cancelled, but the print server of the printer " + printer + " does not answer. ";
+    if (!printed)
+      return text + "It had been handed " + sheetsOf(withdrawal, jobNumbers, loop, begun, true) +
+             ". They will be withdrawn " + waiting;
+    return text + "It had printed " +
+           sheetsOf(withdrawal, jobNumbers, loop, [](const Withdrawal::Job& job) { return job.finished; }, true) +
+           ", and been handed " + sheetsOf(withdrawal, jobNumbers, loop, mayStillPrint, false) +
+           ", which will be withdrawn " + waiting;
+  }
+  return "Printing was cancelled. The printer " + printer + " had printed or was printing " +
+         sheetsOf(withdrawal, jobNumbers, loop, begun, true) + ". Nothing more of the run will be printed.";
 }
 
 // What a run whose sheets the queue stopped (aborted, or cancelled by someone else) left undone:
@@ -247,9 +264,10 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   if (cancelled && onPrinter) {
     withdrawal = loop.device.WITHDRAW(repaintWhileWithdrawing);
     // The program asks before it exits while the withdrawal waits: these sheets may print then.
-    if (withdrawal->lateWithdrawal != 0 && withdrawal->begunSheets() > 0)
+    if (withdrawal->lateWithdrawal != 0 &&
+        std::any_of(withdrawal->jobs.begin(), withdrawal->jobs.end(), mayStillPrint))
       describeLateWithdrawal(withdrawal->lateWithdrawal, loop.device.PRINTERNAME(),
-                             begunText(*withdrawal, jobNumbers, loop));
+                             sheetsOf(*withdrawal, jobNumbers, loop, mayStillPrint, true));
   }
   const PdfOutcome file = loop.device.ENDRUN();
   loop.OPRNTR = nullptr;

@@ -11,9 +11,7 @@
 #include <cups/pwg.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -724,7 +722,7 @@ std::string printerListError() {
   std::string why;
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
   if (http == nullptr) {
-    why = std::string("its print server cannot be reached (") + std::strerror(errno) + ")";
+    why = std::string("its print server ") + cupsServer() + " cannot be reached";
   } else {
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
@@ -1053,8 +1051,8 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   }
   if (!away && withdrawn.empty() && !open.empty() && marksKept_ == false)
     result.error = "The print server of the printer " + printerName_ +
-                   " does not keep the marks the program gives its print jobs, so the run's could not be told from "
-                   "others and were not withdrawn.";
+                   " does not keep the job-uuid the program gives each print job, so the run's print jobs could not "
+                   "be told from others' and none was withdrawn.";
   // Jobs that could not be withdrawn before the time ran out may still print.
   std::vector<int> left;
   if (!withdrawn.empty()) {
@@ -1098,7 +1096,7 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
       begun = away || told == jobs.end() || told->second.processed || told->second.state < IPP_JSTATE_CANCELED ||
               told->second.state == IPP_JSTATE_COMPLETED || std::find(left.begin(), left.end(), job.id) != left.end();
     }
-    result.jobs.push_back(Withdrawal::Job{job.sheets, begun});
+    result.jobs.push_back(Withdrawal::Job{job.sheets, begun, job.end == SentJob::End::Completed});
   }
   return result;
 }

@@ -127,6 +127,7 @@ struct Withdrawal {
   struct Job {
     int sheets = 0;       // the job's pages, copies included
     bool begun = false;   // the queue had printed it, or was printing it: it may be on paper
+    bool finished = false;  // the queue had finished it before the Cancel (it is begun too)
   };
   std::vector<Job> jobs;
   std::string error;  // the queue could not be asked ("" when every job was accounted for)

@@ -885,3 +885,92 @@ TEST_F(TicketsThroughAStandIn, APrinterListKeptBehindEncryptionIsNamedSo) {
       << seam::boxes().back().text;
   EXPECT_TRUE(cups_.allJobs().empty());
 }
+
+// A print server that keeps no job-uuid of its clients' (here the stand-in takes it out of each
+// new job): it cannot show which jobs are the run's, so Cancel withdraws none of them and says so,
+// and another program's job of the same title is left as it was.
+TEST_F(TicketsThroughAStandIn, OnAServerThatKeepsNoMarksCancelWithdrawsNothingAndSaysSo) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  const int other = othersJob();
+  ASSERT_GT(other, 0);
+  standIn_->script([](const Request& r) {
+    if (r.operation == IPP_OP_CREATE_JOB)
+      if (ipp_attribute_t* mark = ippFindAttribute(r.message, "job-uuid", IPP_TAG_ZERO)) ippDeleteAttribute(r.message, mark);
+    return Action{};
+  });
+  std::vector<int> runs;
+  printingtest::CancelLater cancel([&] {
+    if (!printingtest::abortBoxSaysWaiting()) return false;
+    runs = cups_.unfinishedJobs();
+    return true;
+  });
+  print(t, 300, {}, true);
+  ASSERT_TRUE(cancel.done());
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().text,
+            "Printing was cancelled. The print server of the printer Slow does not keep the job-uuid the program gives "
+            "each print job, so the run's print jobs could not be told from others' and none was withdrawn.\nSheets "
+            "already sent to it may still print.");
+  std::sort(runs.begin(), runs.end());
+  EXPECT_EQ(cups_.unfinishedJobs().size(), runs.size()) << "jobs were withdrawn";
+  EXPECT_LT(jobSeen(other).state, IPP_JSTATE_CANCELED) << "the other program's job was withdrawn";
+  for (int id : runs) cancelJob(id);
+}
+
+namespace {
+
+// The same, on a printer that takes half a second a sheet.
+class TicketsThroughAStandInToAPrinterThatTakesItsTime : public TicketsThroughAStandIn {
+ protected:
+  bool addPrinter() override { return cups_.addQueue("Slow", {}, 0.5) && cups_.makeDefault("Slow"); }
+};
+
+}  // namespace
+
+// Cancel while the print server is away, after the printer has printed some of the run's sheets:
+// the message names apart the sheets it had printed and those that will be withdrawn once it
+// answers, and Exit asks about those alone. Every sheet that prints was named.
+TEST_F(TicketsThroughAStandInToAPrinterThatTakesItsTime, ACancelTheServerMissedNamesApartWhatHadPrinted) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  auto away = std::make_shared<std::atomic<bool>>(false);
+  awayWhile(away);
+  printingtest::CancelLater cancel(
+      [&] {
+        if (!away->load() && printedFiles().size() >= 3 && printingtest::abortBoxSaysWaiting()) *away = true;
+        return away->load() && printingtest::abortBoxSaysWaiting("Waiting for the server . .");
+      },
+      printingtest::CancelLater::How::Escape);
+  print(t, 300, {}, true);
+  ASSERT_TRUE(cancel.done());
+  std::set<long> printedThen;
+  for (const std::string& file : printedFiles()) printedThen.merge(numbersOn(file));
+  const std::string message = seam::boxes().back().text;
+  const std::string start = "Printing was cancelled, but the print server of the printer Slow does not answer. It had "
+                            "printed ";
+  ASSERT_EQ(message.rfind(start, 0), 0u) << message;
+  const std::size_t handed = message.find(", and been handed ");
+  ASSERT_NE(handed, std::string::npos) << message;
+  EXPECT_NE(message.find(", which will be withdrawn once it answers, while the program stays open"), std::string::npos)
+      << message;
+  const std::set<long> printed = namedNumbers(message.substr(0, handed)), withdrawn = namedNumbers(message.substr(handed));
+  EXPECT_FALSE(printed.empty()) << message;
+  EXPECT_FALSE(withdrawn.empty()) << message;
+  for (long n : printed) EXPECT_EQ(printedThen.count(n), 1u) << n << " named as printed: " << message;
+
+  seam::answerBox(BOXREPLYCANCEL);
+  shell->FILEEXIT();
+  designertest::flushEvents();
+  ASSERT_FALSE(shell.isNull());
+  EXPECT_EQ(namedNumbers(seam::boxes().back().text), withdrawn) << seam::boxes().back().text;
+
+  *away = false;
+  EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
+  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+  std::set<long> named = printed;
+  named.merge(std::set<long>(withdrawn));
+  for (const std::string& file : printedFiles())
+    for (long n : numbersOn(file)) EXPECT_EQ(named.count(n), 1u) << n << " printed but not named: " << message;
+}
