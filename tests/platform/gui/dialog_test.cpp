@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "gui_fixture.h"
@@ -396,6 +397,32 @@ TEST_F(DialogTest, EscapeEndsABoxOnlyThroughCancelOrOk) {
   }
 }
 
+// Shows a real box of that style and, once it is up, has `press` press a key on it. A key that
+// chooses nothing leaves the box open: its last button ends it a second later, and `*chose` is
+// FALSE then. (A chosen button is released, and the box closed, by a timer due before that one.)
+// The box's reply.
+int pressOnShownBox(int style, const std::function<void(QMessageBox&)>& press, bool* chose) {
+  auto ended = std::make_shared<bool>(true);
+  QTimer::singleShot(0, [press, ended] {
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !QTest::qWaitForWindowActive(box)) return;
+    press(*box);
+    QTimer::singleShot(1000, box, [box, ended] {
+      if (!box->isVisible()) return;
+      *ended = false;
+      box->buttons().back()->click();
+    });
+  });
+  test::setTestMode(false);
+  const int reply = messageBox(nullptr, "Question", "Go on?", style + BOXICONQUESTION);
+  test::setTestMode(true);
+  *chose = *ended;
+  return reply;
+}
+
+// The widget of a box that takes its keys.
+QWidget* keysOf(QMessageBox& box) { return box.focusWidget() ? box.focusWidget() : &box; }
+
 // Enter presses the default button: the first, or the second with BOXDEFBUTTON2 (a box of one
 // button keeps its own).
 TEST_F(DialogTest, EnterPressesTheDefaultButtonOfABox) {
@@ -410,27 +437,20 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonOfABox) {
                {BOXOK + BOXDEFBUTTON2, BOXREPLYOK}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
-    auto shownDefault = std::make_shared<QString>();
-    auto ended = std::make_shared<bool>(true);
-    QTimer::singleShot(0, [shownDefault, ended] {
-      QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !QTest::qWaitForWindowActive(box)) return;
-      if (box->defaultButton()) *shownDefault = box->defaultButton()->text().remove('&');
-      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key_Return);
-      QTimer::singleShot(1000, box, [box, ended] {  // Enter chose nothing: the last button ends it
-        if (!box->isVisible()) return;
-        *ended = false;
-        box->buttons().back()->click();
-      });
-    });
-    test::setTestMode(false);
-    const int reply = messageBox(nullptr, "Question", "Go on?", c.style + BOXICONQUESTION);
-    test::setTestMode(true);
-    EXPECT_TRUE(*ended);
+    QString shownDefault;
+    bool chose = false;
+    const int reply = pressOnShownBox(
+        c.style,
+        [&shownDefault](QMessageBox& box) {
+          if (box.defaultButton()) shownDefault = box.defaultButton()->text().remove('&');
+          QTest::keyClick(keysOf(box), Qt::Key_Return);
+        },
+        &chose);
+    EXPECT_TRUE(chose);
     EXPECT_EQ(reply, c.reply);
     const std::vector<int> replies = boxReplies(c.style);
     const auto at = std::find(replies.begin(), replies.end(), c.reply) - replies.begin();
-    EXPECT_EQ(shownDefault->toStdString(), boxButtons(c.style)[at]);
+    EXPECT_EQ(shownDefault.toStdString(), boxButtons(c.style)[at]);
   }
 }
 
@@ -450,23 +470,10 @@ TEST_F(DialogTest, BoxButtonsAnswerToTheirLetters) {
   for (const Case& c : cases)
     for (Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::AltModifier}) {
       SCOPED_TRACE(testing::Message() << c.style << " " << QKeySequence(c.key | modifier).toString().toStdString());
-      auto ended = std::make_shared<bool>(true);
-      QTimer::singleShot(0, [c, modifier, ended] {
-        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !QTest::qWaitForWindowActive(box)) return;
-        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), c.key, modifier);
-        // A letter that chooses nothing leaves the box open: the last button ends it then. (A
-        // chosen button is released, and the box closed, by a timer due before this one.)
-        QTimer::singleShot(1000, box, [box, ended] {
-          if (!box->isVisible()) return;
-          *ended = false;
-          box->buttons().back()->click();
-        });
-      });
-      test::setTestMode(false);
-      const int reply = messageBox(nullptr, "Question", "Go on?", c.style + BOXICONQUESTION);
-      test::setTestMode(true);
-      EXPECT_TRUE(*ended);
+      bool chose = false;
+      const int reply = pressOnShownBox(
+          c.style, [&c, modifier](QMessageBox& box) { QTest::keyClick(keysOf(box), c.key, modifier); }, &chose);
+      EXPECT_TRUE(chose);
       EXPECT_EQ(reply, c.reply);
     }
 }
