@@ -123,7 +123,7 @@ class Withdrawals {
       return false;
     }
     const bool listed = ok(list);
-    for (const auto& [id, job] : queue::jobsMarked(listed ? list : nullptr, w.marks))
+    for (const auto& [id, job] : queue::jobsMarked(queue::jobsIn(listed ? list : nullptr), w.marks))
       if (job.state < IPP_JSTATE_CANCELED) ids->push_back(id);
     ippDelete(list);
     if (listed) return true;
@@ -134,7 +134,7 @@ class Withdrawals {
         ippDelete(one);
         return false;
       }
-      const std::map<int, queue::Job> shown = queue::jobsMarked(ok(one) ? one : nullptr, {mark});
+      const std::map<int, queue::Job> shown = queue::jobsMarked(queue::jobsIn(ok(one) ? one : nullptr), {mark});
       ippDelete(one);
       if (const auto job = shown.find(id); job != shown.end() && job->second.state < IPP_JSTATE_CANCELED)
         ids->push_back(id);

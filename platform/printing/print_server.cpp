@@ -47,24 +47,9 @@ int toMilliseconds(Clock::duration d) {
   return static_cast<int>(std::max<long long>(0, std::chrono::duration_cast<milliseconds>(d).count()));
 }
 
-// The thread's last libcups error is set back, so that what a request leaves there is its own:
-// libcups tells a connection it could not upgrade to encryption only there. A request without a
-// message fails at once, sending nothing, and leaves an error of its own, which is returned.
-ipp_status_t forgetLastError(http_t* http) {
-  cupsSendRequest(http, nullptr, "/", 0);
-  return cupsLastError();
-}
-
 std::string authString(http_t* http) {
   const char* text = httpGetAuthString(http);
   return text != nullptr ? text : "";
-}
-
-// libcups's words, without the full stop the run's message puts after them.
-std::string words(const char* text) {
-  std::string s = text != nullptr ? text : "";
-  while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
-  return s;
 }
 
 Reply troubled(Reply reply, Reply::Trouble trouble, std::string message = {}) {
@@ -76,6 +61,17 @@ Reply troubled(Reply reply, Reply::Trouble trouble, std::string message = {}) {
 }
 
 }  // namespace
+
+ipp_status_t forgetLastError(http_t* http) {
+  cupsSendRequest(http, nullptr, "/", 0);
+  return cupsLastError();
+}
+
+std::string lastErrorWords() {
+  std::string s = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
+  while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
+  return s;
+}
 
 bool Pace::poll() {
   if (ended_) return false;
@@ -272,7 +268,7 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
     if (status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
       const ipp_status_t why = cupsLastError();
       if (why == IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED || why == IPP_STATUS_ERROR_CUPS_PKI)
-        return troubled(result, Reply::Trouble::NoEncryption, words(cupsLastErrorString()));
+        return troubled(result, Reply::Trouble::NoEncryption, lastErrorWords());
       // libcups tells a connection that failed before the request went out by an error of its
       // own; the server's own 503, as early as it came, leaves none: the server is busy.
       if (why != noError || httpGetStatus(http_) != HTTP_STATUS_SERVICE_UNAVAILABLE) return result;
@@ -327,7 +323,7 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       forgetLastError(http_);
       if (httpEncryption(http_, HTTP_ENCRYPTION_REQUIRED) != 0) {
         reconnect_ = true;
-        return troubled(result, Reply::Trouble::NoEncryption, words(cupsLastErrorString()));
+        return troubled(result, Reply::Trouble::NoEncryption, lastErrorWords());
       }
       upgraded = true;
       continue;

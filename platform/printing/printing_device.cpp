@@ -478,11 +478,11 @@ std::size_t PRINTINGDEVICE::unfinishedJobs() const {
   }));
 }
 
-void PRINTINGDEVICE::learnMarks(const std::map<int, queue::Job>& shown) {
-  if (marksKept_ == true) return;
-  std::vector<std::pair<int, std::string>> known;
-  for (const SentJob& job : sentJobs_) known.emplace_back(job.id, job.mark);
-  if (const std::optional<bool> keeps = queue::keepsMarks(shown, known)) marksKept_ = *keeps;
+void PRINTINGDEVICE::learnMarks(const std::map<int, queue::Job>& shown, const std::vector<SentJob>& jobs) {
+  for (const SentJob& job : jobs) {
+    if (marksKept_ == true) return;
+    if (const auto seen = shown.find(job.id); seen != shown.end()) marksKept_ = seen->second.mark == job.mark;
+  }
 }
 
 bool PRINTINGDEVICE::isTheJob(const SentJob& sent, const queue::Job& shown) const {
@@ -507,7 +507,7 @@ bool PRINTINGDEVICE::lookAtQueue(Pace& pace, std::string* error) {
     *error = "The printer " + printerName_ + " could not be asked about the sheets it holds: " + reply.message;
     return false;
   }
-  learnMarks(jobs);
+  learnMarks(jobs, sentJobs_);
   for (SentJob& sent : sentJobs_) {
     if (sent.end != SentJob::End::Unfinished) continue;
     auto job = jobs.find(sent.id);
@@ -547,7 +547,7 @@ PrintServer::Reply PRINTINGDEVICE::findMarked(const std::string& mark, Pace& pac
       server().ask([&] { return queue::unfinishedJobsRequest(who); }, "/", {}, pace, Repeat::Always);
   if (reply.ok()) {
     const std::map<int, queue::Job> jobs = queue::jobsIn(reply.response.get());
-    learnMarks(jobs);
+    learnMarks(jobs, sentJobs_);
     for (const auto& [shown, job] : jobs)
       if (job.mark == mark && job.waitsForDocument()) *id = shown;
     if (*id > 0) marksKept_ = true;
@@ -558,26 +558,29 @@ PrintServer::Reply PRINTINGDEVICE::findMarked(const std::string& mark, Pace& pac
   return reply;
 }
 
-void PRINTINGDEVICE::withdrawOwn(SentJob& job, Pace& pace) {
+bool PRINTINGDEVICE::endedUnbegun(const SentJob& job, const queue::Job& shown) {
+  return shown.mark == job.mark && shown.state >= IPP_JSTATE_CANCELED && (!shown.processed || shown.documents == 0);
+}
+
+bool PRINTINGDEVICE::withdrawShown(const SentJob& job, const queue::Job& shown, Pace& pace, PrintServer::Reply* last) {
   const queue::Asker who = asker();
+  *last = server().ask([&] { return queue::cancelJob(who, job.id); }, "/jobs/", {}, pace, Repeat::Always);
+  if (!last->ok()) return false;
   std::map<int, queue::Job> told;
-  PrintServer::Reply look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
-  auto shown = told.find(job.id);
+  *last = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
+  if (last->ok()) return told.count(job.id) > 0 && endedUnbegun(job, told.at(job.id));
+  // A server that keeps no history forgets the job at once: one that had no document printed nothing.
+  return last->kind == Kind::Answered && last->status == IPP_STATUS_ERROR_NOT_FOUND && shown.waitsForDocument();
+}
+
+void PRINTINGDEVICE::withdrawOwn(SentJob& job, Pace& pace) {
+  std::map<int, queue::Job> told;
+  const PrintServer::Reply look = askAboutJobs(server(), asker(), {job.id}, pace, std::nullopt, &told);
+  const auto shown = told.find(job.id);
   if (!look.ok() || shown == told.end() || shown->second.mark != job.mark) return;  // not shown as the run's
-  const bool waited = shown->second.waitsForDocument();
-  if (shown->second.state < IPP_JSTATE_CANCELED) {
-    const PrintServer::Reply cancelled =
-        server().ask([&] { return queue::cancelJob(who, job.id); }, "/jobs/", {}, pace, Repeat::Always);
-    if (!cancelled.ok()) return;
-    told.clear();
-    look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
-    shown = told.find(job.id);
-    // A server that keeps no history forgets the job at once: one that had no document printed nothing.
-    if (look.kind == Kind::Answered && look.status == IPP_STATUS_ERROR_NOT_FOUND && waited)
-      job.end = SentJob::End::Withdrawn;
-    if (!look.ok() || shown == told.end() || shown->second.mark != job.mark) return;
-  }
-  if (shown->second.state == IPP_JSTATE_CANCELED && (!shown->second.processed || shown->second.documents == 0))
+  PrintServer::Reply last;
+  if (shown->second.state < IPP_JSTATE_CANCELED ? withdrawShown(job, shown->second, pace, &last)
+                                                 : endedUnbegun(job, shown->second))
     job.end = SentJob::End::Withdrawn;
 }
 
@@ -667,25 +670,17 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
     // The answer was lost after the document went out: once the server answers again, it tells
     // whether it has the document. A job it no longer knows has finished.
     std::map<int, queue::Job> told;
-    PrintServer::Reply look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
+    const PrintServer::Reply look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
     if (!answered(look, error)) return false;
-    learnMarks(told);
-    auto it = told.find(job.id);
+    learnMarks(told, sentJobs_);
+    const auto it = told.find(job.id);
     if (!look.ok() || it == told.end() || it->second.mark != job.mark || !it->second.waitsForDocument()) return true;
     // The document never came. The job, just shown with the run's mark, is withdrawn, and the
     // sheet goes again in a new job only once the server shows the job withdrawn before the printer
     // began it (or, keeping no history, has accepted the withdrawal of the job that waited).
-    const PrintServer::Reply cancelled =
-        server().ask([&] { return queue::cancelJob(who, job.id); }, "/jobs/", {}, pace, Repeat::Always);
-    if (!answered(cancelled, error)) return false;
-    told.clear();
-    look = askAboutJobs(server(), who, {job.id}, pace, std::nullopt, &told);
-    if (!answered(look, error)) return false;
-    it = told.find(job.id);
-    const bool unbegun = look.ok() ? it != told.end() && it->second.mark == job.mark &&
-                                         it->second.state >= IPP_JSTATE_CANCELED && !it->second.processed &&
-                                         it->second.documents == 0
-                                   : look.status == IPP_STATUS_ERROR_NOT_FOUND && cancelled.ok();
+    PrintServer::Reply last;
+    const bool unbegun = withdrawShown(job, it->second, pace, &last);
+    if (!answered(last, error)) return false;
     if (!unbegun) return true;
     sentJobs_.pop_back();
   }
@@ -708,16 +703,8 @@ PRINTINGDEVICE::PRINTINGDEVICE(NoPrinter) : settings_(std::make_unique<QPrinter>
 
 namespace {
 
-// libcups's words, without the full stop a message puts after them.
-std::string cupsWords() {
-  std::string text = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 // Why the print server's list of printers cannot be read ("" when it can, printers or none). The
-// request goes as libcups's own would, but its words are read where libcups leaves them: its request
-// functions put an HTTP status's words over the reason an upgrade to encryption failed.
+// request goes as libcups's own would, but its reason is read as the run's connection reads it.
 std::string printerListError() {
   std::string why;
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
@@ -726,8 +713,7 @@ std::string printerListError() {
   } else {
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    cupsSendRequest(http, nullptr, "/", 0);  // sets libcups's last error back
-    const ipp_status_t noError = cupsLastError();
+    const ipp_status_t noError = forgetLastError(http);
     const http_status_t sent = cupsSendRequest(http, request, "/", ippLength(request));
     ipp_status_t status = cupsLastError();
     if (sent == HTTP_STATUS_CONTINUE || sent == HTTP_STATUS_OK) {
@@ -738,7 +724,7 @@ std::string printerListError() {
                                                               : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
     }
     ippDelete(request);
-    const std::string words = status == noError ? std::string() : cupsWords();
+    const std::string words = status == noError ? std::string() : lastErrorWords();
     httpClose(http);
     if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND) return {};
     const std::string told = words.empty() ? std::string() : " (" + words + ")";
@@ -1027,9 +1013,9 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   if (!marks.empty()) {
     const PrintServer::Reply list = ask([&] { return queue::unfinishedJobsRequest(who); }, "/");
     if (list.ok()) {
-      if (marksKept_ != true)
-        if (const auto keeps = queue::keepsMarks(queue::jobsIn(list.response.get()), known)) marksKept_ = *keeps;
-      for (const auto& [id, job] : queue::jobsMarked(list.response.get(), marks))
+      const std::map<int, queue::Job> shown = queue::jobsIn(list.response.get());
+      learnMarks(shown, sent);
+      for (const auto& [id, job] : queue::jobsMarked(shown, marks))
         if (job.state < IPP_JSTATE_CANCELED) withdrawn.push_back(id);
     } else if (list.kind == Kind::Answered && list.trouble == PrintServer::Reply::Trouble::None &&
                hidesJobs(list.status)) {

@@ -273,8 +273,14 @@ class PRINTINGDEVICE {
   // Withdraws a job the run gave up on, when the server shows it with its mark; the job ends
   // Withdrawn when the server shows it withdrawn before the printer began it.
   void withdrawOwn(SentJob& job, Pace& pace);
-  // Learns from the jobs a server shows whether it keeps the marks the run gives.
-  void learnMarks(const std::map<int, queue::Job>& shown);
+  // Withdraws a job the server has just shown (`shown`) with its mark, unfinished, and looks again:
+  // TRUE when it ended before the printer began it. `last` is the reply that ended the asking.
+  bool withdrawShown(const SentJob& job, const queue::Job& shown, Pace& pace, PrintServer::Reply* last);
+  // The server shows the job, by its mark, ended (withdrawn, aborted) with nothing printed.
+  static bool endedUnbegun(const SentJob& job, const queue::Job& shown);
+  // Learns from the jobs a server shows whether it keeps the marks the run gave `jobs`: it does
+  // once one shows its own mark, and does not while those it shows carry others.
+  void learnMarks(const std::map<int, queue::Job>& shown, const std::vector<SentJob>& jobs);
   // Whether the job the server shows under a job's id is that job: shown with its mark, or, on a
   // server not known to keep marks, by the id alone (only to read its state, never to withdraw it).
   bool isTheJob(const SentJob& sent, const queue::Job& shown) const;

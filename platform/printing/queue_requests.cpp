@@ -114,23 +114,11 @@ int jobIdIn(ipp_t* response) {
   return id != nullptr ? std::max(0, ippGetInteger(id, 0)) : 0;
 }
 
-std::map<int, Job> jobsMarked(ipp_t* response, const std::vector<std::string>& marks) {
-  std::map<int, Job> marked = jobsIn(response);
-  std::erase_if(marked, [&marks](const auto& shown) {
+std::map<int, Job> jobsMarked(std::map<int, Job> jobs, const std::vector<std::string>& marks) {
+  std::erase_if(jobs, [&marks](const auto& shown) {
     return shown.second.mark.empty() || std::find(marks.begin(), marks.end(), shown.second.mark) == marks.end();
   });
-  return marked;
-}
-
-std::optional<bool> keepsMarks(const std::map<int, Job>& shown, const std::vector<std::pair<int, std::string>>& known) {
-  std::optional<bool> keeps;
-  for (const auto& [id, mark] : known) {
-    const auto job = shown.find(id);
-    if (job == shown.end() || mark.empty()) continue;
-    if (job->second.mark == mark) return true;
-    keeps = false;
-  }
-  return keeps;
+  return jobs;
 }
 
 }  // namespace platform::printing::queue

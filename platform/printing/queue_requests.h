@@ -10,9 +10,7 @@
 #include <cups/cups.h>
 
 #include <map>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform::printing::queue {
@@ -57,11 +55,7 @@ struct Job {
 std::map<int, Job> jobsIn(ipp_t* response);
 // The job id a Create-Job answer gives (0 for none).
 int jobIdIn(ipp_t* response);
-// The jobs of an answer that carry one of these marks, by id.
-std::map<int, Job> jobsMarked(ipp_t* response, const std::vector<std::string>& marks);
-// Whether a server that shows these jobs keeps the marks its clients give: TRUE when one of the
-// known jobs (id and mark) shows its own mark, FALSE when the known ones it shows all show
-// another, none when it shows none of them.
-std::optional<bool> keepsMarks(const std::map<int, Job>& shown, const std::vector<std::pair<int, std::string>>& known);
+// The jobs among these that carry one of the marks, by id.
+std::map<int, Job> jobsMarked(std::map<int, Job> jobs, const std::vector<std::string>& marks);
 
 }  // namespace platform::printing::queue

@@ -95,6 +95,18 @@ class TicketsThroughAStandIn : public TicketsOnASlowPrinter {
     const auto it = jobs.find(id);
     return it == jobs.end() || it->second == IPP_JSTATE_COMPLETED;
   }
+  // Presses Escape once the server is away and the box says that the run waits for it. The server
+  // goes away (`away` is set) once the box says that the run waits for the printer and `goAway`,
+  // asked then, holds.
+  static std::unique_ptr<printingtest::CancelLater> escapeWhileAway(std::shared_ptr<std::atomic<bool>> away,
+                                                                    std::function<bool()> goAway) {
+    return std::make_unique<printingtest::CancelLater>(
+        [away, goAway] {
+          if (!away->load() && printingtest::abortBoxSaysWaiting() && goAway()) *away = true;
+          return away->load() && printingtest::abortBoxSaysWaiting("Waiting for the server . .");
+        },
+        printingtest::CancelLater::How::Escape);
+  }
   // While set, the stand-in drops every request: the server is away.
   void awayWhile(std::shared_ptr<std::atomic<bool>> away, std::function<Action(const Request&)> otherwise = {}) {
     standIn_->script([away, otherwise](const Request& r) {
@@ -617,17 +629,12 @@ TEST_F(TicketsThroughAStandIn, AWithdrawalThatWaitedForTheServerTouchesOnlyTheRu
     auto away = std::make_shared<std::atomic<bool>>(false);
     awayWhile(away);
     std::vector<int> runs;
-    printingtest::CancelLater cancel(
-        [&] {
-          if (!away->load() && printingtest::abortBoxSaysWaiting()) {
-            runs = cups_.unfinishedJobs();
-            *away = true;
-          }
-          return away->load() && printingtest::abortBoxSaysWaiting("Waiting for the server . .");
-        },
-        printingtest::CancelLater::How::Escape);
+    const auto cancel = escapeWhileAway(away, [&] {
+      runs = cups_.unfinishedJobs();
+      return true;
+    });
     print(t, 300, {}, true);
-    ASSERT_TRUE(cancel.done());
+    ASSERT_TRUE(cancel->done());
     ASSERT_FALSE(runs.empty());
     ASSERT_FALSE(seam::boxes().empty());
     EXPECT_NE(seam::boxes().back().text.find("They will be withdrawn once it answers, while the program stays open"),
@@ -770,17 +777,12 @@ TEST_F(TicketsThroughAStandIn, ExitAsksWhileAWithdrawalWaitsForTheServer) {
   auto away = std::make_shared<std::atomic<bool>>(false);
   awayWhile(away);
   std::size_t taken = 0;
-  printingtest::CancelLater cancel(
-      [&] {
-        if (!away->load() && printingtest::abortBoxSaysWaiting()) {
-          taken = cups_.unfinishedJobs().size();
-          *away = true;
-        }
-        return away->load() && printingtest::abortBoxSaysWaiting("Waiting for the server . .");
-      },
-      printingtest::CancelLater::How::Escape);
+  const auto cancel = escapeWhileAway(away, [&] {
+    taken = cups_.unfinishedJobs().size();
+    return true;
+  });
   print(t, 300, {}, true);
-  ASSERT_TRUE(cancel.done());
+  ASSERT_TRUE(cancel->done());
   ASSERT_GE(taken, 1u);
   const std::string message = seam::boxes().back().text;
   EXPECT_NE(message.find("They will be withdrawn once it answers, while the program stays open"), std::string::npos)
@@ -937,14 +939,9 @@ TEST_F(TicketsThroughAStandInToAPrinterThatTakesItsTime, ACancelTheServerMissedN
   ASSERT_NE(t, nullptr);
   auto away = std::make_shared<std::atomic<bool>>(false);
   awayWhile(away);
-  printingtest::CancelLater cancel(
-      [&] {
-        if (!away->load() && printedFiles().size() >= 3 && printingtest::abortBoxSaysWaiting()) *away = true;
-        return away->load() && printingtest::abortBoxSaysWaiting("Waiting for the server . .");
-      },
-      printingtest::CancelLater::How::Escape);
+  const auto cancel = escapeWhileAway(away, [this] { return printedFiles().size() >= 3; });
   print(t, 300, {}, true);
-  ASSERT_TRUE(cancel.done());
+  ASSERT_TRUE(cancel->done());
   std::set<long> printedThen;
   for (const std::string& file : printedFiles()) printedThen.merge(numbersOn(file));
   const std::string message = seam::boxes().back().text;
