@@ -939,7 +939,31 @@ TEST_F(TicketsThroughAStandInToAPrinterThatTakesItsTime, ACancelTheServerMissedN
   ASSERT_NE(t, nullptr);
   auto away = std::make_shared<std::atomic<bool>>(false);
   awayWhile(away);
-  const auto cancel = escapeWhileAway(away, [this] { return printedFiles().size() >= 3; });
+  // The printer holds the sheets until the run waits for it, prints three of them and holds the
+  // rest again: the run then waits for it once more, having seen those three printed, however fast
+  // the machine runs the program. Then the server goes away and Escape is pressed.
+  ASSERT_TRUE(cups_.pause("Slow"));
+  enum class Step { Held, Printing, HeldAgain, Away } step = Step::Held;
+  const auto cancel = std::make_unique<printingtest::CancelLater>(
+      [&] {
+        switch (step) {
+          case Step::Held:
+            if (printingtest::abortBoxSaysWaiting() && cups_.resume("Slow")) step = Step::Printing;
+            return false;
+          case Step::Printing:
+            if (printedFiles().size() >= 3 && cups_.pause("Slow")) step = Step::HeldAgain;
+            return false;
+          case Step::HeldAgain:
+            if (printingtest::abortBoxSaysWaiting()) {
+              *away = true;
+              step = Step::Away;
+            }
+            return false;
+          case Step::Away: return printingtest::abortBoxSaysWaiting("Waiting for the server . .");
+        }
+        return false;
+      },
+      printingtest::CancelLater::How::Escape);
   print(t, 300, {}, true);
   ASSERT_TRUE(cancel->done());
   std::set<long> printedThen;
@@ -965,6 +989,7 @@ TEST_F(TicketsThroughAStandInToAPrinterThatTakesItsTime, ACancelTheServerMissedN
 
   *away = false;
   EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
+  ASSERT_TRUE(cups_.resume("Slow"));
   ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
   std::set<long> named = printed;
   named.merge(std::set<long>(withdrawn));
