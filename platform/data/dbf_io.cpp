@@ -1,5 +1,6 @@
 #include "platform/data/dbf_io.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -34,12 +35,72 @@ bool writeAt(int fd, std::string_view data, off_t offset)
     return fileops::writeAt(fd, data, offset);
 }
 
+namespace {
+
+std::function<void()>& refusedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool refused()
+{
+    if (refusedHook()) refusedHook()();
+    return false;
+}
+
+// The bytes of the table file that shared holders lock (the locks are advisory: reads and
+// writes of whatever lies there go on).
+constexpr off_t kHoldersByte = 0x7FFFFFFD;
+constexpr off_t kChangeByte = 0x7FFFFFFE;
+
+struct flock byteLock(short type, off_t at)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    return lock;
+}
+
+}  // namespace
+
 bool lockFile(int fd, bool exclusive)
 {
     for (;;) {
         if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return false;
+        if (errno != EINTR) return refused();
     }
+}
+
+bool lockHolders(int fd, Holders kind)
+{
+    struct flock lock = byteLock(kind == Holders::Sole ? F_WRLCK : F_RDLCK, kHoldersByte);
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+        if (errno != EINTR) return refused();
+    }
+}
+
+ChangeLock::ChangeLock(int fd, bool shared) : fd_(shared ? fd : -1)
+{
+    if (fd_ < 0) return;
+    struct flock lock = byteLock(F_WRLCK, kChangeByte);
+    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+    }
+}
+
+ChangeLock::~ChangeLock()
+{
+    if (fd_ < 0) return;
+    struct flock lock = byteLock(F_UNLCK, kChangeByte);
+    ::fcntl(fd_, F_OFD_SETLK, &lock);
+}
+
+void onLockRefused(std::function<void()> hook)
+{
+    refusedHook() = std::move(hook);
 }
 
 void failWritesAfter(long long bytes)

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,32 @@ bool writeAt(int fd, std::string_view data, off_t offset);
 
 // flock() without waiting; false when another holder is in the way.
 bool lockFile(int fd, bool exclusive);
+
+// Shared holders of a table hold, besides their shared flock(), a read lock on one byte of the
+// table file (an fcntl lock of the open file, F_OFD_SETLK). The one that needs the table to
+// itself (PACK, ZAP) turns its read lock into a write lock, which is refused while any other
+// holder has one; unlike flock()'s, that change is atomic, so a refusal leaves the read lock
+// held. Back to Shared gives the table to the others again. Never waits.
+enum class Holders { Shared, Sole };
+bool lockHolders(int fd, Holders kind);
+
+// The lock shared holders take around each change of a table that depends on the table as it is
+// on disk (new records after the others', the record count): a write lock on another byte of the
+// table file, waited for. A table open for exclusive use takes none.
+class ChangeLock {
+public:
+    ChangeLock(int fd, bool shared);
+    ~ChangeLock();
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Testing seam: `hook` runs each time the engine is refused a lock it asked for (an open, or
+// the exclusive use that PACK and ZAP need), before the engine does anything else; empty: none.
+void onLockRefused(std::function<void()> hook);
 
 // Testing seam: after `bytes` more bytes have been written, every further write
 // fails (as on a full disk). Negative: never fail.

@@ -48,9 +48,15 @@ bool Table::pack()
     const char* op = "PACK";
     if (readOnly_) return error(op, "The table " + displayName() + " is open read-only and cannot be packed.");
     if (!flushCurrent() || !flushPending()) return false;
-    if (shared_ && !lockFile(fd_, true)) {
-        lockFile(fd_, false);  // a refused upgrade drops the shared lock: take it again
-        return error(op, "The table " + displayName() + " is in use elsewhere; packing needs it for exclusive use.");
+    if (shared_) {
+        // The table to ourselves, or a refusal that leaves our share held.
+        if (!lockHolders(fd_, Holders::Sole)) {
+            return error(op, "The table " + displayName() + " is in use elsewhere; packing needs it for exclusive use.");
+        }
+        // Until now other holders could append and change records: the table is taken as it
+        // is on disk, never as this holder read it before.
+        cacheCount_ = 0;
+        adoptRecordsOnDisk();
     }
     long kept = 0;
     std::string header = header_;
@@ -77,13 +83,15 @@ bool Table::pack()
     int newFd = -1;
     std::string tmp;
     bool built = buildReplacement(header, body, newFd, tmp);
-    if (!built || !lockFile(newFd, !shared_) || !fileops::renameOver(tmp, path_)) {
+    // The new file is held as the old one is before it takes the name.
+    if (!built || !lockFile(newFd, !shared_) || (shared_ && !lockHolders(newFd, Holders::Shared)) ||
+        !fileops::renameOver(tmp, path_)) {
         int err = errno;
         if (newFd >= 0) {
             ::close(newFd);
             ::unlink(tmp.c_str());
         }
-        if (shared_) lockFile(fd_, false);
+        if (shared_) lockHolders(fd_, Holders::Shared);
         return error(op, "The table " + displayName() + " could not be packed (" + std::strerror(err) +
                              "); it is unchanged.", err);
     }
@@ -102,8 +110,7 @@ bool Table::zap()
 {
     const char* op = "ZAP";
     if (readOnly_) return error(op, "The table " + displayName() + " is open read-only and cannot be emptied.");
-    if (shared_ && !lockFile(fd_, true)) {
-        lockFile(fd_, false);  // a refused upgrade drops the shared lock: take it again
+    if (shared_ && !lockHolders(fd_, Holders::Sole)) {
         return error(op, "The table " + displayName() + " is in use elsewhere; emptying it needs exclusive use.");
     }
     dirty_ = false;
@@ -118,7 +125,7 @@ bool Table::zap()
         memoFd = fileops::createNew(memoTmp);
         ok = memoFd >= 0 && DbtFile::writeEmpty(memoFd) && fileops::syncFile(memoFd);
     }
-    ok = ok && lockFile(newFd, !shared_);
+    ok = ok && lockFile(newFd, !shared_) && (!shared_ || lockHolders(newFd, Holders::Shared));
     // The empty table and its empty memo file take the old ones' places as one change.
     ReplaceResult replaced;
     if (ok) {
@@ -133,7 +140,7 @@ bool Table::zap()
                 // Half done and stuck: the journal completes it when the table is next opened.
                 ::close(newFd);
                 ::close(memoFd);
-                if (shared_) lockFile(fd_, false);
+                if (shared_) lockHolders(fd_, Holders::Shared);
                 return error(op, "The table " + displayName() +
                                      " could not be emptied completely; that is completed when it is next opened.",
                              replaced.osCode);
@@ -147,7 +154,7 @@ bool Table::zap()
         if (memoFd >= 0) ::close(memoFd);
         if (!tmp.empty()) ::unlink(tmp.c_str());
         if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
-        if (shared_) lockFile(fd_, false);
+        if (shared_) lockHolders(fd_, Holders::Shared);
         return error(op, "The table " + displayName() + " could not be emptied (" + std::strerror(err) + "); it is unchanged.", err);
     }
     ::close(fd_);

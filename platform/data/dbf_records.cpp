@@ -112,6 +112,15 @@ long Table::countOnDisk()
     return static_cast<long>(std::max<long long>(0, std::min<long long>(le32(head, 4), holds)));
 }
 
+void Table::adoptRecordsOnDisk()
+{
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return;
+    long long holds = (static_cast<long long>(st.st_size) - static_cast<long long>(header_.size())) / recLen_;
+    diskCount_ = countOnDisk();
+    if (diskCount_ < holds) diskCount_ = recordsUpToEndMark(std::min<long long>(holds, 0x7FFFFFFFL / 2));
+}
+
 void Table::catchUp()
 {
     if (!shared_ || !pending_.empty()) return;
@@ -123,44 +132,6 @@ void Table::catchUp()
     slotValid_ = false;
     if (eof_) recno_ = count() + 1;
 }
-
-namespace {
-
-// Shared holders change the record count one at a time: under a lock on a byte past any record,
-// a holder reads the count on disk, writes after it and counts what it wrote. Unshared holders
-// take no lock.
-class AppendLock {
- public:
-    AppendLock(int fd, bool shared) : fd_(shared ? fd : -1)
-    {
-        if (fd_ < 0) return;
-        struct flock lock = region(F_WRLCK);
-        while (::fcntl(fd_, F_SETLKW, &lock) != 0 && errno == EINTR) {
-        }
-    }
-    ~AppendLock()
-    {
-        if (fd_ < 0) return;
-        struct flock lock = region(F_UNLCK);
-        ::fcntl(fd_, F_SETLK, &lock);
-    }
-    AppendLock(const AppendLock&) = delete;
-    AppendLock& operator=(const AppendLock&) = delete;
-
- private:
-    static struct flock region(short type)
-    {
-        struct flock lock {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0x7FFFFFFE;
-        lock.l_len = 1;
-        return lock;
-    }
-    int fd_;
-};
-
-}  // namespace
 
 void Table::adoptCountOnDisk()
 {
@@ -178,7 +149,7 @@ bool Table::flushPending()
 {
     if (pending_.empty()) return true;
     // Our new records go after whatever the other holders appended meanwhile.
-    AppendLock lock(fd_, shared_);
+    ChangeLock lock(fd_, shared_);
     adoptCountOnDisk();
     syncMemo();
     // The records (with the end-of-file mark) go first, the count in the header after them.
@@ -201,7 +172,7 @@ bool Table::flushPending()
 bool Table::stampCount()
 {
     // Another holder may have appended since our last look: the count written never hides them.
-    AppendLock lock(fd_, shared_);
+    ChangeLock lock(fd_, shared_);
     adoptCountOnDisk();
     return writeHeaderCount();
 }

@@ -127,7 +127,9 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
             return error("open", "The table " + displayName() + " cannot be opened: " + std::strerror(err) + ".", err);
         }
         faults::beforeLock();
-        if (!lockFile(fd, !shared)) {
+        // A shared holder also takes its share of the holders' lock, which a holder packing or
+        // emptying the table holds alone meanwhile.
+        if (!lockFile(fd, !shared) || (shared && !lockHolders(fd, Holders::Shared))) {
             ::close(fd);
             return error("open", "The table " + displayName() +
                                      (shared ? " is in exclusive use elsewhere and cannot be opened."

@@ -105,12 +105,15 @@ private:
     void syncMemo();
     bool flushPending();
     long countOnDisk();  // the header's count, bounded by the file size
+    // Takes the count of records the file holds now, as an open counts them (with those past the
+    // header's count up to the end-of-file mark); for a holder that has the table to itself.
+    void adoptRecordsOnDisk();
     // The records from diskCount_ on up to the first whose flag byte is the end-of-file
     // mark, or up to `holds`: how many records the file holds by that count.
     long recordsUpToEndMark(long long holds);
     void catchUp();      // shared opens: take in records other holders appended
     bool writeHeaderCount();
-    bool stampCount();        // the header's date and count, under the append lock when shared
+    bool stampCount();        // the header's date and count, under the change lock when shared
     void adoptCountOnDisk();  // shared: takes over records other holders appended meanwhile
     void markOrders(int fieldIndex);  // -1: every order
     // Rewrites the index files the changes touched; `saved` says the records were saved, so

@@ -10,13 +10,23 @@
 //   table_peer hold <table> shared|exclusive         holds it open until a line comes on its input,
 //                                                     then appends a blank record and commits
 //
-// Every command ends by printing "committed <n>": the records it saved and was told were saved.
+// Every command above ends by printing "committed <n>": the records it saved and was told were
+// saved.
+//
+//   table_peer steps                                 one step at a time, each line of its input a
+//                                                     step on one table, each answered with one line:
+//                                                     "ok <RECNO()>", or "failed <what went wrong>"
+//     open <table> shared|exclusive    setindex <file>    index <file> <key>    close
+//     append <name>      a new record with NAME and its NOTE, "note of <name>"
+//     goto <n>   skip <n>   put <field> <text>   putnumber <field> <n>   delete   commit
+//     pack   zap
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -46,11 +56,58 @@ bool openExclusive(DBSERVER& db, const std::string& table)
     return false;
 }
 
+// One line of the `steps` command; its answer.
+std::string step(DBSERVER& db, const std::string& line)
+{
+    std::istringstream in(line);
+    std::string what, a, b;
+    in >> what >> a;
+    std::getline(in >> std::ws, b);
+    db.clearStatus();
+    bool ok = false;
+    if (what == "open") {
+        ok = db.open(FILESPEC(a), b == "shared", false);
+    } else if (what == "setindex") {
+        ok = db.SETINDEX(FILESPEC(a));
+    } else if (what == "index") {
+        ok = db.CREATEINDEX(FILESPEC(a), b);
+    } else if (what == "close") {
+        ok = db.CLOSE();
+    } else if (what == "append") {
+        ok = db.APPEND() && !isNil(db.FIELDPUT("NAME", a)) && !isNil(db.FIELDPUT("NOTE", noteOf(a)));
+    } else if (what == "goto") {
+        ok = db.GOTO(std::stol(a)) && !db.Eof();
+    } else if (what == "skip") {
+        ok = db.SKIP(std::stol(a));
+    } else if (what == "put") {
+        ok = !isNil(db.FIELDPUT(a, b));
+    } else if (what == "putnumber") {
+        ok = !isNil(db.FIELDPUT(a, std::stod(b)));
+    } else if (what == "delete") {
+        ok = db.DELETE();
+    } else if (what == "commit") {
+        ok = db.COMMIT();
+    } else if (what == "pack") {
+        ok = db.PACK();
+    } else if (what == "zap") {
+        ok = db.ZAP();
+    } else {
+        return "failed: no such step";
+    }
+    if (!ok) return "failed " + (db.hasError() ? db.STATUS() : std::string("without a message"));
+    return "ok " + std::to_string(db.RECNO());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (!std::getenv("TABLE_PEER_VERBOSE")) setErrorHook([](const ErrorInfo&) {});  // refusals while the other holds the table are expected
+    if (argc == 2 && std::string(argv[1]) == "steps") {
+        DBSERVER db;
+        for (std::string line; std::getline(std::cin, line);) std::cout << step(db, line) << std::endl;
+        return 0;
+    }
     if (argc < 3) return 2;
     const std::string command = argv[1], table = argv[2];
     long committed = 0;

@@ -1,12 +1,16 @@
 // Two programs on one table, as real processes: shared writers each keep their memos with their
-// own records, and records appended while another program packs the table are never lost.
+// own records, and records appended while another program packs the table are never lost. A
+// holder opened shared here keeps its share of the table through a refused PACK or ZAP, and its
+// PACK takes the table as the other program (stepped between two of its steps) left it.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "data_test_util.h"
+#include "platform/data/dbf_io.h"
 #include "platform/data/dbserver.h"
 #include "platform/data/workarea.h"
 #include "platform/runtime/strings.h"
@@ -14,6 +18,7 @@
 #include "support/peer_process.h"
 
 using namespace platform;
+using testutil::ErrorCapture;
 
 namespace {
 
@@ -92,6 +97,109 @@ TEST_F(TwoPrograms, AppendsWhileAnotherProgramPacksAreNeverLost)
     for (int i = 0; i < appends; ++i) missing += names.count("w" + std::to_string(i)) ? 0 : 1;
     EXPECT_EQ(missing, 0) << "records reported as committed were lost";
     EXPECT_EQ(names.size(), static_cast<size_t>(appends));
+}
+
+// The other program, one step at a time (table_peer steps): each step is answered before the
+// test goes on, so what it did lies exactly between two steps of the holder in this process.
+class Other {
+public:
+    Other() : peer_({TABLE_PEER, "steps"}) { EXPECT_TRUE(peer_.started()); }
+    // "ok <its RECNO()>" or "failed <why>".
+    std::string operator()(const std::string& step)
+    {
+        peer_.writeLine(step);
+        return peer_.readLine();
+    }
+    // Steps that must all succeed.
+    void does(const std::vector<std::string>& steps)
+    {
+        for (const std::string& s : steps) {
+            const std::string answer = (*this)(s);
+            ASSERT_EQ(answer.rfind("ok", 0), 0u) << s << ": " << answer;
+        }
+    }
+
+private:
+    peertest::Peer peer_;
+};
+
+// PEOPLE.DBF: NAME, AGE and NOTE of Ann, Bob, Cid and Dee, ages 10 to 40, notes "note of <name>".
+class SharedHolder : public ::testing::Test {
+protected:
+    testutil::ScratchFolder folder;
+    void SetUp() override
+    {
+        SetDeleted(false);
+        ASSERT_TRUE(DBCREATE("PEOPLE.DBF", {{"NAME", 'C', 12, 0}, {"AGE", 'N', 3, 0}, {"NOTE", 'M', 10, 0}}));
+        DBSERVER db("PEOPLE.DBF", false, false);
+        double age = 10;
+        for (const char* name : {"Ann", "Bob", "Cid", "Dee"}) {
+            db.APPEND();
+            db.FIELDPUT("NAME", std::string(name));
+            db.FIELDPUT("AGE", age);
+            db.FIELDPUT("NOTE", "note of " + std::string(name));
+            age += 10;
+        }
+    }
+    void TearDown() override
+    {
+        detail::onLockRefused(nullptr);
+        SetDeleted(false);
+    }
+    static std::string name(DBSERVER& db) { return Trim(asString(db.FIELDGET("NAME"))); }
+    // The records as dbfread reads them (deleted ones left out): NAME|AGE|NOTE, one line each.
+    std::string dbfread(const std::string& table = "PEOPLE.DBF")
+    {
+        const std::string path = folder.path() + "/" + table;
+        return faulttest::readWithDbfread({{path, {"NAME", "AGE", "NOTE"}}}, folder.path())[path];
+    }
+};
+
+// A PACK takes the table as it is once no one else holds it: the records the other program
+// appended (with memos), changed and deleted while this holder had read the table before.
+TEST_F(SharedHolder, PackTakesTheTableAsTheOtherProgramLeftIt)
+{
+    DBSERVER a("PEOPLE.DBF", true, false);
+    for (a.GOTOP(); !a.Eof(); a.SKIP()) asString(a.FIELDGET("NOTE"));
+    Other other;
+    other.does({"open PEOPLE.DBF shared", "append Eve", "append Fay", "goto 1", "put NAME Abe", "goto 2", "delete",
+                "commit", "close"});
+    ASSERT_TRUE(a.PACK());
+    EXPECT_EQ(a.RECCOUNT(), 5);
+    ASSERT_TRUE(a.CLOSE());
+    EXPECT_EQ(dbfread(),
+              "Abe|10|note of Ann\n"
+              "Cid|30|note of Cid\n"
+              "Dee|40|note of Dee\n"
+              "Eve||note of Eve\n"
+              "Fay||note of Fay\n");
+}
+
+// A refused PACK or ZAP keeps this holder's share of the table: the other program cannot pack
+// it in that moment, and what this holder appends next is in the table.
+TEST_F(SharedHolder, ARefusedPackOrZapKeepsTheTableHeld)
+{
+    const std::vector<std::pair<const char*, std::function<bool(DBSERVER&)>>> operations = {
+        {"PACK", [](DBSERVER& db) { return db.PACK(); }}, {"ZAP", [](DBSERVER& db) { return db.ZAP(); }}};
+    for (const auto& [what, operation] : operations) {
+        SCOPED_TRACE(what);
+        ErrorCapture errors;
+        DBSERVER a("PEOPLE.DBF", true, false);
+        Other other;
+        other.does({"open PEOPLE.DBF shared"});
+        std::string packed;
+        detail::onLockRefused([&] { packed = other("pack"); });
+        EXPECT_FALSE(operation(a));
+        detail::onLockRefused(nullptr);
+        EXPECT_EQ(packed.rfind("failed", 0), 0u) << "the other program packed: " << packed;
+        ASSERT_TRUE(a.APPEND());
+        a.FIELDPUT("NAME", std::string(what));
+        EXPECT_TRUE(a.COMMIT());
+        EXPECT_TRUE(a.CLOSE());
+        other.does({"close"});
+        DBSERVER check("PEOPLE.DBF", false, false);
+        EXPECT_TRUE(check.LOCATE([&](DBSERVER& db) { return name(db) == what; })) << "the record appended after the refusal is lost";
+    }
 }
 
 }  // namespace
