@@ -111,11 +111,15 @@ uint64_t DbtFile::memoLimit(uint64_t start) const
     return std::min<uint64_t>(size_, start + kMaxMemo + 1);
 }
 
-bool DbtFile::read(uint32_t block, std::string& out, std::string& why) const
+bool DbtFile::read(uint32_t block, std::string& out, std::string& why)
 {
     out.clear();
     why.clear();
     if (block == 0) return true;
+    if (shared_) {
+        struct stat st;
+        if (::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+    }
     const uint64_t start = static_cast<uint64_t>(block) * kBlock;
     if (start >= size_) {
         why = "memo block " + std::to_string(block) + " lies past the end of the memo file";

@@ -31,8 +31,9 @@ public:
 
     // Raw (code page) text of the memo at `block`; block 0 is the empty memo. False, with `why`
     // and no text, when there is no memo to read there. A memo that runs into the end of the
-    // file without its end marker is read up to that end: true, with `why` saying so.
-    bool read(uint32_t block, std::string& out, std::string& why) const;
+    // file without its end marker is read up to that end: true, with `why` saying so. Opened
+    // shared, the file is measured again first: other holders add memos.
+    bool read(uint32_t block, std::string& out, std::string& why);
     // Where the memo at `block` (not 0) ends: at its end marker inside the file as last measured
     // and within the longest memo read, or not.
     enum class MemoEnd { Inside, Missing, TooLong, Unreadable };

@@ -1,7 +1,8 @@
 // Two programs on one table, as real processes: shared writers each keep their memos with their
 // own records, and records appended while another program packs the table are never lost. A
-// holder opened shared here keeps its share of the table through a refused PACK or ZAP, and its
-// PACK takes the table as the other program (stepped between two of its steps) left it.
+// holder opened shared here keeps its share of the table through a refused PACK or ZAP, its PACK
+// takes the table as the other program (stepped between two of its steps) left it, and it reads
+// the memos the other program wrote.
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,27 @@ TEST_F(SharedHolder, ARefusedPackOrZapKeepsTheTableHeld)
         DBSERVER check("PEOPLE.DBF", false, false);
         EXPECT_TRUE(check.LOCATE([&](DBSERVER& db) { return name(db) == what; })) << "the record appended after the refusal is lost";
     }
+}
+
+// Memos the other program adds or changes after this holder opened the table are read, and a
+// COPY TO copies them.
+TEST_F(SharedHolder, MemosTheOtherProgramWroteAreReadAndCopied)
+{
+    ErrorCapture errors;
+    DBSERVER a("PEOPLE.DBF", true, false);
+    EXPECT_EQ(asString(a.FIELDGET("NOTE")), "note of Ann");
+    Other other;
+    other.does({"open PEOPLE.DBF shared", "append Eve", "goto 1", "put NOTE rewritten by the other", "commit"});
+    ASSERT_TRUE(a.COPYTO("COPY.DBF"));
+    EXPECT_EQ(dbfread("COPY.DBF"),
+              "Ann|10|rewritten by the other\n"
+              "Bob|20|note of Bob\n"
+              "Cid|30|note of Cid\n"
+              "Dee|40|note of Dee\n"
+              "Eve||note of Eve\n");
+    a.GOTO(5);
+    EXPECT_EQ(asString(a.FIELDGET("NOTE")), "note of Eve");
+    EXPECT_TRUE(errors.errors.empty()) << errors.texts();
 }
 
 }  // namespace
