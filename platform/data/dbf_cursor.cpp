@@ -27,13 +27,15 @@ using namespace dbf_parts;
 
 void Table::load(long recno)
 {
-    if (recno < 1 || recno > count() || !readRaw(recno, buf_)) {
+    // Opened shared, the record is read as it is on disk now: another holder may have changed it.
+    if (recno < 1 || recno > count() || !(shared_ ? readFresh(recno, buf_) : readRaw(recno, buf_))) {
         toEof();
         return;
     }
     recno_ = recno;
     eof_ = false;
     forgetFresh();
+    clearChanges();
 }
 
 void Table::toEof()
@@ -213,7 +215,11 @@ bool Table::goBottom()
 bool Table::skip(long n)
 {
     abandoned_ = false;
-    if (!flushCurrent() || !ensureOrder()) return false;
+    if (!flushCurrent()) return false;
+    catchUp();
+    // The move starts from where the current record is now.
+    if (shared_ && !eof_ && !readFresh(recno_, buf_)) toEof();
+    if (!ensureOrder()) return false;
     bof_ = false;
     if (n == 0) {
         if (!eof_) load(recno_);

@@ -329,6 +329,7 @@ bool Table::appendFrom(Table& source)
         }
         buf_[0] = source.buf_[0] == '*' ? '*' : ' ';  // a row marked deleted stays deleted (it is only met while not hidden)
         dirty_ = true;
+        noteAllChanged();
         ok = source.skip(1);
     }
     if (!flushCurrent()) return false;

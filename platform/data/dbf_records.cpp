@@ -50,6 +50,14 @@ bool Table::readRaw(long recno, std::string& out)
     return true;
 }
 
+bool Table::readFresh(long recno, std::string& out)
+{
+    if (recno > diskCount_) return readRaw(recno, out);
+    out.resize(static_cast<size_t>(recLen_));
+    off_t at = static_cast<off_t>(header_.size()) + static_cast<off_t>(recno - 1) * recLen_;
+    return readAt(fd_, out.data(), out.size(), at);
+}
+
 bool Table::writeRaw(long recno, const std::string& record)
 {
     modified_ = true;
@@ -74,9 +82,55 @@ bool Table::flushCurrent()
     if (!dirty_) return true;
     dirty_ = false;
     if (recno_ <= diskCount_) syncMemo();  // the memo text is on disk before the record that points at it
-    bool ok = writeRaw(recno_, buf_);
+    bool ok = shared_ && recno_ <= diskCount_ ? writeMerged() : writeRaw(recno_, buf_);
     forgetFresh();
+    clearChanges();
     return ok;
+}
+
+bool Table::writeMerged()
+{
+    ChangeLock lock(fd_, shared_);
+    std::string onDisk;
+    if (!readFresh(recno_, onDisk)) {
+        clearChanges();
+        return error("write", "The record " + std::to_string(recno_) + " of " + displayName() + " cannot be read.", errno);
+    }
+    if (flagChanged_) onDisk[0] = buf_[0];
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!changed_[i]) continue;
+        const auto at = static_cast<size_t>(fields_[i].offset), length = static_cast<size_t>(fields_[i].length);
+        onDisk.replace(at, length, buf_, at, length);
+    }
+    clearChanges();
+    if (onDisk != buf_) {
+        // Another holder's change to the other fields: the keys it touched are looked at again.
+        for (Order& o : orders_) {
+            if (keyOf(o, onDisk) != keyOf(o, buf_)) o.stale = true;
+        }
+        slotValid_ = false;
+        buf_ = onDisk;
+    }
+    return writeRaw(recno_, buf_);
+}
+
+void Table::noteChange(int fieldIndex)
+{
+    if (shared_) changed_[static_cast<size_t>(fieldIndex)] = 1;
+}
+
+void Table::noteAllChanged()
+{
+    if (!shared_) return;
+    changed_.assign(fields_.size(), 1);
+    flagChanged_ = true;
+}
+
+void Table::clearChanges()
+{
+    if (!shared_) return;
+    changed_.assign(fields_.size(), 0);
+    flagChanged_ = false;
 }
 
 void Table::syncMemo()
@@ -121,16 +175,28 @@ void Table::adoptRecordsOnDisk()
     if (diskCount_ < holds) diskCount_ = recordsUpToEndMark(std::min<long long>(holds, 0x7FFFFFFFL / 2));
 }
 
-void Table::catchUp()
+long Table::recCount()
+{
+    catchUpCount();
+    return count();
+}
+
+void Table::catchUpCount()
 {
     if (!shared_ || !pending_.empty()) return;
-    cacheCount_ = 0;  // others may have changed records too
     long now = countOnDisk();
     if (now <= diskCount_) return;
     diskCount_ = now;
     for (Order& o : orders_) o.stale = true;
     slotValid_ = false;
     if (eof_) recno_ = count() + 1;
+}
+
+void Table::catchUp()
+{
+    if (!shared_) return;
+    cacheCount_ = 0;  // others may have changed records too
+    catchUpCount();
 }
 
 void Table::adoptCountOnDisk()

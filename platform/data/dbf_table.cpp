@@ -235,6 +235,7 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
     for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(fields_[i].name, static_cast<int>(i));
     garbageReported_.assign(fields_.size(), false);
     forgetFresh();
+    clearChanges();
 
     hasMemo_ = std::any_of(fields_.begin(), fields_.end(), [](const Field& f) { return f.type == 'M'; });
     if (hasMemo_) {

@@ -62,6 +62,8 @@ public:
 
     // Cursor
     long count() const { return diskCount_ + static_cast<long>(pending_.size() / recLen_); }
+    // RECCOUNT(): opened shared, the count on disk now.
+    long recCount();
     long recno() const { return recno_; }
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
@@ -100,8 +102,16 @@ private:
     bool damaged(const std::string& what);
 
     bool readRaw(long recno, std::string& out);
+    // The record as it is on disk now, past the cache (shared opens read every record so).
+    bool readFresh(long recno, std::string& out);
     bool writeRaw(long recno, const std::string& record);
     bool flushCurrent();
+    // Shared opens: the current record's changes written over the record as it is on disk,
+    // under the change lock, so that what another holder changed in the other fields stays.
+    bool writeMerged();
+    void noteChange(int fieldIndex);
+    void noteAllChanged();
+    void clearChanges();
     void syncMemo();
     bool flushPending();
     long countOnDisk();  // the header's count, bounded by the file size
@@ -111,7 +121,10 @@ private:
     // The records from diskCount_ on up to the first whose flag byte is the end-of-file
     // mark, or up to `holds`: how many records the file holds by that count.
     long recordsUpToEndMark(long long holds);
-    void catchUp();      // shared opens: take in records other holders appended
+    // Shared opens: take in the records other holders appended since the last look; the
+    // records are read from disk anyway.
+    void catchUp();
+    void catchUpCount();
     bool writeHeaderCount();
     bool stampCount();        // the header's date and count, under the change lock when shared
     void adoptCountOnDisk();  // shared: takes over records other holders appended meanwhile
@@ -174,6 +187,9 @@ private:
     bool bof_ = true;
     std::string buf_;
     bool dirty_ = false;
+    // Shared opens: the fields (and the deletion flag) of the current record this holder changed.
+    std::vector<char> changed_;
+    bool flagChanged_ = false;
     long slot_ = 0;
     bool slotValid_ = false;
 

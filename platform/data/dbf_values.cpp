@@ -85,6 +85,10 @@ bool Table::checkMemoFile()
     };
     std::vector<Reference> references;
     std::string record;
+    if (shared_) {
+        cacheCount_ = 0;
+        catchUpCount();
+    }
     for (long r = 1; r <= count(); ++r) {
         if (!readRaw(r, record)) return error("VERIFY", "The table " + displayName() + " cannot be read.", errno);
         for (const Field& f : fields_) {
@@ -174,7 +178,8 @@ void Table::abandonRecord(const char* operation, const std::string& text, int os
         toEof();
         return;
     }
-    if (!readRaw(recno_, buf_)) toEof();
+    clearChanges();
+    if (!(shared_ ? readFresh(recno_, buf_) : readRaw(recno_, buf_))) toEof();
 }
 
 void Table::forgetFresh()
@@ -287,6 +292,7 @@ Value Table::put(int index, const Value& value)
         buf_.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length), stored);
         dirty_ = true;
         modified_ = true;
+        noteChange(index);
         markOrders(index);
     }
     return value;
@@ -316,6 +322,7 @@ bool Table::append()
     buf_ = blank;
     recno_ = count();
     eof_ = bof_ = false;
+    clearChanges();
     markOrders(-1);
     return true;
 }
@@ -329,6 +336,7 @@ bool Table::setDeleted(bool deleted)
         buf_[0] = flag;
         dirty_ = true;
         modified_ = true;
+        flagChanged_ = shared_;
     }
     return true;
 }

@@ -175,7 +175,7 @@ bool DBSERVER::GOTO(long recno) { return ensureOpen("GOTO") && table_->goTo(recn
 bool DBSERVER::Eof() const { return !table_ || table_->eof(); }
 bool DBSERVER::BOF() const { return !table_ || table_->bof(); }
 long DBSERVER::RECNO() const { return table_ ? table_->recno() : 1; }
-long DBSERVER::RECCOUNT() const { return table_ ? table_->count() : 0; }
+long DBSERVER::RECCOUNT() const { return table_ ? table_->recCount() : 0; }
 
 bool DBSERVER::LOCATE(Condition condition)
 {

@@ -1,8 +1,8 @@
 // Two programs on one table, as real processes: shared writers each keep their memos with their
 // own records, and records appended while another program packs the table are never lost. A
-// holder opened shared here keeps its share of the table through a refused PACK or ZAP, its PACK
-// takes the table as the other program (stepped between two of its steps) left it, and it reads
-// the memos the other program wrote.
+// holder opened shared here sees and keeps what the other program did between two of its steps
+// (the other program is stepped there): records, memos, the count, and its share of the table
+// through a refused PACK or ZAP.
 
 #include <gtest/gtest.h>
 
@@ -222,6 +222,37 @@ TEST_F(SharedHolder, MemosTheOtherProgramWroteAreReadAndCopied)
     a.GOTO(5);
     EXPECT_EQ(asString(a.FIELDGET("NOTE")), "note of Eve");
     EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+}
+
+// After any move a record is what the other program left (renamed, deleted), and saving a change
+// of one field keeps what the other program changed in the others and the deletion mark.
+TEST_F(SharedHolder, RecordsTheOtherProgramChangedAreSeenAndKept)
+{
+    SetDeleted(true);
+    DBSERVER a("PEOPLE.DBF", true, false);
+    Other other;
+    other.does({"open PEOPLE.DBF shared", "goto 2", "put NAME Bobby", "goto 3", "delete", "commit"});
+    ASSERT_TRUE(a.SKIP());
+    EXPECT_EQ(name(a), "Bobby");
+    ASSERT_TRUE(a.SKIP());
+    EXPECT_EQ(name(a), "Dee") << "the deleted record is shown";
+
+    // This holder on record 4; the other program renames and deletes it, then this holder
+    // changes its age.
+    a.GOTO(4);
+    other.does({"goto 4", "put NAME Dora", "put NOTE the other's note", "delete", "commit"});
+    a.FIELDPUT("AGE", 44.0);
+    ASSERT_TRUE(a.COMMIT());
+    ASSERT_TRUE(a.CLOSE());
+    other.does({"close"});
+
+    SetDeleted(false);
+    DBSERVER check("PEOPLE.DBF", false, true);
+    check.GOTO(4);
+    EXPECT_EQ(name(check), "Dora");
+    EXPECT_EQ(asNumber(check.FIELDGET("AGE")), 44);
+    EXPECT_EQ(asString(check.FIELDGET("NOTE")), "the other's note");
+    EXPECT_TRUE(check.DELETED());
 }
 
 }  // namespace
