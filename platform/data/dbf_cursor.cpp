@@ -116,11 +116,14 @@ std::string Table::resolveKey(Order& order) const
 
 bool Table::rebuild(Order& order)
 {
+    if (shared_) cacheCount_ = 0;  // the records as they are on disk now
     order.entries.clear();
     order.entries.reserve(static_cast<size_t>(count()));
     std::string rec;
     for (long r = 1; r <= count(); ++r) {
-        if (r == recno_ && !eof_) {
+        // The current record with its unsaved changes; opened shared, a saved one is read from
+        // disk, where another holder may have changed it.
+        if (r == recno_ && !eof_ && (dirty_ || !shared_)) {
             rec = buf_;
         } else if (!readRaw(r, rec)) {
             return error("index", "The table " + displayName() + " cannot be read.", errno);
@@ -299,7 +302,9 @@ bool Table::seekNumber(double key, bool softSeek)
 
 bool Table::seekRaw(const std::string& raw, bool softSeek)
 {
-    if (!flushCurrent() || !ensureOrder()) return false;
+    if (!flushCurrent()) return false;
+    catchUp();
+    if (!ensureOrder()) return false;
     const Order& o = orders_[order_ - 1];
     const auto& entries = o.entries;
     // The first entry, in index order, whose key does not come before the sought prefix.

@@ -27,8 +27,9 @@ enum class Holders { Shared, Sole };
 bool lockHolders(int fd, Holders kind);
 
 // The lock shared holders take around each change of a table that depends on the table as it is
-// on disk (a record written over, new records after the others', the record count): a write lock
-// on another byte of the table file, waited for. A table open for exclusive use takes none.
+// on disk (a record written over, new records after the others', the record count, an index
+// file): a write lock on another byte of the table file, waited for. A table open for exclusive
+// use takes none.
 class ChangeLock {
 public:
     ChangeLock(int fd, bool shared);

@@ -25,6 +25,80 @@ namespace platform::detail {
 
 using namespace dbf_parts;
 
+bool HeldFile::hold(int fd)
+{
+    reset();
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    return true;
+}
+
+void HeldFile::reset()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool HeldFile::isAt(const std::string& path) const
+{
+    struct stat st;
+    return fd_ >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+}
+
+Table::IndexFile Table::readIndexDefinition(Order& order, int fd)
+{
+    std::string why;
+    std::optional<ntx::Reader> reader = ntx::Reader::read(fd, order.path, &why);
+    if (!reader) return IndexFile::Unreadable;
+    if (!reader->forCondition().empty() || reader->partial()) return IndexFile::NotOurs;
+    if (reader->keyExpr() == order.expression && reader->unique() == order.unique &&
+        reader->descending() == order.descending) {
+        return IndexFile::Same;
+    }
+    Order other;
+    other.expression = reader->keyExpr();
+    other.unique = reader->unique();
+    other.descending = reader->descending();
+    if (!resolveKey(other).empty() || other.keyLength != reader->keyLen()) return IndexFile::NotOurs;
+    order.expression = other.expression;
+    order.fields = other.fields;
+    order.keyType = other.keyType;
+    order.keyLength = other.keyLength;
+    order.keyDecimals = other.keyDecimals;
+    order.unique = other.unique;
+    order.descending = other.descending;
+    order.stale = true;
+    slotValid_ = false;
+    return IndexFile::Adopted;
+}
+
+void Table::holdIndexFile(Order& order)
+{
+    order.file.hold(::open(order.path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+void Table::refreshOrders()
+{
+    for (Order& o : orders_) {
+        if (o.file.isAt(o.path)) continue;
+        int fd = ::open(o.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // gone: the order is written anew at the next commit that changes it
+        // Another holder rewrote it (at a commit, or on another key): the order is rebuilt
+        // from the records as they are now.
+        IndexFile what = readIndexDefinition(o, fd);
+        o.notOurs = what == IndexFile::NotOurs;
+        if (what == IndexFile::Same) o.stale = true;
+        o.file.hold(fd);
+        slotValid_ = false;
+    }
+}
+
 bool Table::createIndex(const std::string& path, const std::string& expression, bool unique)
 {
     Order o;
@@ -33,9 +107,16 @@ bool Table::createIndex(const std::string& path, const std::string& expression, 
     o.unique = unique;
     std::string why = resolveKey(o);
     if (!why.empty()) return error("INDEX", "The key \"" + Trim(expression) + "\" " + why + ".");
-    if (!flushCurrent() || !rebuild(o)) return false;
-    if (!ntx::writeIndex(o.path, indexInfo(o), o.entries, &why)) {
-        return error("INDEX", why);
+    if (!flushCurrent()) return false;
+    {
+        // Opened shared: from the records as they are on disk, under the change lock.
+        ChangeLock lock(fd_, shared_);
+        if (shared_) adoptCountOnDisk();
+        if (!rebuild(o)) return false;
+        if (!ntx::writeIndex(o.path, indexInfo(o), o.entries, &why)) {
+            return error("INDEX", why);
+        }
+        if (shared_) holdIndexFile(o);
     }
     orders_.clear();
     orders_.push_back(std::move(o));
@@ -47,7 +128,18 @@ bool Table::createIndex(const std::string& path, const std::string& expression, 
 bool Table::setIndex(const std::string& path)
 {
     std::string why;
-    std::optional<ntx::Reader> reader = ntx::Reader::open(path, &why);
+    HeldFile file;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return error("SETINDEX", "The index file " + baseName(path) + " cannot be opened: " + std::strerror(errno) + ".");
+    }
+    std::optional<ntx::Reader> reader = ntx::Reader::read(fd, path, &why);
+    // Opened shared, the file read is kept, so that a rewrite by another holder shows.
+    if (shared_) {
+        file.hold(fd);
+    } else {
+        ::close(fd);
+    }
     if (!reader) return error("SETINDEX", why);
     const std::string cannot = "The index " + baseName(path) + " cannot be used with " + displayName() + ": ";
     // Our orders cover every record; one that covers some of them cannot be kept up to
@@ -86,6 +178,7 @@ bool Table::setIndex(const std::string& path)
     std::sort(built.begin(), built.end(), byKey);
     auto same = [](const ntx::Entry& a, const ntx::Entry& b) { return a.key == b.key && a.recno == b.recno; };
     if (!std::equal(stored.begin(), stored.end(), built.begin(), built.end(), same)) o.changed = true;
+    o.file = std::move(file);
     orders_.push_back(std::move(o));
     if (order_ == 0) order_ = static_cast<int>(orders_.size());
     slotValid_ = false;

@@ -197,6 +197,7 @@ void Table::catchUp()
     if (!shared_) return;
     cacheCount_ = 0;  // others may have changed records too
     catchUpCount();
+    refreshOrders();
 }
 
 void Table::adoptCountOnDisk()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/data/dbserver.h"
@@ -25,6 +26,37 @@ struct Field {
     std::string alias;  // FIELDINFO(DBS_ALIAS)
 };
 
+// A file as a holder last read or wrote it, kept open: a file put under its name since (another
+// holder's rewrite) is told apart by its identity, which no new file can take while this one is
+// open.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile() { reset(); }
+    HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), dev_(other.dev_), ino_(other.ino_) {}
+    HeldFile& operator=(HeldFile&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+            dev_ = other.dev_;
+            ino_ = other.ino_;
+        }
+        return *this;
+    }
+    // Takes over `fd` (closing what was held before); false, holding nothing, when it cannot
+    // be looked at.
+    bool hold(int fd);
+    void reset();
+    // `path` names the file held; false when nothing is held.
+    bool isAt(const std::string& path) const;
+
+private:
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+};
+
 struct Order {
     std::string path;
     std::string expression;
@@ -37,6 +69,10 @@ struct Order {
     std::vector<ntx::Entry> entries;  // in key order
     bool stale = true;                // entries must be rebuilt from the records
     bool changed = false;             // the file must be rewritten
+    // Shared opens: the index file as this holder last read or wrote it, and whether the file
+    // now under its name is one this order cannot be (it is then never written over).
+    HeldFile file;
+    bool notOurs = false;
 };
 
 // Validates a structure for DBCREATE; returns "" or what is wrong.
@@ -121,10 +157,20 @@ private:
     // The records from diskCount_ on up to the first whose flag byte is the end-of-file
     // mark, or up to `holds`: how many records the file holds by that count.
     long recordsUpToEndMark(long long holds);
-    // Shared opens: take in the records other holders appended since the last look; the
-    // records are read from disk anyway.
+    // Shared opens: take in what other holders did since the last look (records appended,
+    // index files rewritten); the records are read from disk anyway.
     void catchUp();
     void catchUpCount();
+    // Shared opens: an order whose index file another holder rewrote is rebuilt from the
+    // records, and takes the key of a file rebuilt on another key.
+    void refreshOrders();
+    // What the index file open at `fd` is to `order`: the same index, one on another key that
+    // the order now takes (and is rebuilt on), one this program cannot keep (not ours), or none
+    // that can be read.
+    enum class IndexFile { Same, Adopted, NotOurs, Unreadable };
+    IndexFile readIndexDefinition(Order& order, int fd);
+    // Keeps the index file now at the order's path as the one this holder knows.
+    void holdIndexFile(Order& order);
     bool writeHeaderCount();
     bool stampCount();        // the header's date and count, under the change lock when shared
     void adoptCountOnDisk();  // shared: takes over records other holders appended meanwhile
@@ -132,6 +178,7 @@ private:
     // Rewrites the index files the changes touched; `saved` says the records were saved, so
     // that a failure tells the user the changes are in the table but not in the index.
     bool writeOrders(bool saved = false);
+    bool writeOrder(Order& order, bool saved);
 
     void load(long recno);
     void toEof();

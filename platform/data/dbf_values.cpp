@@ -346,25 +346,44 @@ bool Table::writeOrders(bool saved)
     bool ok = true;
     if (readOnly_) return ok;
     for (Order& o : orders_) {
-        if (!o.changed) continue;
-        if (o.stale && !rebuild(o)) {
-            ok = false;
-            continue;
-        }
-        std::string why;
-        if (!ntx::writeIndex(o.path, indexInfo(o), o.entries, &why)) {
-            // The index code says which file and why.
-            if (saved && !why.empty()) {
-                why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-                why = "The changes to " + displayName() + " were saved, but " + why +
-                      " The index will be rebuilt when the table is next opened with it.";
-            }
-            ok = error("index", why);
-            continue;
-        }
-        o.changed = false;
+        if (o.changed && !writeOrder(o, saved)) ok = false;
     }
     return ok;
+}
+
+bool Table::writeOrder(Order& o, bool saved)
+{
+    // Opened shared, the index file is written under the change lock from the table as it is on
+    // disk then, with the key of the file as it is then (another holder may have rebuilt it
+    // on another key), so that no holder's order in memory goes over what another committed.
+    ChangeLock lock(fd_, shared_);
+    if (shared_) {
+        adoptCountOnDisk();
+        if (!o.file.isAt(o.path)) {
+            int fd = ::open(o.path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 && readIndexDefinition(o, fd) == IndexFile::NotOurs) o.notOurs = true;
+            if (fd >= 0) ::close(fd);
+        }
+        if (o.notOurs) {
+            o.changed = false;
+            return true;
+        }
+        o.stale = true;
+    }
+    if (o.stale && !rebuild(o)) return false;
+    std::string why;
+    if (!ntx::writeIndex(o.path, indexInfo(o), o.entries, &why)) {
+        // The index code says which file and why.
+        if (saved && !why.empty()) {
+            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+            why = "The changes to " + displayName() + " were saved, but " + why +
+                  " The index will be rebuilt when the table is next opened with it.";
+        }
+        return error("index", why);
+    }
+    o.changed = false;
+    if (shared_) holdIndexFile(o);
+    return true;
 }
 
 }  // namespace platform::detail

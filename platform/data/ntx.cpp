@@ -316,33 +316,35 @@ bool writeIndex(const std::string& path, const IndexInfo& info, std::vector<Entr
 }
 
 std::optional<Reader> Reader::open(const std::string& path, std::string* error) {
-  Reader r;
-  r.name_ = baseName(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    setError(error, "The index file " + r.name_ + " cannot be opened: " + std::strerror(errno) + ".");
+    setError(error, "The index file " + baseName(path) + " cannot be opened: " + std::strerror(errno) + ".");
     return std::nullopt;
   }
+  std::optional<Reader> r = read(fd, path, error);
+  ::close(fd);
+  return r;
+}
+
+std::optional<Reader> Reader::read(int fd, const std::string& path, std::string* error) {
+  Reader r;
+  r.name_ = baseName(path);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
     setError(error, "The index file " + r.name_ + " cannot be opened: it is not a file.");
     return std::nullopt;
   }
   char buffer[64 * 1024];
   while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(r.data_.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      setError(error, "The index file " + r.name_ + " cannot be read: " + std::strerror(err) + ".");
+      setError(error, "The index file " + r.name_ + " cannot be read: " + std::strerror(errno) + ".");
       return std::nullopt;
     }
     if (n == 0) break;
     r.data_.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
 
   if (r.data_.size() < kPageSize) {
     setError(error, r.damaged("its header is incomplete."));

@@ -90,6 +90,8 @@ bool writeIndex(const std::string& path, const IndexInfo& info, std::vector<Entr
 class Reader {
 public:
   static std::optional<Reader> open(const std::string& path, std::string* error);
+  // The same from a descriptor open on the file named `path` (which it leaves open).
+  static std::optional<Reader> read(int fd, const std::string& path, std::string* error);
 
   const std::string& keyExpr() const { return keyExpr_; }
   uint16_t keyLen() const { return keyLen_; }

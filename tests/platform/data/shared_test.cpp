@@ -1,8 +1,8 @@
 // Two programs on one table, as real processes: shared writers each keep their memos with their
 // own records, and records appended while another program packs the table are never lost. A
 // holder opened shared here sees and keeps what the other program did between two of its steps
-// (the other program is stepped there): records, memos, the count, and its share of the table
-// through a refused PACK or ZAP.
+// (the other program is stepped there): records, memos, the count, index files, and its share of
+// the table through a refused PACK or ZAP.
 
 #include <gtest/gtest.h>
 
@@ -253,6 +253,65 @@ TEST_F(SharedHolder, RecordsTheOtherProgramChangedAreSeenAndKept)
     EXPECT_EQ(asNumber(check.FIELDGET("AGE")), 44);
     EXPECT_EQ(asString(check.FIELDGET("NOTE")), "the other's note");
     EXPECT_TRUE(check.DELETED());
+}
+
+// SEEK and SKIP in an order see the keys the other program changed and appended.
+TEST_F(SharedHolder, OrdersFollowTheOtherProgramsKeys)
+{
+    DBSERVER a("PEOPLE.DBF", true, false);
+    ASSERT_TRUE(a.CREATEINDEX("NAMES", "NAME"));
+    Other other;
+    other.does({"open PEOPLE.DBF shared", "setindex NAMES", "goto 1", "put NAME Zoe", "commit"});
+    EXPECT_TRUE(a.SEEK("Zoe"));
+    EXPECT_EQ(a.RECNO(), 1);
+    EXPECT_FALSE(a.SEEK("Ann"));
+    other.does({"append Eve", "commit"});
+    EXPECT_TRUE(a.SEEK("Eve"));
+    EXPECT_EQ(a.RECNO(), 5);
+
+    a.GOBOTTOM();
+    a.SKIP();
+    ASSERT_TRUE(a.Eof());
+    other.does({"append Abe", "append Zyx", "commit"});
+    a.SKIP(-1);
+    EXPECT_EQ(name(a), "Zyx");
+    a.SKIP(-1);
+    EXPECT_EQ(name(a), "Zoe");
+}
+
+// Index files both programs write hold the table as it is, as an independent reader walks them;
+// an index the other program rebuilt on another field keeps that field.
+TEST_F(SharedHolder, IndexFilesBothProgramsWriteAgreeWithTheTable)
+{
+    const char* walk = R"PL(
+use strict; use XBase::Index;
+my $idx = XBase::Index->new($ARGV[0], type => $ARGV[1]) or die XBase::Index->errstr;
+$idx->prepare_select;
+my @all;
+while (my ($k, $r) = $idx->fetch) { $k =~ s/\s+$//; push @all, "$k:$r"; }
+print join(' ', @all), "\n";
+)PL";
+    {
+        DBSERVER a("PEOPLE.DBF", true, false);
+        ASSERT_TRUE(a.CREATEINDEX("NAMES", "NAME"));
+        Other other;
+        other.does({"open PEOPLE.DBF shared", "setindex NAMES"});
+        a.SEEK("Bob");
+        a.FIELDPUT("NAME", std::string("Bea"));
+        other.does({"goto 1", "put NAME Zoe", "commit"});
+        ASSERT_TRUE(a.COMMIT());
+        other.does({"append Eve", "commit", "close"});
+    }
+    EXPECT_EQ(testutil::runPerl(walk, "NAMES.ntx C"), "Bea:2 Cid:3 Dee:4 Eve:5 Zoe:1\n");
+    {
+        DBSERVER a("PEOPLE.DBF", true, false);
+        ASSERT_TRUE(a.SETINDEX("NAMES"));
+        Other other;
+        other.does({"open PEOPLE.DBF shared", "index NAMES AGE", "close"});
+        a.FIELDPUT("NAME", std::string("Abby"));
+        ASSERT_TRUE(a.COMMIT());
+    }
+    EXPECT_EQ(testutil::runPerl(walk, "NAMES.ntx N"), "0:5 10:1 20:2 30:3 40:4\n");
 }
 
 }  // namespace
