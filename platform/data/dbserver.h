@@ -9,7 +9,8 @@
 // How it behaves where dBASE leaves room:
 // - SetExclusive() is on at start: a table is held by one server at a time and a
 //   second open (in this or another process) fails cleanly. Locks are flock()
-//   advisory locks on the table file; shared opens take no record locks.
+//   advisory locks on the table file, and for shared opens the fcntl() locks
+//   below; no record is locked.
 // - A table whose header counts more records than the file holds is refused at
 //   open (as are a short header, descriptors past the header, a record length
 //   that disagrees with the fields, a logical field not 1 or a date field not 8
@@ -43,10 +44,33 @@
 //   the record is saved). A write that fails (a full disk) is reported once and
 //   leaves the record as it was: the rest of that change is refused, a new
 //   record is dropped, and COMMIT says it failed.
+// - Shared opens (several servers, in this program or others, on one table) work
+//   from the files as they are on disk, never from what they read before: every
+//   move reads its records from disk and takes in the records the others
+//   appended, and a memo is read from the memo file as it is then. A saved change
+//   writes only the fields this server changed (and the deletion mark when it
+//   changed it) over the record as it is on disk then, under a lock, so what
+//   another holder changed in the other fields stays. There are no record locks:
+//   of two changes to one field, the one saved last is kept.
 // - Shared opens: new records and new memo blocks are placed under a lock, from
-//   the files' real ends, so two programs appending at once never collide. An
-//   open checks, once it holds its lock, that the name still names the file it
+//   the files' real ends, so two programs appending at once never collide. A new
+//   record is numbered when it is written (at COMMIT or CLOSE, or when many
+//   wait), after whatever the others appended meanwhile: its RECNO() is final
+//   once COMMIT has returned, and is then higher than at APPEND when another
+//   holder appended first.
+// - Shared opens: PACK and ZAP need the table to themselves. While another holder
+//   has it open they are refused, and the holder keeps its share throughout:
+//   shared holders also hold a read lock on one byte of the table, which the one
+//   packing turns into a write lock in one step (a flock() upgrade would let go
+//   first). Once granted, they take the table as it is on disk then. An open
+//   checks, once it holds its locks, that the name still names the file it
 //   opened (another program may have packed or replaced it meanwhile).
+// - Shared opens: an order follows the records the others append and every index
+//   file another holder rewrites (it is rebuilt from the records; an index file
+//   rebuilt on another key gives the order that key). Index files are written
+//   under the same lock as the records, from the records as they are on disk
+//   then. A key changed by a holder that does not have the index open shows in
+//   the order once the index file is next rewritten or records are appended.
 // - PACK rewrites the table beside the old one and renames it into place; the
 //   memo file keeps its blocks (the records keep their references). ZAP, COPY
 //   TO and DBCREATE write new files beside the old ones and replace table and
