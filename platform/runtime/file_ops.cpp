@@ -26,6 +26,8 @@ std::atomic<long> gLockDelay{0};
 std::mutex gSeenMutex;
 std::string gSeenPath;
 mode_t gSeenType = 0;
+std::mutex gStepMutex;
+std::function<void(std::string_view)> gStepHook;
 
 void arm(Mode mode, long n, int error)
 {
@@ -59,6 +61,20 @@ void delayBeforeLock(long microseconds) { gLockDelay = microseconds; }
 void beforeLock()
 {
     if (const long us = gLockDelay.load(); us > 0) ::usleep(static_cast<useconds_t>(us));
+}
+void onStep(std::function<void(std::string_view)> hook)
+{
+    std::lock_guard<std::mutex> hold(gStepMutex);
+    gStepHook = std::move(hook);
+}
+void step(std::string_view name)
+{
+    std::function<void(std::string_view)> hook;
+    {
+        std::lock_guard<std::mutex> hold(gStepMutex);
+        hook = gStepHook;
+    }
+    if (hook) hook(name);
 }
 
 // Called before every file-changing call; false (errno set) when the call must fail. `grows`:
@@ -219,8 +235,19 @@ namespace {
 
 constexpr std::string_view kScratchMark = ".admitron-";
 constexpr size_t kTokenSize = 16;
-// The mark, the writer, a process id of up to 7 digits and a serial of up to 20, with dashes.
-constexpr size_t kLongestSuffix = kScratchMark.size() + kTokenSize + 1 + 7 + 1 + 20;
+// The mark, the writer, a process id of up to 7 digits and a serial of up to 20, with dashes,
+// then perhaps an extension kept from the name (a dot and up to three characters).
+constexpr size_t kLongestExtension = 3;
+constexpr size_t kLongestSuffix = kScratchMark.size() + kTokenSize + 1 + 7 + 1 + 20 + 1 + kLongestExtension;
+
+// The extension a scratch name may keep: one to three ASCII letters or digits.
+bool keptExtension(std::string_view ext)
+{
+    if (ext.empty() || ext.size() > kLongestExtension) return false;
+    for (char c : ext)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
 
 std::string firstLineOf(const char* path)
 {
@@ -314,10 +341,29 @@ std::string scratchNameFor(const std::string& path, long pid, unsigned long seri
            std::to_string(pid) + "-" + std::to_string(serial);
 }
 
-std::string scratchNameBeside(const std::string& path)
+namespace {
+
+unsigned long nextSerial()
 {
     static std::atomic<unsigned long> counter{0};
-    return scratchNameFor(path, ::getpid(), ++counter);
+    return ++counter;
+}
+
+}  // namespace
+
+std::string scratchNameBeside(const std::string& path)
+{
+    return scratchNameFor(path, ::getpid(), nextSerial());
+}
+
+std::string scratchNameKeepingExtension(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) &&
+                              keptExtension(std::string_view(path).substr(dot + 1));
+    if (!hasExtension) return scratchNameBeside(path);
+    return scratchNameFor(path.substr(0, dot), ::getpid(), nextSerial()) + path.substr(dot);
 }
 
 std::optional<ScratchName> ownScratchName(std::string_view name)
@@ -332,9 +378,14 @@ std::optional<ScratchName> ownScratchName(std::string_view name)
     rest.remove_prefix(kTokenSize + 1);
     const size_t dash = rest.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
+    std::string_view serialText = rest.substr(dash + 1);
+    if (const size_t dot = serialText.find('.'); dot != std::string_view::npos) {
+        if (!keptExtension(serialText.substr(dot + 1))) return std::nullopt;
+        serialText = serialText.substr(0, dot);
+    }
     unsigned long long pid = 0, serial = 0;
     if (!plainNumber(rest.substr(0, dash), static_cast<unsigned long long>(largestPid()), pid) ||
-        !plainNumber(rest.substr(dash + 1), ~0ull, serial))
+        !plainNumber(serialText, ~0ull, serial))
         return std::nullopt;
     return ScratchName{std::string(name.substr(0, at)), static_cast<long>(pid)};
 }

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,11 +52,18 @@ std::string scratchNameBeside(const std::string& path);
 // The scratch name that process `pid` would give its `serial`-th file beside `path` on this
 // machine (for tests).
 std::string scratchNameFor(const std::string& path, long pid, unsigned long serial);
+// A scratch name beside `path` that keeps its extension:
+// "x.dbf" -> "x.admitron-<writer>-<pid>-<n>.dbf". A table of such a name pairs with its memo file
+// the way every table does ("x.admitron-...-<n>.dbt"), so that a program can work on a table of
+// its own beside the one it stands for. A name without an extension (of one to three letters or
+// digits) is made as scratchNameBeside() makes it.
+std::string scratchNameKeepingExtension(const std::string& path);
 
 // What a scratch name says: the start of the name of the file it was made for, and the process
 // that made it. Only for names made in this boot of this machine, in this process's process-id
-// namespace, written exactly as scratchNameBeside() writes them (no leading zeros, a process id
-// the system can give); nullopt for any other name, however like one it looks.
+// namespace, written exactly as scratchNameBeside() or scratchNameKeepingExtension() write them
+// (no leading zeros, a process id the system can give, an extension of one to three letters or
+// digits); nullopt for any other name, however like one it looks.
 struct ScratchName {
     std::string stem;
     long pid = 0;
@@ -83,6 +91,11 @@ void clear();           // disarms everything and restarts the count
 // can make another program's replacement of the file land in it.
 void delayBeforeLock(long microseconds);
 void beforeLock();      // the table engine calls it there
+// Named points between two file steps of an operation over several files or a whole run (a copy
+// of a table and its memo file, a merge and the replacement of its target). A test may have a
+// hook run at each, so that another program acts right there; without one they do nothing.
+void onStep(std::function<void(std::string_view step)> hook);
+void step(std::string_view name);
 // Makes lookAt() report the file at `path` as of `type` (S_IFCHR: a device), so that a test can
 // offer what it cannot make itself; "" forgets it. clear() forgets it too.
 void seeAs(const std::string& path, mode_t type);

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/runtime/file_ops.h"
 #include "platform/runtime/files.h"
@@ -156,7 +159,107 @@ void rollForward(const std::string& folder)
     if (done) fileops::removeFile(journal);
 }
 
+// The files this process holds (HeldFile): one locked descriptor each, however many holds share it.
+struct Holding {
+    int fd = -1;
+    int holds = 0;
+};
+std::mutex gHoldingMutex;
+std::map<std::pair<dev_t, ino_t>, Holding>& holdings()
+{
+    static std::map<std::pair<dev_t, ino_t>, Holding> files;
+    return files;
+}
+
+bool heldHere(dev_t device, ino_t inode)
+{
+    std::lock_guard<std::mutex> hold(gHoldingMutex);
+    return holdings().count({device, inode}) != 0;
+}
+
 }  // namespace
+
+HeldFile::HeldFile(const std::string& path) : path_(resolvePath(path))
+{
+    // Between the open and the lock another program may put a new file under the name (as the
+    // table engine's open does, the name is opened again then).
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> hold(gHoldingMutex);
+            auto found = holdings().find({opened.st_dev, opened.st_ino});
+            if (found != holdings().end()) {
+                ++found->second.holds;
+                ::close(fd);
+                device_ = opened.st_dev;
+                inode_ = opened.st_ino;
+                held_ = true;
+                return;
+            }
+        }
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd);
+            busy_ = errno == EWOULDBLOCK;
+            return;
+        }
+        struct stat named;
+        if (::stat(path_.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            std::lock_guard<std::mutex> hold(gHoldingMutex);
+            holdings()[{opened.st_dev, opened.st_ino}] = Holding{fd, 1};
+            device_ = opened.st_dev;
+            inode_ = opened.st_ino;
+            held_ = true;
+            return;
+        }
+        ::close(fd);
+    }
+    busy_ = true;  // replaced again and again meanwhile
+}
+
+HeldFile::~HeldFile() { release(); }
+
+HeldFile::HeldFile(HeldFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      device_(other.device_),
+      inode_(other.inode_),
+      held_(std::exchange(other.held_, false)),
+      busy_(other.busy_)
+{
+}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        path_ = std::move(other.path_);
+        device_ = other.device_;
+        inode_ = other.inode_;
+        held_ = std::exchange(other.held_, false);
+        busy_ = other.busy_;
+    }
+    return *this;
+}
+
+void HeldFile::release()
+{
+    if (!held_) return;
+    held_ = false;
+    std::lock_guard<std::mutex> hold(gHoldingMutex);
+    auto found = holdings().find({device_, inode_});
+    if (found == holdings().end()) return;
+    if (--found->second.holds > 0) return;
+    ::close(found->second.fd);
+    holdings().erase(found);
+}
 
 void finishReplacements(std::string_view folderName)
 {
@@ -232,6 +335,12 @@ ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTarge
         for (const FileMove& m : moves) {
             int fd = ::open(m.to.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;
+            // A file this process holds is held already: nobody else has it.
+            struct stat st;
+            if (::fstat(fd, &st) == 0 && heldHere(st.st_dev, st.st_ino)) {
+                ::close(fd);
+                continue;
+            }
             held.push_back(fd);
             int rc;
             while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {

@@ -6,6 +6,8 @@
 // that folder (or starts the program there) completes the renames first, so the
 // files are always all the old ones or all the new ones.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +31,8 @@ struct ReplaceResult {
 // Renames every `from` onto its `to` as one change. The `from` files must be
 // complete and synced. With `lockTargets`, every existing target is locked for
 // exclusive use while it is replaced, so that nobody opens a half-replaced pair;
-// a target held elsewhere refuses the whole change. The moves are done in the
-// order given.
+// a target held elsewhere refuses the whole change, and one this process holds
+// (HeldFile) stays held and is replaced. The moves are done in the order given.
 ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTargets = true);
 
 // Completes a replacement that a killed process left half done in `folder`.
@@ -40,6 +42,40 @@ void finishReplacements(std::string_view folder);
 // TRUE when another holder (this process's other opens included) has `path` open
 // with a lock, so that it cannot be replaced now.
 bool heldElsewhere(const std::string& path);
+
+// A file held for this process's exclusive use with the lock a table's exclusive open takes, from
+// construction to destruction: meanwhile no other program opens it as a table, saves into it or
+// replaces it, and whoever tries is refused as for any table in use. An operation over several
+// files holds what it reads and writes this way from its first read to its last write. The
+// process's own replaceTogether() puts new files in place of a held one (the old file stays held
+// until the hold ends), and a second hold of the same file in this process shares the first. The
+// table engine's own opens of a held file are refused, in this process too: what the operation
+// reads of it, it reads through the file's bytes.
+class HeldFile {
+public:
+    HeldFile() = default;
+    // Holds the file that `path` names now (resolved in the default folder), unless it is missing
+    // or another holder has it.
+    explicit HeldFile(const std::string& path);
+    ~HeldFile();
+    HeldFile(HeldFile&& other) noexcept;
+    HeldFile& operator=(HeldFile&& other) noexcept;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return held_; }
+    // Another holder had the file when the hold was tried.
+    bool busy() const { return busy_; }
+    const std::string& path() const { return path_; }
+    void release();
+
+private:
+    std::string path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool held_ = false;
+    bool busy_ = false;
+};
 
 // Removes the scratch files of runs that ended without cleaning up: names made by
 // fileops::scratchNameBeside() on this machine whose process is gone (and that no unfinished

@@ -291,6 +291,45 @@ TEST_F(Folder, ReplacementRefusesATargetInUse)
     EXPECT_EQ(slurp("t.dbf"), "new table");
 }
 
+// A file this process holds refuses every other holder, as a table open for exclusive use does
+// (another open of it in this process too); a second hold here shares the first, and this
+// process's own replacement puts new files in its place. Nothing is held of a missing file, and a
+// file another holder has is not held.
+TEST_F(Folder, HeldFileRefusesOtherHoldersButNotItsOwnReplacement)
+{
+    spit("t.dbf", "old table");
+    spit("t.dbt", "old memo");
+    const int other = ::open("t.dbf", O_RDONLY);
+    {
+        HeldFile hold("T.DBF");
+        ASSERT_TRUE(hold.held());
+        EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);
+        EXPECT_TRUE(heldElsewhere("t.dbf"));
+        {
+            HeldFile again("t.dbf");
+            EXPECT_TRUE(again.held());
+        }
+        EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);  // the first hold stands
+        spit("t.dbf.new-1-1", "new table");
+        spit("t.dbt.new-1-2", "new memo");
+        EXPECT_TRUE(replaceTogether({{"t.dbt.new-1-2", "t.dbt"}, {"t.dbf.new-1-1", "t.dbf"}}).ok);
+        EXPECT_EQ(slurp("t.dbf"), "new table");
+        EXPECT_EQ(slurp("t.dbt"), "new memo");
+        EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);  // the file replaced stays held until the end
+    }
+    EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
+    HeldFile refused("t.dbf.held-elsewhere");
+    EXPECT_FALSE(refused.held());
+    EXPECT_FALSE(refused.busy());
+    const int holder = ::open("t.dbf", O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    HeldFile busy("t.dbf");
+    EXPECT_FALSE(busy.held());
+    EXPECT_TRUE(busy.busy());
+    ::close(holder);
+    ::close(other);
+}
+
 // Scratch files of runs that ended are removed; those of a running process, the program's
 // fixed scratch names that someone holds, and the user's own files stay, whatever their names
 // look like: names with other digits, leading zeros, a process id no process can have, another
@@ -303,6 +342,13 @@ TEST_F(Folder, StaleScratchFilesAreRemoved)
     ::waitpid(gone, nullptr, 0);
     const std::string dead = std::to_string(gone);
     const std::string deadName = fileops::scratchNameFor("x.dbf", gone, 1);
+    const std::string own = fileops::scratchNameKeepingExtension("tlayouts.dbf");
+    EXPECT_EQ(own.substr(own.size() - 4), ".dbf");
+    ASSERT_TRUE(fileops::ownScratchName(own));
+    EXPECT_EQ(fileops::ownScratchName(own)->stem, "tlayouts");
+    // A table of its own beside another keeps the extension, so its memo file pairs with it.
+    const std::string deadTable = fileops::scratchNameFor("x", gone, 5) + ".dbf";
+    const std::string deadMemo = fileops::scratchNameFor("x", gone, 5) + ".dbt";
     const std::string liveName = fileops::scratchNameFor("y.dbf", ::getppid(), 2);
     const std::string mark = deadName.substr(deadName.find(".admitron-"), 26);  // ".admitron-" and the writer
     std::string otherMark = mark;
@@ -311,9 +357,11 @@ TEST_F(Folder, StaleScratchFilesAreRemoved)
         "notes.new-2025-11", "minutes.new-1999-12", "budget.xls.new-2025-1", "x.dbf.new-" + dead + "-1",
         "x.dbf" + mark + "-0" + dead + "-1", "x.dbf" + mark + "-" + dead + "-01", "x.dbf" + mark + "-99999999-1",
         "x.dbf" + mark + "--1", "x.dbf" + otherMark + "-" + dead + "-1", "x.dbf" + mark + "-" + dead + "-1-1",
-        "notes.new-abc", "tlayouts.dbf"};
+        "notes.new-abc", "tlayouts.dbf", fileops::scratchNameFor("x", gone, 6) + ".dbfx",
+        fileops::scratchNameFor("x", gone, 7) + ".d-t", fileops::scratchNameFor("x", gone, 8) + "."};
     for (const std::string& n : lookAlikes) spit(n, "x");
-    for (const std::string& n : {deadName, liveName, std::string("NUSTRU.DBF"), std::string("temp.dbf")}) spit(n, "x");
+    for (const std::string& n : {deadName, deadTable, deadMemo, liveName, std::string("NUSTRU.DBF"), std::string("temp.dbf")})
+        spit(n, "x");
     const std::string linkName = fileops::scratchNameFor("z.dbf", gone, 3);
     ASSERT_EQ(::symlink("tlayouts.dbf", linkName.c_str()), 0);
     // A replacement that cannot be completed (its target is a folder) still needs its new file.
@@ -327,7 +375,9 @@ TEST_F(Folder, StaleScratchFilesAreRemoved)
     auto removed = removeStaleScratch(defaultFolder(), {"nustru.dbf", "temp.dbf", "lname.ntx"});
     ::close(holder);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{"NUSTRU.DBF", deadName}));
+    std::vector<std::string> expected = {"NUSTRU.DBF", deadName, deadTable, deadMemo};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
     std::vector<std::string> left = lookAlikes;
     for (const std::string& n : {std::string("temp.dbf"), liveName, linkName, pending, std::string(".admitron-replace")})
         left.push_back(n);
