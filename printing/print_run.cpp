@@ -184,6 +184,7 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   // One box for the whole run; a modeless box deletes itself once destroyed.
   QPointer<PRINTABORT> box = loop.box;
   bool cancelled = box && box->cancelled();
+  bool stopped = false;  // a job ended the run itself
   std::string failure;
   std::vector<std::vector<long>> jobNumbers;  // the numbers each job that reached the device printed
   while (loop.NLEFT > 0) {
@@ -213,6 +214,8 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     const bool printed = job->START();
     const bool aborted = job->ISABORTED();
     const std::string error = job->error();
+    const auto* stopping = dynamic_cast<const StoppingJob*>(job.get());
+    const std::string stoppedBecause = stopping ? stopping->STOPPEDBECAUSE() : std::string();
     // A job the printer may have taken though it did not end well (cancelled as it went over) is
     // counted with those the printer took.
     if (printed || loop.device.handedJobs() > jobNumbers.size()) {
@@ -225,6 +228,11 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     job->DESTROY();
     job.reset();
     loop.OPRNTR = nullptr;
+    if (!stoppedBecause.empty()) {
+      failure = loop.failure + "\n" + stoppedBecause;
+      stopped = true;
+      break;
+    }
     if (aborted || (box && box->cancelled())) {
       cancelled = true;
       break;
@@ -260,6 +268,7 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     else
       failure += handedOverText(loop.device.handedOver(), jobNumbers, loop);
   }
+  const bool nothingHanded = loop.device.handedOver().empty();
   std::optional<Withdrawal> withdrawal;
   if (cancelled && onPrinter) {
     withdrawal = loop.device.WITHDRAW(repaintWhileWithdrawing);
@@ -271,6 +280,14 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   }
   const PdfOutcome file = loop.device.ENDRUN();
   loop.OPRNTR = nullptr;
+  // A run a job ended itself says what of it reached the paper.
+  if (stopped && file.error.empty()) {
+    if (!loop.device.OUTPUTFILE().empty() && file.pages > 0)
+      failure += "\nThe PDF file " + loop.device.OUTPUTFILE() + " holds " + sheetsText(file.pages) + " of the run's " +
+                 std::to_string(std::max<long>(loop.sheets, file.pages)) + ".";
+    else if (!loop.device.OUTPUTFILE().empty() || (onPrinter && nothingHanded))
+      failure += "\nNothing was printed.";
+  }
   platform::gui::Window* owner = loop.run.designer();
   if (!failure.empty()) {
     // The file's own failure, when any, is the job's: one message says it.

@@ -42,6 +42,21 @@ class PrintedNumbers {
   std::vector<long> numbersPrinted_;
 };
 
+// A printer job that ends the run itself, because what it must print cannot be read (a theater
+// job whose seat cannot be read), says why; the run then ends as a failed one. The sheet it was
+// about to print is not printed.
+class StoppingJob {
+ public:
+  virtual ~StoppingJob() = default;
+  const std::string& STOPPEDBECAUSE() const { return stoppedBecause_; }
+
+ protected:
+  void stopBecause(std::string why) { stoppedBecause_ = std::move(why); }
+
+ private:
+  std::string stoppedBecause_;
+};
+
 // What the job loop needs of the designer that prints.
 struct PrintJobLoop {
   PrintRunContext& run;
@@ -72,9 +87,10 @@ std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std
 // step before it that showed the box, loop.box) to the last, and the jobs share what is the same
 // on every sheet (print_run_cache.h). The run ends when no ticket is left, when the abort box
 // cancels it, when a job cannot be set up (the printing layer has told the user why), when a job
-// fails (a message says so), and when a job printed nothing. Jobs to a printer wait while its
-// queue holds as many of the run's sheets as the printing device lets it, and while its print
-// server is away (the box says which). A job fails there when the queue refuses it (a server whose
+// fails (a message says so), when a job stops the run itself (StoppingJob: the message gives its
+// reason and says what of the run was printed), and when a job printed nothing. Jobs to a
+// printer wait while its queue holds as many of the run's sheets as the printing device lets it,
+// and while its print server is away (the box says which). A job fails there when the queue refuses it (a server whose
 // job limit other programs' jobs fill refuses the run's first sheet with its reason, and nothing
 // is sent), when the print server has been away for longer than the device waits for it (a
 // minute), and when the queue has stopped sheets the run handed it (aborted them, or someone else

@@ -36,13 +36,18 @@ bool hasSeatField(const TICKETS& t) {
 void TICKETS::UPFORMAT() { storeFormatAdjustments(this, APRINTS, formatId()); }
 
 long TICKETS::SEATLIST(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) {
-  return SEATLIST_REBUILD(blocks, goOn);
+  return runSeats.rebuild(blocks, goOn);
 }
 
 void TICKETS::PRINTIT() {
   const std::shared_ptr<PRINTINGDEVICE> ownDevice = startPrintRun(*this);
   if (!ownDevice) return;  // a run is under way
   PRINTINGDEVICE& device = *ownDevice;
+  // The seat list the dialog's Print rebuilds is the run's until the run ends, however it ends.
+  struct SeatListOfTheRun {
+    RunSeatList& seats;
+    ~SeatListOfTheRun() { seats.release(); }
+  } seatListOfTheRun{runSeats};
   const int perSheet = static_cast<int>(NCARDS);
 
   TicketPrintRun run(*this, device);

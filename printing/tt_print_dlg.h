@@ -1,8 +1,9 @@
 #pragma once
 // The theater print dialog "Print theater tickets": a theater, one or more of its seating blocks,
 // the print mode and the print adjustments. Print rebuilds the seat list from the chosen blocks
-// (through the designer) under the abort box and ends with result 1; the print command reads
-// ABLOCKS, NCARDS, NPMODE and the adjustments. Cancel in the abort box stops the rebuild and
+// (through the designer, which holds it for the run) under the abort box and ends with result 1;
+// a seat list in use by another copy of the program is reported and the dialog stays open. The
+// print command reads ABLOCKS, NCARDS, NPMODE and the adjustments. Cancel in the abort box stops the rebuild and
 // ends the dialog with result 0, the seat list as it was. A chosen block that yields no seat is named in a warning, and the
 // dialog stays open unless other blocks are chosen and the user prints those. Opening it builds
 // the theater index "uplace.ntx" and leaves it in the folder.

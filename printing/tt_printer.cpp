@@ -1,20 +1,23 @@
 #include "printing/tt_printer.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "designer/window/element_spec.h"
 #include "designer/window/tickets.h"
 #include "platform/runtime/strings.h"
-#include "tables/formats_seating/seating.h"
 
 namespace {
 
 // The value a seat field prints from a seat-list record, by the field's kind; nothing for a kind
 // the designer does not make.
-std::string seatValue(SEATLIST& seats, char kind) {
+std::string seatValue(const RunSeatList::Seat& seat, char kind) {
   switch (kind) {
-    case 'T': return platform::Trim(seats.SECTION());
+    case 'T': return platform::Trim(seat.section);
     case 'A':
-    case 'N': return platform::Trim(seats.ROW());
-    case 'S': return platform::Trim(seats.SEAT());
+    case 'N': return platform::Trim(seat.row);
+    case 'S': return platform::Trim(seat.seat);
     default: return {};
   }
 }
@@ -37,12 +40,25 @@ void TTPRINTER::SEATSHOW(platform::gui::Control* control, int slot, double facto
 bool TTPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
   TICKETS* o = owner();
   if (o == nullptr) return false;
-  SEATLIST seats;
   const int perSheet = positions();
   const double f = printFactor();
   long picturesLeft = o->NLEFT;
 
   while (o->NLEFT > 0) {
+    // The seats of this sheet, read before anything of it is drawn.
+    std::vector<RunSeatList::Seat> seats;
+    if (NMODE != 2) {
+      const long onSheet = std::min<long>(perSheet, o->NLEFT);
+      for (long k = 0; k < onSheet; ++k) {
+        std::optional<RunSeatList::Seat> seat = o->runSeats.seat(o->NTIC + k);
+        if (!seat) {
+          stopBecause(o->runSeats.why());
+          ABORT();
+          return false;
+        }
+        seats.push_back(std::move(*seat));
+      }
+    }
     setUpPageFrame();
     for (int i = 1; i <= perSheet; ++i) {
       if (NMODE != 3) drawPictures(position(i));
@@ -50,12 +66,12 @@ bool TTPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
     }
     for (int j = 1; j <= perSheet; ++j) {
       const SheetPoint at = position(j);
-      const bool seated = seats.isOpen() && seats.GOTO(o->NTIC) && !seats.Eof();
-      if (seated && NMODE != 2) {
+      if (NMODE != 2 && static_cast<size_t>(j) <= seats.size()) {
+        const RunSeatList::Seat& seat = seats[static_cast<size_t>(j - 1)];
         for (int k = 1; k <= 6; ++k) {
           const int slot = 25 + k;
           if (!o->OTS[k]) continue;
-          SEATSHOW(o->OTS[k].data(), slot, f, at.x, at.y, seatValue(seats, ElementSpec(o->ALAYOUT[slot]).kind()));
+          SEATSHOW(o->OTS[k].data(), slot, f, at.x, at.y, seatValue(seat, ElementSpec(o->ALAYOUT[slot]).kind()));
         }
       }
       if (NMODE != 3) drawTexts(at);
@@ -67,6 +83,5 @@ bool TTPRINTER::PRINTEREXPOSE(platform::printing::PrinterExposeEvent&) {
     if (!options().spool) break;
     if (o->NLEFT > 0 && !NEWPAGE()) break;
   }
-  seats.CLOSE();
   return false;
 }

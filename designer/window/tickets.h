@@ -246,7 +246,11 @@ class TICKETS : public DesignerWindow {
   // ==== seat list: theater runs ================================================================
   // Rebuilds SEATLIST.DBF from the chosen seating blocks; the number of seats. `goOn` is asked now
   // and then while the seats are written and may stop the rebuild (0 seats, the table unchanged).
+  // The list stays held in runSeats until the print command ends; asked again for the same
+  // blocks (the dialog's Print, then the print command) it is the same list.
   long SEATLIST(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn = {});
+  // The seat list of the theater run under way, from which its jobs read their seats.
+  RunSeatList runSeats;
 
  private:
   void applyFormatArg(const std::string& formatArg);

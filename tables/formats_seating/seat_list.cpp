@@ -145,9 +145,16 @@ bool takeModeOf(const std::string& kept, const std::string& made) {
 
 // Writes the seats into a new table of the seat list's structure beside it and puts that in
 // the seat list's place (with a memo file of its own when the structure has memo fields). The
-// seat list's server holds the file meanwhile. The seat count; none when `goOn` stopped the
-// rebuild or it failed (reported), and the seat list is then as it was.
-std::optional<long> writeInPlaceOf(SEATLIST& server, const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) {
+// seat list's server holds the file meanwhile, and the new table is held (open for this
+// program's exclusive use) before it takes the name, so nobody opens it in between. The new
+// table's server and the seat count; none when `goOn` stopped the rebuild or it failed
+// (reported), and the seat list is then as it was.
+struct Written {
+  std::unique_ptr<SEATLIST> held;
+  long count = 0;
+};
+std::optional<Written> writeInPlaceOf(SEATLIST& server, const std::vector<SeatBlock>& blocks,
+                                      const SeatListGoOn& goOn) {
   const std::string target = server.fileName();
   const platform::DbStruct structure = server.DBSTRUCT();
   const bool memo =
@@ -163,6 +170,7 @@ std::optional<long> writeInPlaceOf(SEATLIST& server, const std::vector<SeatBlock
   Filled filled = Filled::Failed;
   long count = 0;
   bool replaced = false, halfReplaced = false;
+  std::unique_ptr<SEATLIST> held;
   std::string why;
   {
     ReportsKept reports;
@@ -182,6 +190,14 @@ std::optional<long> writeInPlaceOf(SEATLIST& server, const std::vector<SeatBlock
       if (!table.CLOSE() && filled == Filled::Done) filled = Filled::Failed;
     }
     if (filled == Filled::Done) {
+      // Held for reading from here on: the run's jobs read their seats from it.
+      held = std::make_unique<SEATLIST>(platform::Value{scratch}, platform::Value{false}, platform::Value{true});
+      if (!held->isOpen()) {
+        held.reset();
+        filled = Filled::Failed;
+      }
+    }
+    if (filled == Filled::Done) {
       // The seat list's server holds the file: nobody else can have it while it is replaced.
       const platform::ReplaceResult r = platform::replaceTogether(moves, /*lockTargets=*/false);
       replaced = r.ok;
@@ -194,7 +210,8 @@ std::optional<long> writeInPlaceOf(SEATLIST& server, const std::vector<SeatBlock
     }
     if (why.empty()) why = reports.why();
   }
-  if (replaced) return count;
+  if (replaced) return Written{std::move(held), count};
+  held.reset();
   const platform::FILESPEC file(target);
   const std::string name = file.FILENAME() + file.EXTENSION();
   if (halfReplaced) {
@@ -223,22 +240,77 @@ long blockSeatCount(const SeatBlock& block) {
 }
 
 long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) {
+  RunSeatList list;
+  return list.rebuild(blocks, goOn);
+}
+
+RunSeatList::RunSeatList() = default;
+
+RunSeatList::~RunSeatList() { release(); }
+
+void RunSeatList::release() {
+  if (server_) server_->CLOSE();
+  server_.reset();
+  blocks_.clear();
+  count_ = 0;
+}
+
+long RunSeatList::rebuild(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn) {
+  if (server_ && blocks == blocks_) return count_;
+  release();
   if (blocks.empty()) return 0;
 
   if (!createSeatListWhenMissing()) return 0;
-  SEATLIST server;
-  if (server.hasError() || !server.isOpen() || !hasSeatListFields(server)) return 0;
+  auto server = std::make_unique<SEATLIST>();
+  if (server->hasError() || !server->isOpen() || !hasSeatListFields(*server)) return 0;
 
-  const std::string target = server.fileName();
+  const std::string target = server->fileName();
   std::optional<LastRebuild>& last = lastRebuild();
   if (last && last->blocks == blocks && platform::fileIdentityOf(target) == last->file) {
-    server.CLOSE();
-    return last->count;
+    // Still the file that rebuild wrote, and held from here on (when it has seats).
+    if (last->count == 0) return 0;
+    server_ = std::move(server);
+    blocks_ = blocks;
+    count_ = last->count;
+    return count_;
   }
   last.reset();
-  const std::optional<long> count = writeInPlaceOf(server, blocks, goOn);
-  server.CLOSE();
-  if (!count) return 0;
-  if (const auto file = platform::fileIdentityOf(target)) last = LastRebuild{blocks, *file, *count};
-  return *count;
+  std::optional<Written> written = writeInPlaceOf(*server, blocks, goOn);
+  server->CLOSE();
+  if (!written) return 0;
+  if (const auto file = platform::fileIdentityOf(target)) last = LastRebuild{blocks, *file, written->count};
+  // A list without seats gives a run nothing to print: it is not held.
+  if (written->count == 0) return 0;
+  server_ = std::move(written->held);
+  blocks_ = blocks;
+  count_ = written->count;
+  return count_;
+}
+
+std::optional<RunSeatList::Seat> RunSeatList::seat(long record) {
+  why_.clear();
+  if (!server_) {
+    why_ = "The seat list is not held for this run.";
+    return std::nullopt;
+  }
+  // The engine's reports name the table by the name it had when it was written; the reason is
+  // kept and told as the seat list's.
+  std::string failure;
+  platform::ErrorHook previous = platform::setErrorHook([&failure](const platform::ErrorInfo& e) {
+    if (failure.empty()) failure = e.osCode != 0 ? std::string(std::strerror(e.osCode)) : e.text;
+  });
+  server_->clearStatus();
+  std::optional<Seat> found;
+  if (record >= 1 && record <= count_ && server_->GOTO(record) && !server_->Eof() && server_->RECNO() == record) {
+    Seat s{server_->SECTION(), server_->ROW(), server_->SEAT()};
+    if (!server_->hasError() && failure.empty()) found = std::move(s);
+  }
+  platform::setErrorHook(previous);
+  if (found) return found;
+  if (failure.empty() && server_->hasError()) failure = server_->STATUS();
+  if (failure.empty() && record > count_) failure = "the list holds " + std::to_string(count_) + " seats";
+  why_ = "Seat " + std::to_string(record) + " of the seat list SEATLIST.DBF could not be read" +
+         (failure.empty() ? std::string() : ": " + failure);
+  if (why_.back() != '.') why_ += '.';
+  return std::nullopt;
 }

@@ -1,10 +1,15 @@
 #pragma once
 // Rebuilding SEATLIST.DBF, the seats of one theater print run, from the seating blocks chosen
-// for the run. The ticket designer's SEATLIST method is a call of SEATLIST_REBUILD.
+// for the run, and holding it for the run. The ticket designer's SEATLIST method rebuilds the
+// list its run holds (RunSeatList).
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class SEATLIST;
 
 // The seven values of one chosen seating block, as the theater print dialog passes them.
 struct SeatBlock {
@@ -36,5 +41,44 @@ using SeatListGoOn = std::function<bool()>;
 // every seat is written: a rebuild that `goOn` stops (0 is returned, nothing is reported), that
 // fails, or whose program is killed leaves SEATLIST.DBF with the seats of the previous run. A
 // rebuild from the same blocks as the last one of this program, while SEATLIST.DBF is still the
-// file that one wrote, keeps the file and returns its count.
+// file that one wrote, keeps the file and returns its count. The table is let go before it
+// returns.
 long SEATLIST_REBUILD(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn = {});
+
+// The seat list of one theater run, from its rebuild to the run's last sheet. The table a rebuild
+// writes is held for this program's exclusive use (open and locked) from before it takes the name
+// SEATLIST.DBF until the run lets it go, so nobody opens it in between: another copy of the
+// program that prints reserved seats meanwhile is refused as for any table in use (its rebuild
+// goes to the error handler and counts 0 seats), and the run's tickets carry the run's own seats.
+class RunSeatList {
+ public:
+  struct Seat {
+    std::string section, row, seat;  // as stored, blanks and all
+  };
+
+  RunSeatList();
+  ~RunSeatList();
+  RunSeatList(const RunSeatList&) = delete;
+  RunSeatList& operator=(const RunSeatList&) = delete;
+
+  // Rebuilds SEATLIST.DBF from the blocks as SEATLIST_REBUILD does and holds it; the seat count
+  // (0 when nothing is held: no blocks, stopped, or failed and reported). The list held from the
+  // same blocks is kept as it is and its count returned, so that a run has one list however often
+  // it asks; another list held is let go first.
+  long rebuild(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn = {});
+  bool held() const { return server_ != nullptr; }
+  long count() const { return held() ? count_ : 0; }
+  // The seat of record `record` (the ticket of that number in the run), or nothing when it cannot
+  // be read: no list held, no such record, or the table cannot be read (why() says which; nothing
+  // is reported meanwhile).
+  std::optional<Seat> seat(long record);
+  const std::string& why() const { return why_; }
+  // Lets the table go (closes it).
+  void release();
+
+ private:
+  std::unique_ptr<SEATLIST> server_;
+  std::vector<SeatBlock> blocks_;
+  long count_ = 0;
+  std::string why_;
+};
