@@ -28,9 +28,13 @@ extern const MergeParams kMergeImportedSeating;
 
 // Runs the merge in the default folder. TRUE when the target holds the merged rows. On FALSE
 // the target is whole: its table and memo file are both the previous ones, and the incoming
-// table is still there; `busy` names the target file when another program held it. Ends with
-// all work areas closed and the scratch files gone. A program killed at any point leaves the
-// previous pair or the merged one (the next start completes a replacement left half done).
+// table is still there; `busy` names the target file when another program held it. The target
+// is held for this program's exclusive use from before its rows are read until the merged rows
+// have replaced it (HeldFile; a caller may hold it already): another program that would save
+// into it or replace it meanwhile is refused, so nothing it saved is lost under the merged rows.
+// The merge's scratch files have names of its own. Ends with all work areas closed and the
+// scratch files gone. A program killed at any point leaves the previous pair or the merged one
+// (the next start completes a replacement left half done, and removes the scratch files).
 bool uniqueKeyMerge(const MergeParams& params, std::string* busy = nullptr);
 
 }  // namespace maintenance
