@@ -1,5 +1,7 @@
 #include "shell/maintenance/data_commands.h"
 
+#include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "platform/data/dbserver.h"
@@ -66,17 +68,26 @@ bool tableFits(const std::string& table, bool memos)
     return t.isOpen() && (!memos || t.checkMemoFile());
 }
 
-// Why a table cannot be taken as it is (as tableFits()), or "" when it can. The reason is the
-// engine's own message; nothing is shown here.
-std::string unusable(const std::string& table, bool memos = false)
+// A table opened for this program's exclusive use (read only), held until the server goes, so
+// that nobody saves into it, restores or imports over it meanwhile; with `memos`, only when its
+// memo file fits it (as tableFits()). Nothing when it cannot be held so: `why` then holds the
+// engine's reason, and `inUse` whether another program has the table open; nothing is shown here.
+std::unique_ptr<platform::DBSERVER> holdTable(const std::string& table, std::string& why, bool& inUse,
+                                              bool memos = false)
 {
-    std::string why;
-    platform::ErrorHook previous =
-        platform::setErrorHook([&](const platform::ErrorInfo& e) { if (why.empty()) why = e.text; });
-    if (tableFits(table, memos)) why.clear();
-    else if (why.empty()) why = "It cannot be opened.";
+    why.clear();
+    inUse = false;
+    platform::ErrorHook previous = platform::setErrorHook([&](const platform::ErrorInfo& e) {
+        if (!why.empty()) return;
+        why = e.text;
+        inUse = e.operation == "open" && e.osCode == EWOULDBLOCK;
+    });
+    auto held = std::make_unique<platform::DBSERVER>(platform::FILESPEC(table), false, true);
+    if (!held->isOpen() || (memos && !held->checkMemoFile())) held.reset();
     platform::setErrorHook(previous);
-    return why;
+    if (held) why.clear(), inUse = false;
+    else if (why.empty()) why = "It cannot be opened.";
+    return held;
 }
 
 // The tables of the backup set, each with the files that go with it.
@@ -89,6 +100,12 @@ const std::vector<SetTable> kSetTables = {
     {"tlayouts.dbf", {"tlayouts.dbf", "tlayouts.dbt"}},
     {"seating.dbf", {"seating.dbf"}},
 };
+
+// A table file (not its memo file).
+bool isTable(const std::string& file)
+{
+    return file.size() > 4 && platform::Upper(file.substr(file.size() - 4)) == ".DBF";
+}
 
 std::string inUse(const std::string& file, const std::string& what)
 {
@@ -135,16 +152,28 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
     }
     // A backup that a killed run left half written there is completed first.
     platform::finishReplacements(*folder);
-    // A table that cannot be opened never replaces the copy in the backup folder: it is left out
-    // and named. The rest is written beside the previous backup and replaces it as one change, so
-    // a failure or a full disk leaves the previous backup whole.
+    // Each table is held from before its files are read until the last file is copied, so no
+    // other copy of the program restores, imports or saves into it meanwhile: a table goes into the
+    // backup with the memo file that belongs to it. A table in use elsewhere stops the backup
+    // before anything is copied. A table that cannot be opened never replaces the copy in the
+    // backup folder: it is left out and named. The rest is written beside the previous backup and
+    // replaces it as one change, so a failure or a full disk leaves the previous backup whole.
     std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<std::unique_ptr<platform::DBSERVER>> held;
     std::string leftOut;
     for (const auto& t : kSetTables) {
-        const std::string why = unusable(t.table);
-        if (why.empty()) {
+        std::string why;
+        bool elsewhere = false;
+        if (auto table = holdTable(t.table, why, elsewhere)) {
+            held.push_back(std::move(table));
             for (const auto& f : t.files) copies.emplace_back(f, *folder + f);
             continue;
+        }
+        // A table in use elsewhere is being changed there (a restore, an import, a save).
+        if (elsewhere) {
+            held.clear();
+            tell(ui, kWarning, inUse(t.table, "nothing was backed up"));
+            return true;
         }
         // The engine's reason names the file; a bare reason gets the name in front.
         const std::string reason = why.find(t.table) != std::string::npos ? why : t.table + ": " + why;
@@ -153,7 +182,9 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
                                                             : "the backup folder has no copy of it.");
     }
     const GroupResult copied = copyTogether(copies);
-    if (!copied.ok) tell(ui, kWarning, "An error has occurred, backup is unusable and will be terminated.");
+    held.clear();
+    if (!copied.busy.empty()) tell(ui, kWarning, inUse(copied.busy, "nothing was backed up"));
+    else if (!copied.ok) tell(ui, kWarning, "An error has occurred, backup is unusable and will be terminated.");
     else if (!leftOut.empty()) tell(ui, kWarning, "Backup is not complete. " + leftOut + " The other data files have been copied.");
     else tell(ui, "Backup is complete", "Data files have been copied.");
     return true;
@@ -177,10 +208,15 @@ bool GETDATAFILES(MaintenanceUi& ui)
             return true;
         }
     }
-    // A table another program holds would lose that program's next save.
-    const std::string held = firstHeld(kBackupSet);
-    if (!held.empty()) {
-        tell(ui, kWarning, inUse(held, "nothing was restored"));
+    // A table another program holds would lose that program's next save: nothing is restored
+    // then. The local tables are held from here until they are replaced, so that none becomes
+    // newer after the user was asked about newer files.
+    std::vector<platform::HeldFile> local;
+    for (const auto& t : kSetTables) {
+        if (!platform::fileExists(t.table)) continue;
+        local.emplace_back(t.table);
+        if (local.back().held() || !local.back().busy()) continue;
+        tell(ui, kWarning, inUse(t.table, "nothing was restored"));
         return true;
     }
     for (const auto& name : kBackupSet) {
@@ -194,18 +230,30 @@ bool GETDATAFILES(MaintenanceUi& ui)
     }
 
     // Each backup table is taken only when it opens and its memo file fits it (the formats table
-    // also needs FVER); the ones taken replace the local files as one change.
+    // also needs FVER); the ones taken replace the local files as one change. A table taken is held
+    // from its check until its files are copied, so that another copy of the program backing up
+    // into that folder meanwhile cannot put another table or memo file under it; and what was
+    // copied is checked against it before it replaces anything.
     std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<std::unique_ptr<platform::DBSERVER>> held;
     std::vector<std::string> refused;
     for (const auto& t : kSetTables) {
         const std::string copy = *folder + t.table;
-        bool take = unusable(copy, /*memos=*/true).empty();
+        std::string why;
+        bool elsewhere = false;
+        std::unique_ptr<platform::DBSERVER> table = holdTable(copy, why, elsewhere, /*memos=*/true);
+        if (elsewhere) {
+            // Another program is changing the backup (a backup into that folder): nothing of it
+            // is taken now.
+            tell(ui, kWarning, inUse(copy, "nothing was restored"));
+            return true;
+        }
+        bool take = table != nullptr;
         if (t.table == "tformats.dbf") {
             if (!take) {
                 tell(ui, kWarning, "TFORMATS file could not be verified, and was not restored.");
             } else {
-                platform::DBSERVER formats(platform::FILESPEC(copy), true, true);
-                take = formats.FieldPos("FVER") != 0;
+                take = table->FieldPos("FVER") != 0;
                 if (!take) tell(ui, kWarning, "Incompatible TFORMATS.DBF will not be restored.");
             }
         } else if (!take) {
@@ -216,9 +264,12 @@ bool GETDATAFILES(MaintenanceUi& ui)
             refused.push_back(platform::Upper(t.table));
             continue;
         }
+        held.push_back(std::move(table));
         for (const auto& f : t.files) copies.emplace_back(*folder + f, f);
     }
     const GroupResult copied = copyTogether(copies);
+    held.clear();
+    local.clear();
     if (!copied.busy.empty()) {
         tell(ui, kWarning, inUse(copied.busy, "nothing was restored"));
     } else if (!copied.ok) {
@@ -251,9 +302,22 @@ bool exportFiles(MaintenanceUi& ui, int mode, const std::string& caption, const 
         }
     }
     // The files of an export (a table and its memo file) replace the previous export together.
+    // The table is held while they are copied, so that no other copy of the program saves into it
+    // or replaces it in between.
+    std::vector<platform::HeldFile> held;
+    for (const auto& f : files) {
+        if (!isTable(f.first)) continue;
+        held.emplace_back(f.first);
+        if (!held.back().busy()) continue;
+        tell(ui, kWarning, inUse(f.first, "nothing was exported"));
+        return true;
+    }
     std::vector<std::pair<std::string, std::string>> copies;
     for (const auto& f : files) copies.emplace_back(f.first, target + f.second);
-    if (!copyTogether(copies).ok) tell(ui, kWarning, "An error has occurred, 'export' is unusable and will be terminated.");
+    const GroupResult copied = copyTogether(copies);
+    held.clear();
+    if (!copied.busy.empty()) tell(ui, kWarning, inUse(copied.busy, "nothing was exported"));
+    else if (!copied.ok) tell(ui, kWarning, "An error has occurred, 'export' is unusable and will be terminated.");
     else tell(ui, "Export is complete", done);
     return true;
 }
@@ -273,9 +337,27 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
             return true;
         }
     }
+    // The user's table is held from here until the merged rows have replaced it: another copy of
+    // the program can neither save into it meanwhile (that save would be lost) nor import into it
+    // (its files of the import would take the place of these). A table another program holds
+    // would lose that program's next save: nothing is imported then.
+    platform::HeldFile user(userTables.front());
+    if (user.busy()) {
+        tell(ui, kWarning, inUse(userTables.front(), "nothing was imported"));
+        return true;
+    }
+    // The export's table is held while its files are copied, so another copy of the program
+    // exporting into that folder meanwhile cannot put another memo file beside it.
     std::vector<std::pair<std::string, std::string>> copies;
     for (const auto& f : files) copies.emplace_back(source + f, f);
-    if (!copyTogether(copies).ok) {
+    platform::HeldFile exported(source + files.front());
+    if (exported.busy()) {
+        tell(ui, kWarning, inUse(files.front(), "nothing was imported"));
+        return true;
+    }
+    const bool copied = copyTogether(copies).ok;
+    exported.release();
+    if (!copied) {
         for (const auto& f : files) eraseIfPresent(f);
         tell(ui, kWarning, cannot);
         return true;
@@ -292,14 +374,12 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
         tell(ui, kWarning, cannot);
         return true;
     }
-    // A table another program holds would lose that program's next save.
-    std::string held = firstHeld(userTables);
     std::string busy;
-    const bool merged = held.empty() && uniqueKeyMerge(merge, &busy);
+    const bool merged = uniqueKeyMerge(merge, &busy);
     platform::DbCloseAll();
-    if (held.empty()) held = busy;
+    user.release();
     if (merged) tell(ui, "Import is complete", "Imported data has been added.");
-    else if (!held.empty()) tell(ui, kWarning, inUse(held, "nothing was imported"));
+    else if (!busy.empty()) tell(ui, kWarning, inUse(busy, "nothing was imported"));
     else tell(ui, kWarning, cannot);
     return true;
 }

@@ -18,7 +18,10 @@ struct GroupResult {
 };
 
 // Copies every (source, target) pair as one change. Names are resolved the way the runtime
-// resolves them (default folder, letter case ignored); the targets lie in one folder.
+// resolves them (default folder, letter case ignored); the targets lie in one folder. Each copy
+// is read back and compared with its source before anything is replaced: a copy that is not
+// what the source holds (a source another program changed meanwhile) fails the change. The
+// caller holds the sources that must not change meanwhile (a table and its memo file).
 GroupResult copyTogether(const std::vector<std::pair<std::string, std::string>>& copies);
 
 // Renames every (from, to) pair in the default folder as one change, replacing what the
@@ -30,8 +33,5 @@ bool eraseIfPresent(const std::string& name);
 
 // The table's memo file: the same name with the extension ".dbt".
 std::string memoOf(const std::string& table);
-
-// The first of `tables` that another program has open, or "" when none is.
-std::string firstHeld(const std::vector<std::string>& tables);
 
 }  // namespace maintenance
