@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "platform/data/workarea.h"
@@ -28,6 +29,22 @@ constexpr const char* kShipped = "syssetnu.dbf";
 constexpr const char* kScratch = "oldsys.dbf";
 
 const std::array<const char*, 5> kOptionNames{"LPMFEDGE", "LRITEDGE", "LPJSPOOL", "LPFROT", "LPSETSIZ"};
+
+std::array<bool*, 5> options() { return {&LPMFEDGE, &LRITEDGE, &LPJSPOOL, &LPFROT, &LPSETSIZ}; }
+
+// The options as this program last read them from the settings table or wrote them there: a
+// save writes only those this program has changed since, so that another copy of the program
+// saving in between keeps what it saved. Nothing when this program has not read the table.
+std::optional<std::array<bool, 5>>& knownInTable() {
+  static std::optional<std::array<bool, 5>> known;
+  return known;
+}
+
+std::array<bool, 5> current() {
+  std::array<bool, 5> values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = *options()[i];
+  return values;
+}
 
 bool openSettings(bool readOnly = false) {
   return DbUseArea(true, "DBFNTX", kSettings, "sysset", /*shared=*/false, readOnly);
@@ -165,23 +182,37 @@ bool PREPARESETTINGS() {
   LPJSPOOL = readOption(table, "LPJSPOOL", false);
   LPFROT = readOption(table, "LPFROT", false);
   LPSETSIZ = readOption(table, "LPSETSIZ", false);
+  if (table) knownInTable() = current();
   DbCloseAll();
   return upgraded || !missing || !writable;
 }
 
 namespace {
 
-// A settings table that opens: the options written into its first record.
+// A settings table that opens (held for this program's exclusive use until it is closed): the
+// options this program changed written into its first record, the others taken from it as it
+// now is, so that the options and the table agree afterwards.
 bool writeOptions() {
   DBSERVER* table = DbCurrent();
   table->GOTOP();
   // A table without a record gets one, so that what the user set is kept.
-  if (table->Eof()) table->APPEND();
-  const std::array<bool, 5> values{LPMFEDGE, LRITEDGE, LPJSPOOL, LPFROT, LPSETSIZ};
-  for (size_t i = 0; i < values.size(); ++i)
-    if (table->FieldPos(kOptionNames[i]) != 0) table->FIELDPUT(kOptionNames[i], values[i]);
+  const bool added = table->Eof() && table->APPEND();
+  const std::optional<std::array<bool, 5>>& known = knownInTable();
+  const std::array<bool, 5> values = current();
+  std::array<bool, 5> saved = values;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (table->FieldPos(kOptionNames[i]) == 0) continue;
+    if (added || !known || (*known)[i] != values[i])
+      table->FIELDPUT(kOptionNames[i], values[i]);
+    else
+      saved[i] = asLogical(table->FIELDGET(kOptionNames[i]));
+  }
   const bool ok = table->COMMIT();
   DbCloseAll();
+  if (ok) {
+    for (size_t i = 0; i < saved.size(); ++i) *options()[i] = saved[i];
+    knownInTable() = saved;
+  }
   return ok;
 }
 
@@ -209,6 +240,7 @@ SettingsSaved SAVEPRINTEROPTIONS() {
     if (!built.empty() && copyFile(kSettings, kDamagedSettings) &&
         fileops::renameOver(built, resolvePath(kSettings))) {
       fileops::syncFolderOf(resolvePath(kSettings));
+      knownInTable() = current();
       return SettingsSaved::Repaired;
     }
     if (!built.empty()) ::unlink(built.c_str());

@@ -29,7 +29,10 @@ enum class SettingsSaved {
 // The name a damaged settings table is kept under when "&Update" writes a new one.
 extern const char* const kDamagedSettings;
 
-// Writes the five options into the settings table's first record (adding a record to a table
-// without one). A damaged table is kept under kDamagedSettings and replaced by a new table that
-// holds the options.
+// Writes the options into the settings table's first record (adding a record to a table without
+// one): those this program has changed since it last read or wrote the table, the print
+// commands' LRITEDGE among them; the others keep what the table holds now, which another copy of
+// the program may have saved meanwhile, and the options in memory take those values too. All
+// five when the table was never read or gets a new record. A damaged table is kept under
+// kDamagedSettings and replaced by a new table that holds the options.
 SettingsSaved SAVEPRINTEROPTIONS();
