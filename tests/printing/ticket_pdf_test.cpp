@@ -245,6 +245,54 @@ TEST_F(TicketPdf, SampleTheaterTwoBlocks) {
   EXPECT_EQ(checked, 246 * 3);
 }
 
+// A theater run whose seats can no longer be read (here its seat list is gone from under it)
+// ends before the sheet that needs them: no ticket goes out without its seat, the PDF file holds
+// the sheet printed before, and the message says why and what the file holds.
+TEST_F(TicketPdf, ARunThatCannotReadItsSeatsEndsBeforeTheSheetThatNeedsThem) {
+  std::filesystem::copy_file(std::filesystem::path(ADMITRON_BINARY_DIR) / "shipped" / "xseating.dbf", path("SEATING.DBF"));
+  TICKETS* t = openSample("T6012", "Evening Performance");
+  ASSERT_NE(t, nullptr);
+  struct LosingItsSeats : platform::printing::PRINTINGDEVICE {
+    TICKETS* designer = nullptr;
+    int jobs = 0;
+    std::unique_ptr<platform::printing::DeviceJob> makeJob(const std::string& title) override {
+      if (++jobs == 2) designer->runSeats.release();
+      return PRINTINGDEVICE::makeJob(title);
+    }
+  };
+  const PrintingDeviceFactory fixture = setPrintingDeviceFactory([this, t] {
+    auto device = std::make_shared<LosingItsSeats>();
+    device->designer = t;
+    device->OUTPUTFILE(pdf);
+    return device;
+  });
+  LPJSPOOL = false;  // one job a sheet
+  seam::driveDialog(
+      [](DIALOGWINDOW& d) {
+        auto* list = d.control<LISTVIEW>(102);
+        for (int r = 1; r <= list->ITEMCOUNT(); ++r) {
+          const std::string section = list->GETITEMTEXT(r, "SECTION");
+          if (section == "Box A" || section == "Box B") list->SELECTITEM(r);
+        }
+        d.clickButton(104);
+      },
+      "TTPrintDlg");
+  seam::answerBox(BOXREPLYOK);
+  t->PRINTIT();
+  setPrintingDeviceFactory(fixture);
+
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Print Tickets");
+  EXPECT_EQ(seam::boxes()[0].text, "The tickets could not be printed.\nThe seat list is not held for this run.\n"
+                                   "The PDF file " + pdf + " holds 1 sheet of the run's 2.");
+  ASSERT_EQ(pageCount(pdf), 1);
+  std::multiset<std::string> words;
+  for (const Word& w : pdfWords(pdf)) words.insert(w.text);
+  EXPECT_EQ(words.count("B"), 0u) << "no ticket of Box B";
+  EXPECT_EQ(words.count("ADMIT"), 6u);
+  for (const char* seat : {"1", "2", "3", "4", "5", "6"}) EXPECT_GE(words.count(seat), 2u) << seat;
+}
+
 // Two pictures of one ticket, one beneath ("U": black left half, white right half) and the
 // background over it ("B", combined by AND: white top half, grey bottom half), and a third on top
 // ("O": a small blue square). On paper the background darkens only where it is grey, the black

@@ -39,6 +39,7 @@
 #include "shell/settings.h"
 #include "tables/formats_seating/seating.h"
 #include "tests/designer/designer_fixture.h"
+#include "tests/support/peer_process.h"
 
 using namespace platform::gui;
 using platform::gdi::Recorded;
@@ -620,6 +621,54 @@ TEST_F(TheaterPrinting, ModesAndTicketsPastTheEndOfTheSeatList) {
       "TTPrintDlg");
   t->PRINTIT();
   EXPECT_TRUE(runs->device->jobs().empty());
+}
+
+// A recording device that lets something happen before each job of a run: another copy of the
+// program acting between two sheets of the run (one job a sheet), or before the first.
+class DeviceBetweenSheets : public RecordingPrintingDevice {
+ public:
+  std::function<void(size_t jobsBefore)> beforeJob;
+  std::unique_ptr<platform::printing::DeviceJob> makeJob(const std::string& title) override {
+    if (beforeJob) beforeJob(jobs().size());
+    return RecordingPrintingDevice::makeJob(title);
+  }
+};
+
+// Another copy of the program on the same folder prints reserved seats of another block between
+// two sheets of a run, letting its seat list go at once or holding it for its own run until this
+// run is over: it is told the seat list is in use and prints nothing, and every sheet of this run
+// carries the run's own seats. Once the run is over, the other copy prints its seats.
+TEST_F(TheaterPrinting, AnotherCopyPrintingMeanwhileIsRefusedAndTheRunKeepsItsSeats) {
+  TICKETS* t = openSample("T6012", "Evening Performance");
+  peertest::Peer other({COPY_PEER});
+  ASSERT_EQ(other.readLine(), "ready");
+  for (const char* command : {"seats", "run-seats"}) {
+    SCOPED_TRACE(command);
+    auto device = std::make_shared<DeviceBetweenSheets>();
+    std::vector<std::vector<std::string>> told;
+    device->beforeJob = [&](size_t jobsBefore) {
+      if (jobsBefore == 1) told.push_back(peertest::carryOut(other, command + std::string(" Gallery K L 1 6")));
+    };
+    runs->device = device;
+    LPJSPOOL = false;
+    printTheater(t, {"Box A", "Box B"});
+    peertest::carryOut(other, "end-run");
+    EXPECT_EQ(told, (std::vector<std::vector<std::string>>{
+                        {"error The table SEATLIST.DBF is in use elsewhere and cannot be opened for exclusive use.",
+                         "seats 0"}}));
+    const Sheets sheets = pages(isSeat);
+    ASSERT_EQ(sheets.size(), 2u);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+      std::vector<std::string> expected;
+      for (int seat = 1; seat <= 6; ++seat)
+        for (int copy = 0; copy < 2; ++copy)
+          for (const std::string& s : {std::string(sheet == 0 ? "Box A" : "Box B"), std::string("A"), std::to_string(seat)})
+            expected.push_back(s);
+      EXPECT_EQ(sheets[static_cast<size_t>(sheet)], expected) << "sheet " << sheet + 1;
+    }
+    EXPECT_TRUE(seam::boxes().empty());
+    EXPECT_EQ(peertest::carryOut(other, "seats Gallery K L 1 6"), std::vector<std::string>{"seats 12"});
+  }
 }
 
 // A block of rows 1 to 999 by seats 1 to 2000 (two million seats) takes its time to write: the

@@ -12,6 +12,7 @@
 #include "platform/runtime/file_ops.h"
 #include "shell/settings.h"
 #include "shell_test_support.h"
+#include "support/peer_process.h"
 
 using platform::DbFieldInfo;
 using platform::DbStruct;
@@ -299,6 +300,37 @@ TEST_F(SettingsTest, PrinterSetupUpdateOnATableWithoutARecordAddsOne) {
   setCurrent({false, false, false, false, false});
   PREPARESETTINGS();
   EXPECT_EQ(current(), chosen);
+}
+
+// Two copies of the program on one folder, both started, save their printer setup one after the
+// other: each save keeps what the other saved and this copy did not change, in the table (as
+// other readers see it too) and in the options this copy prints with. An option this copy
+// changed is its own, whether the user changed it or a print command did (the landscape edge).
+TEST_F(SettingsTest, TwoCopiesSavingPrinterSetupKeepEachOthersChanges) {
+  shelltest::makeTable("sysset.dbf", kFiveFields, {{true, true, false, false, false}});
+  peertest::Peer other({COPY_PEER});
+  ASSERT_EQ(other.readLine(), "ready");
+  ASSERT_TRUE(peertest::carryOut(other, "load-settings").empty());
+  PREPARESETTINGS();
+  EXPECT_EQ(peertest::carryOut(other, "spool on"), std::vector<std::string>{"saved"});
+  LRITEDGE = false;  // as a print command sets it from the printer driver
+  seam::driveDialog(
+      [](platform::gui::DIALOGWINDOW& d) {
+        d.clickButton(109);  // reverse rotation
+        d.clickButton(103);  // Update
+      },
+      "PrintSetDlg");
+  PRINTSETDLG dialog(nullptr);
+  EXPECT_EQ(dialog.SHOW(), 1);
+  const Options both{true, false, true, true, false};
+  EXPECT_EQ(storedOptions(), both);
+  EXPECT_EQ(current(), both);
+  // The other copy, which loaded its options before this copy saved, turns spooling off again.
+  EXPECT_EQ(peertest::carryOut(other, "spool off"), std::vector<std::string>{"saved"});
+  EXPECT_EQ(shelltest::runPython("import sys, dbfread\n"
+                                 "for r in dbfread.DBF(sys.argv[1]): print(','.join(str(v) for v in r.values()))\n",
+                                 path("sysset.dbf").string()),
+            "True,False,False,True,False\n");
 }
 
 // In a folder the program may not write to, the settings are still read (and nothing is

@@ -86,4 +86,23 @@ private:
     bool waited_ = false;
 };
 
+// What a peer told until it ended a command with `last` (the lines before it), or until its
+// output ended.
+inline std::vector<std::string> linesUntil(Peer& peer, const std::string& last)
+{
+    std::vector<std::string> lines;
+    for (std::string line = peer.readLine(); line != last; line = peer.readLine()) {
+        if (line.empty()) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Has the peer carry out one command and gives what it told (copy_peer: up to its "done").
+inline std::vector<std::string> carryOut(Peer& peer, const std::string& command)
+{
+    peer.writeLine(command);
+    return linesUntil(peer, "done");
+}
+
 }  // namespace peertest

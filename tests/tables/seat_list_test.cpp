@@ -10,6 +10,7 @@
 
 #include "platform/runtime/file_replace.h"
 #include "support/fault_runner.h"
+#include "support/peer_process.h"
 #include "tables/formats_seating/seat_list.h"
 #include "tables/formats_seating/seating.h"
 #include "table_fixture.h"
@@ -322,6 +323,41 @@ TEST_F(SeatListTest, KilledOrFullDiskRebuildLeavesThePreviousSeatsOrTheNew) {
         root.sub(faulttest::name(fault)));
     EXPECT_GT(points, 5);
   }
+}
+
+// A run holds its seat list from the rebuild until it lets it go: another copy of the program that
+// prints reserved seats meanwhile is told the table is in use and counts no seats, and the run
+// reads its own seats to the last; asked again for the same blocks it keeps its list. Once the run
+// has let it go, the other copy rebuilds it, and other readers read that copy's seats.
+TEST_F(SeatListTest, ARunHoldsItsSeatListUntilItLetsItGo) {
+  ASSERT_TRUE(platform::DBCREATE("SEATLIST.DBF", kSeatList));
+  peertest::Peer other({COPY_PEER});
+  ASSERT_EQ(other.readLine(), "ready");
+  const std::vector<SeatBlock> orchestra = {block("A", "B", "1", "2", "B", false, "ORCH")};
+  const auto seatsOf = [](RunSeatList& run, long count) {
+    std::vector<std::string> read;
+    for (long n = 1; n <= count; ++n) {
+      const auto seat = run.seat(n);
+      read.push_back(seat ? platform::Trim(seat->section) + " " + platform::Trim(seat->row) + " " +
+                                platform::Trim(seat->seat)
+                          : run.why());
+    }
+    return read;
+  };
+  RunSeatList run;
+  ASSERT_EQ(run.rebuild(orchestra), 4);
+  EXPECT_EQ(peertest::carryOut(other, "seats BALC K K 101 103"),
+            (std::vector<std::string>{
+                "error The table SEATLIST.DBF is in use elsewhere and cannot be opened for exclusive use.", "seats 0"}));
+  EXPECT_EQ(run.rebuild(orchestra), 4);
+  EXPECT_EQ(seatsOf(run, 5), (std::vector<std::string>{
+                                 "ORCH A 1", "ORCH A 2", "ORCH B 1", "ORCH B 2",
+                                 "Seat 5 of the seat list SEATLIST.DBF could not be read: the list holds 4 seats."}));
+  run.release();
+  EXPECT_EQ(peertest::carryOut(other, "seats BALC K K 101 103"), std::vector<std::string>{"seats 3"});
+  EXPECT_EQ(dbfreadRecords(path("SEATLIST.DBF"), "SECTION,ROW,SEAT"), "BALC|K|101\nBALC|K|102\nBALC|K|103\n");
+  EXPECT_EQ(seatsOf(run, 1), std::vector<std::string>{"The seat list is not held for this run."});
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(SeatListTest, TableThatCannotBeCreatedIsReportedOnce) {

@@ -9,8 +9,11 @@
 
 #include "maintenance_fixture.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/data_commands.h"
+#include "shell/maintenance/file_group.h"
+#include "shell/maintenance/first_start.h"
 #include "support/peer_process.h"
 
 namespace maintenance_test {
@@ -598,6 +601,160 @@ TEST_F(DataCommandsTest, ImportNeedsTheExportSubfolderAndTheReminderAnswer)
     EXPECT_EQ(noMemo.lastBox(), "WARNING!!! / An error has occurred, 'import' function can not be accomplished.");
     EXPECT_TRUE(exists("t_layout.dbf") && exists("t_layout.dbt"));
     EXPECT_EQ(fileBytes("tlayouts.dbf"), mine);
+}
+
+// A program that takes no notice of the hold changes a table while Backup or Restore copies it:
+// the copy is not what its source holds, so the command fails as one and replaces nothing.
+TEST_F(DataCommandsTest, ACopyThatIsNotItsSourceReplacesNothing)
+{
+    const std::string backup = sibling("backup");
+    struct Case {
+        const char* what;
+        bool (*command)(MaintenanceUi&);
+        std::string changed;  // the source changed after its copy
+        std::string kept;     // a target that must be as it was
+        const char* box;
+    };
+    const Case cases[] = {
+        {"backup", &SAVEDATAFILES, "tlayouts.dbf", backup + "/tlayouts.dbf",
+         "WARNING!!! / An error has occurred, backup is unusable and will be terminated."},
+        {"restore", &GETDATAFILES, backup + "/tlayouts.dbf", "tlayouts.dbf",
+         "WARNING!!! / An error has occurred, restore could not be completed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        userData("Saved");
+        ScriptedUi first;
+        first.folder = backup;
+        ASSERT_TRUE(SAVEDATAFILES(first));
+        userData("Local");
+        const std::string kept = fileBytes(c.kept), keptMemo = fileBytes(memoOf(c.kept));
+        platform::faults::onStep([&](std::string_view step) {
+            if (step == "copied tlayouts.dbf") writeBytes(c.changed, fileBytes(c.changed) + "\x1A");
+        });
+        ScriptedUi ui;
+        ui.folder = backup;
+        EXPECT_TRUE(c.command(ui));
+        platform::faults::onStep({});
+        EXPECT_EQ(ui.lastBox(), c.box);
+        EXPECT_EQ(fileBytes(c.kept), kept);
+        EXPECT_EQ(fileBytes(memoOf(c.kept)), keptMemo);
+    }
+}
+
+// Another copy of the program on the same data folder (or, for an export, on another machine's
+// data folder that shares the export folder) carries out a whole command while this copy is
+// stepped between two of its own file steps: between its copies of a table and its memo file, or
+// between its merge and the replacement of its target. Each time one of the two is refused with
+// the message for a file in use, the other's table and memo file belong together, and nothing
+// the other copy was told was saved is lost.
+TEST_F(DataCommandsTest, AnotherCopyActingMidwayIsRefusedAndNothingIsTornOrLost)
+{
+    // The compositions of a table as "name: text", read by our engine, and by dbfread the same.
+    const auto compositions = [](const std::string& table) {
+        std::vector<std::string> ours, theirs;
+        for (const Row& r : readTable(table)) ours.push_back(r.at("LODE") + ": " + r.at("TT1"));
+        for (Row& r : readWithDbfread(table)) theirs.push_back(r["LODE"] + ": " + r["TT1"]);
+        EXPECT_EQ(ours, theirs) << table;
+        return ours;
+    };
+    const std::string backup = sibling("backup"), share = sibling("share"), elsewhere = sibling("elsewhere");
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<void()> before;           // the files as they are before this copy acts
+        std::function<bool(MaintenanceUi&)> command;
+        std::string folder;                      // chosen in this copy's command
+        const char* step;                        // where this copy stops for the other's command
+        bool otherElsewhere;                     // the other copy works in another data folder
+        std::string other;                       // the other copy's command
+        Texts otherTold;
+        std::string box;                         // what this copy says at the end
+        std::string pair;                        // the table whose pair this copy wrote
+        Texts holds;
+    };
+    const auto saveIn = [&](const std::string& folder, const std::string& tag) {
+        platform::setDefaultFolder(folder);
+        userData(tag);
+        platform::setDefaultFolder(folder_);
+    };
+    const auto exportFrom = [&](const std::string& folder, const std::string& tag) {
+        saveIn(elsewhere, tag);
+        platform::setDefaultFolder(elsewhere);
+        ScriptedUi ui;
+        ui.folder = folder;
+        EXTKTDATA(ui);
+        platform::setDefaultFolder(folder_);
+    };
+    const std::string refusedSave = "error The table tlayouts.dbf is in use elsewhere and cannot be opened for exclusive use.";
+    const Case cases[] = {
+        {"backup while the other restores", [&] { saveIn(backup, "Other"); userData("Saved"); }, &SAVEDATAFILES,
+         sibling("newbackup"), "copied tlayouts.dbf", false, "restore " + backup,
+         {"box WARNING!!! / tformats.dbf is in use by another program, so nothing was restored. Close it there, then try again."},
+         "Backup is complete / Data files have been copied.", sibling("newbackup") + "/tlayouts.dbf", {"Saved: Saved text"}},
+        {"restore while the other backs up into that folder", [&] { saveIn(backup, "Saved"); userData("Local"); },
+         &GETDATAFILES, backup, "copied tlayouts.dbf", false, "backup " + backup,
+         {"box WARNING!!! / tformats.dbf is in use by another program, so nothing was backed up. Close it there, then try "
+          "again."},
+         "Restore is complete / Data files have been restored.", "tlayouts.dbf", {"Saved: Saved text"}},
+        {"restore while another installation backs up into that folder",
+         [&] { saveIn(backup, "Saved"); saveIn(elsewhere, "Elsewhere"); userData("Local"); }, &GETDATAFILES, backup,
+         "copied tlayouts.dbf", true, "backup " + backup,
+         {"box WARNING!!! / tformats.dbf is in use by another program, so nothing was backed up. Close it there, then try "
+          "again."},
+         "Restore is complete / Data files have been restored.", "tlayouts.dbf", {"Saved: Saved text"}},
+        {"export while the other restores", [&] { saveIn(backup, "Other"); userData("Saved"); }, &EXTKTDATA, share,
+         "copied tlayouts.dbf", false, "restore " + backup,
+         {"box WARNING!!! / tlayouts.dbf is in use by another program, so nothing was restored. Close it there, then try again."},
+         "Export is complete / Ticket data has been exported.", share + "/tkexport/t_layout.dbf", {"Saved: Saved text"}},
+        {"import while another installation exports into that folder",
+         [&] { exportFrom(share, "Exported"); saveIn(elsewhere, "Changed"); userData("Local"); }, &IMTKTDATA, share, "copied t_layout.dbf", true,
+         "export-tickets " + share,
+         {"box WARNING!!! / t_layout.dbf is in use by another program, so nothing was exported. Close it there, then try "
+          "again."},
+         "Import is complete / Imported data has been added.", "tlayouts.dbf",
+         {"Exported: Exported text", "Local: Local text"}},
+        {"import while the other saves a composition", [&] { exportFrom(share, "Exported"); userData("Local"); },
+         &IMTKTDATA, share, "merged", false, "save-composition Late late text", {refusedSave, "refused " + refusedSave.substr(6)},
+         "Import is complete / Imported data has been added.", "tlayouts.dbf",
+         {"Exported: Exported text", "Local: Local text"}},
+        {"first start while the other saves a composition",
+         [&] {
+             userData("Local");
+             writeTable("xlayouts.dbf", layoutsStructure(), {{{"LODE", "Shipped"}, {"FOID", "T301"}, {"TT1", "Shipped text"}}});
+         },
+         [](MaintenanceUi& ui) {
+             FirstStartQuestions keepMine{[] { return 2; }, [] { return 0; },
+                                          [&ui](const std::string& title, const std::string& text) { ui.warn(title, text); }};
+             return FIRSTSTART(keepMine);
+         },
+         "", "merged", false, "save-composition Late late text", {refusedSave, "refused " + refusedSave.substr(6)}, "",
+         "tlayouts.dbf", {"Local: Local text", "Shipped: Shipped text"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        if (c.otherElsewhere) platform::setDefaultFolder(elsewhere);
+        peertest::Peer other({COPY_PEER});
+        platform::setDefaultFolder(folder_);
+        ASSERT_EQ(other.readLine(), "ready");
+        Texts told;
+        platform::faults::onStep([&](std::string_view step) {
+            if (step == c.step && told.empty()) told = peertest::carryOut(other, c.other);
+        });
+        ScriptedUi ui;
+        ui.folder = c.folder;
+        EXPECT_TRUE(c.command(ui));
+        platform::faults::onStep({});
+        EXPECT_EQ(told, c.otherTold);
+        EXPECT_EQ(ui.lastBox(), c.box);
+        EXPECT_EQ(compositions(c.pair), c.holds);
+        // Whatever the other copy was told was saved is there.
+        if (std::find(told.begin(), told.end(), "saved") != told.end()) {
+            const Texts now = compositions("tlayouts.dbf");
+            EXPECT_NE(std::find(now.begin(), now.end(), "Late: late text"), now.end());
+        }
+    }
 }
 
 }  // namespace
