@@ -185,7 +185,9 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
     held.clear();
     if (!copied.busy.empty()) tell(ui, kWarning, inUse(copied.busy, "nothing was backed up"));
     else if (!copied.ok) tell(ui, kWarning, "An error has occurred, backup is unusable and will be terminated.");
-    else if (!leftOut.empty()) tell(ui, kWarning, "Backup is not complete. " + leftOut + " The other data files have been copied.");
+    else if (!leftOut.empty())
+        tell(ui, kWarning, "Backup is not complete. " + leftOut +
+                               (copies.empty() ? " No data file has been copied." : " The other data files have been copied."));
     else tell(ui, "Backup is complete", "Data files have been copied.");
     return true;
 }

@@ -388,6 +388,18 @@ TEST_F(DataCommandsTest, BackupLeavesOutATableThatCannotBeOpened)
         EXPECT_EQ(fileBytes(backup + "/tlayouts.dbt"), fileBytes("tlayouts.dbt"));
         EXPECT_EQ(fileBytes(backup + "/tformats.dbf"), fileBytes("tformats.dbf"));
     }
+    // With every table left out, the box does not speak of other files copied.
+    userData("Broken");
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "seating.dbf"}) writeBytes(f, fileBytes(f).substr(0, 50));
+    const std::string empty = sibling("none");
+    ScriptedUi ui;
+    ui.folder = empty;
+    EXPECT_TRUE(SAVEDATAFILES(ui));
+    const std::string box = ui.lastBox();
+    EXPECT_EQ(box.rfind("WARNING!!! / Backup is not complete. ", 0), 0u) << box;
+    EXPECT_NE(box.find(" No data file has been copied."), std::string::npos) << box;
+    EXPECT_EQ(box.find("The other data files"), std::string::npos) << box;
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) EXPECT_FALSE(exists(empty + "/" + f)) << f;
     platform::setErrorHook(quiet);
 }
 
