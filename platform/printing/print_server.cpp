@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::printing {
 namespace {
@@ -98,6 +99,15 @@ void Pace::show(Waiting what) {
 
 PrintServer::PrintServer(std::chrono::milliseconds patience) : patience_(patience) {}
 
+PrintServer::PrintServer(std::chrono::milliseconds patience, std::string server, int port,
+                         http_encryption_t encryption, http_t* connection)
+    : host_(std::move(server)), port_(port), encryption_(encryption), http_(connection), patience_(patience) {
+  if (http_ != nullptr) {
+    httpSetTimeout(http_, std::chrono::duration<double>(kWaitStep).count(), &PrintServer::onWait, this);
+    reconnect_ = true;
+  }
+}
+
 PrintServer::~PrintServer() {
   if (http_ != nullptr) httpClose(http_);
 }
@@ -110,7 +120,10 @@ http_t* PrintServer::release() {
 
 bool PrintServer::connect() {
   if (http_ == nullptr) {
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectWithin, nullptr);
+    http_ = host_.empty() ? httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                         kConnectWithin, nullptr)
+                          : httpConnect2(host_.c_str(), port_, nullptr, AF_UNSPEC, encryption_, 1, kConnectWithin,
+                                         nullptr);
     if (http_ == nullptr) return false;
     httpSetTimeout(http_, std::chrono::duration<double>(kWaitStep).count(), &PrintServer::onWait, this);
     reconnect_ = false;
@@ -392,6 +405,43 @@ PrintServer::Reply PrintServer::ask(const std::function<ipp_t*()>& make, const s
     }
     after = std::min(after * 2, kAskAgainAtLeastEvery);
   }
+}
+
+PrinterLook lookAtPrinters(Pace& pace, std::chrono::milliseconds patience) {
+  PrinterLook look;
+  PrintServer server(patience);
+  const auto ask = [&](ipp_op_t operation) {
+    PrintServer::Reply reply = server.ask(
+        [operation] {
+          ipp_t* request = ippNewRequest(operation);
+          ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+          return request;
+        },
+        "/", {}, pace, PrintServer::Repeat::Always);
+    // A server without queues, or without a default, says so by not finding any.
+    if (reply.kind == Reply::Kind::Answered && reply.trouble == Reply::Trouble::None &&
+        reply.status == IPP_STATUS_ERROR_NOT_FOUND) {
+      reply.status = IPP_STATUS_OK;
+      reply.response.reset();
+    }
+    return reply;
+  };
+  const auto names = [](const Reply& reply) {
+    std::vector<std::string> found;
+    ipp_t* response = reply.response.get();
+    for (ipp_attribute_t* name = response != nullptr ? ippFindAttribute(response, "printer-name", IPP_TAG_NAME) : nullptr;
+         name != nullptr; name = ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME))
+      if (const char* text = ippGetString(name, 0, nullptr); text != nullptr && *text != '\0') found.emplace_back(text);
+    return found;
+  };
+  look.reply = ask(IPP_OP_CUPS_GET_PRINTERS);
+  if (!look.reply.ok()) return look;
+  look.printers = names(look.reply);
+  if (look.printers.empty()) return look;
+  look.reply = ask(IPP_OP_CUPS_GET_DEFAULT);
+  if (const std::vector<std::string> named = names(look.reply); look.reply.ok() && !named.empty())
+    look.defaultPrinter = named.front();
+  return look;
 }
 
 }  // namespace platform::printing

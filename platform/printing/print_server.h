@@ -120,8 +120,13 @@ class PrintServer {
     UnlessReached  // asked again only while it surely has not reached the server
   };
 
-  // The server libcups is set to use; a run waits `patience` for a server that is away.
+  // The server libcups is set to use on this thread; a run waits `patience` for a server that is
+  // away.
   explicit PrintServer(std::chrono::milliseconds patience);
+  // That server (a host, or the path of a local socket), over `connection` when one is given (taken
+  // over, with the credentials its server took).
+  PrintServer(std::chrono::milliseconds patience, std::string server, int port, http_encryption_t encryption,
+              http_t* connection = nullptr);
   ~PrintServer();
   PrintServer(const PrintServer&) = delete;
   PrintServer& operator=(const PrintServer&) = delete;
@@ -142,6 +147,9 @@ class PrintServer {
   // Hands the connection over, with the credentials the server took, to whoever goes on talking to
   // the server after the run (nullptr when none was made); the server has none from then on.
   http_t* release();
+  // The server's silence so far is forgotten: the next request waits for it a whole patience again,
+  // for a caller that goes on asking after a request was given up.
+  void waitAnew() { silentSince_.reset(); }
 
   // Between looks at a request that waits: events are let through this often.
   static constexpr std::chrono::milliseconds kWaitStep{100};
@@ -180,6 +188,9 @@ class PrintServer {
   // ippReadIO's source: the answer on the connection, up to kLongestAnswer bytes.
   static ssize_t readFromServer(void* self, ipp_uchar_t* buffer, std::size_t wanted);
 
+  std::string host_;  // "" for the server libcups is set to use
+  int port_ = 0;
+  http_encryption_t encryption_ = HTTP_ENCRYPTION_IF_REQUESTED;
   http_t* http_ = nullptr;
   // The connection must be made anew before the next request (the last one left it mid-answer, or
   // the server said it closes it).
@@ -197,5 +208,23 @@ class PrintServer {
   std::size_t chunkAt_ = 0, chunkEnd_ = 0;
   Clock::time_point lastLook_;
 };
+
+// A look of the program's own at the print server's queues.
+struct PrinterLook {
+  // How the look ended: ok() once the server listed its queues and named its default (a server
+  // without queues, or without a default, counts as answered). Otherwise: Away (no connection, or
+  // no whole answer within the patience), Ended (the wait said to stop), the trouble (a password
+  // asked for and none it took given, the user's Cancel included; encryption it asks for and cannot
+  // have; an answer too long or unreadable), or the server's refusal (`status`, `message`).
+  PrintServer::Reply reply;
+  std::vector<std::string> printers;  // the queues' names in the server's order, as far as it listed them
+  std::string defaultPrinter;         // the server's default queue ("" when it names none)
+};
+
+// Asks the server libcups is set to use on this thread for its queues and its default, through the
+// exchange every request of the program goes through (print_server.h): the look ends once the
+// server has been without a whole answer for `patience`, and `pace` lets the window's events through
+// while it waits.
+PrinterLook lookAtPrinters(Pace& pace, std::chrono::milliseconds patience);
 
 }  // namespace platform::printing
