@@ -564,12 +564,8 @@ class Connection {
           return false;
         }
         if (action.kind == Kind::ForwardTrickling) {
-          const std::string whole = answerBytes(reply.status, reply.headers, reply.body);
-          for (char byte : whole) {
-            if (!send(&byte, 1)) return false;
-            for (int waited = 0; waited < action.trickleMs && !stopping(); waited += kTick)
-              std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kTick, action.trickleMs - waited)));
-          }
+          for (char byte : answerBytes(reply.status, reply.headers, reply.body))
+            if (!trickle(byte, action)) return false;
           return !closeAfter;
         }
         return answer(reply.status, reply.headers, reply.body) && !closeAfter;
@@ -607,8 +603,31 @@ class Connection {
         while (take(nullptr, buffered() > 0 ? buffered() : 1) > 0) {
         }
         return false;
+      case Kind::EndlessHead: {
+        sendContinue(head);
+        if (!readRest(nullptr)) return false;
+        const std::string start = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n";
+        const std::string line = "X-Still-Coming: " + std::string(64, 'w') + "\r\n";
+        if (action.trickleMs <= 0) {
+          if (!send(start)) return false;
+          while (send(line)) {
+          }
+          return false;
+        }
+        for (std::size_t at = 0;; ++at)
+          if (!trickle(at < start.size() ? start[at] : line[(at - start.size()) % line.size()], action)) return false;
+      }
     }
     return false;
+  }
+
+  // Sends one byte of a trickle, then waits the trickle's time; FALSE when it could not be sent.
+  bool trickle(char byte, const StandInAction& action) {
+    if (!send(&byte, 1)) return false;
+    if (action.sentByte) action.sentByte();
+    for (int waited = 0; waited < action.trickleMs && !stopping(); waited += kTick)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kTick, action.trickleMs - waited)));
+    return true;
   }
 
   // Writes Flood's answer; FALSE when it could not be written whole.

@@ -79,6 +79,11 @@ struct StandInAction {
     ForwardBrokenOff,
     // As Forward, but the cupsd's answer goes out a byte every `trickleMs` milliseconds.
     ForwardTrickling,
+    // Sends "100 Continue" (when asked for), reads the whole request, passes nothing on, then sends
+    // the head of an answer that never ends ("HTTP/1.1 200 OK" and header line after header line), a
+    // byte every `trickleMs` milliseconds, or as fast as the client takes it with 0, until the
+    // client closes or the stand-in stops.
+    EndlessHead,
   };
   Kind kind = Kind::Forward;
   int status = 0;            // Answer
@@ -89,7 +94,10 @@ struct StandInAction {
   bool noContinue = false;      // AnswerIpp
   std::function<bool()> until;  // ForwardThenDrop; none: at once
   long long floodBytes = 0;     // Flood
-  int trickleMs = 500;          // ForwardTrickling
+  int trickleMs = 500;          // ForwardTrickling, EndlessHead
+  // ForwardTrickling, EndlessHead at a pace: called after each byte that went out (on the stand-in's
+  // thread).
+  std::function<void()> sentByte;
 
   static StandInAction of(Kind kind) {
     StandInAction action;
@@ -118,6 +126,12 @@ struct StandInAction {
   static StandInAction trickle(int milliseconds) {
     StandInAction action = of(Kind::ForwardTrickling);
     action.trickleMs = milliseconds;
+    return action;
+  }
+  static StandInAction endlessHead(int milliseconds, std::function<void()> sentByte = {}) {
+    StandInAction action = of(Kind::EndlessHead);
+    action.trickleMs = milliseconds;
+    action.sentByte = std::move(sentByte);
     return action;
   }
   static StandInAction flood(long long bytes = 0) {

@@ -278,7 +278,8 @@ TEST_F(StandIn, PassesAJobOnAndAsksForCredentialsWhereTold) {
 }
 
 // Destroyed while its clients wait for a hung request, for an answer it will not give, and read an
-// endless answer, the stand-in stops at once and each client sees its connection end.
+// endless answer and an endless head, the stand-in stops at once and each client sees its
+// connection end.
 TEST_F(StandIn, StopsAtOnceWhateverItsClientsWaitFor) {
   auto server = std::make_unique<StandInServer>(cups_.socket());
   ASSERT_TRUE(server->ready());
@@ -286,6 +287,7 @@ TEST_F(StandIn, StopsAtOnceWhateverItsClientsWaitFor) {
     switch (request.operation) {
       case IPP_OP_CREATE_JOB: return StandInAction::of(Kind::Hang);
       case IPP_OP_GET_JOBS: return StandInAction::flood();
+      case IPP_OP_GET_JOB_ATTRIBUTES: return StandInAction::endlessHead(0);
       case IPP_OP_GET_PRINTER_ATTRIBUTES: return StandInAction::forwardThenDrop([] { return false; });
       default: return StandInAction{};
     }
@@ -310,6 +312,13 @@ TEST_F(StandIn, StopsAtOnceWhateverItsClientsWaitFor) {
   EXPECT_EQ(start.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u) << start.substr(0, 200);
   EXPECT_NE(start.find("Transfer-Encoding: chunked"), std::string::npos);
   EXPECT_EQ(start.size(), 300000u);
+  RawClient headed(port);
+  ASSERT_TRUE(headed.connected());
+  ASSERT_TRUE(headed.post(printerRequest(IPP_OP_GET_JOB_ATTRIBUTES)));
+  const std::string head = headed.read(300000);
+  EXPECT_EQ(head.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u) << head.substr(0, 200);
+  EXPECT_EQ(head.find("\r\n\r\n", 25), std::string::npos) << "the head ended";
+  EXPECT_EQ(head.size(), 300000u);
   QElapsedTimer waited;
   waited.start();
   while ((server->requests(IPP_OP_CREATE_JOB) < 1 || server->requests(IPP_OP_GET_PRINTER_ATTRIBUTES) < 1) &&
@@ -325,4 +334,5 @@ TEST_F(StandIn, StopsAtOnceWhateverItsClientsWaitFor) {
   EXPECT_FALSE(answered);
   EXPECT_EQ(hung.read(1), "");
   EXPECT_LT(flooded.read(std::size_t{1} << 30).size(), std::size_t{1} << 30);
+  EXPECT_LT(headed.read(std::size_t{1} << 30).size(), std::size_t{1} << 30);
 }
