@@ -3,11 +3,17 @@
 #include <QFile>
 #include <QThread>
 
-#include <cstring>
 #include <poll.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace platform::printing {
@@ -19,6 +25,14 @@ using std::chrono::milliseconds;
 
 // A connection is made within a second or not at all (a local server takes it at once).
 constexpr int kConnectWithin = 1000;
+// A request with a document waits this long for "100 Continue" before the document goes, as
+// libcups's request functions wait.
+constexpr milliseconds kContinueWithin{1000};
+// While the head of an answer has begun to come and is not whole, the connection is looked at
+// again this often (it has something to read all along, so a wait for more returns at once).
+constexpr int kLookAtAHeadBegun = 10;
+// The longest line of a chunked answer's framing (a chunk's length, a trailer's line).
+constexpr std::size_t kLongestChunkLine = 1024;
 // The box says that the run waits for the print server once the server has been silent this long.
 constexpr milliseconds kShowAwayAfter{1000};
 // A server that is away is asked again after these intervals, growing.
@@ -44,13 +58,31 @@ ipp_status_t fromHttp(http_status_t status) {
   }
 }
 
+// Whole milliseconds, rounded up: a wait until a time lasts until it has come.
 int toMilliseconds(Clock::duration d) {
-  return static_cast<int>(std::max<long long>(0, std::chrono::duration_cast<milliseconds>(d).count()));
+  return static_cast<int>(std::max<long long>(0, std::chrono::ceil<milliseconds>(d).count()));
 }
 
 std::string authString(http_t* http) {
   const char* text = httpGetAuthString(http);
   return text != nullptr ? text : "";
+}
+
+// The length of the head at the start of these bytes (blank lines before it included), through the
+// empty line that ends it; 0 while it is not whole. A line ends with a line feed; carriage returns
+// count for nothing, as libcups reads lines.
+std::size_t headLength(const char* bytes, std::size_t size) {
+  bool begun = false;
+  for (std::size_t at = 0; at < size;) {
+    const char* end = static_cast<const char*>(std::memchr(bytes + at, '\n', size - at));
+    if (end == nullptr) return 0;
+    const std::size_t next = static_cast<std::size_t>(end - bytes) + 1;
+    const bool blank = std::all_of(bytes + at, end, [](char c) { return c == '\r'; });
+    at = next;
+    if (!blank) begun = true;
+    else if (begun) return at;
+  }
+  return 0;
 }
 
 Reply troubled(Reply reply, Reply::Trouble trouble, std::string message = {}) {
@@ -103,6 +135,7 @@ PrintServer::PrintServer(std::chrono::milliseconds patience, std::string server,
                          http_encryption_t encryption, http_t* connection)
     : host_(std::move(server)), port_(port), encryption_(encryption), http_(connection), patience_(patience) {
   if (http_ != nullptr) {
+    // Whoever had it may have left it anywhere in an exchange.
     httpSetTimeout(http_, std::chrono::duration<double>(kWaitStep).count(), &PrintServer::onWait, this);
     reconnect_ = true;
   }
@@ -127,17 +160,26 @@ bool PrintServer::connect() {
     if (http_ == nullptr) return false;
     httpSetTimeout(http_, std::chrono::duration<double>(kWaitStep).count(), &PrintServer::onWait, this);
     reconnect_ = false;
+    inAt_ = inEnd_ = 0;
     return true;
   }
   // An idle connection with something to read was closed by the server (a reload closes every
   // idle one): it is made anew, rather than a request sent into the closed one. Made anew, the
   // connection keeps its credentials and its encryption.
-  if (httpGetFd(http_) < 0 || (httpGetState(http_) == HTTP_STATE_WAITING && httpWait(http_, 0))) reconnect_ = true;
+  if (httpGetFd(http_) < 0) {
+    reconnect_ = true;
+  } else if (plain()) {
+    pollfd ready{httpGetFd(http_), POLLIN, 0};
+    if (inAt_ != inEnd_ || ::poll(&ready, 1, 0) > 0) reconnect_ = true;
+  } else if (httpGetState(http_) == HTTP_STATE_WAITING && httpWait(http_, 0)) {
+    reconnect_ = true;
+  }
   return !reconnect_ || remake();
 }
 
 bool PrintServer::remake() {
   reconnect_ = true;
+  inAt_ = inEnd_ = 0;
   if (httpReconnect2(http_, kConnectWithin, nullptr) != 0) return false;
   httpClearFields(http_);
   reconnect_ = false;
@@ -150,26 +192,40 @@ bool PrintServer::spent(Clock::time_point now) const {
 
 bool PrintServer::gone() const { return spent(Clock::now()); }
 
+bool PrintServer::givenUp(Clock::time_point now) const {
+  return (giveUpAt_ && now >= *giveUpAt_) || (until_ && now >= *until_);
+}
+
+int PrintServer::waitStep(std::optional<Clock::time_point> deadline) const {
+  const Clock::time_point now = Clock::now();
+  Clock::duration step = kWaitStep - (now - lastLook_);
+  if (giveUpAt_) step = std::min(step, *giveUpAt_ - now);
+  if (until_) step = std::min(step, *until_ - now);
+  if (deadline) step = std::min(step, *deadline - now);
+  return std::min(toMilliseconds(step), static_cast<int>(kWaitStep.count()));
+}
+
 int PrintServer::onWait(http_t*, void* self) { return static_cast<PrintServer*>(self)->waitOn() ? 1 : 0; }
 
 bool PrintServer::waitOn() {
   if (gaveUp_ || pace_ == nullptr) return false;
-  if (silentSince_ && Clock::now() - *silentSince_ >= kShowAwayAfter) pace_->show(Waiting::ForServer);
-  if (!pace_->poll()) {
-    gaveUp_ = ended_ = true;
+  // An answer that comes while the request goes out stops it, to be read.
+  if (writing_ && answerWaiting()) {
+    answerFirst_ = true;
     return false;
   }
-  lastLook_ = Clock::now();
-  if (spent(lastLook_)) return lastLook();
+  lastLook_ = Clock::now() - kWaitStep;
+  if (!keepResponsive()) return false;
+  if (givenUp(lastLook_)) return lastLook();
   return true;
 }
 
 bool PrintServer::answerWaiting() const {
   if (http_ == nullptr) return false;
-  if (httpGetReady(http_) > 0) return true;
+  if (inAt_ != inEnd_ || httpGetReady(http_) > 0) return true;
   // Not through libcups's own wait, which may write what it holds: this runs inside its waits.
   pollfd ready{httpGetFd(http_), POLLIN, 0};
-  return ready.fd >= 0 && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+  return ready.fd >= 0 && ::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 bool PrintServer::lastLook() {
@@ -186,56 +242,316 @@ bool PrintServer::keepResponsive() {
   const Clock::time_point now = Clock::now();
   if (now - lastLook_ < kWaitStep) return true;
   lastLook_ = now;
+  if (silentSince_ && now - *silentSince_ >= kShowAwayAfter) pace_->show(Waiting::ForServer);
   if (!pace_->poll()) gaveUp_ = ended_ = true;
   return !gaveUp_;
 }
 
 bool PrintServer::mayReadOn() {
   if (!keepResponsive()) return false;
-  if (pace_ != nullptr && spent(Clock::now()) && !answerWaiting()) gaveUp_ = true;
+  if (pace_ != nullptr && givenUp(Clock::now()) && !answerWaiting()) gaveUp_ = true;
   return !gaveUp_;
+}
+
+// --- The head of an answer ------------------------------------------------------------------------
+
+PrintServer::HeadWait PrintServer::nextHead(Head* head, std::optional<Clock::time_point> deadline) {
+  if (!plain()) return nextHeadEncrypted(head, deadline);
+  const int fd = httpGetFd(http_);
+  for (;;) {
+    if (!keepResponsive()) return HeadWait::None;
+    // What has come of the head is looked at where it lies, on the connection, until it is whole.
+    const ssize_t n = ::recv(fd, peeked_.data(), peeked_.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      closed_ = true;
+      return HeadWait::None;
+    }
+    const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (const std::size_t length = headLength(peeked_.data(), got); length > 0) return takeHead(head, length);
+    if (got > kLongestHead) {
+      trouble_ = Reply::Trouble::TooLong;
+      return HeadWait::None;
+    }
+    const Clock::time_point now = Clock::now();
+    if (got == 0 && deadline && now >= *deadline) return HeadWait::NotYet;
+    // The look just taken was the last.
+    if (givenUp(now)) {
+      gaveUp_ = true;
+      return HeadWait::None;
+    }
+    if (got == 0) {
+      pollfd ready{fd, POLLIN, 0};
+      ::poll(&ready, 1, waitStep(deadline));
+    } else {
+      // The connection has something to read until the head is whole: it is looked at again in a
+      // moment.
+      ::poll(nullptr, 0, std::min(waitStep(), kLookAtAHeadBegun));
+    }
+  }
+}
+
+PrintServer::HeadWait PrintServer::nextHeadEncrypted(Head* head, std::optional<Clock::time_point> deadline) {
+  for (;;) {
+    if (!keepResponsive()) return HeadWait::None;
+    if (httpWait(http_, 0)) break;
+    const Clock::time_point now = Clock::now();
+    if (deadline && now >= *deadline) return HeadWait::NotYet;
+    if (givenUp(now)) {
+      gaveUp_ = true;
+      return HeadWait::None;
+    }
+    pollfd ready{httpGetFd(http_), POLLIN, 0};
+    ::poll(&ready, 1, waitStep(deadline));
+  }
+  const http_status_t status = httpUpdate(http_);
+  if (status == HTTP_STATUS_ERROR || (status == HTTP_STATUS_CONTINUE && httpGetState(http_) == HTTP_STATE_WAITING)) {
+    closed_ = true;
+    return HeadWait::None;
+  }
+  head->status = status;
+  head->closes = !strcasecmp(httpGetField(http_, HTTP_FIELD_CONNECTION), "close");
+  return HeadWait::Whole;
+}
+
+PrintServer::HeadWait PrintServer::takeHead(Head* head, std::size_t length) {
+  *head = Head{};
+  const std::string_view bytes(peeked_.data(), length);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find('\n', at);
+    std::string line;
+    for (const char c : bytes.substr(at, end - at))
+      if (c != '\r') line += c;
+    at = end + 1;
+    if (!line.empty() || !lines.empty()) lines.push_back(std::move(line));
+  }
+  int major = 0, minor = 0, status = 0;
+  if (lines.empty() || std::sscanf(lines.front().c_str(), "HTTP/%d.%d %d", &major, &minor, &status) != 3 ||
+      status < 100 || status > 999) {
+    trouble_ = Reply::Trouble::Unreadable;
+    return HeadWait::None;
+  }
+  if (status == HTTP_STATUS_UNAUTHORIZED) {
+    // libcups reads the head of an answer that asks for a password, to answer it as it answers its
+    // own requests: the head is on the connection whole (blank lines before it taken away), so it
+    // reads it without waiting.
+    if (!consume(bytes.find("HTTP/")) || httpUpdate(http_) != HTTP_STATUS_UNAUTHORIZED) {
+      closed_ = true;
+      return HeadWait::None;
+    }
+    head->status = status;
+    head->closes = true;
+    return HeadWait::Whole;
+  }
+  head->status = status;
+  bool keepAlive = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon), value = line.substr(colon + 1);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    if (name == "connection") {
+      if (value.find("close") != std::string::npos) head->closes = true;
+      if (value.find("keep-alive") != std::string::npos) keepAlive = true;
+    } else if (name == "transfer-encoding") {
+      head->chunked = value.find("chunked") != std::string::npos;
+    } else if (name == "content-length") {
+      long long length = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+      if (error != std::errc() || end != value.data() + value.size() || length < 0) {
+        trouble_ = Reply::Trouble::Unreadable;
+        return HeadWait::None;
+      }
+      head->length = length;
+    }
+  }
+  if (major * 10 + minor < 11 && !keepAlive) head->closes = true;
+  if (!consume(length)) {
+    closed_ = true;
+    return HeadWait::None;
+  }
+  return HeadWait::Whole;
+}
+
+bool PrintServer::consume(std::size_t bytes) {
+  char scrap[4096];
+  while (bytes > 0) {
+    const ssize_t n = ::recv(httpGetFd(http_), scrap, std::min(bytes, sizeof scrap), MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// --- The body of an answer ------------------------------------------------------------------------
+
+bool PrintServer::receive(bool wait) {
+  if (inAt_ == inEnd_) {
+    inAt_ = inEnd_ = 0;
+  } else if (inEnd_ == in_.size()) {
+    std::memmove(in_.data(), in_.data() + inAt_, inEnd_ - inAt_);
+    inEnd_ -= inAt_;
+    inAt_ = 0;
+  }
+  if (inEnd_ == in_.size()) return true;
+  const int fd = httpGetFd(http_);
+  for (;;) {
+    if (wait && !mayReadOn()) return false;
+    const ssize_t n = ::recv(fd, in_.data() + inEnd_, in_.size() - inEnd_, MSG_DONTWAIT);
+    if (n > 0) {
+      inEnd_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      closed_ = true;
+      return false;
+    }
+    if (!wait) return false;
+    pollfd ready{fd, POLLIN, 0};
+    ::poll(&ready, 1, waitStep());
+  }
+}
+
+bool PrintServer::chunkLine(std::string* line) {
+  line->clear();
+  std::size_t length = 0;
+  for (;;) {
+    while (inAt_ < inEnd_) {
+      const char c = in_[inAt_++];
+      if (c == '\n') return true;
+      if (++length > kLongestChunkLine) {
+        trouble_ = Reply::Trouble::Unreadable;
+        return false;
+      }
+      if (c != '\r') line->push_back(c);
+    }
+    if (!receive(!noWait_)) return false;
+  }
+}
+
+bool PrintServer::nextChunk() {
+  std::string line;
+  // The line end after the chunk before.
+  if (!firstChunk_) {
+    if (!chunkLine(&line)) return false;
+    if (!line.empty()) {
+      trouble_ = Reply::Trouble::Unreadable;
+      return false;
+    }
+  }
+  firstChunk_ = false;
+  if (!chunkLine(&line)) return false;
+  const std::size_t digits = line.find_first_of("; \t");
+  unsigned long long size = 0;
+  const char* last = line.data() + (digits == std::string::npos ? line.size() : digits);
+  const auto [end, error] = std::from_chars(line.data(), last, size, 16);
+  if (error != std::errc() || end != last || line.data() == last) {
+    trouble_ = Reply::Trouble::Unreadable;
+    return false;
+  }
+  if (size == 0) {
+    // The trailer, up to an empty line.
+    for (std::size_t trailer = 0;; ++trailer) {
+      if (!chunkLine(&line)) return false;
+      if (line.empty()) break;
+      if (trailer * kLongestChunkLine > kLongestHead) {
+        trouble_ = Reply::Trouble::Unreadable;
+        return false;
+      }
+    }
+    bodyEnded_ = true;
+    return true;
+  }
+  left_ = static_cast<long long>(std::min<unsigned long long>(size, kLongestAnswer + 1));
+  return true;
+}
+
+long long PrintServer::bodyBytes(char* into, std::size_t most) {
+  for (;;) {
+    if (bodyEnded_) return 0;
+    if (framing_ == Framing::Chunked && left_ == 0) {
+      if (!nextChunk()) return -1;
+      continue;
+    }
+    if (inAt_ == inEnd_ && !receive(!noWait_)) {
+      if (closed_ && framing_ == Framing::UntilClose) {
+        bodyEnded_ = true;
+        return 0;
+      }
+      return -1;
+    }
+    std::size_t n = std::min(most, inEnd_ - inAt_);
+    if (framing_ != Framing::UntilClose) n = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), left_));
+    std::memcpy(into, in_.data() + inAt_, n);
+    inAt_ += n;
+    if (framing_ != Framing::UntilClose) {
+      left_ -= static_cast<long long>(n);
+      if (framing_ == Framing::Length && left_ == 0) bodyEnded_ = true;
+    }
+    return static_cast<long long>(n);
+  }
+}
+
+bool PrintServer::finishBody() {
+  noWait_ = true;
+  char scrap[4096];
+  std::size_t left = kLongestHead;
+  long long n = 0;
+  while ((n = bodyBytes(scrap, sizeof scrap)) > 0 && left >= static_cast<std::size_t>(n)) left -= static_cast<std::size_t>(n);
+  noWait_ = false;
+  return n == 0 && framing_ != Framing::UntilClose && inAt_ == inEnd_ && !closed_;
 }
 
 ssize_t PrintServer::readFromServer(void* self, ipp_uchar_t* buffer, std::size_t wanted) {
   auto* server = static_cast<PrintServer*>(self);
   std::size_t got = 0;
   while (got < wanted) {
-    if (server->chunkAt_ == server->chunkEnd_) {
-      // The answer comes a chunk at a time, each wait for the next letting events through. Its
-      // bytes are not the server heard from: only the whole answer is.
+    long long n = 0;
+    if (server->plain()) {
+      n = server->bodyBytes(reinterpret_cast<char*>(buffer) + got, wanted - got);
+    } else {
+      // Its bytes are not the server heard from: only the whole answer is.
       if (!server->mayReadOn()) break;
-      const ssize_t n = httpRead2(server->http_, server->chunk_.data(), server->chunk_.size());
-      if (n <= 0) break;
-      server->chunkAt_ = 0;
-      server->chunkEnd_ = static_cast<std::size_t>(n);
-      server->answerBytes_ += static_cast<std::size_t>(n);
-      if (server->answerBytes_ > kLongestAnswer) {
-        server->tooLong_ = true;
-        break;
-      }
+      n = httpRead2(server->http_, reinterpret_cast<char*>(buffer) + got, wanted - got);
     }
-    const std::size_t n = std::min(wanted - got, server->chunkEnd_ - server->chunkAt_);
-    std::memcpy(buffer + got, server->chunk_.data() + server->chunkAt_, n);
-    server->chunkAt_ += n;
-    got += n;
+    if (n <= 0) break;
+    server->answerBytes_ += static_cast<std::size_t>(n);
+    if (server->answerBytes_ > kLongestAnswer) {
+      server->tooLong_ = true;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
 }
 
-PrintServer::Reply PrintServer::readAnswer() {
+PrintServer::Reply PrintServer::readAnswer(const Head& head) {
   Reply result;
   result.reached = true;
   answerBytes_ = 0;
-  chunkAt_ = chunkEnd_ = 0;
   tooLong_ = false;
+  if (plain()) {
+    framing_ = head.chunked ? Framing::Chunked : head.length ? Framing::Length : Framing::UntilClose;
+    left_ = head.chunked ? 0 : head.length.value_or(0);
+    bodyEnded_ = framing_ == Framing::Length && left_ == 0;
+    firstChunk_ = true;
+    if (framing_ == Framing::Length && static_cast<unsigned long long>(left_) > kLongestAnswer)
+      return troubled(result, Reply::Trouble::TooLong);
+  }
   ipp_t* response = ippNew();
   if (ippReadIO(this, &PrintServer::readFromServer, 1, nullptr, response) != IPP_STATE_DATA) {
     ippDelete(response);
-    reconnect_ = true;
     if (tooLong_) return troubled(result, Reply::Trouble::TooLong);
+    if (trouble_ != Reply::Trouble::None) return troubled(result, trouble_);
     // The connection broke or fell silent while the answer came: the server is away. An answer
     // that came whole but is no IPP is the server's fault.
-    if (gaveUp_ || httpError(http_) != 0) return result;
+    if (gaveUp_ || (plain() ? closed_ && !bodyEnded_ : httpError(http_) != 0)) return result;
     return troubled(result, Reply::Trouble::Unreadable);
   }
   result.kind = Reply::Kind::Answered;
@@ -244,17 +560,74 @@ PrintServer::Reply PrintServer::readAnswer() {
   ipp_attribute_t* text = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
   result.message = text != nullptr && ippGetString(text, 0, nullptr) != nullptr ? ippGetString(text, 0, nullptr)
                                                                               : ippErrorString(result.status);
-  // Whatever follows the IPP answer in its body is not read: the connection is made anew instead.
-  // The end of a chunked answer that came with it is read, so the connection goes on.
-  if (chunkAt_ != chunkEnd_) {
-    reconnect_ = true;
+  // What follows the IPP answer in its body is read as far as it has come; should the body not end
+  // there, the connection is made anew instead of waiting for it.
+  bool goesOn = !head.closes;
+  if (plain()) {
+    goesOn = goesOn && finishBody();
   } else if (httpGetState(http_) != HTTP_STATE_WAITING) {
     char rest[256];
-    if (!httpWait(http_, 0) || httpRead2(http_, rest, sizeof rest) != 0 || httpGetState(http_) != HTTP_STATE_WAITING)
-      reconnect_ = true;
+    goesOn = goesOn && httpWait(http_, 0) && httpRead2(http_, rest, sizeof rest) == 0 &&
+             httpGetState(http_) == HTTP_STATE_WAITING;
   }
-  if (!strcasecmp(httpGetField(http_, HTTP_FIELD_CONNECTION), "close")) reconnect_ = true;
+  if (goesOn) reconnect_ = false;
   return result;
+}
+
+// --- A request ------------------------------------------------------------------------------------
+
+bool PrintServer::post(const std::string& resource, std::size_t length) {
+  for (int tries = 0; tries < 2; ++tries) {
+    if (tries > 0 && !remake()) return false;
+    httpClearFields(http_);
+    httpSetLength(http_, length);
+    httpSetField(http_, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    httpSetField(http_, HTTP_FIELD_AUTHORIZATION, authString(http_).c_str());
+    httpSetExpect(http_, HTTP_STATUS_CONTINUE);
+    writing_ = true;
+    const bool sent = httpPost(http_, resource.c_str()) == 0;
+    writing_ = false;
+    if (sent) return true;
+    if (gaveUp_ || answerFirst_) return false;
+  }
+  return false;
+}
+
+bool PrintServer::sendDocument(QFile& document, Head* early, bool* whole) {
+  *whole = false;
+  // The server takes the document, the first time it goes out.
+  const bool first = !documentOut_;
+  document.seek(0);
+  char buffer[32768];
+  qint64 read = 0;
+  while ((read = document.read(buffer, sizeof buffer)) > 0) {
+    // An answer before the whole document: "100 Continue" late, or the server's answer.
+    while (answerWaiting()) {
+      if (nextHead(early, std::nullopt) != HeadWait::Whole) return false;
+      if (!early->interim()) return true;
+    }
+    writing_ = true;
+    const bool written = httpWrite2(http_, buffer, static_cast<std::size_t>(read)) == read;
+    writing_ = false;
+    if (!written) {
+      // Stopped by an answer that came meanwhile: the request cannot go on, the answer is read.
+      if (!answerFirst_ || gaveUp_) return false;
+      do {
+        if (nextHead(early, std::nullopt) != HeadWait::Whole) return false;
+      } while (early->interim());
+      return true;
+    }
+    documentOut_ = true;
+    if (first) heard();
+    if (!keepResponsive()) return false;
+  }
+  *early = Head{};
+  *whole = read == 0;
+  return *whole;
+}
+
+PrintServer::Reply PrintServer::failed(Reply reply) const {
+  return trouble_ != Reply::Trouble::None ? troubled(reply, trouble_) : reply;
 }
 
 PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& resource, const std::string& file) {
@@ -270,51 +643,38 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
   int refusedCredentials = 0;
   bool upgraded = false;
   for (;;) {
-    // libcups answers a server that asks for a password or for encryption before the request is
-    // whole itself, and sends the request again.
-    const ipp_status_t noError = forgetLastError(http_);
-    const std::string credentials = authString(http_);
-    http_status_t status = cupsSendRequest(http_, request, resource.c_str(), length);
-    // Credentials given on the way (the server asked, and the user may have typed a password for
-    // as long as it took): the server was heard from then.
-    if (authString(http_) != credentials) heard();
-    if (status == HTTP_STATUS_SERVICE_UNAVAILABLE) {
-      const ipp_status_t why = cupsLastError();
-      if (why == IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED || why == IPP_STATUS_ERROR_CUPS_PKI)
-        return troubled(result, Reply::Trouble::NoEncryption, lastErrorWords());
-      // libcups tells a connection that failed before the request went out by an error of its
-      // own; the server's own 503, as early as it came, leaves none: the server is busy.
-      if (why != noError || httpGetStatus(http_) != HTTP_STATUS_SERVICE_UNAVAILABLE) return result;
+    if (!post(resource, length)) {
       reconnect_ = true;
-      result.kind = Reply::Kind::Answered;
-      result.status = fromHttp(status);
-      result.message = httpStatus(status);
       return result;
     }
-    if (status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED) return troubled(result, Reply::Trouble::NoPassword);
+    // Until its answer has been read whole, the connection stands in the middle of the request.
+    reconnect_ = true;
     result.reached = true;
-    if (status == HTTP_STATUS_CONTINUE && !file.empty() && ippGetState(request) == IPP_STATE_DATA) {
-      document.seek(0);
-      char buffer[32768];
-      qint64 read = 0;
-      while (status == HTTP_STATUS_CONTINUE && (read = document.read(buffer, sizeof buffer)) > 0) {
-        status = cupsWriteRequestData(http_, buffer, static_cast<std::size_t>(read));
-        if (status != HTTP_STATUS_CONTINUE) break;
-        heard();  // the server takes the document
-        if (!keepResponsive()) return result;
+    ippSetState(request, IPP_STATE_IDLE);
+    ipp_state_t state = IPP_STATE_IDLE;
+    writing_ = true;
+    while ((state = ippWrite(http_, request)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
+    }
+    const bool requestOut = state == IPP_STATE_DATA && httpFlushWrite(http_) >= 0;
+    writing_ = false;
+    Head head;
+    if (!requestOut && !(answerFirst_ && !gaveUp_)) return failed(result);
+    bool whole = requestOut && file.empty();
+    if (requestOut && !file.empty()) {
+      // The document follows "100 Continue", or a second without an answer (a server may skip it):
+      // unless the server answers first.
+      switch (nextHead(&head, Clock::now() + kContinueWithin)) {
+        case HeadWait::None: return failed(result);
+        case HeadWait::NotYet: head = Head{}; break;
+        case HeadWait::Whole: break;
       }
+      if ((head.status == 0 || head.interim()) && !sendDocument(document, &head, &whole)) return failed(result);
     }
-    // The rest of the answer's head, after any interim "100 Continue". A final answer that came
-    // before that (a server may skip it when it has its answer at once) has had its first line read.
-    if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
-      do status = httpUpdate(http_);
-      while (status == HTTP_STATUS_CONTINUE && httpGetState(http_) != HTTP_STATE_WAITING);
-    }
-    if (status == HTTP_STATUS_ERROR || status == HTTP_STATUS_CONTINUE) return result;  // no answer
-    if (status == HTTP_STATUS_UNAUTHORIZED) {
+    while (head.status == 0 || head.interim())
+      if (nextHead(&head, std::nullopt) != HeadWait::Whole) return failed(result);
+    if (head.status == HTTP_STATUS_UNAUTHORIZED) {
       // As libcups answers it: the user's local credentials on the server's own socket, else the
       // password callback; then the request goes again on the connection made anew.
-      reconnect_ = true;
       if (++refusedCredentials > kMostRefusedCredentials || cupsDoAuthentication(http_, "POST", resource.c_str()) != 0)
         return troubled(result, Reply::Trouble::NoPassword);
       heard();
@@ -324,11 +684,10 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       }
       continue;
     }
-    if (status == HTTP_STATUS_UPGRADE_REQUIRED) {
+    if (head.status == HTTP_STATUS_UPGRADE_REQUIRED) {
       // As libcups answers it: the connection is made anew and upgraded to TLS, and the request goes
       // again.
-      reconnect_ = true;
-      if (upgraded) return troubled(result, Reply::Trouble::NoEncryption, httpStatus(status));
+      if (upgraded) return troubled(result, Reply::Trouble::NoEncryption, httpStatus(HTTP_STATUS_UPGRADE_REQUIRED));
       if (!remake()) {
         result.reached = false;
         return result;
@@ -341,30 +700,37 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       upgraded = true;
       continue;
     }
-    if (status != HTTP_STATUS_OK) {
-      // An answer that is not IPP (a server error, a refusal before IPP): the server's words. What
-      // it says after its head is not read; the connection is made anew.
-      reconnect_ = true;
+    if (head.status != HTTP_STATUS_OK) {
+      // An answer that is not IPP (a server error, busy, a refusal before IPP): the server's words.
+      // What it says after its head is not read; the connection is made anew.
       result.kind = Reply::Kind::Answered;
-      result.status = fromHttp(status);
-      result.message = httpStatus(status);
+      result.status = fromHttp(static_cast<http_status_t>(head.status));
+      result.message = httpStatus(static_cast<http_status_t>(head.status));
       return result;
     }
-    return readAnswer();
+    Reply answer = readAnswer(head);
+    // An answer before the whole request leaves the request unfinished on the connection.
+    if (!whole) reconnect_ = true;
+    return answer.kind == Reply::Kind::Answered ? answer : failed(answer);
   }
 }
 
-PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace) {
+PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace,
+                                     bool afterBusy) {
   const std::unique_ptr<ipp_t, void (*)(ipp_t*)> owned(request, ippDelete);
   if (pace.ended()) {
     Reply ended;
     ended.kind = Reply::Kind::Ended;
     return ended;
   }
-  // The server's silence is counted from the request, unless it was silent already.
-  if (!silentSince_) silentSince_ = Clock::now();
+  // The server's silence is counted from the request, unless it was silent already. A request
+  // asked again after a busy answer, which came whole, waits the whole patience for its own.
+  const Clock::time_point now = Clock::now();
+  if (!silentSince_) silentSince_ = now;
+  giveUpAt_ = (afterBusy ? now : *silentSince_) + patience_;
   pace_ = &pace;
-  gaveUp_ = ended_ = lastLookTaken_ = false;
+  gaveUp_ = ended_ = lastLookTaken_ = closed_ = writing_ = answerFirst_ = false;
+  trouble_ = Reply::Trouble::None;
   lastLook_ = Clock::now();
   Reply reply;
   if (connect()) reply = exchange(request, resource, file);
@@ -384,9 +750,12 @@ PrintServer::Reply PrintServer::ask(const std::function<ipp_t*()>& make, const s
                                     const std::string& file, Pace& pace, Repeat repeat,
                                     std::optional<Clock::time_point> until) {
   until_ = until;
+  documentOut_ = false;
   int after = kFirstAskAgainAfter;
+  bool busy = false;
   for (;;) {
-    Reply reply = send(make(), resource, file, pace);
+    Reply reply = send(make(), resource, file, pace, busy);
+    busy = reply.busy();
     if (reply.kind == Reply::Kind::Answered && !reply.busy()) {
       if (pace.shown() == Waiting::ForServer) pace.show(Waiting::Nothing);
       return reply;
@@ -403,6 +772,8 @@ PrintServer::Reply PrintServer::ask(const std::function<ipp_t*()>& make, const s
       reply.kind = Reply::Kind::Ended;
       return reply;
     }
+    // The silence ran out while the request waited to be asked again.
+    if (spent(Clock::now())) return reply;
     after = std::min(after * 2, kAskAgainAtLeastEvery);
   }
 }

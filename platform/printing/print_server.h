@@ -1,33 +1,52 @@
 #pragma once
-// A print run's own connection to its CUPS server, whose requests never hold the window for long.
-// While a request waits for the server, the run's wait lets the window's events through about ten
-// times a second, and so does an answer that comes in fast; the request is given up as soon as the
-// run is ended, or once the server has been silent for as long as the run waits for it.
+// The one exchange every request of the program to its CUPS server goes through: a print run's
+// requests, its Cancel's withdrawal, the withdrawal that waits for the server on a thread of its
+// own (late_withdrawal.h) and the program's own look at the server's queues (lookAtPrinters). The
+// same rules hold on every road:
 //
-// The server's silence is the time without a whole answer: it runs from a request's first send
-// until an answer has come whole, however late the program's own waits run. The head of an answer,
-// a part of one, an answer that breaks off and a request asked again after one do not end it; a
-// document going out does (the server takes it), and so does a password the user typed. Before a
-// request gives up on the server, it looks once more whether an answer came while events were let
-// through, and reads it.
+// - An answer is bounded in size: its head to kLongestHead, its body to kLongestAnswer. A longer
+//   one ends the request as the server's fault, its connection given up, whatever of it was read
+//   let go.
+// - The server's silence is the time without a whole answer: it runs from a request's first send
+//   until an answer has come whole, however late the caller's own waits run. The head of an answer,
+//   a part of one, an answer that breaks off, a busy answer and a request or document sent again do
+//   not end it; a document going out for the first time does (the server takes it), and so does a
+//   password the user typed. Once the server has been silent for the patience, the request is given
+//   up, and none is sent again; before it is, it looks once more whether an answer came while events
+//   were let through, and reads what has come without waiting for more. (A request sent again after
+//   a busy answer, which came whole, waits the patience for its own answer.)
+// - While anything is awaited (room to send, the head of an answer, the rest of it), the caller's
+//   Pace lets events through every kWaitStep: on the window's thread the window takes its events,
+//   on another thread the wait looks whether the program ends. A Pace that says to stop ends the
+//   request at once.
+// - A request given up before its answer came whole gives up its connection: the next request
+//   goes over a new one.
+//
+// The exchange reads the answers itself, head and body, from the connection's socket, never
+// waiting in libcups for a line that trickles in; only the head of an answer that asks for a
+// password, once it has come whole, is left to libcups to read, which then answers it. An
+// encrypted connection (a server that asks for encryption, or one libcups is set to reach
+// encrypted) cannot be read beside libcups: there libcups reads the answers, and the wait step
+// bounds its waits only while nothing comes.
 //
 // A server is away while it takes no connection (stopped, or reloading: a reload closes its idle
 // connections and takes no new one for a moment) or answers nothing whole (stalled, overloaded,
-// behind a broken link). A server that says it is busy (HTTP 503, or the IPP statuses
-// server-error-busy and server-error-service-unavailable) did not act on the request: it is asked
-// again, whatever the request, at growing intervals while the run waits for it. Every other answer
-// is the server's, HTTP ones that are not IPP included (a server error, a refusal before IPP): it
-// ends the request with the server's words, and is not asked again. A request that may have
-// reached the server is asked again only when it is safe to repeat (a look at the queue, a
-// withdrawal); one that may not be repeated (a new job, a document) comes back to the caller with
-// `reached` set, for it to ask the server what became of it.
+// behind a broken link). A server that says it is busy (HTTP 503, as early as it comes, or the IPP
+// statuses server-error-busy and server-error-service-unavailable) did not act on the request: it
+// is asked again, whatever the request, at growing intervals, until it answers otherwise or has
+// been silent for the patience; its last busy answer is then its answer. Every other answer is the
+// server's, HTTP ones that are not IPP included (a server error, a refusal before IPP): it ends the
+// request with the server's words, and is not asked again. A request that may have reached the
+// server is asked again only when it is safe to repeat (a look at the queue, a withdrawal); one that
+// may not be repeated (a new job, a document) comes back to the caller with `reached` set, for it to
+// ask the server what became of it.
 //
 // The connection does for its requests what libcups's own request functions do for a client: a
 // server that asks for a password is answered as they answer it (the user's local credentials on
 // the server's socket, without asking; else the password callback, which shows the desktop's
 // dialog), one that asks for encryption gets its connection upgraded, and a final answer that
-// comes before "100 Continue" is read whole. The credentials stay with the connection for the
-// whole run, so the password is asked once.
+// comes before "100 Continue" is read whole. The credentials stay with the connection, so the
+// password is asked once.
 
 #include <cups/cups.h>
 
@@ -37,6 +56,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QFile;
 
 namespace platform::printing {
 
@@ -153,25 +174,62 @@ class PrintServer {
 
   // Between looks at a request that waits: events are let through this often.
   static constexpr std::chrono::milliseconds kWaitStep{100};
-  // The longest answer the run takes: any it asks for is a few kilobytes.
+  // The longest answer the program takes: any it asks for is a few kilobytes. Its head is shorter
+  // still (a few hundred bytes).
   static constexpr std::size_t kLongestAnswer = 1 << 20;
+  static constexpr std::size_t kLongestHead = 16384;
 
  private:
-  Reply send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace);
+  // The head of an answer, as far as the exchange goes by it.
+  struct Head {
+    int status = 0;       // its HTTP status (0: none read yet)
+    bool closes = false;  // the server closes the connection after the answer
+    bool chunked = false;
+    std::optional<long long> length;  // its Content-Length
+    bool interim() const { return status >= 100 && status < 200; }
+  };
+  // How a wait for the next head of an answer ended.
+  enum class HeadWait {
+    Whole,   // it came whole and was read
+    NotYet,  // nothing of it came by the time given
+    None,    // none came whole: the request was given up, the connection ended, or the head is bad
+  };
+  // How the body of an answer read by the exchange itself is framed.
+  enum class Framing { Length, Chunked, UntilClose };
+
+  Reply send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace, bool afterBusy);
   // Sends the request on the connection and reads the answer, answering the server's asks for a
   // password or for encryption on the way.
   Reply exchange(ipp_t* request, const std::string& resource, const std::string& file);
+  // Sends the head of the request, on a connection made anew once when the connection fails: FALSE
+  // when nothing of the request reached the server.
+  bool post(const std::string& resource, std::size_t length);
+  // Sends the document after the request, unless the server answers first: TRUE once it went out
+  // whole (`whole`), or once the server's answer came first, its head in `early`.
+  bool sendDocument(QFile& document, Head* early, bool* whole);
+  // The request failed without an answer read whole: the server's fault when what came was no
+  // answer (too long, unreadable), else the server away.
+  Reply failed(Reply reply) const;
   // Reads the IPP answer whose head has come.
-  Reply readAnswer();
+  Reply readAnswer(const Head& head);
   bool connect();
   // Makes the connection anew, keeping its credentials and encryption; FALSE when the server takes
   // no connection (the next request tries again).
   bool remake();
+  bool plain() const { return !httpIsEncrypted(http_); }
+  // The server has been silent for the patience, or `until` has passed.
   bool spent(Clock::time_point now) const;
+  // The request under way is given up at `now`.
+  bool givenUp(Clock::time_point now) const;
   // The server took what was sent, or the user answered it: its silence starts anew.
-  void heard() { silentSince_ = Clock::now(); }
-  // Lets events through when the last look is a wait step ago, while bytes flow; FALSE once the
-  // request was given up.
+  void heard() {
+    silentSince_ = Clock::now();
+    giveUpAt_ = *silentSince_ + patience_;
+  }
+  // Milliseconds to wait for the connection before events are let through again, or the silence
+  // (or `deadline`) runs out.
+  int waitStep(std::optional<Clock::time_point> deadline = std::nullopt) const;
+  // Lets events through when the last look is a wait step ago; FALSE once the request was given up.
   bool keepResponsive();
   // Before more of an answer is read: events let through as keepResponsive does, and once the
   // server has been silent too long, the request given up unless more of its answer has come.
@@ -182,10 +240,33 @@ class PrintServer {
   // The silence has run out: the request is given up unless an answer came while events were let
   // through, which is then read (once a request). FALSE once given up.
   bool lastLook();
-  // libcups calls this each time a request has waited kWaitStep for the server: 1 to wait on.
+  // libcups calls this each time it has waited kWaitStep for the connection: 1 to wait on.
   static int onWait(http_t* http, void* self);
   bool waitOn();
-  // ippReadIO's source: the answer on the connection, up to kLongestAnswer bytes.
+
+  // Waits for the next head of the answer and reads it, whole or not at all; NotYet when nothing of
+  // it came by `deadline`.
+  HeadWait nextHead(Head* head, std::optional<Clock::time_point> deadline);
+  HeadWait nextHeadEncrypted(Head* head, std::optional<Clock::time_point> deadline);
+  // Reads the head that lies whole at the start of the connection's bytes, `length` long.
+  HeadWait takeHead(Head* head, std::size_t length);
+  // Takes that many bytes, which have come, from the connection.
+  bool consume(std::size_t bytes);
+  // More bytes from the connection into the exchange's buffer; with `wait`, waiting for them while
+  // events go on. FALSE when none came: the request given up, the connection ended (`closed_`) or,
+  // without waiting, none there yet.
+  bool receive(bool wait);
+  // The next bytes of the body, up to `most`: 0 at its end, -1 when no more came (see receive) or its
+  // framing is bad (`trouble_`).
+  long long bodyBytes(char* into, std::size_t most);
+  // The length of the next chunk of a chunked body, its end when 0 (the trailer read).
+  bool nextChunk();
+  // A line of a chunked body's framing, without its line end.
+  bool chunkLine(std::string* line);
+  // Reads what is left of the body after its IPP answer, as far as it has come: TRUE when it ended
+  // there and the connection can take the next request.
+  bool finishBody();
+  // ippReadIO's source: the answer's body, up to kLongestAnswer bytes.
   static ssize_t readFromServer(void* self, ipp_uchar_t* buffer, std::size_t wanted);
 
   std::string host_;  // "" for the server libcups is set to use
@@ -199,14 +280,27 @@ class PrintServer {
   std::optional<Clock::time_point> until_;
   // Since when the server has been silent while the run needed it (none while it answers).
   std::optional<Clock::time_point> silentSince_;
-  // The request under way: its pace, whether it was given up (and why), the bytes of its answer.
+  // When the request under way is given up.
+  std::optional<Clock::time_point> giveUpAt_;
+  // The document of the request being asked has gone out once: sent again, it is not the server
+  // heard from.
+  bool documentOut_ = false;
+  // The request under way: its pace, whether it was given up (and why), what became of its answer.
   Pace* pace_ = nullptr;
   bool gaveUp_ = false, ended_ = false, tooLong_ = false, lastLookTaken_ = false;
+  bool closed_ = false;                   // the server closed the connection
+  bool writing_ = false, answerFirst_ = false;  // an answer came while the request went out
+  Reply::Trouble trouble_ = Reply::Trouble::None;
   std::size_t answerBytes_ = 0;
-  // The part of the answer read from the connection and not yet parsed.
-  std::vector<char> chunk_ = std::vector<char>(32768);
-  std::size_t chunkAt_ = 0, chunkEnd_ = 0;
   Clock::time_point lastLook_;
+  // The bytes read from the connection and not yet used (a connection the exchange reads itself).
+  std::vector<char> in_ = std::vector<char>(32768);
+  std::size_t inAt_ = 0, inEnd_ = 0;
+  std::vector<char> peeked_ = std::vector<char>(kLongestHead + 1);
+  // The body being read, and what is left of it (or of its chunk).
+  Framing framing_ = Framing::Length;
+  long long left_ = 0;
+  bool bodyEnded_ = false, firstChunk_ = true, noWait_ = false;
 };
 
 // A look of the program's own at the print server's queues.

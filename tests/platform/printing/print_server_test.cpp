@@ -1,11 +1,13 @@
-// The run's own connection to its print server, against a stand-in server on a socket of the
-// test's own that answers as a busy print server may: the head of its answer at once, the body a
-// moment later.
+// The one exchange of the program with its print server: against a stand-in server on a socket of
+// the test's own that answers as a busy print server may (the head of its answer at once, the body
+// a moment later), and against a stand-in in front of a private cupsd that lets the heads of its
+// answers trickle or never end, says it is busy for good, or asks for a password.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
@@ -13,14 +15,22 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/printing/print_server.h"
+#include "platform/printing/queue_requests.h"
 #include "tests/platform/gui/gui_fixture.h"
+#include "tests/platform/printing/private_cups.h"
+#include "tests/platform/printing/stand_in_server.h"
 
 using namespace platform::printing;
 
@@ -158,4 +168,277 @@ TEST_F(PrintServerTest, AnAnswerWhoseBodyComesLaterIsReadWhole) {
   ipp_attribute_t* id = reply.response ? ippFindAttribute(reply.response.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
   ASSERT_NE(id, nullptr);
   EXPECT_EQ(ippGetInteger(id, 0), 7);
+}
+
+namespace {
+
+using printingtest::StandInAction;
+using printingtest::StandInRequest;
+using printingtest::StandInServer;
+using Reply = PrintServer::Reply;
+using Clock = PrintServer::Clock;
+
+ipp_t* printerRequest(ipp_op_t operation) {
+  ipp_t* request = ippNewRequest(operation);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Q");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return request;
+}
+
+ipp_t* printJob() {
+  ipp_t* request = printerRequest(IPP_OP_PRINT_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "Tickets");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/octet-stream");
+  return request;
+}
+
+// An IPP answer of that status and nothing more.
+ipp_t* statusAnswer(ipp_status_t status) {
+  ipp_t* answer = ippNew();
+  ippSetVersion(answer, 2, 0);
+  ippSetStatusCode(answer, status);
+  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
+  return answer;
+}
+
+std::string stringIn(const Reply& reply, const char* name) {
+  ipp_attribute_t* a = reply.response ? ippFindAttribute(reply.response.get(), name, IPP_TAG_ZERO) : nullptr;
+  const char* text = a != nullptr ? ippGetString(a, 0, nullptr) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+// The wait of a request's Pace, as the window's wait: lets the events through (and waits as long as
+// asked), and keeps what each call said it waits for and how many bytes the stand-in had sent by
+// then. Says to stop once `stopWhen` holds.
+class Watch {
+ public:
+  Watch() = default;
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
+  QueueWait wait() {
+    return [this](int milliseconds, Waiting what) {
+      looks_.push_back(Look{bytes_->load(), milliseconds, what});
+      QCoreApplication::processEvents();
+      if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+      return !(stopWhen && stopWhen());
+    };
+  }
+  // Counts a byte the stand-in sent.
+  std::function<void()> counter() {
+    return [bytes = bytes_] { ++*bytes; };
+  }
+  int bytes() const { return bytes_->load(); }
+  // The most bytes the stand-in sent between two looks at the events (or before the first, or after
+  // the last).
+  int mostBytesBetweenLooks() const {
+    int most = 0, before = 0;
+    for (const Look& look : looks_) {
+      most = std::max(most, look.bytes - before);
+      before = look.bytes;
+    }
+    return std::max(most, bytes() - before);
+  }
+  // What the first wait longer than a look said the request waits for.
+  std::optional<Waiting> firstPause() const {
+    for (const Look& look : looks_)
+      if (look.milliseconds > 0) return look.what;
+    return std::nullopt;
+  }
+
+  std::function<bool()> stopWhen;
+
+ private:
+  struct Look {
+    int bytes;
+    int milliseconds;
+    Waiting what;
+  };
+  std::shared_ptr<std::atomic<int>> bytes_ = std::make_shared<std::atomic<int>>(0);
+  std::vector<Look> looks_;
+};
+
+// A stand-in server in front of a private cupsd with a queue Q, the server libcups is set to use.
+class Exchange : public guitest::GuiTest {
+ protected:
+  void SetUp() override {
+    guitest::GuiTest::SetUp();
+    const std::string why = cups_.start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(cups_.addQueue("Q")) << cups_.log();
+    freshStandIn();
+  }
+  void TearDown() override {
+    cupsSetPasswordCB2(nullptr, nullptr);
+    cupsSetServer(nullptr);
+    standIn_.reset();
+    cups_.stop();
+    guitest::GuiTest::TearDown();
+  }
+  void freshStandIn() {
+    standIn_ = std::make_unique<StandInServer>(cups_.socket());
+    ASSERT_TRUE(standIn_->ready());
+    cupsSetServer(standIn_->address().c_str());
+  }
+  // The stand-in does `action` with every request of that operation, and passes the rest on.
+  void answer(ipp_op_t operation, StandInAction action) {
+    standIn_->script([operation, action](const StandInRequest& r) { return r.operation == operation ? action : StandInAction{}; });
+  }
+  std::string document(std::size_t bytes) {
+    const std::string path = dir_.filePath("document").toStdString();
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'd');
+    return path;
+  }
+
+  printingtest::PrivateCupsd cups_;
+  std::unique_ptr<StandInServer> standIn_;
+  QTemporaryDir dir_;
+};
+
+}  // namespace
+
+// The head of an answer that trickles in a byte at a time, that never ends at a trickle, that never
+// ends as fast as the program takes it, or that the user stops waiting for, on a request without a
+// document and on one with its document: the events go on while it comes (the stand-in sends few
+// bytes between two looks at them, at its own pace, whatever the machine's load), a head that comes
+// whole is read whole, one that never ends is given up once the server has been silent for the
+// patience (or at once, when longer than any head), the user's stop ends the request, and the request
+// is sent once.
+TEST_F(Exchange, AHeadThatTricklesLetsEventsThroughAndEndsWithinThePatience) {
+  struct Request {
+    const char* what;
+    ipp_op_t operation;
+    std::function<ipp_t*()> make;
+    std::size_t document;
+  };
+  const Request requests[] = {
+      {"a look at the printer", IPP_OP_GET_PRINTER_ATTRIBUTES,
+       [] {
+         ipp_t* request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+         return request;
+       },
+       0},
+      {"a job and its document", IPP_OP_PRINT_JOB, printJob, 100000},
+  };
+  enum class Ends { Whole, AtThePatience, TooLong, Stopped };
+  struct Case {
+    const char* what;
+    std::function<StandInAction(Watch&)> action;
+    int trickleMs;  // the stand-in's pace
+    Ends ends;
+  };
+  // The patience: a head that comes whole before it runs out (the whole answer trickles in a few
+  // seconds), or one that never does.
+  const std::chrono::milliseconds patience[] = {std::chrono::seconds(30), std::chrono::milliseconds(1500)};
+  const Case cases[] = {
+      {"trickling", [](Watch& w) { StandInAction a = StandInAction::trickle(5); a.sentByte = w.counter(); return a; }, 5,
+       Ends::Whole},
+      {"endless at a trickle", [](Watch& w) { return StandInAction::endlessHead(20, w.counter()); }, 20,
+       Ends::AtThePatience},
+      {"endless and fast", [](Watch&) { return StandInAction::endlessHead(0); }, 0, Ends::TooLong},
+      {"endless, the user stops", [](Watch& w) { return StandInAction::endlessHead(20, w.counter()); }, 20,
+       Ends::Stopped},
+  };
+  for (const Request& r : requests) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.what) + ", " + c.what);
+      freshStandIn();
+      Watch watch;
+      if (c.ends == Ends::Stopped) watch.stopWhen = [&watch] { return watch.bytes() >= 40; };
+      answer(r.operation, c.action(watch));
+      const std::string file = r.document > 0 ? document(r.document) : std::string();
+      PrintServer server(patience[c.ends == Ends::Whole ? 0 : 1]);
+      const QueueWait wait = watch.wait();
+      Pace pace(wait);
+      QElapsedTimer asked;
+      asked.start();
+      const Reply reply = server.ask(r.make, "/printers/Q", file, pace, PrintServer::Repeat::UnlessReached);
+      const qint64 took = asked.elapsed();
+      EXPECT_EQ(standIn_->requests(r.operation), 1) << "the request was sent again";
+      if (c.trickleMs > 0)
+        EXPECT_LE(watch.mostBytesBetweenLooks(), 400 / c.trickleMs) << "the events waited while the head came";
+      switch (c.ends) {
+        case Ends::Whole:
+          ASSERT_TRUE(reply.ok()) << reply.message;
+          if (r.document == 0) {
+            EXPECT_EQ(stringIn(reply, "printer-name"), "Q");
+          } else {
+            EXPECT_EQ(queue::jobIdIn(reply.response.get()) > 0, true);
+          }
+          break;
+        case Ends::AtThePatience:
+          EXPECT_EQ(reply.kind, Reply::Kind::Away);
+          EXPECT_TRUE(reply.reached);
+          EXPECT_GE(took, patience[1].count());
+          break;
+        case Ends::TooLong:
+          EXPECT_EQ(reply.kind, Reply::Kind::Answered);
+          EXPECT_EQ(reply.trouble, Reply::Trouble::TooLong);
+          break;
+        case Ends::Stopped: EXPECT_EQ(reply.kind, Reply::Kind::Ended); break;
+      }
+    }
+  }
+}
+
+// A server that says it is busy, for good, on a look at the queue, a new job and a document, with
+// HTTP 503 (after the request, or at once, before "100 Continue") or the IPP busy statuses: it is
+// asked again and again, the document sent again each time, the box saying at once that the run
+// waits for the server; none of that is the server heard from, so the request ends once it has
+// been silent for the patience, with its busy answer and its words.
+TEST_F(Exchange, AServerBusyForGoodEndsTheRequestAtThePatience) {
+  const auto patience = std::chrono::milliseconds(800);
+  const queue::Asker asker{"Q", cupsUser(), ippPort()};
+  struct Request {
+    const char* what;
+    ipp_op_t operation;
+    std::function<ipp_t*()> make;
+    const char* resource;
+    bool document;
+    PrintServer::Repeat repeat;
+  };
+  const Request requests[] = {
+      {"Get-Jobs", IPP_OP_GET_JOBS, [&] { return queue::unfinishedJobsRequest(asker); }, "/", false,
+       PrintServer::Repeat::Always},
+      {"Create-Job", IPP_OP_CREATE_JOB, [&] { return queue::createJob(asker, "Tickets", 1, "na_letter_8.5x11in", queue::newMark()); },
+       "/printers/Q", false, PrintServer::Repeat::UnlessReached},
+      {"Send-Document", IPP_OP_SEND_DOCUMENT, [&] { return queue::sendDocument(asker, 1); }, "/printers/Q", true,
+       PrintServer::Repeat::UnlessReached},
+  };
+  struct Case {
+    const char* what;
+    StandInAction action;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"HTTP 503", StandInAction::answer(503), "Service Unavailable"},
+      {"HTTP 503 before 100 Continue", StandInAction::answer(503, {}, {}, true), "Service Unavailable"},
+      {"server-error-busy", StandInAction::answerIpp([] { return statusAnswer(IPP_STATUS_ERROR_BUSY); }),
+       "server-error-busy"},
+      {"server-error-service-unavailable",
+       StandInAction::answerIpp([] { return statusAnswer(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE); }),
+       "server-error-service-unavailable"},
+  };
+  const std::string file = document(70000);
+  for (const Request& r : requests) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.what) + ", " + c.what);
+      freshStandIn();
+      answer(r.operation, c.action);
+      PrintServer server(patience);
+      Watch watch;
+      const QueueWait wait = watch.wait();
+      Pace pace(wait);
+      QElapsedTimer asked;
+      asked.start();
+      const Reply reply = server.ask(r.make, r.resource, r.document ? file : std::string(), pace, r.repeat);
+      EXPECT_TRUE(reply.busy()) << static_cast<int>(reply.kind) << " " << reply.message;
+      EXPECT_EQ(reply.message, c.words);
+      EXPECT_GE(asked.elapsed(), patience.count());
+      EXPECT_GE(standIn_->requests(r.operation), 2) << "the busy server was not asked again";
+      EXPECT_EQ(watch.firstPause(), Waiting::ForServer) << "the box did not say at once that the run waits";
+    }
+  }
 }
