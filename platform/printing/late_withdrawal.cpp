@@ -9,22 +9,33 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include "platform/printing/print_server.h"
 
 namespace platform::printing {
 namespace {
 
-// A server that is away is asked again after these intervals, growing.
+using Reply = PrintServer::Reply;
+using Repeat = PrintServer::Repeat;
+
+// A server that does not answer is asked again after these intervals, growing.
 constexpr std::chrono::milliseconds kFirstAskAfter{250}, kAskAtLeastEvery{2000};
-// Connections are made within a second or not at all; a request that waits looks this often
-// whether the program ends.
-constexpr int kConnectWithin = 1000;
-constexpr double kWaitStep = 0.5;
 
 struct Shared {
   std::atomic<bool> done{false};
   std::size_t number = 0;
   PromisedWithdrawal promised;  // under the withdrawals' lock
 };
+
+// The server answered, with its own words: a refusal (forbidden, a password not given, encryption
+// it asks for and cannot have) ends the withdrawal too. It did not when it gave no whole answer in
+// time, said it is busy (it did not act), or sent an answer too long or unreadable: it is asked
+// again.
+bool answered(const Reply& reply) {
+  return reply.kind == Reply::Kind::Answered && !reply.busy() && reply.trouble != Reply::Trouble::TooLong &&
+         reply.trouble != Reply::Trouble::Unreadable;
+}
 
 class Withdrawals {
  public:
@@ -91,51 +102,30 @@ class Withdrawals {
     }
   }
 
-  bool stopping() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return stopping_;
-  }
-
-  static int goOn(http_t*, void* self) { return static_cast<Withdrawals*>(self)->stopping() ? 0 : 1; }
-
-  // An answer came, IPP or not: a refusal of the server's (forbidden, a password not given) is not
-  // asked again either. A server that says it is busy did not act on the request, and is asked
-  // again.
-  static bool answered(ipp_t* response, http_t* http) {
-    if (response != nullptr) {
-      const ipp_status_t status = ippGetStatusCode(response);
-      return status != IPP_STATUS_ERROR_BUSY && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-    }
-    const http_status_t status = httpGetStatus(http);
-    return status >= HTTP_STATUS_BAD_REQUEST && status != HTTP_STATUS_SERVICE_UNAVAILABLE;
-  }
-  static bool ok(ipp_t* response) {
-    return response != nullptr && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  // The wait of the withdrawal's requests: there are no events on its thread; it waits as long as
+  // asked unless the program ends, and says to stop once it does.
+  bool waitFor(std::chrono::milliseconds milliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (milliseconds.count() > 0) wake_.wait_for(lock, milliseconds, [this] { return stopping_; });
+    return !stopping_;
   }
 
   // The unfinished jobs that carry one of the withdrawal's marks, by id: from the list of the user's
   // unfinished jobs, or, from a queue that keeps that list from the user, from each known job
   // asked about on its own. FALSE when the server did not answer, to be asked again.
-  static bool marked(http_t* http, const LateWithdrawal& w, std::vector<int>* ids) {
-    ipp_t* list = cupsDoRequest(http, queue::unfinishedJobsRequest(w.asker), "/");
-    if (!answered(list, http)) {
-      ippDelete(list);
-      return false;
-    }
-    const bool listed = ok(list);
-    for (const auto& [id, job] : queue::jobsMarked(queue::jobsIn(listed ? list : nullptr), w.marks))
+  static bool marked(PrintServer& server, Pace& pace, const LateWithdrawal& w, std::vector<int>* ids) {
+    const Reply list = server.ask([&w] { return queue::unfinishedJobsRequest(w.asker); }, "/", {}, pace, Repeat::Always);
+    if (!answered(list)) return false;
+    const bool listed = list.ok();
+    for (const auto& [id, job] : queue::jobsMarked(queue::jobsIn(listed ? list.response.get() : nullptr), w.marks))
       if (job.state < IPP_JSTATE_CANCELED) ids->push_back(id);
-    ippDelete(list);
     if (listed) return true;
     for (const auto& [id, mark] : w.known) {
       if (mark.empty()) continue;
-      ipp_t* one = cupsDoRequest(http, queue::jobsRequest(w.asker, {id}), "/");
-      if (!answered(one, http)) {
-        ippDelete(one);
-        return false;
-      }
-      const std::map<int, queue::Job> shown = queue::jobsMarked(queue::jobsIn(ok(one) ? one : nullptr), {mark});
-      ippDelete(one);
+      const Reply one = server.ask([&w, id = id] { return queue::jobsRequest(w.asker, {id}); }, "/", {}, pace, Repeat::Always);
+      if (!answered(one)) return false;
+      const std::map<int, queue::Job> shown =
+          queue::jobsMarked(queue::jobsIn(one.ok() ? one.response.get() : nullptr), {mark});
       if (const auto job = shown.find(id); job != shown.end() && job->second.state < IPP_JSTATE_CANCELED)
         ids->push_back(id);
     }
@@ -143,26 +133,18 @@ class Withdrawals {
   }
 
   // Withdraws the marked jobs the server shows; FALSE when it did not answer, to be asked again.
-  static bool withdraw(http_t* http, const LateWithdrawal& w) {
+  static bool withdraw(PrintServer& server, Pace& pace, const LateWithdrawal& w) {
     std::vector<int> jobs;
-    if (!marked(http, w, &jobs)) return false;
+    if (!marked(server, pace, w, &jobs)) return false;
     if (jobs.empty()) return true;
-    ipp_t* all = cupsDoRequest(http, queue::cancelJobs(w.asker, jobs), "/jobs/");
-    if (!answered(all, http)) {
-      ippDelete(all);
-      return false;
-    }
-    const bool whole = ok(all);
-    ippDelete(all);
+    const Reply all = server.ask([&] { return queue::cancelJobs(w.asker, jobs); }, "/jobs/", {}, pace, Repeat::Always);
+    if (!answered(all)) return false;
     // A queue that finished one of them meanwhile refuses the whole request: each is withdrawn on
     // its own.
-    if (!whole) {
-      for (int id : jobs) {
-        ipp_t* one = cupsDoRequest(http, queue::cancelJob(w.asker, id), "/jobs/");
-        const bool heard = answered(one, http);
-        ippDelete(one);
-        if (!heard) return false;
-      }
+    if (!all.ok()) {
+      for (int id : jobs)
+        if (!answered(server.ask([&w, id] { return queue::cancelJob(w.asker, id); }, "/jobs/", {}, pace, Repeat::Always)))
+          return false;
     }
     return true;
   }
@@ -171,26 +153,18 @@ class Withdrawals {
     // Nobody is asked for a password here: the run's connection brings what its server took.
     cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
                        nullptr);
-    http_t* http = w.connection;
-    bool fresh = false;
+    const QueueWait wait = [this](int milliseconds, Waiting) { return waitFor(std::chrono::milliseconds(milliseconds)); };
+    PrintServer server(w.patience, w.server, w.port, w.encryption, std::exchange(w.connection, nullptr));
     auto delay = kFirstAskAfter;
-    while (!stopping()) {
-      if (http == nullptr) {
-        http = httpConnect2(w.server.c_str(), w.port, nullptr, AF_UNSPEC, w.encryption, 1, kConnectWithin, nullptr);
-        fresh = http != nullptr;
-      }
-      bool connected = fresh;
-      if (http != nullptr) {
-        httpSetTimeout(http, kWaitStep, &Withdrawals::goOn, this);
-        if (!fresh) connected = httpReconnect2(http, kConnectWithin, nullptr) == 0;
-        fresh = false;
-      }
-      if (connected && withdraw(http, w)) break;
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_for(lock, delay, [this] { return stopping_; });
+    for (;;) {
+      Pace pace(wait);
+      if (withdraw(server, pace, w)) break;
+      // Given up, busy, or no whole answer: asked again after a while, over a new connection, with
+      // the whole patience.
+      server.waitAnew();
+      if (!waitFor(delay)) break;
       delay = std::min(delay * 2, kAskAtLeastEvery);
     }
-    if (http != nullptr) httpClose(http);
     shared->done = true;
   }
 

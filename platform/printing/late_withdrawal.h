@@ -6,9 +6,17 @@
 // the jobs it shows with one of the run's marks (job-uuid) that it has not finished are withdrawn;
 // nothing more of the run prints. A job is never withdrawn by its id alone: a server that restarted
 // may have given that id to another job.
+//
+// Its requests go through the exchange of the run's own requests (print_server.h), with the same
+// bounds: an answer that does not come whole within the patience (it trickles, never ends, or the
+// connection stalls) is given up, as is one longer than any the program takes, with the memory it
+// took, and the server is asked again over a new connection. A server that says it is busy is
+// waited for as one that does not answer. Only an answer of the server's own ends the withdrawal:
+// the jobs it shows withdrawn, or its refusal.
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -30,6 +38,8 @@ struct LateWithdrawal {
   std::vector<std::pair<int, std::string>> known;
   // The run's own connection, with the credentials its server took (taken over; may be nullptr).
   http_t* connection = nullptr;
+  // How long a request waits for a whole answer before it is given up and the server asked again.
+  std::chrono::milliseconds patience{60000};
 };
 
 // A withdrawal that waits, of sheets that may still print until it is carried out.
@@ -47,8 +57,9 @@ void describeLateWithdrawal(std::size_t withdrawal, std::string printer, std::st
 std::size_t lateWithdrawalsPending();
 // The withdrawals still waiting that keep sheets from printing, oldest first.
 std::vector<PromisedWithdrawal> promisedWithdrawals();
-// Gives up every withdrawal still waiting and waits for their threads, a second or so; the
-// program's end does this too.
+// Gives up every withdrawal still waiting and waits for their threads, whatever their servers do:
+// a request under way is given up at its next look (a tenth of a second), a connection being made
+// within a second. The program's end does this too.
 void endLateWithdrawals();
 
 }  // namespace platform::printing

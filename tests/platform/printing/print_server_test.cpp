@@ -22,10 +22,16 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "platform/printing/late_withdrawal.h"
 #include "platform/printing/print_server.h"
 #include "platform/printing/queue_requests.h"
 #include "tests/platform/gui/gui_fixture.h"
@@ -259,6 +265,15 @@ class Watch {
   std::vector<Look> looks_;
 };
 
+// The heap in use, in bytes.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 // A stand-in server in front of a private cupsd with a queue Q, the server libcups is set to use.
 class Exchange : public guitest::GuiTest {
  protected:
@@ -357,8 +372,9 @@ TEST_F(Exchange, AHeadThatTricklesLetsEventsThroughAndEndsWithinThePatience) {
       const Reply reply = server.ask(r.make, "/printers/Q", file, pace, PrintServer::Repeat::UnlessReached);
       const qint64 took = asked.elapsed();
       EXPECT_EQ(standIn_->requests(r.operation), 1) << "the request was sent again";
-      if (c.trickleMs > 0)
+      if (c.trickleMs > 0) {
         EXPECT_LE(watch.mostBytesBetweenLooks(), 400 / c.trickleMs) << "the events waited while the head came";
+      }
       switch (c.ends) {
         case Ends::Whole:
           ASSERT_TRUE(reply.ok()) << reply.message;
@@ -440,5 +456,124 @@ TEST_F(Exchange, AServerBusyForGoodEndsTheRequestAtThePatience) {
       EXPECT_GE(standIn_->requests(r.operation), 2) << "the busy server was not asked again";
       EXPECT_EQ(watch.firstPause(), Waiting::ForServer) << "the box did not say at once that the run waits";
     }
+  }
+}
+
+namespace {
+
+// Jobs of the run's and another program's on the paused queue Q, and a withdrawal that waits for
+// the stand-in in front of the server.
+class LateWithdrawals : public Exchange {
+ protected:
+  void SetUp() override {
+    Exchange::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(cups_.pause("Q"));
+  }
+  void TearDown() override {
+    endLateWithdrawals();
+    Exchange::TearDown();
+  }
+  // A job made on the server's own socket, marked so, with a document: it waits in the paused queue.
+  int job(const std::string& mark) {
+    http_t* http = httpConnect2(cups_.socket().c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (http == nullptr) return 0;
+    const queue::Asker asker{"Q", cupsUser(), ippPort()};
+    ipp_t* made = cupsDoRequest(http, queue::createJob(asker, "Tickets", 1, "na_letter_8.5x11in", mark), "/printers/Q");
+    const int id = queue::jobIdIn(made);
+    ippDelete(made);
+    if (id > 0) ippDelete(cupsDoFileRequest(http, queue::sendDocument(asker, id), "/printers/Q", document(1000).c_str()));
+    httpClose(http);
+    return id;
+  }
+  // The withdrawal of these jobs through the stand-in, each request waiting `patience` at most.
+  LateWithdrawal withdrawal(const std::vector<std::pair<int, std::string>>& jobs, std::chrono::milliseconds patience) {
+    LateWithdrawal w;
+    w.server = "127.0.0.1";
+    w.port = standIn_->port();
+    w.encryption = HTTP_ENCRYPTION_NEVER;
+    w.asker = queue::Asker{"Q", cupsUser(), standIn_->port()};
+    for (const auto& [id, mark] : jobs) {
+      w.marks.push_back(mark);
+      w.known.emplace_back(id, mark);
+    }
+    w.patience = patience;
+    return w;
+  }
+  ipp_jstate_t state(int id) const {
+    const std::map<int, ipp_jstate_t> all = cups_.allJobs();
+    const auto it = all.find(id);
+    return it == all.end() ? IPP_JSTATE_CANCELED : it->second;
+  }
+  // Waits (at most 30 seconds) until `done` holds, sampling the heap meanwhile; TRUE once it does.
+  bool waitUntil(const std::function<bool()>& done, std::size_t* mostHeap = nullptr) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+      if (mostHeap != nullptr) *mostHeap = std::max(*mostHeap, heapInUse());
+      if (waited.elapsed() > 30000) return false;
+      QThread::msleep(20);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+// The withdrawal that waits for the server after the run, on its own thread, while the server lets
+// its answers trickle, answers without end, answers 30 MB, stalls its connections, never ends the
+// head of an answer, or says it is busy: each answer is given up within the patience, with bounded
+// memory, and the server asked again over a new connection; the program's end is not held up by
+// it; and once the server answers, the run's jobs are withdrawn, another program's left.
+TEST_F(LateWithdrawals, AServerThatAnswersNothingWholeIsAskedAgainUntilItDoes) {
+  const std::pair<const char*, StandInAction> cases[] = {
+      {"trickling", StandInAction::trickle(100)},
+      {"endless", StandInAction::flood()},
+      {"30 MB", StandInAction::flood(30 << 20)},
+      {"stalled", StandInAction::of(StandInAction::Kind::Hang)},
+      {"an endless head", StandInAction::endlessHead(50)},
+      {"HTTP 503", StandInAction::answer(503)},
+      {"server-error-busy", StandInAction::answerIpp([] { return statusAnswer(IPP_STATUS_ERROR_BUSY); })},
+  };
+  for (const auto& [what, action] : cases) {
+    SCOPED_TRACE(what);
+    freshStandIn();
+    cupsSetServer(cups_.socket().c_str());  // the test's own looks at the queue go straight to the server
+    const std::string first = queue::newMark(), second = queue::newMark();
+    const int one = job(first), two = job(second), others = job(queue::newMark());
+    ASSERT_GT(one, 0);
+    ASSERT_GT(two, 0);
+    ASSERT_GT(others, 0);
+    auto calm = std::make_shared<std::atomic<bool>>(false);
+    standIn_->script([calm, action = action](const StandInRequest&) { return calm->load() ? StandInAction{} : action; });
+
+    // The program ends while the withdrawal waits for the server: at once, whatever the server does.
+    const auto patience = std::chrono::seconds(30);
+    withdrawLater(withdrawal({{one, first}, {two, second}}, patience));
+    ASSERT_TRUE(waitUntil([this] { return standIn_->requests(IPP_OP_GET_JOBS) >= 1; }));
+    QThread::msleep(200);  // the stand-in's answer under way
+    QElapsedTimer ending;
+    ending.start();
+    endLateWithdrawals();
+    EXPECT_LT(ending.elapsed(), std::chrono::milliseconds(patience).count() / 2)
+        << "the program's end waited for the server";
+    EXPECT_EQ(lateWithdrawalsPending(), 0u);
+    EXPECT_EQ(state(one), IPP_JSTATE_PENDING);
+
+    // With a short patience, the server is asked again over a new connection, memory bounded;
+    // calm, it is answered.
+    const std::size_t before = heapInUse();
+    std::size_t most = before;
+    const int asked = standIn_->requests(IPP_OP_GET_JOBS);
+    withdrawLater(withdrawal({{one, first}, {two, second}}, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(waitUntil([&] { return standIn_->requests(IPP_OP_GET_JOBS) >= asked + 2; }, &most))
+        << "the server was not asked again";
+    EXPECT_LT(most, before + (std::size_t{8} << 20)) << "the answers took " << ((most - before) >> 10) << " kB";
+    EXPECT_EQ(lateWithdrawalsPending(), 1u);
+    *calm = true;
+    EXPECT_TRUE(waitUntil([] { return lateWithdrawalsPending() == 0; })) << "the withdrawal never ended";
+    EXPECT_EQ(state(one), IPP_JSTATE_CANCELED);
+    EXPECT_EQ(state(two), IPP_JSTATE_CANCELED);
+    EXPECT_EQ(state(others), IPP_JSTATE_PENDING);
   }
 }
