@@ -953,6 +953,7 @@ LateWithdrawal PRINTINGDEVICE::lateWithdrawal() {
   late.encryption = cupsEncryption();
   late.asker = asker();
   late.connection = server_ ? server_->release() : nullptr;
+  late.patience = patience_;
   return late;
 }
 
