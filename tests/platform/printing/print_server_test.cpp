@@ -236,6 +236,7 @@ class Watch {
     return [bytes = bytes_] { ++*bytes; };
   }
   int bytes() const { return bytes_->load(); }
+  int looks() const { return static_cast<int>(looks_.size()); }
   // The most bytes the stand-in sent between two looks at the events (or before the first, or after
   // the last).
   int mostBytesBetweenLooks() const {
@@ -455,6 +456,67 @@ TEST_F(Exchange, AServerBusyForGoodEndsTheRequestAtThePatience) {
       EXPECT_GE(asked.elapsed(), patience.count());
       EXPECT_GE(standIn_->requests(r.operation), 2) << "the busy server was not asked again";
       EXPECT_EQ(watch.firstPause(), Waiting::ForServer) << "the box did not say at once that the run waits";
+    }
+  }
+}
+
+// The program's own look at the print server's queues and default: what a server with queues,
+// without any, stalled, asking for a password the user does not give, or refusing, gives it.
+TEST_F(Exchange, TheProgramsOwnLookAtThePrintersSaysWhatTheServerDid) {
+  ASSERT_TRUE(cups_.addQueue("R") && cups_.makeDefault("R")) << cups_.log();
+  const auto patience = std::chrono::milliseconds(1500);
+  struct Case {
+    const char* what;
+    std::function<void(StandInServer&)> serve;
+    std::function<void(const PrinterLook&)> check;
+  };
+  const Case cases[] = {
+      {"with queues", [](StandInServer&) {},
+       [](const PrinterLook& look) {
+         ASSERT_TRUE(look.reply.ok()) << look.reply.message;
+         EXPECT_EQ(look.printers, (std::vector<std::string>{"Q", "R"}));
+         EXPECT_EQ(look.defaultPrinter, "R");
+       }},
+      {"without queues",
+       [](StandInServer& s) {
+         s.script([](const StandInRequest& r) {
+           return r.operation == IPP_OP_CUPS_GET_PRINTERS
+                      ? StandInAction::answerIpp([] { return statusAnswer(IPP_STATUS_ERROR_NOT_FOUND); })
+                      : StandInAction{};
+         });
+       },
+       [](const PrinterLook& look) {
+         EXPECT_TRUE(look.reply.ok()) << look.reply.message;
+         EXPECT_TRUE(look.printers.empty());
+         EXPECT_EQ(look.defaultPrinter, "");
+       }},
+      {"stalled", [](StandInServer& s) { s.script([](const StandInRequest&) { return StandInAction::of(StandInAction::Kind::Hang); }); },
+       [](const PrinterLook& look) { EXPECT_EQ(look.reply.kind, Reply::Kind::Away); }},
+      {"asking for a password, none given",
+       [](StandInServer& s) { s.requireBasic(cupsUser(), "secret", {IPP_OP_CUPS_GET_PRINTERS}); },
+       [](const PrinterLook& look) { EXPECT_EQ(look.reply.trouble, Reply::Trouble::NoPassword); }},
+      {"refusing", [](StandInServer& s) { s.script([](const StandInRequest&) { return StandInAction::answer(403); }); },
+       [](const PrinterLook& look) {
+         EXPECT_EQ(look.reply.kind, Reply::Kind::Answered);
+         EXPECT_EQ(look.reply.status, IPP_STATUS_ERROR_FORBIDDEN);
+         EXPECT_EQ(look.reply.message, "Forbidden");
+       }},
+  };
+  cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; }, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshStandIn();
+    c.serve(*standIn_);
+    Watch watch;
+    const QueueWait wait = watch.wait();
+    Pace pace(wait);
+    QElapsedTimer looked;
+    looked.start();
+    const PrinterLook look = lookAtPrinters(pace, patience);
+    c.check(look);
+    if (look.reply.kind == Reply::Kind::Away) {
+      EXPECT_GE(looked.elapsed(), patience.count());
+      EXPECT_GE(watch.looks(), 2) << "the events waited for the server";
     }
   }
 }
