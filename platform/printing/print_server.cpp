@@ -715,8 +715,7 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
   }
 }
 
-PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace,
-                                     bool afterBusy) {
+PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace) {
   const std::unique_ptr<ipp_t, void (*)(ipp_t*)> owned(request, ippDelete);
   if (pace.ended()) {
     Reply ended;
@@ -724,10 +723,10 @@ PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource
     return ended;
   }
   // The server's silence is counted from the request, unless it was silent already. A request
-  // asked again after a busy answer, which came whole, waits the whole patience for its own.
+  // after a busy answer, which came whole, waits the whole patience for its own.
   const Clock::time_point now = Clock::now();
   if (!silentSince_) silentSince_ = now;
-  giveUpAt_ = (afterBusy ? now : *silentSince_) + patience_;
+  giveUpAt_ = (lastBusy_ ? now : *silentSince_) + patience_;
   pace_ = &pace;
   gaveUp_ = ended_ = lastLookTaken_ = closed_ = writing_ = answerFirst_ = false;
   trouble_ = Reply::Trouble::None;
@@ -735,6 +734,7 @@ PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource
   Reply reply;
   if (connect()) reply = exchange(request, resource, file);
   pace_ = nullptr;
+  lastBusy_ = reply.busy();
   if (reply.kind == Reply::Kind::Answered) {
     // A busy server is waited for as one that is away.
     if (!reply.busy()) silentSince_.reset();
@@ -752,10 +752,8 @@ PrintServer::Reply PrintServer::ask(const std::function<ipp_t*()>& make, const s
   until_ = until;
   documentOut_ = false;
   int after = kFirstAskAgainAfter;
-  bool busy = false;
   for (;;) {
-    Reply reply = send(make(), resource, file, pace, busy);
-    busy = reply.busy();
+    Reply reply = send(make(), resource, file, pace);
     if (reply.kind == Reply::Kind::Answered && !reply.busy()) {
       if (pace.shown() == Waiting::ForServer) pace.show(Waiting::Nothing);
       return reply;

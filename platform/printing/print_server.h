@@ -12,9 +12,9 @@
 //   a part of one, an answer that breaks off, a busy answer and a request or document sent again do
 //   not end it; a document going out for the first time does (the server takes it), and so does a
 //   password the user typed. Once the server has been silent for the patience, the request is given
-//   up, and none is sent again; before it is, it looks once more whether an answer came while events
-//   were let through, and reads what has come without waiting for more. (A request sent again after
-//   a busy answer, which came whole, waits the patience for its own answer.)
+//   up, and not asked again; before it is, it looks once more whether an answer came while events
+//   were let through, and reads what has come without waiting for more. (A request sent after a
+//   busy answer, which came whole, waits the patience for its own answer.)
 // - While anything is awaited (room to send, the head of an answer, the rest of it), the caller's
 //   Pace lets events through every kWaitStep: on the window's thread the window takes its events,
 //   on another thread the wait looks whether the program ends. A Pace that says to stop ends the
@@ -116,7 +116,7 @@ class PrintServer {
       NoPassword,    // the server asks for a user name and password, and none it took was given
       NoEncryption,  // the server asks for an encrypted connection, which could not be made
       TooLong,       // the answer was longer than any the run asks for
-      Unreadable,    // the answer was not IPP
+      Unreadable,    // the answer was not IPP (or not even HTTP)
     };
     Kind kind = Kind::Away;
     Trouble trouble = Trouble::None;
@@ -197,7 +197,7 @@ class PrintServer {
   // How the body of an answer read by the exchange itself is framed.
   enum class Framing { Length, Chunked, UntilClose };
 
-  Reply send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace, bool afterBusy);
+  Reply send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace);
   // Sends the request on the connection and reads the answer, answering the server's asks for a
   // password or for encryption on the way.
   Reply exchange(ipp_t* request, const std::string& resource, const std::string& file);
@@ -282,6 +282,8 @@ class PrintServer {
   std::optional<Clock::time_point> silentSince_;
   // When the request under way is given up.
   std::optional<Clock::time_point> giveUpAt_;
+  // The last request was answered busy.
+  bool lastBusy_ = false;
   // The document of the request being asked has gone out once: sent again, it is not the server
   // heard from.
   bool documentOut_ = false;
