@@ -722,11 +722,12 @@ PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource
     ended.kind = Reply::Kind::Ended;
     return ended;
   }
-  // The server's silence is counted from the request, unless it was silent already. A request
-  // after a busy answer, which came whole, waits the whole patience for its own.
+  // The server's silence is counted from the request, unless it was silent already. Every request
+  // waits at least a moment for its own answer (as long as libcups waits for "100 Continue"), and
+  // one after a busy answer, which came whole, the whole patience.
   const Clock::time_point now = Clock::now();
   if (!silentSince_) silentSince_ = now;
-  giveUpAt_ = (lastBusy_ ? now : *silentSince_) + patience_;
+  giveUpAt_ = std::max(*silentSince_ + patience_, now + (lastBusy_ ? patience_ : kContinueWithin));
   pace_ = &pace;
   gaveUp_ = ended_ = lastLookTaken_ = closed_ = writing_ = answerFirst_ = false;
   trouble_ = Reply::Trouble::None;

@@ -13,8 +13,9 @@
 //   not end it; a document going out for the first time does (the server takes it), and so does a
 //   password the user typed. Once the server has been silent for the patience, the request is given
 //   up, and not asked again; before it is, it looks once more whether an answer came while events
-//   were let through, and reads what has come without waiting for more. (A request sent after a
-//   busy answer, which came whole, waits the patience for its own answer.)
+//   were let through, and reads what has come without waiting for more. Each request waits at least
+//   a second for its own answer, however long the server was silent before it (a live server then
+//   answers it), and one sent after a busy answer, which came whole, the whole patience.
 // - While anything is awaited (room to send, the head of an answer, the rest of it), the caller's
 //   Pace lets events through every kWaitStep: on the window's thread the window takes its events,
 //   on another thread the wait looks whether the program ends. A Pace that says to stop ends the
