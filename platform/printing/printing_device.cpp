@@ -479,14 +479,32 @@ std::size_t PRINTINGDEVICE::unfinishedJobs() const {
 }
 
 void PRINTINGDEVICE::learnMarks(const std::map<int, queue::Job>& shown, const std::vector<SentJob>& jobs) {
-  for (const SentJob& job : jobs) {
-    if (marksKept_ == true) return;
-    if (const auto seen = shown.find(job.id); seen != shown.end()) marksKept_ = seen->second.mark == job.mark;
+  if (marksKept_ == true) return;
+  for (const SentJob& job : jobs)
+    if (const auto seen = shown.find(job.id); seen != shown.end() && seen->second.mark == job.mark) {
+      marksKept_ = true;
+      return;
+    }
+}
+
+bool PRINTINGDEVICE::learnMarksOfNewJob(const SentJob& job, Pace& pace, std::string* error) {
+  if (marksKept_ || jobsHidden_) return true;
+  std::map<int, queue::Job> told;
+  const PrintServer::Reply look = askAboutJobs(server(), asker(), {job.id}, pace, std::nullopt, &told);
+  if (!answered(look, error)) return false;
+  if (look.ok()) {
+    if (const auto shown = told.find(job.id); shown != told.end()) marksKept_ = shown->second.mark == job.mark;
+  } else if (hidesJobs(look.status)) {
+    jobsHidden_ = true;
   }
+  return true;
 }
 
 bool PRINTINGDEVICE::isTheJob(const SentJob& sent, const queue::Job& shown) const {
-  return shown.mark == sent.mark || marksKept_ != true;
+  if (shown.mark == sent.mark || marksKept_ == false) return true;
+  // Another mark under the run's id: the server gave the id anew (it lost its jobs). A server not
+  // yet known to keep marks that shows none is taken at its id.
+  return !marksKept_ && shown.mark.empty();
 }
 
 bool PRINTINGDEVICE::lookAtQueue(Pace& pace, std::string* error) {
@@ -642,6 +660,11 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
       job.id = queue::jobIdIn(made.response.get());
       if (job.id <= 0) {
         *error = "The print server of the printer " + printerName_ + " gave the sheet no print job.";
+        return false;
+      }
+      // The job waits for its document: left so, it is withdrawn once found by its mark.
+      if (!learnMarksOfNewJob(job, pace, error)) {
+        strays_.push_back(job.mark);
         return false;
       }
     }

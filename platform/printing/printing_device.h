@@ -40,9 +40,12 @@
 // Each job the run makes carries a mark of its own (a job-uuid, queue_requests.h), and the run
 // touches only jobs the server shows with one of its marks: it withdraws nothing by title or by id
 // alone. Whichever way a run ends, a new job it may have left empty (its answer lost) is withdrawn
-// once found by its mark, at once or once the server answers (late_withdrawal.h). A server that
-// keeps no marks cannot show which jobs are the run's: a job whose answer was lost is asked for
-// anew there, and a Cancel withdraws nothing.
+// once found by its mark, at once or once the server answers (late_withdrawal.h). Whether the
+// server keeps the marks is learnt from the run's first new job, looked at as soon as it is made;
+// a job shown later under one of the run's ids with a mark not the run's was given that id anew
+// (the server lost its jobs) and is not the run's. A server that keeps no marks cannot show which
+// jobs are the run's: a job whose answer was lost is asked for anew there, and a Cancel withdraws
+// nothing.
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -278,11 +281,17 @@ class PRINTINGDEVICE {
   bool withdrawShown(const SentJob& job, const queue::Job& shown, Pace& pace, PrintServer::Reply* last);
   // The server shows the job, by its mark, ended (withdrawn, aborted) with nothing printed.
   static bool endedUnbegun(const SentJob& job, const queue::Job& shown);
-  // Learns from the jobs a server shows whether it keeps the marks the run gave `jobs`: it does
-  // once one shows its own mark, and does not while those it shows carry others.
+  // Learns from the jobs a server shows that it keeps the marks the run gave `jobs`: once one of
+  // them shows its own mark.
   void learnMarks(const std::map<int, queue::Job>& shown, const std::vector<SentJob>& jobs);
-  // Whether the job the server shows under a job's id is that job: shown with its mark, or, on a
-  // server not known to keep marks, by the id alone (only to read its state, never to withdraw it).
+  // Learns whether the server keeps marks, while the run does not know it yet, from a job the run
+  // has just made, which still waits for its document: shown under its id without the run's mark,
+  // the server keeps none. Any other job shown under one of the run's ids with a mark not its own
+  // was given the id anew (the server lost its jobs), and is not the run's. FALSE when the server
+  // could not be asked (`error` says why, "" when the run was cancelled).
+  bool learnMarksOfNewJob(const SentJob& job, Pace& pace, std::string* error);
+  // Whether the job the server shows under a job's id is that job: shown with its mark; on a
+  // server that keeps no marks, by the id alone (only to read its state, never to withdraw it).
   bool isTheJob(const SentJob& sent, const queue::Job& shown) const;
   std::size_t unfinishedJobs() const;
   // What is left to withdraw once the server answers, on the run's connection.
@@ -317,7 +326,7 @@ class PRINTINGDEVICE {
   // The marks of new jobs whose answer was lost and that the run does not use: the server may have
   // made them, and they wait there empty until withdrawn.
   std::vector<std::string> strays_;
-  // Whether the server keeps the marks the run gives its jobs (none until it has shown one).
+  // Whether the server keeps the marks the run gives its jobs (none until a job showed it).
   std::optional<bool> marksKept_;
   // Why the printer list could not be read, when no printer was found ("" when it was read).
   std::string listError_;

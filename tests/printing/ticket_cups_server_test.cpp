@@ -667,6 +667,60 @@ TEST_F(TicketsThroughAStandIn, AWithdrawalThatWaitedForTheServerTouchesOnlyTheRu
   }
 }
 
+// The print server crashes once the run has handed over its last sheet and comes back without its
+// jobs before the run's last look at the queue has its answer; another program's new jobs get the
+// run's ids, and one of them is cancelled. None of them is taken for the run's: the run ends
+// without a message, and each is left as it was.
+TEST_F(TicketsThroughAStandIn, JobsGivenTheRunsIdsAnewAreNotTheRuns) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(cups_.pause("Slow"));
+  // Stopped, the server writes down its queues, which it then finds again after the crash.
+  cups_.stop();
+  ASSERT_EQ(cups_.start(), "");
+  cupsSetServer(standIn_->address().c_str());
+  auto looking = std::make_shared<std::atomic<bool>>(false), back = std::make_shared<std::atomic<bool>>(false);
+  standIn_->script([looking, back](const Request& r) {
+    // The run's last look names its jobs; its answer is held until the server is back, and lost.
+    if (r.operation == IPP_OP_GET_JOBS && ippFindAttribute(r.message, "job-ids", IPP_TAG_INTEGER) != nullptr &&
+        !looking->exchange(true))
+      return Action::forwardThenDrop([back] { return back->load(); });
+    return Action{};
+  });
+  std::vector<int> runs, others;
+  QTimer crasher;
+  QObject::connect(&crasher, &QTimer::timeout, [&] {
+    if (!looking->load() || back->load()) return;
+    crasher.stop();
+    runs = cups_.unfinishedJobs();
+    cups_.crashAndForgetJobs();
+    if (cups_.start() == "") {
+      cupsSetServer(standIn_->address().c_str());
+      while (others.size() < runs.size()) others.push_back(othersJob());
+      cancelJob(others[2]);
+    }
+    *back = true;
+  });
+  crasher.start(20);
+  print(t, 15);
+  crasher.stop();
+  ASSERT_TRUE(back->load()) << "the run's last look was never held";
+  std::sort(runs.begin(), runs.end());
+  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(others, runs) << "the run's ids were not given anew";
+  EXPECT_TRUE(seam::boxes().empty()) << seam::boxes().front().text;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    const JobSeen seen = jobSeen(others[i]);
+    EXPECT_EQ(seen.documents, 0) << others[i];
+    if (i == 2) {
+      EXPECT_EQ(seen.state, IPP_JSTATE_CANCELED) << others[i];
+    } else {
+      EXPECT_LT(seen.state, IPP_JSTATE_CANCELED) << "the other program's job " << others[i] << " was withdrawn";
+    }
+  }
+  for (int id : others) cancelJob(id);
+}
+
 // The answer to the run's second new job is lost, and the run's look for that job fails: the
 // server answers it with something that is not IPP, or goes away for good. The run ends with its
 // message, and once the server answers again, the empty job it made is withdrawn.
