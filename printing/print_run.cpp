@@ -68,29 +68,56 @@ bool begun(const Withdrawal::Job& job) { return job.begun; }
 // A job the printer had not finished when the run was cancelled, and that may print.
 bool mayStillPrint(const Withdrawal::Job& job) { return job.begun && !job.finished; }
 
+// The empty jobs a run may have left on its print server, which nothing withdraws, after `before`:
+// "The print server of the printer Slow may hold 2 empty print jobs of the run, titled ..., which
+// stay there until it drops them."; nothing for none.
+std::string emptyJobsText(std::size_t jobs, const PrintJobLoop& loop, const std::string& before) {
+  if (jobs == 0) return {};
+  const bool one = jobs == 1;
+  return before + "The print server of the printer " + loop.device.PRINTERNAME() + " may hold " +
+         (one ? std::string("1 empty print job") : std::to_string(jobs) + " empty print jobs") + " of the run, titled \"" +
+         loop.title + "\", which " + (one ? "stays" : "stay") + " there until it drops " + (one ? "it." : "them.");
+}
+
 // What a run cancelled on a printer left on paper: the sheets of the jobs the printer had begun,
-// with their numbers; those of every job not withdrawn when the print server did not answer, apart
-// from those it had printed already.
+// with their numbers; those of every job not withdrawn when the print server did not answer or
+// could not tell the run's jobs from others', apart from those it had printed already.
 std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::vector<long>>& jobNumbers,
                            const PrintJobLoop& loop) {
   const std::string printer = loop.device.PRINTERNAME();
+  const bool printed = std::any_of(withdrawal.jobs.begin(), withdrawal.jobs.end(),
+                                   [](const Withdrawal::Job& job) { return job.finished; });
+  // "It had printed ..., and been handed ..., which <after>", or "It had been handed ..., which <after>".
+  const auto handed = [&](const std::string& after) {
+    if (!printed) return "It had been handed " + sheetsOf(withdrawal, jobNumbers, loop, begun, true) + ", which " + after;
+    return "It had printed " +
+           sheetsOf(withdrawal, jobNumbers, loop, [](const Withdrawal::Job& job) { return job.finished; }, true) +
+           ", and been handed " + sheetsOf(withdrawal, jobNumbers, loop, mayStillPrint, false) + ", which " + after;
+  };
+  if (withdrawal.marksNotKept) {
+    std::string text = "Printing was cancelled. The print server of the printer " + printer +
+                       " does not keep the job-uuid the program gives each print job, so the run's print jobs could "
+                       "not be told from others' and none was withdrawn.";
+    if (withdrawal.begunSheets() > 0)
+      text += "\n" + handed("have printed or may still print.");
+    return text + emptyJobsText(withdrawal.emptyJobs, loop, "\n");
+  }
   if (!withdrawal.error.empty())
-    return "Printing was cancelled. " + withdrawal.error + "\nSheets already sent to it may still print.";
+    return "Printing was cancelled. " + withdrawal.error +
+           (withdrawal.begunSheets() > 0 ? "\nThe printer " + printer + " had been handed " +
+                                               sheetsOf(withdrawal, jobNumbers, loop, begun, true) +
+                                               ", which have printed or may still print."
+                                         : std::string());
   if (withdrawal.begunSheets() == 0)
     return "Printing was cancelled before the printer " + printer + " began the first sheet. Nothing was printed.";
   if (withdrawal.serverAway) {
-    const bool printed = std::any_of(withdrawal.jobs.begin(), withdrawal.jobs.end(),
-                                     [](const Withdrawal::Job& job) { return job.finished; });
     const std::string waiting = "once it answers, while the program stays open; those it had begun by then may print.";
-    const std::string text =
-        "Printing was cancelled, but the print server of the printer " + printer + " does not answer. ";
+    const std::string text = "Printing was cancelled, but the print server of the printer " + printer +
+                             (withdrawal.serverBusy ? " is busy. " : " does not answer. ");
     if (!printed)
       return text + "It had been handed " + sheetsOf(withdrawal, jobNumbers, loop, begun, true) +
              ". They will be withdrawn " + waiting;
-    return text + "It had printed " +
-           sheetsOf(withdrawal, jobNumbers, loop, [](const Withdrawal::Job& job) { return job.finished; }, true) +
-           ", and been handed " + sheetsOf(withdrawal, jobNumbers, loop, mayStillPrint, false) +
-           ", which will be withdrawn " + waiting;
+    return text + handed("will be withdrawn " + waiting);
   }
   return "Printing was cancelled. The printer " + printer + " had printed or was printing " +
          sheetsOf(withdrawal, jobNumbers, loop, begun, true) + ". Nothing more of the run will be printed.";
@@ -261,12 +288,14 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   if (box && onPrinter && !cancelled && failure.empty()) cancelled = cancelledAtTheEnd(box);
   if (box) box->DESTROY();
 
-  // A run that failed on a printer names what the printer had taken of it, and what it stopped.
+  // A run that failed on a printer names what the printer had taken of it, and what it stopped,
+  // and the empty jobs it may have left there.
   if (!failure.empty() && onPrinter) {
     if (const std::optional<QueueStop> stop = loop.device.stopped())
       failure = loop.failure + "\n" + stoppedText(loop.device.handedOver(), *stop, jobNumbers, loop);
     else
       failure += handedOverText(loop.device.handedOver(), jobNumbers, loop);
+    failure += emptyJobsText(loop.device.emptyJobsLeft(), loop, "\n");
   }
   const bool nothingHanded = loop.device.handedOver().empty();
   std::optional<Withdrawal> withdrawal;

@@ -103,8 +103,12 @@ std::optional<long> rebuildSeatListUnderAbortBox(PrintRunContext& run, const std
 // holds, or that nothing was printed. A run cancelled on a printer withdraws every job its queue
 // has not finished, and the user is told how many sheets (and which ticket or card numbers) the
 // printer had printed or was printing; when the print server does not answer within a few
-// seconds, that it does not, and which sheets it had been handed: they are withdrawn once it
-// answers (the program asks it meanwhile, holding no window), but those it had begun may print.
+// seconds, or says it is busy, that it does not, and which sheets it had been handed: they are
+// withdrawn once it answers (the program asks it meanwhile, holding no window), but those it had
+// begun may print. On a print server that keeps no marks nothing can be withdrawn, now or later:
+// the user is told so, with the sheets it had been handed. A run that failed on a server not
+// known to keep marks, or was cancelled on one that keeps none, names the empty jobs it may have
+// left there.
 // Until the box is gone and the run ended, OPRNTR holds the run, so the designer does not close.
 void RUNPRINTJOBS(const PrintJobLoop& loop,
                   const std::function<std::unique_ptr<platform::printing::PRINTER>()>& makeJob);

@@ -472,6 +472,14 @@ bool PRINTINGDEVICE::answered(const PrintServer::Reply& reply, std::string* erro
   return false;
 }
 
+bool PRINTINGDEVICE::answersLost(int lost, std::string* error) const {
+  *error = "The print server of the printer " + printerName_ + " lost its answers to " + std::to_string(lost) +
+           " requests of the run in a row.";
+  return false;
+}
+
+std::size_t PRINTINGDEVICE::emptyJobsLeft() const { return marksKept_ == true ? 0 : strays_.size(); }
+
 std::size_t PRINTINGDEVICE::unfinishedJobs() const {
   return static_cast<std::size_t>(std::count_if(sentJobs_.begin(), sentJobs_.end(), [](const SentJob& job) {
     return job.end == SentJob::End::Unfinished;
@@ -491,6 +499,8 @@ bool PRINTINGDEVICE::learnMarksOfNewJob(const SentJob& job, Pace& pace, std::str
   if (marksKept_ || jobsHidden_) return true;
   std::map<int, queue::Job> told;
   const PrintServer::Reply look = askAboutJobs(server(), asker(), {job.id}, pace, std::nullopt, &told);
+  // Not answered, or the run cancelled: the document goes as it would have, and finds out.
+  if (look.kind != Kind::Answered) return true;
   if (!answered(look, error)) return false;
   if (look.ok()) {
     if (const auto shown = told.find(job.id); shown != told.end()) marksKept_ = shown->second.mark == job.mark;
@@ -622,7 +632,8 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
       // The server may have made it: until the run has found it, its mark is one the run withdraws
       // as it ends.
       if (made.reached) strays_.push_back(job.mark);
-      if (made.kind == Kind::Ended || server().gone() || ++lost > kMostLostAnswers) return answered(made, error);
+      if (made.kind == Kind::Ended || server().gone()) return answered(made, error);
+      if (++lost > kMostLostAnswers) return answersLost(lost, error);
       // Its answer was lost. Once the server answers again, it shows the job among the user's
       // unfinished ones by its mark, still waiting for its document, and the sheet goes to that job;
       // when it shows none, it made none, and the job is asked for again. A queue that hides its
@@ -689,7 +700,8 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
     // very job still waiting for its document. Cancelled while the document went over, or the
     // server gone: nothing more is asked.
     sentJobs_.push_back(job);
-    if (sent.kind == Kind::Ended || server().gone() || ++lost > kMostLostAnswers) return answered(sent, error);
+    if (sent.kind == Kind::Ended || server().gone()) return answered(sent, error);
+    if (++lost > kMostLostAnswers) return answersLost(lost, error);
     // The answer was lost after the document went out: once the server answers again, it tells
     // whether it has the document. A job it no longer knows has finished.
     std::map<int, queue::Job> told;
@@ -981,7 +993,7 @@ LateWithdrawal PRINTINGDEVICE::lateWithdrawal() {
 }
 
 PdfOutcome PRINTINGDEVICE::ENDRUN() {
-  if (!strays_.empty()) {
+  if (!strays_.empty() && marksKept_ != false) {
     // New jobs whose answer was lost that the server may have made: withdrawn once found by their
     // marks, off the window's thread, whether the server answers now or later.
     LateWithdrawal late = lateWithdrawal();
@@ -1016,12 +1028,25 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   const queue::Asker who = asker();
   const auto until = PrintServer::Clock::now() +
                      (server.silentFor() >= kSilentWhenCancelled ? kWithdrawFromSilentWithin : kWithdrawWithin);
-  bool away = false;
+  // A server that says it is busy did not act on the request: it is waited for as one that does
+  // not answer.
+  bool away = false, busy = false;
+  const auto unanswered = [&](const PrintServer::Reply& reply) {
+    if (reply.kind == Kind::Answered && !reply.busy()) return false;
+    away = true;
+    busy = reply.busy();
+    return true;
+  };
   const auto ask = [&](const std::function<ipp_t*()>& make, const char* resource) {
     PrintServer::Reply reply = server.ask(make, resource, {}, pace, Repeat::Always, until);
-    if (reply.kind != Kind::Answered) away = true;
+    unanswered(reply);
     return reply;
   };
+  // On a server that keeps no marks nothing shows which jobs are the run's: none is withdrawn, now
+  // or later, and the empty jobs the run may have left stay there.
+  const bool unmarked = marksKept_ == false;
+  result.marksNotKept = unmarked;
+  if (unmarked) result.emptyJobs = strays.size();
   // What is withdrawn is what the queue shows with one of the run's marks: the run's jobs it had
   // not finished when last looked at, and the new jobs the run may have left empty.
   std::vector<int> open;
@@ -1034,7 +1059,7 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
     known.emplace_back(job.id, job.mark);
   }
   std::vector<int> withdrawn;
-  if (!marks.empty()) {
+  if (!marks.empty() && !unmarked) {
     const PrintServer::Reply list = ask([&] { return queue::unfinishedJobsRequest(who); }, "/");
     if (list.ok()) {
       const std::map<int, queue::Job> shown = queue::jobsIn(list.response.get());
@@ -1047,22 +1072,15 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
       // jobs the run may have left cannot be found there.
       for (const auto& [id, mark] : known) {
         std::map<int, queue::Job> one;
-        if (askAboutJobs(server, who, {id}, pace, until, &one).kind != Kind::Answered) {
-          away = true;
-          break;
-        }
+        if (unanswered(askAboutJobs(server, who, {id}, pace, until, &one))) break;
         if (const auto job = one.find(id); job != one.end() && job->second.mark == mark &&
                                            job->second.state < IPP_JSTATE_CANCELED)
           withdrawn.push_back(id);
       }
-    } else if (list.kind == Kind::Answered) {
+    } else if (!away) {
       result.error = "The printer " + printerName_ + " could not be asked for the run's sheets: " + list.message;
     }
   }
-  if (!away && withdrawn.empty() && !open.empty() && marksKept_ == false)
-    result.error = "The print server of the printer " + printerName_ +
-                   " does not keep the job-uuid the program gives each print job, so the run's print jobs could not "
-                   "be told from others' and none was withdrawn.";
   // Jobs that could not be withdrawn before the time ran out may still print.
   std::vector<int> left;
   if (!withdrawn.empty()) {
@@ -1081,13 +1099,12 @@ Withdrawal PRINTINGDEVICE::WITHDRAW(const QueueWait& wait) {
   std::map<int, queue::Job> jobs;
   if (!away && !open.empty()) {
     const PrintServer::Reply reply = askAboutJobs(server, who, open, pace, until, &jobs);
-    if (reply.kind != Kind::Answered)
-      away = true;
-    else if (!reply.ok() && result.error.empty())
+    if (!unanswered(reply) && !reply.ok() && result.error.empty())
       result.error = "The printer " + printerName_ + " could not be asked which sheets it printed: " + reply.message;
   }
   result.serverAway = away;
-  if (away) {
+  result.serverBusy = away && busy;
+  if (away && !unmarked) {
     // The server did not answer in time: the withdrawal goes on off the window's thread, on the
     // run's connection with the credentials its server took, until the server answers.
     LateWithdrawal late = lateWithdrawal();

@@ -134,9 +134,17 @@ struct Withdrawal {
   };
   std::vector<Job> jobs;
   std::string error;  // the queue could not be asked ("" when every job was accounted for)
-  // The print server did not answer within a few seconds: every job not known to be withdrawn is
-  // counted as begun, as it may still print once the server is back.
+  // The print server did not answer within a few seconds, or said it was busy (serverBusy): every
+  // job not known to be withdrawn is counted as begun, as it may still print once the server is
+  // back.
   bool serverAway = false;
+  bool serverBusy = false;
+  // The print server keeps no marks, so nothing can tell the run's jobs from others': none was
+  // withdrawn, and none will be.
+  bool marksNotKept = false;
+  // New jobs whose answer was lost that the server may have made, and that nothing withdraws: they
+  // wait there, empty, until the server drops them.
+  std::size_t emptyJobs = 0;
   // The withdrawal left to wait for the server (late_withdrawal.h); 0 for none.
   std::size_t lateWithdrawal = 0;
   int begunSheets() const;
@@ -210,15 +218,20 @@ class PRINTINGDEVICE {
   // being printed), found by the run's marks, and any new job the run may have left empty, and
   // tells which of the run's jobs the queue had begun. Nothing for a PDF file.
   // It lets events through `wait` and tries for a few seconds at most (a second, when the server
-  // had been silent for a while already): a print server that does not answer within them is told
-  // in the outcome, and is asked again off the window's thread until it answers
-  // (late_withdrawal.h), when the jobs it had not finished are withdrawn.
+  // had been silent for a while already): a print server that does not answer within them, or
+  // says it is busy, is told in the outcome, and is asked again off the window's thread until it
+  // answers (late_withdrawal.h), when the jobs it had not finished are withdrawn. On a server that
+  // keeps no marks nothing is withdrawn, and nothing waits.
   Withdrawal WITHDRAW(const QueueWait& wait = {});
   // Each job the run has handed to its CUPS queue, in order, and how many they are.
   std::vector<HandedJob> handedOver() const;
   std::size_t handedJobs() const { return sentJobs_.size(); }
   // Why the queue stopped jobs of the run, once the run has learnt that it did.
   std::optional<QueueStop> stopped() const;
+  // New jobs whose answer was lost that the server may have made and that the run could not find
+  // by their marks (the server keeps none, or is not known to keep them): they may wait there,
+  // empty, until the server drops them. Until the run ends.
+  std::size_t emptyJobsLeft() const;
   // Looks once more at the run's jobs that the queue had not finished (as the run ends), waiting
   // for a print server that is away as a job does. FALSE when it finds some stopped (stopped()
   // says which), when the queue cannot be asked (`error` says why), or when `wait` ended it.
@@ -287,13 +300,17 @@ class PRINTINGDEVICE {
   // Learns whether the server keeps marks, while the run does not know it yet, from a job the run
   // has just made, which still waits for its document: shown under its id without the run's mark,
   // the server keeps none. Any other job shown under one of the run's ids with a mark not its own
-  // was given the id anew (the server lost its jobs), and is not the run's. FALSE when the server
-  // could not be asked (`error` says why, "" when the run was cancelled).
+  // was given the id anew (the server lost its jobs), and is not the run's. FALSE when the answer
+  // ends the run whatever was asked (`error` says why); a server that does not answer, or a Cancel,
+  // is left to the document that follows.
   bool learnMarksOfNewJob(const SentJob& job, Pace& pace, std::string* error);
   // Whether the job the server shows under a job's id is that job: shown with its mark; on a
   // server that keeps no marks, by the id alone (only to read its state, never to withdraw it).
   bool isTheJob(const SentJob& sent, const queue::Job& shown) const;
   std::size_t unfinishedJobs() const;
+  // The server lost the answers to `lost` requests of one sheet in a row, while it answered the
+  // run's looks: taken for one that is away, as the user is told it. FALSE.
+  bool answersLost(int lost, std::string* error) const;
   // What is left to withdraw once the server answers, on the run's connection.
   LateWithdrawal lateWithdrawal();
   // Who asks the queue: its name, the user, the server's port.

@@ -943,36 +943,133 @@ TEST_F(TicketsThroughAStandIn, APrinterListKeptBehindEncryptionIsNamedSo) {
 }
 
 // A print server that keeps no job-uuid of its clients' (here the stand-in takes it out of each
-// new job): it cannot show which jobs are the run's, so Cancel withdraws none of them and says so,
-// and another program's job of the same title is left as it was.
-TEST_F(TicketsThroughAStandIn, OnAServerThatKeepsNoMarksCancelWithdrawsNothingAndSaysSo) {
+// new job): nothing shows which jobs are the run's. A Cancel it answers, or one it misses while it
+// is away, withdraws none of them and promises nothing: the message names the sheets it had been
+// handed, with their numbers, nothing waits for the server and Exit asks nothing. When it loses the
+// answer to every new job, the run ends saying so and names the empty jobs it may have made.
+// Another program's job of the same title is left as it was.
+TEST_F(TicketsThroughAStandIn, OnAServerThatKeepsNoMarksNothingIsPromised) {
+  const std::string noMarks =
+      "Printing was cancelled. The print server of the printer Slow does not keep the job-uuid the program gives each "
+      "print job, so the run's print jobs could not be told from others' and none was withdrawn.\nIt had been handed "
+      "10 sheets of the run's 100, numbers ";
+  enum class Server { Answers, AwayAtCancel, LosesEveryNewJob };
+  struct Case {
+    const char* name;
+    Server server;
+    std::string message;  // the message, or its beginning
+  } cases[] = {
+      {"the Cancel answered", Server::Answers, noMarks},
+      {"the server away at Cancel", Server::AwayAtCancel, noMarks},
+      {"every new job's answer lost", Server::LosesEveryNewJob,
+       "The tickets could not be printed.\nThe print server of the printer Slow lost its answers to 4 requests of the "
+       "run in a row.\nThe print server of the printer Slow may hold 4 empty print jobs of the run, titled \"Print "
+       "Tickets\", which stay there until it drops them."},
+  };
   TICKETS* t = openSpringRaffle();
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(cups_.pause("Slow"));
-  const int other = othersJob();
-  ASSERT_GT(other, 0);
-  standIn_->script([](const Request& r) {
-    if (r.operation == IPP_OP_CREATE_JOB)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int other = othersJob();
+    ASSERT_GT(other, 0);
+    auto away = std::make_shared<std::atomic<bool>>(false);
+    const bool losesNewJobs = c.server == Server::LosesEveryNewJob;
+    awayWhile(away, [losesNewJobs](const Request& r) {
+      if (r.operation != IPP_OP_CREATE_JOB) return Action{};
       if (ipp_attribute_t* mark = ippFindAttribute(r.message, "job-uuid", IPP_TAG_ZERO)) ippDeleteAttribute(r.message, mark);
-    return Action{};
-  });
-  std::vector<int> runs;
-  printingtest::CancelLater cancel([&] {
-    if (!printingtest::abortBoxSaysWaiting()) return false;
-    runs = cups_.unfinishedJobs();
-    return true;
-  });
-  print(t, 300, {}, true);
-  ASSERT_TRUE(cancel.done());
-  ASSERT_FALSE(seam::boxes().empty());
-  EXPECT_EQ(seam::boxes().back().text,
-            "Printing was cancelled. The print server of the printer Slow does not keep the job-uuid the program gives "
-            "each print job, so the run's print jobs could not be told from others' and none was withdrawn.\nSheets "
-            "already sent to it may still print.");
-  std::sort(runs.begin(), runs.end());
-  EXPECT_EQ(cups_.unfinishedJobs().size(), runs.size()) << "jobs were withdrawn";
-  EXPECT_LT(jobSeen(other).state, IPP_JSTATE_CANCELED) << "the other program's job was withdrawn";
-  for (int id : runs) cancelJob(id);
+      return losesNewJobs ? Action::forwardThenDrop({}) : Action{};
+    });
+    std::vector<int> runs;
+    std::unique_ptr<printingtest::CancelLater> cancel;
+    if (c.server == Server::Answers) {
+      cancel = std::make_unique<printingtest::CancelLater>([&] {
+        if (!printingtest::abortBoxSaysWaiting()) return false;
+        runs = cups_.unfinishedJobs();
+        return true;
+      });
+    } else if (c.server == Server::AwayAtCancel) {
+      cancel = escapeWhileAway(away, [&] {
+        runs = cups_.unfinishedJobs();
+        return true;
+      });
+    }
+    print(t, 300, {}, true);
+    *away = false;
+    ASSERT_FALSE(seam::boxes().empty());
+    const std::string message = seam::boxes().back().text;
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    EXPECT_EQ(message.find("withdrawn once"), std::string::npos) << message;
+    EXPECT_TRUE(platform::printing::promisedWithdrawals().empty()) << "Exit would ask about sheets";
+    std::vector<int> left = cups_.unfinishedJobs();
+    std::erase(left, other);
+    if (losesNewJobs) {
+      EXPECT_EQ(left.size(), 4u) << "the server made other jobs than the message names";
+    } else {
+      ASSERT_TRUE(cancel->done());
+      EXPECT_EQ(namedNumbers(message).size(), 30u) << message;
+      std::erase(runs, other);
+      EXPECT_EQ(left, runs) << "jobs were withdrawn";
+      EXPECT_EQ(platform::printing::lateWithdrawalsPending(), 0u) << "a withdrawal waits for the server";
+    }
+    EXPECT_LT(jobSeen(other).state, IPP_JSTATE_CANCELED) << "the other program's job was withdrawn";
+    EXPECT_TRUE(waitForLateWithdrawals());
+    for (int id : cups_.unfinishedJobs()) cancelJob(id);
+  }
+}
+
+// A Cancel the print server answers with HTTP 503 or server-error-busy for longer than the Cancel
+// tries it: the message names the sheets it had been handed, which it withdraws once calm, and
+// Exit asks about them meanwhile. Nothing of the run prints when the printer goes on.
+TEST_F(TicketsThroughAStandIn, ACancelABusyServerMissedIsCarriedOutOnceItIsCalm) {
+  struct Case {
+    const char* name;
+    Action busy;
+  } cases[] = {
+      {"HTTP 503", Action::answer(503)},
+      {"server-error-busy", Action::answerIpp([] { return statusAnswer(IPP_STATUS_ERROR_BUSY); })},
+  };
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshOutFolder();
+    ASSERT_TRUE(cups_.pause("Slow"));
+    auto busy = std::make_shared<std::atomic<bool>>(false);
+    const Action action = c.busy;
+    standIn_->script([busy, action](const Request&) { return busy->load() ? action : Action{}; });
+    std::size_t taken = 0;
+    const auto cancel = escapeWhileAway(busy, [&] {
+      taken = cups_.unfinishedJobs().size();
+      return true;
+    });
+    print(t, 300, {}, true);
+    ASSERT_TRUE(cancel->done());
+    ASSERT_GE(taken, 1u);
+    const std::string message = seam::boxes().back().text;
+    EXPECT_EQ(message.rfind("Printing was cancelled, but the print server of the printer Slow is busy. It had been "
+                            "handed " + std::to_string(taken) + " sheet",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("They will be withdrawn once it answers, while the program stays open"), std::string::npos)
+        << message;
+    EXPECT_EQ(namedNumbers(message).size(), 3 * taken) << message;
+
+    seam::answerBox(BOXREPLYCANCEL);
+    shell->FILEEXIT();
+    designertest::flushEvents();
+    ASSERT_FALSE(shell.isNull());
+    EXPECT_EQ(seam::boxes().back().title, "Exit");
+    EXPECT_EQ(namedNumbers(seam::boxes().back().text), namedNumbers(message)) << seam::boxes().back().text;
+
+    *busy = false;
+    EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
+    EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "jobs of the run are still queued";
+    ASSERT_TRUE(cups_.resume("Slow"));
+    ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+    EXPECT_TRUE(printedFiles().empty()) << printedFiles().size() << " sheets printed after the Cancel";
+  }
 }
 
 namespace {
