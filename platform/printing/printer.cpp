@@ -20,6 +20,7 @@ PRINTER::~PRINTER() {
 void PRINTER::INIT(const std::string& jobName, PRINTINGDEVICE* device) {
   jobName_ = jobName;
   device_ = device;
+  if (device_ != nullptr) device_->lookForPrinter();
   valid_ = device_ != nullptr && device_->refusal().empty();
   if (device_ != nullptr && !valid_) device_->reportRefusal(nullptr);
 }

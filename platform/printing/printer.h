@@ -54,8 +54,9 @@ class PRINTER : public QObject {
   PRINTER(const std::string& jobName, PRINTINGDEVICE* device);
   ~PRINTER() override;
 
-  // Sets the job up on the device; a device that cannot run jobs (no printer, a paper size the
-  // printer cannot take) makes the job not valid and tells the user why, once per device.
+  // Sets the job up on the device, which looks for its printer first (lookForPrinter); a device
+  // that cannot run jobs (no printer, a paper size the printer cannot take) makes the job not valid
+  // and tells the user why, once per device.
   void INIT(const std::string& jobName, PRINTINGDEVICE* device);
   bool ISVALID() const;
   // Runs the job; TRUE when every page reached the printer or the file.

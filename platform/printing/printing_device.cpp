@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QEventLoop>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 
@@ -21,7 +23,9 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
 #include "platform/printing/late_withdrawal.h"
+#include "platform/printing/password_question.h"
 #include "platform/printing/pdf_file.h"
+#include "platform/printing/printer.h"
 #include "platform/printing/shared_page_part.h"
 
 namespace platform::printing {
@@ -731,75 +735,114 @@ bool PRINTINGDEVICE::checkRun(const QueueWait& wait, std::string* error) {
 
 // --- PRINTINGDEVICE -------------------------------------------------------------------------------------
 
-PRINTINGDEVICE::PRINTINGDEVICE(NoPrinter) : settings_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-  settings_->setPageSize(QPageSize(QPageSize::Letter));
-  settings_->setPageOrientation(QPageLayout::Portrait);
-}
+PRINTINGDEVICE::PRINTINGDEVICE(NoPrinter) {}
 
 namespace {
 
-// Why the print server's list of printers cannot be read ("" when it can, printers or none). The
-// request goes as libcups's own would, but its reason is read as the run's connection reads it.
-std::string printerListError() {
-  std::string why;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-  if (http == nullptr) {
-    why = std::string("its print server ") + cupsServer() + " cannot be reached";
-  } else {
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    const ipp_status_t noError = forgetLastError(http);
-    const http_status_t sent = cupsSendRequest(http, request, "/", ippLength(request));
-    ipp_status_t status = cupsLastError();
-    if (sent == HTTP_STATUS_CONTINUE || sent == HTTP_STATUS_OK) {
-      ippDelete(cupsGetResponse(http, "/"));
-      status = cupsLastError();
-    } else if (status == noError) {
-      status = sent == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED ? IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
-                                                              : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-    }
-    ippDelete(request);
-    const std::string words = status == noError ? std::string() : lastErrorWords();
-    httpClose(http);
-    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND) return {};
-    const std::string told = words.empty() ? std::string() : " (" + words + ")";
-    if (status == IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED || status == IPP_STATUS_ERROR_CUPS_PKI)
-      why = "its print server asks for an encrypted connection, which could not be made" + told;
-    else if (status == IPP_STATUS_ERROR_NOT_AUTHENTICATED || status == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
-             status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED || status == IPP_STATUS_ERROR_FORBIDDEN)
-      why = "its print server asks for a user name and password, and none that it accepts was given";
-    else if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-      why = "its print server cannot be reached" + told;
-    else
-      why = "its print server answered" + (words.empty() ? std::string() : ": " + words);
-  }
-  return "The list of printers cannot be read: " + why + ". Choose a printer or a PDF file in the printer setup.";
+// The print server as the user is told of it: its host, with its port when that is not IPP's own,
+// or its socket.
+std::string serverName() {
+  const std::string host = cupsServer() != nullptr ? cupsServer() : "";
+  if (host.empty() || host.front() == '/' || ippPort() == 631) return host;
+  const bool numericIPv6 = host.find(':') != std::string::npos && host.front() != '[';
+  return (numericIPv6 ? "[" + host + "]" : host) + ":" + std::to_string(ippPort());
+}
+
+std::string printerListText(const std::string& why, bool setupHelps) {
+  return "The list of printers cannot be read: " + why + "." +
+         (setupHelps ? " Choose a printer or a PDF file in the printer setup." : "");
+}
+
+// Whether the print server takes a connection at all (nothing is asked): one that is not running
+// refuses it at once, and so does Qt Print Support's look then.
+bool serverTakesConnections() {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 1000, nullptr);
+  if (http == nullptr) return false;
+  httpClose(http);
+  return true;
+}
+
+// While the program looks at its print server for printers, the windows repaint; what the user
+// does meanwhile waits for the look's end.
+bool repaintWhileLooking(int milliseconds, Waiting) {
+  QPointer<QEventLoop> wait;
+  letEventsThrough(milliseconds, wait, QEventLoop::ExcludeUserInputEvents);
+  return true;
 }
 
 }  // namespace
 
-PRINTINGDEVICE::PRINTINGDEVICE() : PRINTINGDEVICE(NoPrinter{}) {
+PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(std::string* why) {
+  using Trouble = PrintServer::Reply::Trouble;
+  const std::string itsServer = "its print server " + serverName();
+  if (!serverTakesConnections()) {
+    *why = itsServer + " cannot be reached";
+    return ServerLook::NotRunning;
+  }
+  const QueueWait wait = repaintWhileLooking;
+  Pace pace(wait);
+  const PrintServer::Reply reply = lookAtPrinters(pace, patience_).reply;
+  if (reply.ok()) return ServerLook::Answers;
+  if (reply.kind != Kind::Answered || reply.busy()) {
+    *why = itsServer + (reply.busy() ? " is busy" : " does not answer");
+    return ServerLook::Silent;
+  }
+  const std::string password = "its print server asks for a user name and password, and none that it accepts was given";
+  switch (reply.trouble) {
+    case Trouble::NoPassword: *why = password; break;
+    case Trouble::NoEncryption:
+      *why = "its print server asks for an encrypted connection, which could not be made" +
+             (reply.message.empty() ? std::string() : " (" + reply.message + ")");
+      break;
+    case Trouble::TooLong: *why = "its print server sent an answer far longer than any the program asks for"; break;
+    case Trouble::Unreadable: *why = "its print server sent an answer that could not be read"; break;
+    case Trouble::None:
+      *why = hidesJobs(reply.status) || reply.status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
+                 ? password
+                 : "its print server answered: " + reply.message;
+      break;
+  }
+  return ServerLook::Refuses;
+}
+
+void PRINTINGDEVICE::usePrinter(const QPrinterInfo& printer) {
+  printerName_ = printer.printerName().toStdString();
+  settings_ = std::make_unique<QPrinter>(printer, QPrinter::HighResolution);
+  settings_->setPageSize(pageSize_);
+  settings_->setPageOrientation(orientation_);
+}
+
+PRINTINGDEVICE::PRINTINGDEVICE() : defaultPrinter_(true) {}
+
+void PRINTINGDEVICE::lookForPrinter() {
+  if (!defaultPrinter_ || !outputFile_.empty() || !printerName_.empty()) return;
+  if (!passwords_) passwords_ = std::make_unique<PasswordLook>();
+  listError_.clear();
+  std::string why;
+  if (const ServerLook server = lookAtServer(&why); server != ServerLook::Answers) {
+    listError_ = printerListText(why, server != ServerLook::Silent);
+    return;
+  }
+  // The server has just answered: Qt Print Support looks at its printers now.
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {
     const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
     if (!all.isEmpty()) info = all.front();
   }
-  // No printer: the list may be empty, or the print server may not have given it.
-  if (info.isNull()) listError_ = printerListError();
   if (!info.isNull()) {
-    printerName_ = info.printerName().toStdString();
-    settings_->setPrinterName(info.printerName());
-    settings_->setPageOrientation(QPageLayout::Portrait);
+    usePrinter(info);
+    return;
   }
+  // None, though the server answered a moment before: a look of Qt's that failed failed for time
+  // (libcups gives up on a server silent for a minute or two), and the server is not asked again.
+  const ipp_status_t status = cupsLastError();
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)
+    listError_ = printerListText("its print server " + serverName() + " does not answer", false);
 }
 
-PRINTINGDEVICE::PRINTINGDEVICE(const std::string& printerName) : PRINTINGDEVICE(NoPrinter{}) {
+PRINTINGDEVICE::PRINTINGDEVICE(const std::string& printerName) {
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName));
-  if (!info.isNull()) {
-    printerName_ = printerName;
-    settings_->setPrinterName(info.printerName());
-    settings_->setPageOrientation(QPageLayout::Portrait);
-  }
+  if (!info.isNull()) usePrinter(info);
 }
 
 PRINTINGDEVICE::~PRINTINGDEVICE() { DESTROY(); }
@@ -814,12 +857,13 @@ void PRINTINGDEVICE::OUTPUTFILE(const std::string& path) {
 bool PRINTINGDEVICE::ISVALID() const { return !outputFile_.empty() || !printerName_.empty(); }
 
 int PRINTINGDEVICE::ORIENTATION() const {
-  return settings_->pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  return orientation_ == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
 }
 
 void PRINTINGDEVICE::ORIENTATION(int orientation) {
   if (orientation != DMORIENT_PORTRAIT && orientation != DMORIENT_LANDSCAPE) return;
-  settings_->setPageOrientation(orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+  orientation_ = orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
+  if (settings_) settings_->setPageOrientation(orientation_);
 }
 
 int PRINTINGDEVICE::COPIES() const { return copies_; }
@@ -830,7 +874,7 @@ int PRINTINGDEVICE::DEVICECAPABILITIES(int capability) const {
 }
 
 QPageSize PRINTINGDEVICE::paperSize() const {
-  return customPaper_ ? *customPaper_ : settings_->pageLayout().pageSize();
+  return customPaper_ ? *customPaper_ : pageSize_;
 }
 
 DEVMODE PRINTINGDEVICE::GETDEVMODE() const {
@@ -866,7 +910,8 @@ void PRINTINGDEVICE::UPDATEDEVMODE(const DEVMODE& mode) {
       const QPageSize::PageSizeId id = mode.dmPaperSize == DMPAPER_LEGAL ? QPageSize::Legal
                                        : mode.dmPaperSize == DMPAPER_A4  ? QPageSize::A4
                                                                          : QPageSize::Letter;
-      settings_->setPageSize(QPageSize(id));
+      pageSize_ = QPageSize(id);
+      if (settings_) settings_->setPageSize(pageSize_);
     }
   }
   refusalReported_ = false;
@@ -876,7 +921,7 @@ QPageLayout PRINTINGDEVICE::pageLayout() const {
   const QPageLayout::Orientation orientation =
       ORIENTATION() == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
   QMarginsF margins;
-  if (outputFile_.empty() && !printerName_.empty()) {
+  if (outputFile_.empty() && !printerName_.empty() && settings_) {
     // The printer's unprintable edges, as its driver reports them (the layout's minimum margins;
     // its margins proper start at a default of 10 points that no driver gave).
     QPageLayout printer = settings_->pageLayout();
@@ -887,7 +932,7 @@ QPageLayout PRINTINGDEVICE::pageLayout() const {
 }
 
 int PRINTINGDEVICE::resolution() const {
-  if (!outputFile_.empty() || printerName_.empty()) return kPdfResolution;
+  if (!outputFile_.empty() || printerName_.empty() || !settings_) return kPdfResolution;
   const int dpi = settings_->resolution();
   return dpi >= 72 ? dpi : kPdfResolution;
 }
@@ -945,6 +990,20 @@ bool PRINTINGDEVICE::makesCopies() const { return outputFile_.empty(); }
 
 bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
   if (pdf_) return false;  // the run's file is being written
+  // The dialog lists the server's printers, looking at them through Qt Print Support: a server that
+  // does not answer the program's own look keeps it from opening. One that is not running, or that
+  // refuses, lets it open (Qt's look ends at once) for a PDF file to be chosen.
+  const PasswordLook passwords;
+  std::string why;
+  if (lookAtServer(&why) == ServerLook::Silent) {
+    gui::WARNINGBOX(owner, "Print Setup", "The printer setup cannot be opened: " + why + ".").SHOW();
+    return false;
+  }
+  if (!settings_) {
+    settings_ = std::make_unique<QPrinter>(QPrinter::HighResolution);  // on Qt's default printer
+    settings_->setPageSize(pageSize_);
+    settings_->setPageOrientation(orientation_);
+  }
   if (!outputFile_.empty()) {
     settings_->setOutputFormat(QPrinter::PdfFormat);
     settings_->setOutputFileName(QString::fromStdString(outputFile_));
@@ -970,6 +1029,8 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
     }
   }
   customPaper_.reset();
+  pageSize_ = settings_->pageLayout().pageSize();
+  orientation_ = settings_->pageLayout().orientation();
   copies_ = std::max(1, settings_->copyCount());
   if (settings_->outputFormat() == QPrinter::PdfFormat && !settings_->outputFileName().isEmpty()) {
     outputFile_ = settings_->outputFileName().toStdString();
@@ -1005,6 +1066,7 @@ PdfOutcome PRINTINGDEVICE::ENDRUN() {
   jobsHidden_ = false;
   marksKept_.reset();
   server_.reset();
+  passwords_.reset();
   if (!pdf_) return {};
   PdfOutcome outcome = pdf_->finish();
   pdf_.reset();

@@ -68,9 +68,12 @@ namespace platform::gui {
 class Window;
 }
 
+class QPrinterInfo;
+
 namespace platform::printing {
 
 struct LateWithdrawal;
+class PasswordLook;
 
 // Orientations of ORIENTATION and DEVMODE.
 inline constexpr int DMORIENT_PORTRAIT = 1;
@@ -175,15 +178,24 @@ std::string cupsMedia(const QPageSize& paper);
 
 class PRINTINGDEVICE {
  public:
-  // The default CUPS printer; with no printer at all, the device is not valid until the setup
-  // dialog chooses a printer or a PDF file.
+  // The default CUPS printer, looked for only when a job is set up or the setup dialog opens
+  // (lookForPrinter), so that making the device waits for no print server; with no printer at all,
+  // the device is not valid until the setup dialog chooses a printer or a PDF file.
   PRINTINGDEVICE();
-  // A named CUPS queue.
+  // A named CUPS queue, looked at through Qt Print Support at once.
   explicit PRINTINGDEVICE(const std::string& printerName);
   virtual ~PRINTINGDEVICE();
   PRINTINGDEVICE(const PRINTINGDEVICE&) = delete;
   PRINTINGDEVICE& operator=(const PRINTINGDEVICE&) = delete;
 
+  // Looks for the default printer while the device has neither a printer nor a PDF file (again
+  // after a look that found none). The print server is asked first, through the exchange of the
+  // run's requests: the windows repaint meanwhile, and a server that does not answer for as long as
+  // a run waits for it, refuses, or asks for a password that is not given leaves the device without
+  // a printer, with the reason (refusal()); only a server that answers is looked at through Qt Print
+  // Support. The user is asked for the server's password at most once from this look to the end of
+  // the run, a Cancel ending the asking.
+  void lookForPrinter();
   // The printer's name ("" for none); a PDF file run names its file in OUTPUTFILE.
   std::string PRINTERNAME() const;
   std::string OUTPUTFILE() const { return outputFile_; }
@@ -206,7 +218,9 @@ class PRINTINGDEVICE {
   // The printer setup dialog: printer, paper, orientation, copies, or printing to a PDF file.
   // TRUE when confirmed; the choices are then the device's. A PDF file that cannot be written
   // (gui::pdfFileRefusal: a folder, a named pipe, a device, a read-only file) is refused with a
-  // message, and the device keeps its earlier choices.
+  // message, and the device keeps its earlier choices. The dialog lists the server's printers: a
+  // print server that does not answer the program's look first (as lookForPrinter asks it) keeps the
+  // dialog from opening, with a message.
   bool SETUP(gui::Window* owner = nullptr);
   // Ends the run: a PDF file being written is completed and put in place of its target. A file
   // that holds no complete page, or that could not be written whole, is removed instead and the
@@ -267,6 +281,18 @@ class PRINTINGDEVICE {
   class PdfDocument;
   friend class PdfJob;
   friend class CupsJob;
+  // How the print server met the program's own look at its printers.
+  enum class ServerLook {
+    Answers,
+    NotRunning,  // it takes no connection (Qt Print Support's look ends at once too)
+    Silent,      // it does not answer, or says it is busy, for as long as a run waits for it
+    Refuses,     // a refusal, a password not given, an encryption not had, an answer not read
+  };
+  // Asks the print server for its printers, letting the windows repaint; `why` says what kept it
+  // from answering, as the user is told it ("its print server 127.0.0.1:8631 does not answer").
+  ServerLook lookAtServer(std::string* why);
+  // The device prints on that printer, with the page it has set up.
+  void usePrinter(const QPrinterInfo& printer);
   QPageSize paperSize() const;
   // Hands a job's file to the queue once it has room; FALSE (and `error` says why, "" when `wait`
   // ended the waiting or the queue had stopped jobs of the run) when the queue did not take it.
@@ -319,7 +345,14 @@ class PRINTINGDEVICE {
   // Why the queue cannot take that paper ("" when it can).
   std::string queueRefusal(const QPageSize& paper) const;
 
+  // The printer's settings, once a printer is chosen or the setup dialog has been open.
   std::unique_ptr<QPrinter> settings_;
+  QPageLayout::Orientation orientation_ = QPageLayout::Portrait;
+  QPageSize pageSize_{QPageSize::Letter};
+  // The device prints on the default printer, looked for when first needed.
+  bool defaultPrinter_ = false;
+  // The look at the print server from lookForPrinter to the end of the run, for its password.
+  std::unique_ptr<PasswordLook> passwords_;
   std::string printerName_;
   std::string outputFile_;
   int copies_ = 1;

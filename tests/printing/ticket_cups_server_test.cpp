@@ -24,6 +24,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <map>
 
 #include "platform/printing/late_withdrawal.h"
+#include "platform/printing/password_question.h"
 #include "shell/standardshellwindow.h"
 #include "tests/platform/printing/stand_in_server.h"
 #include "tests/printing/cancel_soon.h"
@@ -33,19 +34,22 @@ using namespace cupstest;
 
 namespace {
 
-// The password callback of the tests: counts the times it is asked and gives the answers it is
+// The user asked for the print server's password: counts the questions and gives the answers it is
 // set, one a time (none once they run out: the user cancelled).
 struct PasswordPrompt {
   static inline int asked = 0;
   static inline std::vector<std::string> answers;
-  static const char* answer(const char*, http_t*, const char*, const char*, void*) {
-    const std::size_t at = static_cast<std::size_t>(asked++);
-    return at < answers.size() ? answers[at].c_str() : nullptr;
-  }
   static void set(std::vector<std::string> given) {
     asked = 0;
     answers = std::move(given);
-    cupsSetPasswordCB2(&PasswordPrompt::answer, nullptr);
+    platform::printing::setPasswordQuestion([](const std::string&, const std::string&, const std::string&) {
+      const std::size_t at = static_cast<std::size_t>(asked++);
+      return at < answers.size() ? std::optional<std::string>(answers[at]) : std::nullopt;
+    });
+  }
+  static void reset() {
+    set({});
+    platform::printing::setPasswordQuestion({});
   }
 };
 
@@ -57,7 +61,7 @@ class TicketsOnAServerThatAsksWhoPrints : public TicketsOnASlowPrinter {
     return "  <Limit Create-Job Send-Document Print-Job>\n    AuthType Basic\n    Require valid-user\n  </Limit>";
   }
   void TearDown() override {
-    PasswordPrompt::set({});
+    PasswordPrompt::reset();
     TicketsOnASlowPrinter::TearDown();
   }
 };
@@ -80,7 +84,7 @@ class TicketsThroughAStandIn : public TicketsOnASlowPrinter {
   }
   void TearDown() override {
     if (standIn_) cupsSetServer(cups_.socket().c_str());
-    PasswordPrompt::set({});
+    PasswordPrompt::reset();
     TicketsOnASlowPrinter::TearDown();
     standIn_.reset();
   }
@@ -470,39 +474,52 @@ TEST_F(TicketsThroughAStandIn, AnEndlessAnswerEndsTheRunWithBoundedMemory) {
   EXPECT_TRUE(cups_.allJobs().empty());
 }
 
-// A server reached over TCP that asks for a password on job operations: the password callback
-// (the desktop's dialog) is asked once, and the run prints every number once. A password it
-// refuses, or none given, ends the run with a message that says so, nothing sent.
+// A server reached over TCP that asks for a password on job operations, or on every request, its
+// list of printers included: the user is asked once a print run, however many requests the looks
+// at the printers and the run make, and the run prints every number once. A password it refuses,
+// or none given, ends the run with a message that says so, nothing sent; where the list of printers
+// needs it, before the first sheet is drawn.
 TEST_F(TicketsThroughAStandIn, AServerThatAsksForAPasswordIsGivenOneOnce) {
+  const std::string jobsRefused =
+      "The tickets could not be printed.\nThe printer Slow needs a user name and password: none that its print server "
+      "accepts was given.";
+  const std::string listRefused =
+      "The list of printers cannot be read: its print server asks for a user name and password, and none that it "
+      "accepts was given. Choose a printer or a PDF file in the printer setup.";
   struct Case {
     const char* name;
+    bool everyRequest;                 // else the job operations only
     std::vector<std::string> answers;  // the user's answers to the password dialog, in turn
-    bool prints;
+    std::string message;               // "" when it prints
   } cases[] = {
-      {"the password", {"secret"}, true},
-      {"a wrong password, then cancelled", {"wrong"}, false},
-      {"cancelled", {}, false},
+      {"job operations: the password", false, {"secret"}, ""},
+      {"job operations: a wrong password", false, {"wrong"}, jobsRefused},
+      {"job operations: cancelled", false, {}, jobsRefused},
+      {"every request: the password", true, {"secret"}, ""},
+      {"every request: a wrong password", true, {"wrong"}, listRefused},
+      {"every request: cancelled", true, {}, listRefused},
   };
   TICKETS* t = openSpringRaffle();
   ASSERT_NE(t, nullptr);
-  standIn_->requireBasic(cupsUser(), "secret", {IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    freshOutFolder();
+    standIn_->requireBasic(cupsUser(), "secret",
+                           c.everyRequest ? std::vector<ipp_op_t>{}
+                                          : std::vector<ipp_op_t>{IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT});
     const std::size_t shown = seam::boxes().size();
+    const std::size_t jobs = cups_.allJobs().size();
     PasswordPrompt::set(c.answers);
-    print(t, 9, {}, !c.prints);
-    if (c.prints) {
+    print(t, 9, {}, !c.message.empty());
+    EXPECT_EQ(PasswordPrompt::asked, 1);
+    if (c.message.empty()) {
       EXPECT_EQ(seam::boxes().size(), shown) << seam::boxes().back().text;
-      EXPECT_EQ(PasswordPrompt::asked, 1);
       ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
       expectEveryNumberOnce(3, 9);
     } else {
       ASSERT_EQ(seam::boxes().size(), shown + 1);
-      EXPECT_EQ(seam::boxes().back().text,
-                "The tickets could not be printed.\nThe printer Slow needs a user name and password: none that its "
-                "print server accepts was given.");
-      EXPECT_EQ(PasswordPrompt::asked, static_cast<int>(c.answers.size()) + 1);
-      EXPECT_EQ(cups_.allJobs().size(), 3u) << "a sheet went to the printer";  // the first case's
+      EXPECT_EQ(seam::boxes().back().text, c.message);
+      EXPECT_EQ(cups_.allJobs().size(), jobs) << "a sheet went to the printer";
     }
   }
 }
@@ -940,6 +957,48 @@ TEST_F(TicketsThroughAStandIn, APrinterListKeptBehindEncryptionIsNamedSo) {
             0u)
       << seam::boxes().back().text;
   EXPECT_TRUE(cups_.allJobs().empty());
+}
+
+// The print server takes connections and answers nothing (stalled). The main window is made
+// without asking it anything. A print run asks it once the tickets are chosen, the windows going on
+// meanwhile, and says, once the server has been silent for as long as a run waits for it, that it
+// does not answer, naming it with its port: nothing is sent. The printer setup does not open, and
+// says so.
+TEST_F(TicketsThroughAStandIn, AStalledServerIsToldOfAtPrintAndNotWaitedForAtStartUp) {
+  patience_ = std::chrono::seconds(3);
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  standIn_->script([](const Request&) { return Action::of(Action::Kind::Hang); });
+  const std::string silent = "its print server " + standIn_->address() + " does not answer.";
+
+  QPointer<STANDARDSHELLWINDOW> started = new STANDARDSHELLWINDOW(nullptr);
+  started->SHOW();
+  designertest::flushEvents();
+  EXPECT_TRUE(standIn_->methods().empty()) << "the main window asked the print server";
+  started->DESTROY();
+
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(50);
+  print(t, 15, {}, true);
+  ticker.stop();
+  EXPECT_GT(ticks, 0) << "the window's events stood still while the print server was asked";
+  ASSERT_FALSE(seam::boxes().empty());
+  EXPECT_EQ(seam::boxes().back().title, "Printer");
+  EXPECT_EQ(seam::boxes().back().text, "The list of printers cannot be read: " + silent);
+  EXPECT_EQ(standIn_->requests(IPP_OP_CREATE_JOB), 0) << "a sheet went to the printer";
+
+  seam::driveDialog(
+      [](DIALOGWINDOW& d) {
+        seam::answerBox(BOXREPLYOK);
+        d.clickButton(101);  // Setup
+        d.clickButton(102);  // Cancel
+      },
+      "TKStdPrintDlg");
+  t->PRINTIT();
+  EXPECT_EQ(seam::boxes().back().title, "Print Setup");
+  EXPECT_EQ(seam::boxes().back().text, "The printer setup cannot be opened: " + silent);
 }
 
 // A print server that keeps no job-uuid of its clients' (here the stand-in takes it out of each
