@@ -19,7 +19,7 @@ namespace platform::printing {
 namespace {
 
 // The program's dialog: the user name (which the user may change) and the password.
-std::optional<std::string> askInADialog(const std::string& user, const std::string& server, const std::string& resource) {
+std::optional<std::string> askInADialog(const std::string& user, const std::string& server, const std::string&) {
   if (gui::test::testMode()) {
     std::fprintf(stderr, "password question: the print server %s asked for a password without a test's answer\n",
                  server.c_str());
@@ -28,8 +28,7 @@ std::optional<std::string> askInADialog(const std::string& user, const std::stri
   QDialog dialog(QApplication::activeWindow());
   dialog.setWindowTitle(QStringLiteral("Print Server Password"));
   auto* layout = new QFormLayout(&dialog);
-  auto* text = new QLabel(QString::fromStdString("The print server " + server + " asks for a password to use " +
-                                                 (resource.empty() ? std::string("it") : resource) + "."));
+  auto* text = new QLabel(QString::fromStdString("The print server " + server + " asks for a user name and password."));
   text->setWordWrap(true);
   layout->addRow(text);
   auto* name = new QLineEdit(QString::fromStdString(user));
@@ -65,11 +64,20 @@ struct PasswordAnswers {
   static const char* answer(const char*, http_t* http, const char*, const char* resource, void*) {
     PasswordLook* look = looks().empty() ? nullptr : looks().front();
     if (look != nullptr && look->asked_) return look->password_ ? look->password_->c_str() : nullptr;
+    // The server as messages name it: with its port when that is not IPP's own.
     char host[256] = "";
-    if (http != nullptr) httpGetHostname(http, host, sizeof host);
+    std::string server;
+    if (http != nullptr) {
+      httpGetHostname(http, host, sizeof host);
+      server = host;
+      http_addr_t* address = httpGetAddress(http);
+      if (address != nullptr && httpAddrFamily(address) != AF_LOCAL && httpAddrPort(address) != 631)
+        server += ":" + std::to_string(httpAddrPort(address));
+    }
     const std::string user = cupsUser();
     const std::optional<std::string> given =
-        question() ? question()(user, host, resource != nullptr ? resource : "") : askInADialog(user, host, resource != nullptr ? resource : "");
+        question() ? question()(user, server, resource != nullptr ? resource : "")
+                   : askInADialog(user, server, resource != nullptr ? resource : "");
     if (look != nullptr) {
       look->asked_ = true;
       look->password_ = given;

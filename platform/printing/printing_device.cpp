@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QEventLoop>
@@ -781,7 +783,9 @@ PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(std::string* why) {
   }
   const QueueWait wait = repaintWhileLooking;
   Pace pace(wait);
+  QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
   const PrintServer::Reply reply = lookAtPrinters(pace, patience_).reply;
+  QGuiApplication::restoreOverrideCursor();
   if (reply.ok()) return ServerLook::Answers;
   if (reply.kind != Kind::Answered || reply.busy()) {
     *why = itsServer + (reply.busy() ? " is busy" : " does not answer");
@@ -815,29 +819,39 @@ void PRINTINGDEVICE::usePrinter(const QPrinterInfo& printer) {
 PRINTINGDEVICE::PRINTINGDEVICE() : defaultPrinter_(true) {}
 
 void PRINTINGDEVICE::lookForPrinter() {
-  if (!defaultPrinter_ || !outputFile_.empty() || !printerName_.empty()) return;
+  if (!outputFile_.empty()) return;
+  const bool findPrinter = defaultPrinter_ && printerName_.empty();
+  if (!findPrinter && (printerName_.empty() || (refusalAsked_ && refusalAsked_->first == refusalKey()))) return;
   if (!passwords_) passwords_ = std::make_unique<PasswordLook>();
   listError_.clear();
+  unreachable_.clear();
   std::string why;
   if (const ServerLook server = lookAtServer(&why); server != ServerLook::Answers) {
-    listError_ = printerListText(why, server != ServerLook::Silent);
+    if (findPrinter)
+      listError_ = printerListText(why, server != ServerLook::Silent);
+    else
+      unreachable_ = "The printer " + printerName_ + " cannot be reached: " + why + ".";
     return;
   }
   // The server has just answered: Qt Print Support looks at its printers now.
-  QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) {
-    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-    if (!all.isEmpty()) info = all.front();
-  }
-  if (!info.isNull()) {
+  if (findPrinter) {
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+      const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+      if (!all.isEmpty()) info = all.front();
+    }
+    if (info.isNull()) {
+      // None, though the server answered a moment before: a look of Qt's that failed failed for
+      // time (libcups gives up on a server silent for a minute or two), and the server is not
+      // asked again.
+      const ipp_status_t status = cupsLastError();
+      if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)
+        listError_ = printerListText("its print server " + serverName() + " does not answer", false);
+      return;
+    }
     usePrinter(info);
-    return;
   }
-  // None, though the server answered a moment before: a look of Qt's that failed failed for time
-  // (libcups gives up on a server silent for a minute or two), and the server is not asked again.
-  const ipp_status_t status = cupsLastError();
-  if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)
-    listError_ = printerListText("its print server " + serverName() + " does not answer", false);
+  refusalAsked_.emplace(refusalKey(), queueRefusal(paperSize()));
 }
 
 PRINTINGDEVICE::PRINTINGDEVICE(const std::string& printerName) {
@@ -937,18 +951,22 @@ int PRINTINGDEVICE::resolution() const {
   return dpi >= 72 ? dpi : kPdfResolution;
 }
 
+std::string PRINTINGDEVICE::refusalKey() const {
+  const QSizeF mm = paperSize().size(QPageSize::Millimeter);
+  return printerName_ + '\n' + std::to_string(mm.width()) + 'x' + std::to_string(mm.height());
+}
+
 std::string PRINTINGDEVICE::refusal() const {
   if (!ISVALID())
     return !listError_.empty() ? listError_ : "No printer is installed. Choose a printer or a PDF file in the printer setup.";
   if (!outputFile_.empty()) return {};
+  if (!unreachable_.empty()) return unreachable_;
   // The job asks the queue for the paper the run is laid out on, standard or custom: a queue
   // that cannot take it is told to the user before any sheet is drawn. Asking the queue takes
   // milliseconds, and a run of one job a sheet sets up hundreds of jobs: the answer is kept for
-  // the printer and paper it was given for.
-  const QPageSize paper = paperSize();
-  const QSizeF mm = paper.size(QPageSize::Millimeter);
-  std::string key = printerName_ + '\n' + std::to_string(mm.width()) + 'x' + std::to_string(mm.height());
-  if (!refusalAsked_ || refusalAsked_->first != key) refusalAsked_.emplace(std::move(key), queueRefusal(paper));
+  // the printer and paper it was given for (lookForPrinter asks it, once the server has answered).
+  std::string key = refusalKey();
+  if (!refusalAsked_ || refusalAsked_->first != key) refusalAsked_.emplace(std::move(key), queueRefusal(paperSize()));
   return refusalAsked_->second;
 }
 

@@ -188,13 +188,15 @@ class PRINTINGDEVICE {
   PRINTINGDEVICE(const PRINTINGDEVICE&) = delete;
   PRINTINGDEVICE& operator=(const PRINTINGDEVICE&) = delete;
 
-  // Looks for the default printer while the device has neither a printer nor a PDF file (again
-  // after a look that found none). The print server is asked first, through the exchange of the
-  // run's requests: the windows repaint meanwhile, and a server that does not answer for as long as
-  // a run waits for it, refuses, or asks for a password that is not given leaves the device without
-  // a printer, with the reason (refusal()); only a server that answers is looked at through Qt Print
-  // Support. The user is asked for the server's password at most once from this look to the end of
-  // the run, a Cancel ending the asking.
+  // Before a job: looks for the default printer while the device has neither a printer nor a PDF
+  // file (again after a look that found none), and asks the printer's queue whether it takes the
+  // paper, unless it was asked for this printer and paper already. The print server is asked first,
+  // through the exchange of the run's requests: the windows repaint meanwhile, and a server that
+  // does not answer for as long as a run waits for it, refuses, or asks for a password that is not
+  // given leaves the device without a printer, or its printer unreachable, with the reason
+  // (refusal()); only a server that answers is looked at through Qt Print Support. The user is
+  // asked for the server's password at most once from this look to the end of the run, a Cancel
+  // ending the asking.
   void lookForPrinter();
   // The printer's name ("" for none); a PDF file run names its file in OUTPUTFILE.
   std::string PRINTERNAME() const;
@@ -344,6 +346,8 @@ class PRINTINGDEVICE {
   PrintServer& server();
   // Why the queue cannot take that paper ("" when it can).
   std::string queueRefusal(const QPageSize& paper) const;
+  // The printer and paper the queue's answer is kept for.
+  std::string refusalKey() const;
 
   // The printer's settings, once a printer is chosen or the setup dialog has been open.
   std::unique_ptr<QPrinter> settings_;
@@ -380,6 +384,9 @@ class PRINTINGDEVICE {
   std::optional<bool> marksKept_;
   // Why the printer list could not be read, when no printer was found ("" when it was read).
   std::string listError_;
+  // Why the printer chosen before could not be asked about the paper at the last look ("" when it
+  // was).
+  std::string unreachable_;
   std::chrono::milliseconds patience_{60000};
   std::unique_ptr<PrintServer> server_;  // the run's connection, from its first request
 };

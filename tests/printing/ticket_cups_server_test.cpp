@@ -962,19 +962,23 @@ TEST_F(TicketsThroughAStandIn, APrinterListKeptBehindEncryptionIsNamedSo) {
 // The print server takes connections and answers nothing (stalled). The main window is made
 // without asking it anything. A print run asks it once the tickets are chosen, the windows going on
 // meanwhile, and says, once the server has been silent for as long as a run waits for it, that it
-// does not answer, naming it with its port: nothing is sent. The printer setup does not open, and
-// says so.
+// does not answer, naming it with its port: nothing is sent. So does a run on a printer chosen
+// before the server stalled. The printer setup does not open, and says so.
 TEST_F(TicketsThroughAStandIn, AStalledServerIsToldOfAtPrintAndNotWaitedForAtStartUp) {
   patience_ = std::chrono::seconds(3);
   TICKETS* t = openSpringRaffle();
   ASSERT_NE(t, nullptr);
+  auto chosen = std::make_shared<platform::printing::PRINTINGDEVICE>("Slow");
+  ASSERT_EQ(chosen->PRINTERNAME(), "Slow");
+  chosen->setServerPatience(*patience_);
   standIn_->script([](const Request&) { return Action::of(Action::Kind::Hang); });
   const std::string silent = "its print server " + standIn_->address() + " does not answer.";
 
+  const std::size_t asked = standIn_->methods().size();
   QPointer<STANDARDSHELLWINDOW> started = new STANDARDSHELLWINDOW(nullptr);
   started->SHOW();
   designertest::flushEvents();
-  EXPECT_TRUE(standIn_->methods().empty()) << "the main window asked the print server";
+  EXPECT_EQ(standIn_->methods().size(), asked) << "the main window asked the print server";
   started->DESTROY();
 
   int ticks = 0;
@@ -987,6 +991,10 @@ TEST_F(TicketsThroughAStandIn, AStalledServerIsToldOfAtPrintAndNotWaitedForAtSta
   ASSERT_FALSE(seam::boxes().empty());
   EXPECT_EQ(seam::boxes().back().title, "Printer");
   EXPECT_EQ(seam::boxes().back().text, "The list of printers cannot be read: " + silent);
+  const PrintingDeviceFactory ours = setPrintingDeviceFactory([chosen] { return chosen; });
+  print(t, 15, {}, true);
+  setPrintingDeviceFactory(ours);
+  EXPECT_EQ(seam::boxes().back().text, "The printer Slow cannot be reached: " + silent);
   EXPECT_EQ(standIn_->requests(IPP_OP_CREATE_JOB), 0) << "a sheet went to the printer";
 
   seam::driveDialog(
