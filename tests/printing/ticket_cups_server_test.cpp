@@ -1083,6 +1083,12 @@ TEST_F(TicketsThroughAStandIn, OnAServerThatKeepsNoMarksNothingIsPromised) {
     EXPECT_TRUE(waitForLateWithdrawals());
     for (int id : cups_.unfinishedJobs()) cancelJob(id);
   }
+  // Exit asks nothing.
+  const std::size_t shown = seam::boxes().size();
+  shell->FILEEXIT();
+  designertest::flushEvents();
+  EXPECT_EQ(seam::boxes().size(), shown) << seam::boxes().back().text;
+  EXPECT_TRUE(shell.isNull() || shell->isDestroyed());
 }
 
 // A Cancel the print server answers with HTTP 503 or server-error-busy for longer than the Cancel
