@@ -68,15 +68,17 @@ bool begun(const Withdrawal::Job& job) { return job.begun; }
 // A job the printer had not finished when the run was cancelled, and that may print.
 bool mayStillPrint(const Withdrawal::Job& job) { return job.begun && !job.finished; }
 
-// The empty jobs a run may have left on its print server, which nothing withdraws, after `before`:
-// "The print server of the printer Slow may hold 2 empty print jobs of the run, titled ..., which
-// stay there until it drops them."; nothing for none.
-std::string emptyJobsText(std::size_t jobs, const PrintJobLoop& loop, const std::string& before) {
+// The empty jobs a run may have left on its print server, after `before`: "The print server of the
+// printer Slow may hold 2 empty print jobs of the run, titled ...", and, when nothing can withdraw
+// them (`stay`), ", which stay there until it drops them."; nothing for none.
+std::string emptyJobsText(std::size_t jobs, const PrintJobLoop& loop, const std::string& before, bool stay) {
   if (jobs == 0) return {};
   const bool one = jobs == 1;
   return before + "The print server of the printer " + loop.device.PRINTERNAME() + " may hold " +
          (one ? std::string("1 empty print job") : std::to_string(jobs) + " empty print jobs") + " of the run, titled \"" +
-         loop.title + "\", which " + (one ? "stays" : "stay") + " there until it drops " + (one ? "it." : "them.");
+         loop.title + "\"" +
+         (stay ? std::string(", which ") + (one ? "stays" : "stay") + " there until it drops " + (one ? "it." : "them.")
+               : std::string("."));
 }
 
 // What a run cancelled on a printer left on paper: the sheets of the jobs the printer had begun,
@@ -100,7 +102,7 @@ std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::
                        "not be told from others' and none was withdrawn.";
     if (withdrawal.begunSheets() > 0)
       text += "\n" + handed("have printed or may still print.");
-    return text + emptyJobsText(withdrawal.emptyJobs, loop, "\n");
+    return text + emptyJobsText(withdrawal.emptyJobs, loop, "\n", true);
   }
   if (!withdrawal.error.empty())
     return "Printing was cancelled. " + withdrawal.error +
@@ -295,7 +297,7 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
       failure = loop.failure + "\n" + stoppedText(loop.device.handedOver(), *stop, jobNumbers, loop);
     else
       failure += handedOverText(loop.device.handedOver(), jobNumbers, loop);
-    failure += emptyJobsText(loop.device.emptyJobsLeft(), loop, "\n");
+    failure += emptyJobsText(loop.device.emptyJobsLeft(), loop, "\n", loop.device.keepsNoMarks());
   }
   const bool nothingHanded = loop.device.handedOver().empty();
   std::optional<Withdrawal> withdrawal;

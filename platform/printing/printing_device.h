@@ -248,6 +248,8 @@ class PRINTINGDEVICE {
   // by their marks (the server keeps none, or is not known to keep them): they may wait there,
   // empty, until the server drops them. Until the run ends.
   std::size_t emptyJobsLeft() const;
+  // The print server has shown that it keeps no marks: nothing can find the run's jobs there.
+  bool keepsNoMarks() const { return marksKept_ == false; }
   // Looks once more at the run's jobs that the queue had not finished (as the run ends), waiting
   // for a print server that is away as a job does. FALSE when it finds some stopped (stopped()
   // says which), when the queue cannot be asked (`error` says why), or when `wait` ended it.

@@ -1031,7 +1031,7 @@ TEST_F(TicketsThroughAStandIn, OnAServerThatKeepsNoMarksNothingIsPromised) {
       {"every new job's answer lost", Server::LosesEveryNewJob,
        "The tickets could not be printed.\nThe print server of the printer Slow lost its answers to 4 requests of the "
        "run in a row.\nThe print server of the printer Slow may hold 4 empty print jobs of the run, titled \"Print "
-       "Tickets\", which stay there until it drops them."},
+       "Tickets\"."},
   };
   TICKETS* t = openSpringRaffle();
   ASSERT_NE(t, nullptr);
