@@ -13,12 +13,6 @@
 
 #include <QPointer>
 
-#include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -31,6 +25,8 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "tests/printing/cups_fixture.h"
 
 using namespace cupstest;
+using printingtest::heapInUse;
+using printingtest::statusAnswer;
 
 namespace {
 
@@ -198,25 +194,6 @@ class TicketsThroughAStandIn : public TicketsOnASlowPrinter {
     return httpConnect2(cups_.socket().c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
   }
 };
-
-// The heap in use, in bytes.
-std::size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
-
-// An IPP answer of that status and nothing more.
-ipp_t* statusAnswer(ipp_status_t status) {
-  ipp_t* answer = ippNew();
-  ippSetVersion(answer, 2, 0);
-  ippSetStatusCode(answer, status);
-  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
-  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
-  return answer;
-}
 
 // An answer that says it is IPP and is not.
 printingtest::StandInAction garbage() {

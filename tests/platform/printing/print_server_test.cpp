@@ -22,14 +22,9 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include "platform/printing/late_withdrawal.h"
 #include "platform/printing/print_server.h"
@@ -181,6 +176,8 @@ namespace {
 using printingtest::StandInAction;
 using printingtest::StandInRequest;
 using printingtest::StandInServer;
+using printingtest::heapInUse;
+using printingtest::statusAnswer;
 using Reply = PrintServer::Reply;
 using Clock = PrintServer::Clock;
 
@@ -196,16 +193,6 @@ ipp_t* printJob() {
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "Tickets");
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/octet-stream");
   return request;
-}
-
-// An IPP answer of that status and nothing more.
-ipp_t* statusAnswer(ipp_status_t status) {
-  ipp_t* answer = ippNew();
-  ippSetVersion(answer, 2, 0);
-  ippSetStatusCode(answer, status);
-  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
-  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
-  return answer;
 }
 
 std::string stringIn(const Reply& reply, const char* name) {
@@ -265,15 +252,6 @@ class Watch {
   std::shared_ptr<std::atomic<int>> bytes_ = std::make_shared<std::atomic<int>>(0);
   std::vector<Look> looks_;
 };
-
-// The heap in use, in bytes.
-std::size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 // A stand-in server in front of a private cupsd with a queue Q, the server libcups is set to use.
 class Exchange : public guitest::GuiTest {

@@ -19,6 +19,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace printingtest {
 
@@ -779,6 +784,23 @@ int StandInServer::unauthorized() const {
 std::vector<std::string> StandInServer::methods() const {
   std::lock_guard lock(state_->mutex);
   return state_->methods;
+}
+
+ipp_t* statusAnswer(ipp_status_t status) {
+  ipp_t* answer = ippNew();
+  ippSetVersion(answer, 2, 0);
+  ippSetStatusCode(answer, status);
+  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
+  return answer;
+}
+
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
 }
 
 }  // namespace printingtest

@@ -178,4 +178,10 @@ class StandInServer {
   std::unique_ptr<StandInState> state_;
 };
 
+// An IPP answer of that status and nothing more, for a script's AnswerIpp.
+ipp_t* statusAnswer(ipp_status_t status);
+
+// The heap in use, in bytes (the sanitizer's count where it keeps the heap).
+std::size_t heapInUse();
+
 }  // namespace printingtest
