@@ -125,9 +125,9 @@ std::string withdrawalText(const Withdrawal& withdrawal, const std::vector<std::
          sheetsOf(withdrawal, jobNumbers, loop, begun, true) + ". Nothing more of the run will be printed.";
 }
 
-// What a run whose sheets the queue stopped (aborted, or cancelled by someone else) left undone:
-// the sheets that did not print, with their numbers and the queue's reason, and those handed over
-// after the first of them, which may print still.
+// What a run whose sheets the queue stopped (aborted, cancelled by someone else, or lost by a server
+// started again without them) left undone: the sheets that did not print, with their numbers and
+// the queue's reason, and those handed over after the first of them, which may print still.
 std::string stoppedText(const std::vector<HandedJob>& handed, const QueueStop& stop,
                         const std::vector<std::vector<long>>& jobNumbers, const PrintJobLoop& loop) {
   std::size_t first = handed.size();
@@ -143,12 +143,14 @@ std::string stoppedText(const std::vector<HandedJob>& handed, const QueueStop& s
   }
   const std::string printer = loop.device.PRINTERNAME();
   const bool one = missed == 1;
-  std::string text = "The printer " + printer + " did not print " + sheetsText(missed) + " of the run's " +
-                     std::to_string(std::max<long>(loop.sheets, all)) +
+  const std::string why =
+      stop.lost      ? std::string(": its print server was started again without ") + (one ? "it" : "them")
+      : stop.aborted ? std::string(": its print server aborted ") + (one ? "it" : "them")
+                     : std::string(": ") + (one ? "it was" : "they were") + " cancelled on its print server";
+  std::string text = "The printer " + printer + (stop.lost ? " may not have printed " : " did not print ") +
+                     sheetsText(missed) + " of the run's " + std::to_string(std::max<long>(loop.sheets, all)) +
                      numbersText(numbersOf(jobNumbers, handed.size(), [&](std::size_t i) { return handed[i].stopped; }), loop) +
-                     (stop.aborted ? std::string(": its print server aborted ") + (one ? "it" : "them")
-                                   : std::string(": ") + (one ? "it was" : "they were") + " cancelled on its print server") +
-                     (stop.reason.empty() ? std::string() : " (" + stop.reason + ")") + ".";
+                     why + (stop.reason.empty() ? std::string() : " (" + stop.reason + ")") + ".";
   if (after > 0)
     text += "\nAfter " + std::string(one ? "it" : "them") + ", the printer " + printer + " was handed " + sheetsText(after) +
             numbersText(numbersOf(jobNumbers, handed.size(),

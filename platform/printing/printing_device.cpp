@@ -545,9 +545,18 @@ bool PRINTINGDEVICE::lookAtQueue(Pace& pace, std::string* error) {
   for (SentJob& sent : sentJobs_) {
     if (sent.end != SentJob::End::Unfinished) continue;
     auto job = jobs.find(sent.id);
-    // One the server no longer keeps has finished; so has one whose id the server gave another job
-    // (it restarted without its history).
-    if (job != jobs.end() && !isTheJob(sent, job->second)) job = jobs.end();
+    if (job != jobs.end() && !isTheJob(sent, job->second)) {
+      // The server keeps marks and shows another under the run's id: it was started again without
+      // its jobs and gave the id anew. The sheet was not finished when last seen and may not have
+      // printed; the run stops there and names it.
+      if (marksKept_ == true) {
+        sent.end = SentJob::End::Stopped;
+        if (!stop_) stop_ = QueueStop{false, {}, true};
+        continue;
+      }
+      job = jobs.end();
+    }
+    // One the server no longer keeps has finished.
     if (job == jobs.end() || job->second.state == IPP_JSTATE_COMPLETED) {
       sent.end = SentJob::End::Completed;
     } else if (job->second.state >= IPP_JSTATE_CANCELED) {

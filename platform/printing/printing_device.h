@@ -156,13 +156,15 @@ struct Withdrawal {
 // A job the run handed to its CUPS queue.
 struct HandedJob {
   int sheets = 0;        // its pages, copies included
-  bool stopped = false;  // the queue aborted it, or someone else cancelled it: it did not print
+  bool stopped = false;  // the queue aborted it, someone else cancelled it, or the server lost it
 };
 
 // Why the queue stopped jobs of the run.
 struct QueueStop {
   bool aborted = true;  // the queue aborted the first of them (else someone cancelled it)
   std::string reason;   // the job's or the printer's state message ("" when CUPS gave none)
+  // The server lost them: it was started again without its jobs and gave their ids to others.
+  bool lost = false;
 };
 
 // How the PDF file of a run ended.

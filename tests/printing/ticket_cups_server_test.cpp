@@ -663,9 +663,9 @@ TEST_F(TicketsThroughAStandIn, AWithdrawalThatWaitedForTheServerTouchesOnlyTheRu
 
 // The print server crashes once the run has handed over its last sheet and comes back without its
 // jobs before the run's last look at the queue has its answer; another program's new jobs get the
-// run's ids, and one of them is cancelled. None of them is taken for the run's: the run ends
-// without a message, and each is left as it was.
-TEST_F(TicketsThroughAStandIn, JobsGivenTheRunsIdsAnewAreNotTheRuns) {
+// run's ids, and one of them is cancelled. None of them is taken for the run's, each is left as it
+// was, and the run names the sheets the server lost unprinted.
+TEST_F(TicketsThroughAStandIn, JobsGivenTheRunsIdsAnewAreNotTheRunsAndItsSheetsAreNamedLost) {
   TICKETS* t = openSpringRaffle();
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(cups_.pause("Slow"));
@@ -696,13 +696,16 @@ TEST_F(TicketsThroughAStandIn, JobsGivenTheRunsIdsAnewAreNotTheRuns) {
     *back = true;
   });
   crasher.start(20);
-  print(t, 15);
+  print(t, 15, {}, true);
   crasher.stop();
   ASSERT_TRUE(back->load()) << "the run's last look was never held";
   std::sort(runs.begin(), runs.end());
   ASSERT_EQ(runs.size(), 5u);
   ASSERT_EQ(others, runs) << "the run's ids were not given anew";
-  EXPECT_TRUE(seam::boxes().empty()) << seam::boxes().front().text;
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes().back().text,
+            "The tickets could not be printed.\nThe printer Slow may not have printed 5 sheets of the run's 5, numbers "
+            "0001 to 0015: its print server was started again without them.");
   for (std::size_t i = 0; i < others.size(); ++i) {
     const JobSeen seen = jobSeen(others[i]);
     EXPECT_EQ(seen.documents, 0) << others[i];
