@@ -173,14 +173,6 @@ std::string handedOverText(const std::vector<HandedJob>& handed, const std::vect
          ", which have printed or may still print.";
 }
 
-// Lets the windows repaint while a cancelled run withdraws its jobs from the printer; what the
-// user does meanwhile waits for the run's message.
-bool repaintWhileWithdrawing(int milliseconds, Waiting) {
-  QPointer<QEventLoop> wait;
-  letEventsThrough(milliseconds, wait, QEventLoop::ExcludeUserInputEvents);
-  return true;
-}
-
 // A Cancel pressed while the box stands counts, also once the last sheet is with the printer: its
 // click comes with the button's release, which may be still to come.
 bool cancelledAtTheEnd(const QPointer<PRINTABORT>& box) {
@@ -304,7 +296,8 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   const bool nothingHanded = loop.device.handedOver().empty();
   std::optional<Withdrawal> withdrawal;
   if (cancelled && onPrinter) {
-    withdrawal = loop.device.WITHDRAW(repaintWhileWithdrawing);
+    // The windows repaint while the jobs are withdrawn; what the user does waits for the message.
+    withdrawal = loop.device.WITHDRAW(repaintOnly);
     // The program asks before it exits while the withdrawal waits: these sheets may print then.
     if (withdrawal->lateWithdrawal != 0 &&
         std::any_of(withdrawal->jobs.begin(), withdrawal->jobs.end(), mayStillPrint))

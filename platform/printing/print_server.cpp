@@ -93,18 +93,20 @@ Reply troubled(Reply reply, Reply::Trouble trouble, std::string message = {}) {
   return reply;
 }
 
-}  // namespace
+// The thread's last libcups error is set back, so that what a request leaves there is its own:
+// libcups tells a connection it could not upgrade to encryption only there (its request functions
+// put an HTTP status's words over it). A request without a message fails at once, sending nothing,
+// and leaves an error of its own.
+void forgetLastError(http_t* http) { cupsSendRequest(http, nullptr, "/", 0); }
 
-ipp_status_t forgetLastError(http_t* http) {
-  cupsSendRequest(http, nullptr, "/", 0);
-  return cupsLastError();
-}
-
+// The words of the thread's last libcups error, without the full stop a message puts after them.
 std::string lastErrorWords() {
   std::string s = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
   while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
   return s;
 }
+
+}  // namespace
 
 bool Pace::poll() {
   if (ended_) return false;

@@ -62,14 +62,6 @@ class QFile;
 
 namespace platform::printing {
 
-// The thread's last libcups error is set back, so that what a request leaves there is its own:
-// libcups tells a connection it could not upgrade to encryption only there (its request functions
-// put an HTTP status's words over it). A request without a message fails at once, sending nothing,
-// and leaves an error of its own, which is returned.
-ipp_status_t forgetLastError(http_t* http);
-// The words of the thread's last libcups error, without the full stop a message puts after them.
-std::string lastErrorWords();
-
 // What a run that waits on its queue tells the user it waits for.
 enum class Waiting { Nothing, ForPrinter, ForServer };
 

@@ -160,6 +160,12 @@ void letEventsThrough(int milliseconds, QPointer<QEventLoop>& wait, QEventLoop::
   wait = nullptr;
 }
 
+bool repaintOnly(int milliseconds, Waiting) {
+  QPointer<QEventLoop> wait;
+  letEventsThrough(milliseconds, wait, QEventLoop::ExcludeUserInputEvents);
+  return true;
+}
+
 void PRINTER::DESTROY() {
   if (running_) ABORT();
 }

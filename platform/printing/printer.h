@@ -48,6 +48,10 @@ struct PrinterExposeEvent {
 void letEventsThrough(int milliseconds, QPointer<QEventLoop>& wait,
                       QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
+// A wait (QueueWait) that lets the windows repaint for `milliseconds` while the program works with
+// its print server; what the user does meanwhile waits for the work's end. Never stops the wait.
+bool repaintOnly(int milliseconds, Waiting);
+
 class PRINTER : public QObject {
  public:
   PRINTER();

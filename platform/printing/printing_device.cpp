@@ -452,6 +452,24 @@ PrintServer& PRINTINGDEVICE::server() {
 
 queue::Asker PRINTINGDEVICE::asker() const { return queue::Asker{printerName_, cupsUser(), ippPort()}; }
 
+namespace {
+
+// What a print server's answer of one of these troubles says of the server, after its name:
+// its encryption, or an answer too long or not to be read.
+std::string troubleWords(const PrintServer::Reply& reply) {
+  using Trouble = PrintServer::Reply::Trouble;
+  switch (reply.trouble) {
+    case Trouble::NoEncryption:
+      return " asks for an encrypted connection, which could not be made" +
+             (reply.message.empty() ? std::string() : " (" + reply.message + ")");
+    case Trouble::TooLong: return " sent an answer far longer than any the program asks for";
+    case Trouble::Unreadable: return " sent an answer that could not be read";
+    default: return {};
+  }
+}
+
+}  // namespace
+
 bool PRINTINGDEVICE::answered(const PrintServer::Reply& reply, std::string* error) const {
   using Trouble = PrintServer::Reply::Trouble;
   if (reply.kind == Kind::Ended) {
@@ -469,11 +487,8 @@ bool PRINTINGDEVICE::answered(const PrintServer::Reply& reply, std::string* erro
       *error = "The printer " + printerName_ + " needs a user name and password: none that its print server accepts was given.";
       break;
     case Trouble::NoEncryption:
-      *error = itsServer + " asks for an encrypted connection, which could not be made" +
-               (reply.message.empty() ? std::string() : " (" + reply.message + ")") + ".";
-      break;
-    case Trouble::TooLong: *error = itsServer + " sent an answer far longer than any the program asks for."; break;
-    case Trouble::Unreadable: *error = itsServer + " sent an answer that could not be read."; break;
+    case Trouble::TooLong:
+    case Trouble::Unreadable: *error = itsServer + troubleWords(reply) + "."; break;
   }
   return false;
 }
@@ -773,14 +788,6 @@ bool serverTakesConnections() {
   return true;
 }
 
-// While the program looks at its print server for printers, the windows repaint; what the user
-// does meanwhile waits for the look's end.
-bool repaintWhileLooking(int milliseconds, Waiting) {
-  QPointer<QEventLoop> wait;
-  letEventsThrough(milliseconds, wait, QEventLoop::ExcludeUserInputEvents);
-  return true;
-}
-
 }  // namespace
 
 PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(std::string* why) {
@@ -790,7 +797,8 @@ PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(std::string* why) {
     *why = itsServer + " cannot be reached";
     return ServerLook::NotRunning;
   }
-  const QueueWait wait = repaintWhileLooking;
+  // The windows repaint while the program looks at its print server for printers.
+  const QueueWait wait = repaintOnly;
   Pace pace(wait);
   QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
   const PrintServer::Reply reply = lookAtPrinters(pace, patience_).reply;
@@ -804,11 +812,8 @@ PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(std::string* why) {
   switch (reply.trouble) {
     case Trouble::NoPassword: *why = password; break;
     case Trouble::NoEncryption:
-      *why = "its print server asks for an encrypted connection, which could not be made" +
-             (reply.message.empty() ? std::string() : " (" + reply.message + ")");
-      break;
-    case Trouble::TooLong: *why = "its print server sent an answer far longer than any the program asks for"; break;
-    case Trouble::Unreadable: *why = "its print server sent an answer that could not be read"; break;
+    case Trouble::TooLong:
+    case Trouble::Unreadable: *why = "its print server" + troubleWords(reply); break;
     case Trouble::None:
       *why = hidesJobs(reply.status) || reply.status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
                  ? password
