@@ -834,9 +834,11 @@ PRINTINGDEVICE::PRINTINGDEVICE() : defaultPrinter_(true) {}
 
 void PRINTINGDEVICE::lookForPrinter() {
   if (!outputFile_.empty()) return;
+  // The run's look at the server stands from its first job to its end, whether or not the printer
+  // is looked at again now: its requests ask for the password once.
+  if (!passwords_) passwords_ = std::make_unique<PasswordLook>();
   const bool findPrinter = defaultPrinter_ && printerName_.empty();
   if (!findPrinter && (printerName_.empty() || (refusalAsked_ && refusalAsked_->first == refusalKey()))) return;
-  if (!passwords_) passwords_ = std::make_unique<PasswordLook>();
   listError_.clear();
   unreachable_.clear();
   std::string why;
