@@ -220,14 +220,14 @@ bool Table::skip(long n)
     abandoned_ = false;
     if (!flushCurrent()) return false;
     catchUp();
-    // The move starts from where the current record is now.
-    if (shared_ && !eof_ && !readFresh(recno_, buf_)) toEof();
     if (!ensureOrder()) return false;
     bof_ = false;
     if (n == 0) {
         if (!eof_) load(recno_);
         return true;
     }
+    // The move starts from where the current record is now: only a slot looked up by its key needs it.
+    if (shared_ && !eof_ && order_ != 0 && !slotValid_ && !readFresh(recno_, buf_)) toEof();
     int dir = n > 0 ? 1 : -1;
     for (long step = 0; step < std::labs(n); ++step) {
         bool exact = true;

@@ -83,6 +83,11 @@ bool lockHolders(int fd, Holders kind)
     }
 }
 
+bool lockAsHolder(int fd, bool shared)
+{
+    return lockFile(fd, !shared) && (!shared || lockHolders(fd, Holders::Shared));
+}
+
 ChangeLock::ChangeLock(int fd, bool shared) : fd_(shared ? fd : -1)
 {
     if (fd_ < 0) return;

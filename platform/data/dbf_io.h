@@ -25,6 +25,9 @@ bool lockFile(int fd, bool exclusive);
 // held. Back to Shared gives the table to the others again. Never waits.
 enum class Holders { Shared, Sole };
 bool lockHolders(int fd, Holders kind);
+// The locks a holder of the kind takes on a table file it opens: flock() (exclusive unless
+// shared) and, shared, its share of the holders' lock.
+bool lockAsHolder(int fd, bool shared);
 
 // The lock shared holders take around each change of a table that depends on the table as it is
 // on disk (a record written over, new records after the others', the record count, an index

@@ -25,7 +25,7 @@ namespace platform::detail {
 
 using namespace dbf_parts;
 
-bool HeldFile::hold(int fd)
+bool KnownFile::hold(int fd)
 {
     reset();
     struct stat st;
@@ -39,13 +39,13 @@ bool HeldFile::hold(int fd)
     return true;
 }
 
-void HeldFile::reset()
+void KnownFile::reset()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-bool HeldFile::isAt(const std::string& path) const
+bool KnownFile::isAt(const std::string& path) const
 {
     struct stat st;
     return fd_ >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
@@ -128,7 +128,7 @@ bool Table::createIndex(const std::string& path, const std::string& expression, 
 bool Table::setIndex(const std::string& path)
 {
     std::string why;
-    HeldFile file;
+    KnownFile file;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return error("SETINDEX", "The index file " + baseName(path) + " cannot be opened: " + std::strerror(errno) + ".");

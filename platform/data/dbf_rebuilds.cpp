@@ -84,8 +84,7 @@ bool Table::pack()
     std::string tmp;
     bool built = buildReplacement(header, body, newFd, tmp);
     // The new file is held as the old one is before it takes the name.
-    if (!built || !lockFile(newFd, !shared_) || (shared_ && !lockHolders(newFd, Holders::Shared)) ||
-        !fileops::renameOver(tmp, path_)) {
+    if (!built || !lockAsHolder(newFd, shared_) || !fileops::renameOver(tmp, path_)) {
         int err = errno;
         if (newFd >= 0) {
             ::close(newFd);
@@ -125,7 +124,7 @@ bool Table::zap()
         memoFd = fileops::createNew(memoTmp);
         ok = memoFd >= 0 && DbtFile::writeEmpty(memoFd) && fileops::syncFile(memoFd);
     }
-    ok = ok && lockFile(newFd, !shared_) && (!shared_ || lockHolders(newFd, Holders::Shared));
+    ok = ok && lockAsHolder(newFd, shared_);
     // The empty table and its empty memo file take the old ones' places as one change.
     ReplaceResult replaced;
     if (ok) {

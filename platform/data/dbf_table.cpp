@@ -129,7 +129,7 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
         faults::beforeLock();
         // A shared holder also takes its share of the holders' lock, which a holder packing or
         // emptying the table holds alone meanwhile.
-        if (!lockFile(fd, !shared) || (shared && !lockHolders(fd, Holders::Shared))) {
+        if (!lockAsHolder(fd, shared)) {
             ::close(fd);
             return error("open", "The table " + displayName() +
                                      (shared ? " is in exclusive use elsewhere and cannot be opened."

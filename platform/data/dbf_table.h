@@ -29,12 +29,12 @@ struct Field {
 // A file as a holder last read or wrote it, kept open: a file put under its name since (another
 // holder's rewrite) is told apart by its identity, which no new file can take while this one is
 // open.
-class HeldFile {
+class KnownFile {
 public:
-    HeldFile() = default;
-    ~HeldFile() { reset(); }
-    HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), dev_(other.dev_), ino_(other.ino_) {}
-    HeldFile& operator=(HeldFile&& other) noexcept
+    KnownFile() = default;
+    ~KnownFile() { reset(); }
+    KnownFile(KnownFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), dev_(other.dev_), ino_(other.ino_) {}
+    KnownFile& operator=(KnownFile&& other) noexcept
     {
         if (this != &other) {
             reset();
@@ -71,7 +71,7 @@ struct Order {
     bool changed = false;             // the file must be rewritten
     // Shared opens: the index file as this holder last read or wrote it, and whether the file
     // now under its name is one this order cannot be (it is then never written over).
-    HeldFile file;
+    KnownFile file;
     bool notOurs = false;
 };
 
