@@ -217,7 +217,7 @@ bool GETDATAFILES(MaintenanceUi& ui)
     for (const auto& t : kSetTables) {
         if (!platform::fileExists(t.table)) continue;
         local.emplace_back(t.table);
-        if (local.back().held() || !local.back().busy()) continue;
+        if (!local.back().busy()) continue;
         tell(ui, kWarning, inUse(t.table, "nothing was restored"));
         return true;
     }

@@ -66,8 +66,6 @@ class RunSeatList {
   // same blocks is kept as it is and its count returned, so that a run has one list however often
   // it asks; another list held is let go first.
   long rebuild(const std::vector<SeatBlock>& blocks, const SeatListGoOn& goOn = {});
-  bool held() const { return server_ != nullptr; }
-  long count() const { return held() ? count_ : 0; }
   // The seat of record `record` (the ticket of that number in the run), or nothing when it cannot
   // be read: no list held, no such record, or the table cannot be read (why() says which; nothing
   // is reported meanwhile).
