@@ -29,6 +29,7 @@
 #include "tests/designer/designer_fixture.h"
 #include "tests/platform/printing/pdf_reading.h"
 #include "tests/platform/printing/private_cups.h"
+#include "tests/platform/printing/stand_in_server.h"
 
 namespace cupstest {
 
@@ -234,5 +235,24 @@ inline long handedSheets(const std::string& message) {
   std::smatch m;
   return std::regex_search(message, m, std::regex(R"(was handed (\d+) sheets?)")) ? std::stol(m[1]) : -1;
 }
+
+// Runs whose print server is reached over TCP through a stand-in in front of the private daemon,
+// which passes every request on except where the test's script has it answer otherwise.
+class TicketsBehindAStandIn : public TicketsOnASlowPrinter {
+ protected:
+  void SetUp() override {
+    TicketsOnASlowPrinter::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    standIn_ = std::make_unique<printingtest::StandInServer>(cups_.socket());
+    ASSERT_TRUE(standIn_->ready());
+    cupsSetServer(standIn_->address().c_str());
+  }
+  void TearDown() override {
+    if (standIn_) cupsSetServer(cups_.socket().c_str());
+    TicketsOnASlowPrinter::TearDown();
+    standIn_.reset();
+  }
+  std::unique_ptr<printingtest::StandInServer> standIn_;
+};
 
 }  // namespace cupstest

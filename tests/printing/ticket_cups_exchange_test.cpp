@@ -18,22 +18,7 @@ using namespace cupstest;
 namespace {
 
 // The run's print server is reached through a stand-in in front of the private daemon.
-class TicketsOnABusyServer : public TicketsOnASlowPrinter {
- protected:
-  void SetUp() override {
-    TicketsOnASlowPrinter::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    standIn_ = std::make_unique<printingtest::StandInServer>(cups_.socket());
-    ASSERT_TRUE(standIn_->ready());
-    cupsSetServer(standIn_->address().c_str());
-  }
-  void TearDown() override {
-    if (standIn_) cupsSetServer(cups_.socket().c_str());
-    TicketsOnASlowPrinter::TearDown();
-    standIn_.reset();
-  }
-  std::unique_ptr<printingtest::StandInServer> standIn_;
-};
+using TicketsOnABusyServer = TicketsBehindAStandIn;
 
 }  // namespace
 

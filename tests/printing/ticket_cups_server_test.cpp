@@ -66,23 +66,14 @@ class TicketsOnAServerThatAsksWhoPrints : public TicketsOnASlowPrinter {
 // the private daemon, except where the test's script has it answer as a server may: an answer lost
 // after the server acted, an HTTP answer that is not IPP, an IPP answer of its own, an endless
 // answer, none at all.
-class TicketsThroughAStandIn : public TicketsOnASlowPrinter {
+class TicketsThroughAStandIn : public TicketsBehindAStandIn {
  protected:
   using Action = printingtest::StandInAction;
   using Request = printingtest::StandInRequest;
 
-  void SetUp() override {
-    TicketsOnASlowPrinter::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    standIn_ = std::make_unique<printingtest::StandInServer>(cups_.socket());
-    ASSERT_TRUE(standIn_->ready());
-    cupsSetServer(standIn_->address().c_str());
-  }
   void TearDown() override {
-    if (standIn_) cupsSetServer(cups_.socket().c_str());
     PasswordPrompt::reset();
-    TicketsOnASlowPrinter::TearDown();
-    standIn_.reset();
+    TicketsBehindAStandIn::TearDown();
   }
   // The script answers requests of that operation as `act` says (the rest are passed on).
   void answer(ipp_op_t operation, std::function<Action(const Request&)> act) {
@@ -186,8 +177,6 @@ class TicketsThroughAStandIn : public TicketsOnASlowPrinter {
     return r.operation == IPP_OP_GET_JOBS && r.message != nullptr &&
            ippFindAttribute(r.message, "my-jobs", IPP_TAG_BOOLEAN) != nullptr;
   }
-
-  std::unique_ptr<printingtest::StandInServer> standIn_;
 
  private:
   http_t* direct() const {
