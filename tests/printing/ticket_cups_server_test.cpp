@@ -98,6 +98,27 @@ class TicketsThroughAStandIn : public TicketsBehindAStandIn {
         },
         printingtest::CancelLater::How::Escape);
   }
+  // Prints a long run and presses Escape while the server is away (or busy: `away` set), once the
+  // queue has taken some of its sheets; `taken` is how many.
+  void cancelWhileAway(TICKETS* t, const std::shared_ptr<std::atomic<bool>>& away, std::size_t* taken) {
+    const auto cancel = escapeWhileAway(away, [&] {
+      *taken = cups_.unfinishedJobs().size();
+      return true;
+    });
+    print(t, 300, {}, true);
+    ASSERT_TRUE(cancel->done());
+    ASSERT_GE(*taken, 1u);
+  }
+  // The server answers again: the withdrawal that waited for it takes the run's jobs, and none of
+  // them prints.
+  void expectWithdrawnOnceCalm(std::atomic<bool>& away) {
+    away = false;
+    EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
+    EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "jobs of the run are still queued";
+    ASSERT_TRUE(cups_.resume("Slow"));
+    ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+    EXPECT_TRUE(printedFiles().empty()) << printedFiles().size() << " sheets printed after the Cancel";
+  }
   // While set, the stand-in drops every request: the server is away.
   void awayWhile(std::shared_ptr<std::atomic<bool>> away, std::function<Action(const Request&)> otherwise = {}) {
     standIn_->script([away, otherwise](const Request& r) {
@@ -191,11 +212,7 @@ printingtest::StandInAction garbage() {
 
 // An IPP answer of a Create-Job that went well, giving the job id `id` (none when negative).
 ipp_t* jobMade(int id) {
-  ipp_t* answer = ippNew();
-  ippSetVersion(answer, 2, 0);
-  ippSetStatusCode(answer, IPP_STATUS_OK);
-  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
-  ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
+  ipp_t* answer = statusAnswer(IPP_STATUS_OK);
   if (id >= 0) ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", id);
   return answer;
 }
@@ -817,13 +834,7 @@ TEST_F(TicketsThroughAStandIn, ExitAsksWhileAWithdrawalWaitsForTheServer) {
   auto away = std::make_shared<std::atomic<bool>>(false);
   awayWhile(away);
   std::size_t taken = 0;
-  const auto cancel = escapeWhileAway(away, [&] {
-    taken = cups_.unfinishedJobs().size();
-    return true;
-  });
-  print(t, 300, {}, true);
-  ASSERT_TRUE(cancel->done());
-  ASSERT_GE(taken, 1u);
+  ASSERT_NO_FATAL_FAILURE(cancelWhileAway(t, away, &taken));
   const std::string message = seam::boxes().back().text;
   EXPECT_NE(message.find("They will be withdrawn once it answers, while the program stays open"), std::string::npos)
       << message;
@@ -844,12 +855,7 @@ TEST_F(TicketsThroughAStandIn, ExitAsksWhileAWithdrawalWaitsForTheServer) {
   EXPECT_EQ(namedNumbers(question.text), namedNumbers(message)) << question.text;
   EXPECT_EQ(platform::printing::lateWithdrawalsPending(), 1u);
 
-  *away = false;
-  EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
-  EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "jobs of the run are still queued";
-  ASSERT_TRUE(cups_.resume("Slow"));
-  ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
-  EXPECT_TRUE(printedFiles().empty()) << printedFiles().size() << " sheets printed after the Cancel";
+  ASSERT_NO_FATAL_FAILURE(expectWithdrawnOnceCalm(*away));
   // Nothing waits now: Exit exits without asking.
   const std::size_t shown = seam::boxes().size();
   shell->FILEEXIT();
@@ -1081,13 +1087,7 @@ TEST_F(TicketsThroughAStandIn, ACancelABusyServerMissedIsCarriedOutOnceItIsCalm)
     const Action action = c.busy;
     standIn_->script([busy, action](const Request&) { return busy->load() ? action : Action{}; });
     std::size_t taken = 0;
-    const auto cancel = escapeWhileAway(busy, [&] {
-      taken = cups_.unfinishedJobs().size();
-      return true;
-    });
-    print(t, 300, {}, true);
-    ASSERT_TRUE(cancel->done());
-    ASSERT_GE(taken, 1u);
+    ASSERT_NO_FATAL_FAILURE(cancelWhileAway(t, busy, &taken));
     const std::string message = seam::boxes().back().text;
     EXPECT_EQ(message.rfind("Printing was cancelled, but the print server of the printer Slow is busy. It had been "
                             "handed " + std::to_string(taken) + " sheet",
@@ -1105,12 +1105,7 @@ TEST_F(TicketsThroughAStandIn, ACancelABusyServerMissedIsCarriedOutOnceItIsCalm)
     EXPECT_EQ(seam::boxes().back().title, "Exit");
     EXPECT_EQ(namedNumbers(seam::boxes().back().text), namedNumbers(message)) << seam::boxes().back().text;
 
-    *busy = false;
-    EXPECT_TRUE(waitForLateWithdrawals()) << "the server was never asked again";
-    EXPECT_TRUE(cups_.unfinishedJobs().empty()) << "jobs of the run are still queued";
-    ASSERT_TRUE(cups_.resume("Slow"));
-    ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
-    EXPECT_TRUE(printedFiles().empty()) << printedFiles().size() << " sheets printed after the Cancel";
+    ASSERT_NO_FATAL_FAILURE(expectWithdrawnOnceCalm(*busy));
   }
 }
 

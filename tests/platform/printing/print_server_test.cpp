@@ -177,16 +177,10 @@ using printingtest::StandInAction;
 using printingtest::StandInRequest;
 using printingtest::StandInServer;
 using printingtest::heapInUse;
+using printingtest::printerRequest;
 using printingtest::statusAnswer;
 using Reply = PrintServer::Reply;
 using Clock = PrintServer::Clock;
-
-ipp_t* printerRequest(ipp_op_t operation) {
-  ipp_t* request = ippNewRequest(operation);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Q");
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  return request;
-}
 
 ipp_t* printJob() {
   ipp_t* request = printerRequest(IPP_OP_PRINT_JOB);

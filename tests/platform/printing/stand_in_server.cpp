@@ -786,6 +786,13 @@ std::vector<std::string> StandInServer::methods() const {
   return state_->methods;
 }
 
+ipp_t* printerRequest(ipp_op_t operation) {
+  ipp_t* request = ippNewRequest(operation);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Q");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return request;
+}
+
 ipp_t* statusAnswer(ipp_status_t status) {
   ipp_t* answer = ippNew();
   ippSetVersion(answer, 2, 0);

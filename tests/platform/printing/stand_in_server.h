@@ -178,6 +178,9 @@ class StandInServer {
   std::unique_ptr<StandInState> state_;
 };
 
+// A request of that operation to the queue Q, as the user.
+ipp_t* printerRequest(ipp_op_t operation);
+
 // An IPP answer of that status and nothing more, for a script's AnswerIpp.
 ipp_t* statusAnswer(ipp_status_t status);
 

@@ -32,19 +32,13 @@
 using printingtest::StandInAction;
 using printingtest::StandInRequest;
 using printingtest::StandInServer;
+using printingtest::printerRequest;
 using Kind = StandInAction::Kind;
 
 namespace {
 
 const char* passwordOf(const char*, http_t*, const char*, const char*, void* password) {
   return static_cast<const char*>(password);
-}
-
-ipp_t* printerRequest(ipp_op_t operation) {
-  ipp_t* request = ippNewRequest(operation);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Q");
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  return request;
 }
 
 ipp_t* jobRequest(ipp_op_t operation, const char* name) {
