@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <time.h>
 
 #include "platform/runtime/file_ops.h"
 
@@ -74,26 +75,78 @@ bool lockFile(int fd, bool exclusive)
     }
 }
 
-bool lockHolders(int fd, Holders kind)
+namespace {
+
+int gFailByteLocks = 0;
+
+bool setHoldersByte(int fd, short type)
 {
-    struct flock lock = byteLock(kind == Holders::Sole ? F_WRLCK : F_RDLCK, kHoldersByte);
+    struct flock lock = byteLock(type, kHoldersByte);
     for (;;) {
         if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-        if (errno != EINTR) return refused();
+        if (errno != EINTR) return false;
     }
+}
+
+bool flockNoWait(int fd, int operation)
+{
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+bool lockHolders(int fd, Holders kind)
+{
+    if (kind == Holders::Shared) {
+        // An exclusive flock() becomes the shared one, which no holder can be in the way of.
+        flockNoWait(fd, LOCK_SH);
+        return setHoldersByte(fd, F_RDLCK) || refused();
+    }
+    if (!setHoldersByte(fd, F_WRLCK)) return refused();
+    if (flockNoWait(fd, LOCK_EX)) return true;
+    // A holder with flock()'s shared lock alone is there. The refused change let go of our
+    // shared lock: it is taken back now, while the write lock keeps this program's holders
+    // out. Only a program that takes the exclusive flock() alone, and in this very moment, can be
+    // in its way, and then only for as long as it holds the table: tried again for a while.
+    for (int tries = 0; tries < 200 && !flockNoWait(fd, LOCK_SH); ++tries) {
+        struct timespec pause {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+    setHoldersByte(fd, F_RDLCK);
+    return refused();
 }
 
 bool lockAsHolder(int fd, bool shared)
 {
-    return lockFile(fd, !shared) && (!shared || lockHolders(fd, Holders::Shared));
+    return lockFile(fd, !shared) && (setHoldersByte(fd, F_RDLCK) || refused());
+}
+
+int waitForLock(int fd, int command, struct flock& lock)
+{
+    if (gFailByteLocks != 0) return gFailByteLocks;
+    const int tryCommand = command == F_OFD_SETLKW ? F_OFD_SETLK : F_SETLK;
+    bool waiting = false;
+    for (;;) {
+        if (::fcntl(fd, waiting ? command : tryCommand, &lock) == 0) return 0;
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (waiting || (err != EAGAIN && err != EACCES)) return err;
+        // Another holder has it: the testing seam's moment, then the wait.
+        waiting = true;
+        refused();
+    }
 }
 
 ChangeLock::ChangeLock(int fd, bool shared) : fd_(shared ? fd : -1)
 {
     if (fd_ < 0) return;
-    struct flock lock = byteLock(F_WRLCK, kChangeByte);
-    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
-    }
+    const int mode = ::fcntl(fd_, F_GETFL);
+    struct flock lock = byteLock(mode >= 0 && (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK, kChangeByte);
+    error_ = waitForLock(fd_, F_OFD_SETLKW, lock);
+    if (error_ != 0) fd_ = -1;
 }
 
 ChangeLock::~ChangeLock()
@@ -106,6 +159,11 @@ ChangeLock::~ChangeLock()
 void onLockRefused(std::function<void()> hook)
 {
     refusedHook() = std::move(hook);
+}
+
+void failByteLocksWith(int error)
+{
+    gFailByteLocks = error;
 }
 
 void failWritesAfter(long long bytes)

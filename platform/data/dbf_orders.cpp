@@ -111,6 +111,7 @@ bool Table::createIndex(const std::string& path, const std::string& expression, 
     {
         // Opened shared: from the records as they are on disk, under the change lock.
         ChangeLock lock(fd_, shared_);
+        if (!lock.held()) return notLocked("INDEX", lock.error(), "the index " + baseName(o.path) + " is not made");
         if (shared_) adoptCountOnDisk();
         if (!rebuild(o)) return false;
         if (!ntx::writeIndex(o.path, indexInfo(o), o.entries, &why)) {

@@ -80,17 +80,26 @@ bool Table::writeRaw(long recno, const std::string& record)
 bool Table::flushCurrent()
 {
     if (!dirty_) return true;
-    dirty_ = false;
     if (recno_ <= diskCount_) syncMemo();  // the memo text is on disk before the record that points at it
-    bool ok = shared_ && recno_ <= diskCount_ ? writeMerged() : writeRaw(recno_, buf_);
+    const bool merged = shared_ && recno_ <= diskCount_;
+    ChangeLock lock(fd_, merged);
+    // Not locked, the change stays as it is, unsaved, for the next move or COMMIT to save.
+    if (!lock.held()) return notLocked("write", lock.error(), "the change of record " + std::to_string(recno_) + " is not saved yet");
+    dirty_ = false;
+    bool ok = merged ? writeMerged() : writeRaw(recno_, buf_);
     forgetFresh();
     clearChanges();
     return ok;
 }
 
+bool Table::notLocked(const char* operation, int osCode, const std::string& unwritten)
+{
+    return error(operation, "The table " + displayName() + " cannot be locked for a change (" + std::strerror(osCode) +
+                                "): " + unwritten + ".", osCode);
+}
+
 bool Table::writeMerged()
 {
-    ChangeLock lock(fd_, shared_);
     std::string onDisk;
     if (!readFresh(recno_, onDisk)) {
         clearChanges();
@@ -217,6 +226,10 @@ bool Table::flushPending()
     if (pending_.empty()) return true;
     // Our new records go after whatever the other holders appended meanwhile.
     ChangeLock lock(fd_, shared_);
+    if (!lock.held()) {
+        return notLocked("APPEND", lock.error(),
+                         std::to_string(pending_.size() / recLen_) + " new record(s) are not written yet");
+    }
     adoptCountOnDisk();
     syncMemo();
     // The records (with the end-of-file mark) go first, the count in the header after them.
@@ -240,6 +253,7 @@ bool Table::stampCount()
 {
     // Another holder may have appended since our last look: the count written never hides them.
     ChangeLock lock(fd_, shared_);
+    if (!lock.held()) return notLocked("COMMIT", lock.error(), "its record count is not written yet");
     adoptCountOnDisk();
     return writeHeaderCount();
 }

@@ -142,9 +142,12 @@ private:
     bool readFresh(long recno, std::string& out);
     bool writeRaw(long recno, const std::string& record);
     bool flushCurrent();
-    // Shared opens: the current record's changes written over the record as it is on disk,
-    // under the change lock, so that what another holder changed in the other fields stays.
+    // Shared opens: the current record's changes written over the record as it is on disk
+    // (the caller holds the change lock), so that what another holder changed in the other
+    // fields stays.
     bool writeMerged();
+    // A change lock the system did not give: reported; `unwritten` says what was not written.
+    bool notLocked(const char* operation, int osCode, const std::string& unwritten);
     void noteChange(int fieldIndex);
     void noteAllChanged();
     void clearChanges();

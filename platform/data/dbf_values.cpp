@@ -357,6 +357,7 @@ bool Table::writeOrder(Order& o, bool saved)
     // disk then, with the key of the file as it is then (another holder may have rebuilt it
     // on another key), so that no holder's order in memory goes over what another committed.
     ChangeLock lock(fd_, shared_);
+    if (!lock.held()) return notLocked("index", lock.error(), "the index " + baseName(o.path) + " is not written yet");
     if (shared_) {
         adoptCountOnDisk();
         if (!o.file.isAt(o.path)) {

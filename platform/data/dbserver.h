@@ -9,8 +9,8 @@
 // How it behaves where dBASE leaves room:
 // - SetExclusive() is on at start: a table is held by one server at a time and a
 //   second open (in this or another process) fails cleanly. Locks are flock()
-//   advisory locks on the table file, and for shared opens the fcntl() locks
-//   below; no record is locked.
+//   advisory locks on the table file, and the fcntl() locks below; no record is
+//   locked.
 // - A table whose header counts more records than the file holds is refused at
 //   open (as are a short header, descriptors past the header, a record length
 //   that disagrees with the fields, a logical field not 1 or a date field not 8
@@ -52,6 +52,11 @@
 //   changed it) over the record as it is on disk then, under a lock, so what
 //   another holder changed in the other fields stays. There are no record locks:
 //   of two changes to one field, the one saved last is kept.
+// - Shared opens: a lock the system cannot give (no locks left) stops the change
+//   with a message and writes nothing: a record's change and new records stay
+//   unsaved for the next COMMIT; a memo that cannot be stored leaves its record
+//   as it was, as a failed write does. A table opened read-only takes the lock as
+//   a read lock, so its index waits for another holder's change all the same.
 // - Shared opens: new records and new memo blocks are placed under a lock, from
 //   the files' real ends, so two programs appending at once never collide. A new
 //   record is numbered when it is written (at COMMIT or CLOSE, or when many
@@ -60,10 +65,13 @@
 //   holder appended first.
 // - Shared opens: PACK and ZAP need the table to themselves. While another holder
 //   has it open they are refused, and the holder keeps its share throughout:
-//   shared holders also hold a read lock on one byte of the table, which the one
-//   packing turns into a write lock in one step (a flock() upgrade would let go
-//   first). Once granted, they take the table as it is on disk then. An open
-//   checks, once it holds its locks, that the name still names the file it
+//   holders also hold a read lock on one byte of the table, which the one packing
+//   turns into a write lock in one step (a flock() upgrade would let go first).
+//   A holder that takes flock()'s shared lock alone (another program) is seen by
+//   the flock() upgrade that follows; refused, the packing holder takes its
+//   shared flock() back at once, its write lock keeping this program's holders
+//   out meanwhile. Once granted, they take the table as it is on disk then. An
+//   open checks, once it holds its locks, that the name still names the file it
 //   opened (another program may have packed or replaced it meanwhile).
 // - Shared opens: an order follows the records the others append and every index
 //   file another holder rewrites (it is rebuilt from the records; an index file

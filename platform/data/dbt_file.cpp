@@ -206,7 +206,10 @@ bool DbtFile::append(std::string_view text, uint32_t& newBlock, std::string& why
     lock.l_len = 1;
     if (shared_) {
         lock.l_type = F_WRLCK;
-        while (::fcntl(fd_, F_SETLKW, &lock) != 0 && errno == EINTR) {
+        if (const int err = waitForLock(fd_, F_SETLKW, lock); err != 0) {
+            why = std::string("the memo file cannot be locked (") + std::strerror(err) + ")";
+            errno = err;
+            return false;
         }
         struct stat st;
         if (::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);

@@ -20,16 +20,26 @@
 //     append <name>      a new record with NAME and its NOTE, "note of <name>"
 //     goto <n>   skip <n>   put <field> <text>   putnumber <field> <n>   delete   commit
 //     pack   zap
+//     share <table>          only flock()'s shared lock on the table file, as older shared holders
+//                            took it; unshare lets go of it
+//     hold-changes <table>   the lock shared holders take around a change of the table, held on a
+//                            descriptor of its own; let-go lets go of it
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/data/dbf_io.h"
 #include "platform/data/dbserver.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_ops.h"
@@ -56,9 +66,22 @@ bool openExclusive(DBSERVER& db, const std::string& table)
     return false;
 }
 
+// A descriptor of its own on a table file, for the locks taken outside the engine.
+struct RawHold {
+    int fd = -1;
+    std::unique_ptr<detail::ChangeLock> changes;
+    void letGo()
+    {
+        changes.reset();
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
 // One line of the `steps` command; its answer.
 std::string step(DBSERVER& db, const std::string& line)
 {
+    static RawHold shared, changing;
     std::istringstream in(line);
     std::string what, a, b;
     in >> what >> a;
@@ -91,6 +114,24 @@ std::string step(DBSERVER& db, const std::string& line)
         ok = db.PACK();
     } else if (what == "zap") {
         ok = db.ZAP();
+    } else if (what == "share") {
+        shared.letGo();
+        shared.fd = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = shared.fd >= 0 && ::flock(shared.fd, LOCK_SH | LOCK_NB) == 0;
+        if (!ok) return "failed to take flock()'s shared lock";
+        return "ok";
+    } else if (what == "unshare") {
+        shared.letGo();
+        return "ok";
+    } else if (what == "hold-changes") {
+        changing.letGo();
+        changing.fd = ::open(a.c_str(), O_RDWR | O_CLOEXEC);
+        if (changing.fd < 0) return "failed to open the table";
+        changing.changes = std::make_unique<detail::ChangeLock>(changing.fd, true);
+        return "ok";
+    } else if (what == "let-go") {
+        changing.letGo();
+        return "ok";
     } else {
         return "failed: no such step";
     }

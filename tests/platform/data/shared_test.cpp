@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +27,17 @@ using testutil::ErrorCapture;
 namespace {
 
 const DbStruct kPeople = {{"NAME", 'C', 12, 0}, {"NOTE", 'M', 10, 0}};
+
+// An index file as Perl's XBase walks it: "<key>:<record>" in index order (arguments: the file
+// and its key type).
+const char* const kWalkIndex = R"PL(
+use strict; use XBase::Index;
+my $idx = XBase::Index->new($ARGV[0], type => $ARGV[1]) or die XBase::Index->errstr;
+$idx->prepare_select;
+my @all;
+while (my ($k, $r) = $idx->fetch) { $k =~ s/\s+$//; push @all, "$k:$r"; }
+print join(' ', @all), "\n";
+)PL";
 
 // name -> how often it is in the table; and whether every record's memo is its own.
 std::map<std::string, int> namesIn(const char* file, bool& memosMatch)
@@ -131,6 +145,17 @@ protected:
     void SetUp() override
     {
         SetDeleted(false);
+        createPeople();
+    }
+    void TearDown() override
+    {
+        detail::onLockRefused(nullptr);
+        detail::failByteLocksWith(0);
+        faults::clear();
+        SetDeleted(false);
+    }
+    static void createPeople()
+    {
         ASSERT_TRUE(DBCREATE("PEOPLE.DBF", {{"NAME", 'C', 12, 0}, {"AGE", 'N', 3, 0}, {"NOTE", 'M', 10, 0}}));
         DBSERVER db("PEOPLE.DBF", false, false);
         double age = 10;
@@ -141,11 +166,6 @@ protected:
             db.FIELDPUT("NOTE", "note of " + std::string(name));
             age += 10;
         }
-    }
-    void TearDown() override
-    {
-        detail::onLockRefused(nullptr);
-        SetDeleted(false);
     }
     static std::string name(DBSERVER& db) { return Trim(asString(db.FIELDGET("NAME"))); }
     // The records as dbfread reads them (deleted ones left out): NAME|AGE|NOTE, one line each.
@@ -283,14 +303,6 @@ TEST_F(SharedHolder, OrdersFollowTheOtherProgramsKeys)
 // an index the other program rebuilt on another field keeps that field.
 TEST_F(SharedHolder, IndexFilesBothProgramsWriteAgreeWithTheTable)
 {
-    const char* walk = R"PL(
-use strict; use XBase::Index;
-my $idx = XBase::Index->new($ARGV[0], type => $ARGV[1]) or die XBase::Index->errstr;
-$idx->prepare_select;
-my @all;
-while (my ($k, $r) = $idx->fetch) { $k =~ s/\s+$//; push @all, "$k:$r"; }
-print join(' ', @all), "\n";
-)PL";
     {
         DBSERVER a("PEOPLE.DBF", true, false);
         ASSERT_TRUE(a.CREATEINDEX("NAMES", "NAME"));
@@ -302,7 +314,7 @@ print join(' ', @all), "\n";
         ASSERT_TRUE(a.COMMIT());
         other.does({"append Eve", "commit", "close"});
     }
-    EXPECT_EQ(testutil::runPerl(walk, "NAMES.ntx C"), "Bea:2 Cid:3 Dee:4 Eve:5 Zoe:1\n");
+    EXPECT_EQ(testutil::runPerl(kWalkIndex, "NAMES.ntx C"), "Bea:2 Cid:3 Dee:4 Eve:5 Zoe:1\n");
     {
         DBSERVER a("PEOPLE.DBF", true, false);
         ASSERT_TRUE(a.SETINDEX("NAMES"));
@@ -311,7 +323,116 @@ print join(' ', @all), "\n";
         a.FIELDPUT("NAME", std::string("Abby"));
         ASSERT_TRUE(a.COMMIT());
     }
-    EXPECT_EQ(testutil::runPerl(walk, "NAMES.ntx N"), "0:5 10:1 20:2 30:3 40:4\n");
+    EXPECT_EQ(testutil::runPerl(kWalkIndex, "NAMES.ntx N"), "0:5 10:1 20:2 30:3 40:4\n");
+}
+
+// PACK and ZAP see a holder that takes only flock()'s shared lock of the table file, as shared
+// holders of this program once did and other programs may: refused, the table keeps every record
+// (the deleted one too), and this holder keeps its share, so that the table is not opened for
+// exclusive use elsewhere while it holds it.
+TEST_F(SharedHolder, PackAndZapSeeAHolderWithTheSharedFlockOnly)
+{
+    const std::vector<std::pair<const char*, std::function<bool(DBSERVER&)>>> operations = {
+        {"PACK", [](DBSERVER& db) { return db.PACK(); }}, {"ZAP", [](DBSERVER& db) { return db.ZAP(); }}};
+    for (const auto& [what, operation] : operations) {
+        SCOPED_TRACE(what);
+        createPeople();
+        {
+            ErrorCapture errors;
+            DBSERVER a("PEOPLE.DBF", true, false);
+            a.GOTO(2);
+            ASSERT_TRUE(a.DELETE() && a.COMMIT());
+            Other other;
+            other.does({"share PEOPLE.DBF"});
+            EXPECT_FALSE(operation(a)) << "the table was replaced under the other holder";
+            EXPECT_NE(errors.texts().find("PEOPLE.DBF is in use elsewhere"), std::string::npos) << errors.texts();
+            other.does({"unshare"});
+            EXPECT_EQ(other("open PEOPLE.DBF exclusive").rfind("failed", 0), 0u) << "this holder let go of its share";
+            ASSERT_TRUE(a.APPEND());
+            a.FIELDPUT("NAME", std::string("Eve"));
+            EXPECT_TRUE(a.COMMIT());
+        }
+        EXPECT_EQ(dbfread(),
+                  "Ann|10|note of Ann\n"
+                  "Cid|30|note of Cid\n"
+                  "Dee|40|note of Dee\n"
+                  "Eve||\n");
+        DBSERVER check("PEOPLE.DBF", false, true);
+        EXPECT_EQ(check.RECCOUNT(), 5);
+        check.GOTO(2);
+        EXPECT_TRUE(check.DELETED());
+    }
+}
+
+// A holder that opened the table read-only makes an index only once the other program's change
+// of the table is done: it waits for the lock of the table's changes, as every holder does, and
+// writes nothing before it has it.
+TEST_F(SharedHolder, AReadOnlyHolderIndexesOnlyOnceTheOtherProgramsChangeIsDone)
+{
+    ErrorCapture errors;
+    DBSERVER a("PEOPLE.DBF", true, true);
+    Other other;
+    other.does({"hold-changes PEOPLE.DBF"});
+    bool waited = false, writtenMeanwhile = false;
+    detail::onLockRefused([&] {
+        waited = true;
+        writtenMeanwhile = fileExists("NAMES.ntx");
+        other.does({"let-go"});
+    });
+    EXPECT_TRUE(a.CREATEINDEX("NAMES", "NAME")) << errors.texts();
+    detail::onLockRefused(nullptr);
+    EXPECT_TRUE(waited) << "the index was made while the other program was changing the table";
+    EXPECT_FALSE(writtenMeanwhile);
+    EXPECT_EQ(testutil::runPerl(kWalkIndex, "NAMES.ntx C"), "Ann:1 Bob:2 Cid:3 Dee:4\n");
+}
+
+// A lock of the table's changes (or of the memo file's end) that the system cannot give (no lock
+// left: ENOLCK) stops the change with a message that says so; nothing is written as if it were
+// held. A record's change and a new record stay and are saved once locks can be had again; a
+// memo that cannot be stored leaves its record as it was, as a failed write does.
+TEST_F(SharedHolder, AChangeThatCannotBeLockedIsRefusedAndKept)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DBSERVER&)> before;                 // locks can be had
+        std::function<bool(DBSERVER&)> unlocked, afterwards;  // locks cannot be had / can again
+        std::string table;                                     // as dbfread reads it at the end
+    };
+    const std::string unchanged = "Ann|10|note of Ann\nBob|20|note of Bob\nCid|30|note of Cid\nDee|40|note of Dee\n";
+    const std::vector<Case> cases = {
+        {"a changed record",
+         [](DBSERVER& db) { db.GOTO(2), db.FIELDPUT("NAME", std::string("Bea")); },
+         [](DBSERVER& db) { return db.COMMIT(); }, [](DBSERVER& db) { return db.COMMIT(); },
+         "Ann|10|note of Ann\nBea|20|note of Bob\nCid|30|note of Cid\nDee|40|note of Dee\n"},
+        {"a new record",
+         [](DBSERVER& db) { db.APPEND(), db.FIELDPUT("NAME", std::string("Eve")); },
+         [](DBSERVER& db) { return db.COMMIT(); }, [](DBSERVER& db) { return db.COMMIT(); },
+         unchanged + "Eve||\n"},
+        {"a new index", [](DBSERVER&) {}, [](DBSERVER& db) { return db.CREATEINDEX("NAMES", "NAME"); },
+         [](DBSERVER& db) { return db.CREATEINDEX("NAMES", "NAME"); }, unchanged},
+        {"a new memo", [](DBSERVER& db) { db.GOTO(2), db.FIELDPUT("NAME", std::string("Bea")); },
+         [](DBSERVER& db) { return !isNil(db.FIELDPUT("NOTE", std::string("a new note"))); },
+         [](DBSERVER& db) { return db.COMMIT(); }, unchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        createPeople();
+        ::unlink("NAMES.ntx");
+        {
+            ErrorCapture errors;
+            DBSERVER a("PEOPLE.DBF", true, false);
+            c.before(a);
+            detail::failByteLocksWith(ENOLCK);
+            EXPECT_FALSE(c.unlocked(a)) << "went on as if it held the lock";
+            detail::failByteLocksWith(0);
+            EXPECT_NE(errors.texts().find("cannot be locked"), std::string::npos) << errors.texts();
+            EXPECT_EQ(dbfread(), unchanged) << "written without the lock";
+            EXPECT_FALSE(fileExists("NAMES.ntx")) << "written without the lock";
+            errors.errors.clear();
+            c.afterwards(a);
+        }
+        EXPECT_EQ(dbfread(), c.table);
+    }
 }
 
 }  // namespace
