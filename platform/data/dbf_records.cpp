@@ -105,6 +105,7 @@ bool Table::writeMerged()
         clearChanges();
         return error("write", "The record " + std::to_string(recno_) + " of " + displayName() + " cannot be read.", errno);
     }
+    const std::string before = onDisk;
     if (flagChanged_) onDisk[0] = buf_[0];
     for (size_t i = 0; i < fields_.size(); ++i) {
         if (!changed_[i]) continue;
@@ -112,6 +113,11 @@ bool Table::writeMerged()
         onDisk.replace(at, length, buf_, at, length);
     }
     clearChanges();
+    // A key this write changes on disk goes into the index files, also where the value set is
+    // the one this holder read (another holder changed it meanwhile).
+    for (Order& o : orders_) {
+        if (!o.changed && keyOf(o, before) != keyOf(o, onDisk)) o.stale = o.changed = true;
+    }
     if (onDisk != buf_) {
         // Another holder's change to the other fields: the keys it touched are looked at again.
         for (Order& o : orders_) {

@@ -294,6 +294,12 @@ Value Table::put(int index, const Value& value)
         modified_ = true;
         noteChange(index);
         markOrders(index);
+    } else if (shared_) {
+        // Opened shared, the value set is saved even when it is the one read: another holder
+        // may have saved another since, and the value saved last is kept.
+        dirty_ = true;
+        modified_ = true;
+        noteChange(index);
     }
     return value;
 }
@@ -332,7 +338,8 @@ bool Table::setDeleted(bool deleted)
     if (readOnly_) return error(deleted ? "DELETE" : "RECALL", "The table " + displayName() + " is open read-only.");
     if (eof_) return false;
     char flag = deleted ? '*' : ' ';
-    if (buf_[0] != flag) {
+    // Opened shared, the mark is saved even when it is the one read (see put()).
+    if (buf_[0] != flag || shared_) {
         buf_[0] = flag;
         dirty_ = true;
         modified_ = true;

@@ -48,10 +48,11 @@
 //   from the files as they are on disk, never from what they read before: every
 //   move reads its records from disk and takes in the records the others
 //   appended, and a memo is read from the memo file as it is then. A saved change
-//   writes only the fields this server changed (and the deletion mark when it
-//   changed it) over the record as it is on disk then, under a lock, so what
-//   another holder changed in the other fields stays. There are no record locks:
-//   of two changes to one field, the one saved last is kept.
+//   writes only the fields this server set (and the deletion mark when DELETE or
+//   RECALL set it), whether or not it set the value it had read, over the record
+//   as it is on disk then, under a lock, so what another holder changed in the
+//   other fields stays. There are no record locks: of two changes to one field,
+//   the one saved last is kept.
 // - Shared opens: a lock the system cannot give (no locks left) stops the change
 //   with a message and writes nothing: a record's change and new records stay
 //   unsaved for the next COMMIT; a memo that cannot be stored leaves its record

@@ -435,4 +435,33 @@ TEST_F(SharedHolder, AChangeThatCannotBeLockedIsRefusedAndKept)
     }
 }
 
+// The value a holder sets is saved even when it is the one it read: A reads Ann, aged 10; the
+// other program saves Bea, aged 99, with its own note; A sets Ann and 10 again and saves last.
+// Ann and 10 are kept, with the other program's note, which A did not set, and the index says so.
+TEST_F(SharedHolder, AValueSetAgainAsItWasReadIsSavedLast)
+{
+    ErrorCapture errors;
+    {
+        DBSERVER a("PEOPLE.DBF", true, false);
+        ASSERT_TRUE(a.CREATEINDEX("NAMES", "NAME"));
+        ASSERT_TRUE(a.GOTO(1));
+        ASSERT_EQ(name(a), "Ann");
+        Other other;
+        other.does({"open PEOPLE.DBF shared", "setindex NAMES", "goto 1", "put NAME Bea", "putnumber AGE 99",
+                    "put NOTE the other's note", "commit"});
+        a.FIELDPUT("NAME", std::string("Ann"));
+        a.FIELDPUT("AGE", 10.0);
+        ASSERT_TRUE(a.COMMIT());
+        EXPECT_TRUE(a.SEEK("Ann"));
+        EXPECT_EQ(a.RECNO(), 1);
+    }
+    EXPECT_EQ(dbfread(),
+              "Ann|10|the other's note\n"
+              "Bob|20|note of Bob\n"
+              "Cid|30|note of Cid\n"
+              "Dee|40|note of Dee\n");
+    EXPECT_EQ(testutil::runPerl(kWalkIndex, "NAMES.ntx C"), "Ann:1 Bob:2 Cid:3 Dee:4\n");
+    EXPECT_TRUE(errors.errors.empty()) << errors.texts();
+}
+
 }  // namespace
