@@ -112,8 +112,8 @@ bool Table::zap()
     if (shared_ && !lockHolders(fd_, Holders::Sole)) {
         return error(op, "The table " + displayName() + " is in use elsewhere; emptying it needs exclusive use.");
     }
-    dirty_ = false;
-    pending_.clear();
+    // The holder's unsaved change and new records stay until the table is emptied: a ZAP that
+    // fails leaves them to be saved.
     std::string header = header_;
     stampHeader(header, 0);
     int newFd = -1, memoFd = -1;
@@ -136,7 +136,10 @@ bool Table::zap()
             finishReplacements(folderOf(path_));  // try the rest once more
             replaced.ok = !fileExists(tmp);
             if (!replaced.ok) {
-                // Half done and stuck: the journal completes it when the table is next opened.
+                // Half done and stuck: the journal completes it when the table is next opened,
+                // which empties it all the same.
+                dirty_ = false;
+                pending_.clear();
                 ::close(newFd);
                 ::close(memoFd);
                 if (shared_) lockHolders(fd_, Holders::Shared);
@@ -156,6 +159,8 @@ bool Table::zap()
         if (shared_) lockHolders(fd_, Holders::Shared);
         return error(op, "The table " + displayName() + " could not be emptied (" + std::strerror(err) + "); it is unchanged.", err);
     }
+    dirty_ = false;
+    pending_.clear();
     ::close(fd_);
     fd_ = newFd;
     header_ = header;

@@ -73,7 +73,8 @@
 //   shared flock() back at once, its write lock keeping this program's holders
 //   out meanwhile. Once granted, they take the table as it is on disk then. An
 //   open checks, once it holds its locks, that the name still names the file it
-//   opened (another program may have packed or replaced it meanwhile).
+//   opened (another program may have packed or replaced it meanwhile). A ZAP that
+//   fails keeps the unsaved change and the new records not yet written.
 // - Shared opens: an order follows the records the others append and every index
 //   file another holder rewrites (it is rebuilt from the records; an index file
 //   rebuilt on another key gives the order that key). Index files are written

@@ -464,4 +464,34 @@ TEST_F(SharedHolder, AValueSetAgainAsItWasReadIsSavedLast)
     EXPECT_TRUE(errors.errors.empty()) << errors.texts();
 }
 
+// A ZAP that fails at any of its file steps loses nothing: the holder's unsaved change and its
+// new record are still there, and saved by the next COMMIT.
+TEST_F(SharedHolder, AZapThatFailsKeepsTheUnsavedChanges)
+{
+    bool zapped = false;
+    for (long step = 1; step < 60 && !zapped; ++step) {
+        SCOPED_TRACE("file step " + std::to_string(step));
+        createPeople();
+        {
+            ErrorCapture errors;
+            DBSERVER a("PEOPLE.DBF", true, false);
+            a.APPEND();
+            a.FIELDPUT("NAME", std::string("Eve"));
+            a.GOTO(1);
+            a.FIELDPUT("NAME", std::string("Abe"));
+            faults::failAt(step, EIO);
+            zapped = a.ZAP();
+            faults::clear();
+            if (!zapped) {
+                EXPECT_NE(errors.texts().find("it is unchanged"), std::string::npos) << errors.texts();
+                EXPECT_TRUE(a.COMMIT()) << errors.texts();
+            }
+        }
+        EXPECT_EQ(dbfread(), zapped ? ""
+                                    : "Abe|10|note of Ann\nBob|20|note of Bob\nCid|30|note of Cid\n"
+                                      "Dee|40|note of Dee\nEve||\n");
+    }
+    EXPECT_TRUE(zapped);
+}
+
 }  // namespace
