@@ -84,7 +84,9 @@ bool Table::flushCurrent()
     const bool merged = shared_ && recno_ <= diskCount_;
     ChangeLock lock(fd_, merged);
     // Not locked, the change stays as it is, unsaved, for the next move or COMMIT to save.
-    if (!lock.held()) return notLocked("write", lock.error(), "the change of record " + std::to_string(recno_) + " is not saved yet");
+    if (!lock.held()) {
+        return notLocked("write", lock.error(), "the change of record " + std::to_string(recno_) + " is not saved yet");
+    }
     dirty_ = false;
     bool ok = merged ? writeMerged() : writeRaw(recno_, buf_);
     forgetFresh();
