@@ -107,11 +107,19 @@ bool isTable(const std::string& file)
     return file.size() > 4 && platform::Upper(file.substr(file.size() - 4)) == ".DBF";
 }
 
+// The refusal for a file another program holds. The folder is named with the file: a command
+// works on two folders, and the file in use may be the other folder's (a backup folder another
+// copy of the program restores from) while the data folder's file of that name is free.
 std::string inUse(const std::string& file, const std::string& what)
 {
-    const size_t slash = file.find_last_of('/');
-    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    return name + " is in use by another program, so " + what + ". Close it there, then try again.";
+    const std::string path = platform::resolvePath(file);
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? platform::defaultFolder()
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    return name + " in the folder " + folder + " is in use by another program, so " + what +
+           ". Close it there, then try again.";
 }
 
 // The chosen folder is the default folder or lies beneath it (letter case ignored).
@@ -282,7 +290,8 @@ bool GETDATAFILES(MaintenanceUi& ui)
         std::string names;
         for (const auto& r : refused) names += (names.empty() ? "" : ", ") + r;
         tell(ui, "Restore is not complete",
-             "These data files were not restored: " + names + ". The other data files have been restored.");
+             "These data files were not restored: " + names + "." +
+                 (copies.empty() ? " No data file has been restored." : " The other data files have been restored."));
     }
     return true;
 }
@@ -354,7 +363,7 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
     for (const auto& f : files) copies.emplace_back(source + f, f);
     platform::HeldFile exported(source + files.front());
     if (exported.busy()) {
-        tell(ui, kWarning, inUse(files.front(), "nothing was imported"));
+        tell(ui, kWarning, inUse(exported.path(), "nothing was imported"));
         return true;
     }
     const bool copied = copyTogether(copies).ok;

@@ -403,6 +403,35 @@ TEST_F(DataCommandsTest, BackupLeavesOutATableThatCannotBeOpened)
     platform::setErrorHook(quiet);
 }
 
+// With every table of the backup refused, Restore says that no data file was restored, and
+// every local file stays as it was.
+TEST_F(DataCommandsTest, RestoreWithEveryTableRefusedSaysThatNoneWasRestored)
+{
+    userData("Saved");
+    const std::string backup = sibling("backup");
+    ScriptedUi ui;
+    ui.folder = backup;
+    ASSERT_TRUE(SAVEDATAFILES(ui));
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "seating.dbf"})
+        writeBytes(backup + "/" + f, fileBytes(backup + "/" + f).substr(0, 50));  // cut short
+    userData("Local");
+    std::map<std::string, std::string> local;
+    for (const char* f : {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"}) local[f] = fileBytes(f);
+
+    ScriptedUi restore;
+    restore.folder = backup;
+    auto quiet = platform::setErrorHook([](const platform::ErrorInfo&) {});
+    EXPECT_TRUE(GETDATAFILES(restore));
+    platform::setErrorHook(quiet);
+    EXPECT_EQ(restore.boxes(),
+              (std::vector<std::string>{"WARNING!!! / TFORMATS file could not be verified, and was not restored.",
+                                        "WARNING!!! / TLAYOUTS file could not be verified, and was not restored.",
+                                        "WARNING!!! / SEATING file could not be verified, and was not restored.",
+                                        "Restore is not complete / These data files were not restored: TFORMATS.DBF, "
+                                        "TLAYOUTS.DBF, SEATING.DBF. No data file has been restored."}));
+    for (const auto& [f, bytes] : local) EXPECT_EQ(fileBytes(f), bytes) << f;
+}
+
 // A table another program holds open is never replaced under it: restore and import refuse,
 // naming the table, and change nothing; that program's next save still lands.
 TEST_F(DataCommandsTest, RestoreAndImportRefuseATableAnotherProgramHolds)
@@ -418,15 +447,17 @@ TEST_F(DataCommandsTest, RestoreAndImportRefuseATableAnotherProgramHolds)
         const char* mode;
         bool (*command)(MaintenanceUi&);
         std::string folder;
-        const char* box;
+        std::string box;
     };
     std::filesystem::create_directories(root_ + "/share/tsexport");
     writeTable(root_ + "/share/tsexport/seating.dxf", seatingStructure(), {{{"THEATER", "Opera"}, {"SECTION", "Pit"}}});
     const Case cases[] = {
         {"tlayouts.dbf", "shared", &GETDATAFILES, backup,
-         "WARNING!!! / tlayouts.dbf is in use by another program, so nothing was restored. Close it there, then try again."},
+         "WARNING!!! / tlayouts.dbf in the folder " + folder_ +
+             " is in use by another program, so nothing was restored. Close it there, then try again."},
         {"seating.dbf", "exclusive", &IMSEATDATA, root_ + "/share",
-         "WARNING!!! / seating.dbf is in use by another program, so nothing was imported. Close it there, then try again."},
+         "WARNING!!! / seating.dbf in the folder " + folder_ +
+             " is in use by another program, so nothing was imported. Close it there, then try again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -702,28 +733,36 @@ TEST_F(DataCommandsTest, AnotherCopyActingMidwayIsRefusedAndNothingIsTornOrLost)
     const Case cases[] = {
         {"backup while the other restores", [&] { saveIn(backup, "Other"); userData("Saved"); }, &SAVEDATAFILES,
          sibling("newbackup"), "copied tlayouts.dbf", false, "restore " + backup,
-         {"box WARNING!!! / tformats.dbf is in use by another program, so nothing was restored. Close it there, then try again."},
+         {"box WARNING!!! / tformats.dbf in the folder " + folder_ +
+          " is in use by another program, so nothing was restored. Close it there, then try again."},
          "Backup is complete / Data files have been copied.", sibling("newbackup") + "/tlayouts.dbf", {"Saved: Saved text"}},
         {"restore while the other backs up into that folder", [&] { saveIn(backup, "Saved"); userData("Local"); },
          &GETDATAFILES, backup, "copied tlayouts.dbf", false, "backup " + backup,
-         {"box WARNING!!! / tformats.dbf is in use by another program, so nothing was backed up. Close it there, then try "
-          "again."},
+         {"box WARNING!!! / tformats.dbf in the folder " + folder_ +
+          " is in use by another program, so nothing was backed up. Close it there, then try again."},
          "Restore is complete / Data files have been restored.", "tlayouts.dbf", {"Saved: Saved text"}},
         {"restore while another installation backs up into that folder",
          [&] { saveIn(backup, "Saved"); saveIn(elsewhere, "Elsewhere"); userData("Local"); }, &GETDATAFILES, backup,
          "copied tlayouts.dbf", true, "backup " + backup,
-         {"box WARNING!!! / tformats.dbf is in use by another program, so nothing was backed up. Close it there, then try "
-          "again."},
+         {"box WARNING!!! / tformats.dbf in the folder " + backup +
+          " is in use by another program, so nothing was backed up. Close it there, then try again."},
+         "Restore is complete / Data files have been restored.", "tlayouts.dbf", {"Saved: Saved text"}},
+        {"restore while another installation restores from that folder",
+         [&] { saveIn(backup, "Saved"); saveIn(elsewhere, "Elsewhere"); userData("Local"); }, &GETDATAFILES, backup,
+         "copied tlayouts.dbf", true, "restore " + backup,
+         {"box WARNING!!! / tformats.dbf in the folder " + backup +
+          " is in use by another program, so nothing was restored. Close it there, then try again."},
          "Restore is complete / Data files have been restored.", "tlayouts.dbf", {"Saved: Saved text"}},
         {"export while the other restores", [&] { saveIn(backup, "Other"); userData("Saved"); }, &EXTKTDATA, share,
          "copied tlayouts.dbf", false, "restore " + backup,
-         {"box WARNING!!! / tlayouts.dbf is in use by another program, so nothing was restored. Close it there, then try again."},
+         {"box WARNING!!! / tlayouts.dbf in the folder " + folder_ +
+          " is in use by another program, so nothing was restored. Close it there, then try again."},
          "Export is complete / Ticket data has been exported.", share + "/tkexport/t_layout.dbf", {"Saved: Saved text"}},
         {"import while another installation exports into that folder",
          [&] { exportFrom(share, "Exported"); saveIn(elsewhere, "Changed"); userData("Local"); }, &IMTKTDATA, share, "copied t_layout.dbf", true,
          "export-tickets " + share,
-         {"box WARNING!!! / t_layout.dbf is in use by another program, so nothing was exported. Close it there, then try "
-          "again."},
+         {"box WARNING!!! / t_layout.dbf in the folder " + share +
+          "/tkexport is in use by another program, so nothing was exported. Close it there, then try again."},
          "Import is complete / Imported data has been added.", "tlayouts.dbf",
          {"Exported: Exported text", "Local: Local text"}},
         {"import while the other saves a composition", [&] { exportFrom(share, "Exported"); userData("Local"); },
