@@ -158,8 +158,10 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
             return true;
         }
     }
-    // A backup that a killed run left half written there is completed first.
+    // A backup that a killed run left half written there is completed first; then the scratch
+    // files that runs of this program killed half way left there go (and only those).
     platform::finishReplacements(*folder);
+    platform::removeStaleScratch(*folder, {});
     // Each table is held from before its files are read until the last file is copied, so no
     // other copy of the program restores, imports or saves into it meanwhile: a table goes into the
     // backup with the memo file that belongs to it. A table in use elsewhere stops the backup
@@ -306,6 +308,9 @@ bool exportFiles(MaintenanceUi& ui, int mode, const std::string& caption, const 
     if (!folder) return result;
     const std::string target = *folder + subfolder + "/";
     platform::makeFolder(*folder + subfolder);
+    // The scratch files that exports of this program killed half way left there go (and only
+    // those); a replacement left half done there is completed first.
+    platform::removeStaleScratch(target, {});
     for (const auto& f : files) {
         if (!platform::fileExists(f.first)) {
             tell(ui, kWarning, "Data file missing, 'export' is unusable and will be terminated.");

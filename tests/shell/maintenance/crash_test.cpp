@@ -7,10 +7,12 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <tuple>
 
 #include "maintenance_fixture.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/data_commands.h"
 #include "shell/maintenance/first_start.h"
@@ -314,6 +316,93 @@ INSTANTIATE_TEST_SUITE_P(Faults, MaintenanceCrash,
                          ::testing::Combine(::testing::Values(Fault::Stop, Fault::DiskFull),
                                             ::testing::Range<size_t>(0, cases().size())),
                          runName);
+
+// A Backup or an Export killed before any one of its file calls leaves its scratch files in the
+// folder it writes to; the next one into that folder removes them, and nothing else: files whose
+// names only look like ours (another machine's mark, another form, a link) and the scratch files
+// of a process that still runs stay as they are.
+TEST(MaintenanceScratch, TheNextBackupOrExportRemovesOnlyWhatAKilledOneLeft)
+{
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const auto lookAlikes = [gone](const std::string& file) {
+        const std::string dead = platform::fileops::scratchNameFor(file, gone, 1);
+        const size_t at = dead.find(".admitron-");
+        std::string otherMachine = dead;
+        otherMachine[at + 25] = otherMachine[at + 25] == '0' ? '1' : '0';
+        return std::vector<std::string>{otherMachine,
+                                        dead.substr(0, at + 26) + "-0" + std::to_string(gone) + "-1",
+                                        file + ".admitron-old",
+                                        file + ".new-" + std::to_string(gone) + "-1",
+                                        platform::fileops::scratchNameFor(file, ::getppid(), 1)};
+    };
+    struct Case {
+        const char* name;
+        std::string target;  // relative to the data folder
+        std::vector<std::string> files;  // what the command writes there
+        bool (*command)(maintenance::MaintenanceUi&);
+        const char* done;
+    };
+    const Case cases[] = {
+        {"backup", "../elsewhere", {"tformats.dbf", "tlayouts.dbf", "tlayouts.dbt", "seating.dbf"},
+         &maintenance::SAVEDATAFILES, "Backup is complete"},
+        {"export", "../elsewhere/tkexport", {"t_layout.dbf", "t_layout.dbt"}, &maintenance::EXTKTDATA,
+         "Export is complete"},
+    };
+    faulttest::FaultRoot root;
+    auto quiet = platform::setErrorHook([](const platform::ErrorInfo&) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto names = [&] {
+            std::set<std::string> found;
+            for (const auto& e : fs::directory_iterator(platform::resolvePath(c.target)))
+                found.insert(e.path().filename().string());
+            return found;
+        };
+        // What the folder holds after the next command: its files, and every file that is not a
+        // scratch file of the killed run.
+        const auto expected = [&] {
+            const std::string target = platform::resolvePath(c.target);
+            std::set<std::string> all(c.files.begin(), c.files.end());
+            all.insert("kept.txt");
+            all.insert(fs::path(platform::fileops::scratchNameFor(target + "/" + c.files.front(), gone, 2)).filename());
+            for (const std::string& f : c.files)
+                for (const std::string& n : lookAlikes(target + "/" + f)) all.insert(fs::path(n).filename());
+            return all;
+        };
+        const auto prepare = [&] {
+            fs::create_directories("data");
+            platform::setDefaultFolder("data");
+            dataSet("Now");
+            const std::string target = platform::resolvePath(c.target);
+            fs::create_directories(target);
+            writeBytes(target + "/kept.txt", "the user's own");
+            fs::create_symlink("kept.txt", platform::fileops::scratchNameFor(target + "/" + c.files.front(), gone, 2));
+            for (const std::string& f : c.files)
+                for (const std::string& n : lookAlikes(target + "/" + f)) writeBytes(n, "not ours to remove");
+        };
+        const auto command = [&] {
+            GoOnUi ui(fs::canonical("..").string() + "/elsewhere");
+            c.command(ui);
+            return ui.last;
+        };
+        const long points = faulttest::everyPoint(
+            Fault::Stop, prepare, [&] { return command() == c.done; },
+            [&](const faulttest::Outcome& o) {
+                SCOPED_TRACE("killed at call " + std::to_string(o.point));
+                EXPECT_EQ(command(), c.done);
+                EXPECT_EQ(names(), expected());
+                const std::string target = platform::resolvePath(c.target);
+                for (const std::string& f : c.files)
+                    for (const std::string& n : lookAlikes(target + "/" + f)) EXPECT_EQ(fileBytes(n), "not ours to remove") << n;
+                EXPECT_EQ(fileBytes(target + "/kept.txt"), "the user's own");
+            },
+            root.sub(c.name));
+        EXPECT_GT(points, 5);
+    }
+    platform::setErrorHook(quiet);
+}
 
 }  // namespace
 }  // namespace maintenance_test
