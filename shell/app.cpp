@@ -5,7 +5,6 @@
 
 #include <clocale>
 
-#include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/dispatch.h"
@@ -14,6 +13,7 @@
 #include "shell/firststart.h"
 #include "shell/helpabout.h"
 #include "shell/images/images.h"
+#include "shell/maintenance/first_start.h"
 #include "shell/maintenance/maintenance_dialogs.h"
 #include "shell/shell_extensions.h"
 #include "shell/standardshellwindow.h"
@@ -42,16 +42,7 @@ void REGISTERCLASSES() {
   REGISTERSHELLCOMMAND("THEATERBLOCKS", [](STANDARDSHELLWINDOW& shell) { THEATERSETUP_OPEN(&shell); });
 }
 
-void TIDYDATAFOLDER() {
-  // A replacement of files that a killed run left half done is completed, then the scratch files
-  // of runs that ended without cleaning up go: the engine's scratch files that this machine's
-  // processes now gone wrote, and the fixed scratch tables of the merge and the theater put-back
-  // when nobody holds them.
-  const std::string folder = platform::defaultFolder();
-  platform::finishReplacements(folder);
-  platform::removeStaleScratch(folder,
-                               {"nustru.dbf", "nustru.dbt", "temp.dbf", "temp.dbt", "lname.ntx", "seatrest.dbf"});
-}
+void TIDYDATAFOLDER() { maintenance::tidyDataFolder(); }
 
 void APPLYCONVENTIONS() {
   // The C library formats numbers and times the C way; Qt follows a locale that writes a

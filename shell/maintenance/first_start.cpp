@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/data/workarea.h"
+#include "platform/runtime/file_replace.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/file_group.h"
 #include "shell/maintenance/unique_merge.h"
@@ -38,6 +39,17 @@ std::string asFolder(const std::string& folder)
 }
 
 }  // namespace
+
+void tidyDataFolder()
+{
+    const std::string folder = platform::defaultFolder();
+    platform::finishReplacements(folder);
+    platform::removeStaleScratch(folder,
+                                 {"nustru.dbf", "nustru.dbt", "temp.dbf", "temp.dbt", "lname.ntx", "seatrest.dbf"});
+    // A first start stopped between the removal of the shipped compositions' table, folded in by
+    // then, and that of its memo file left the memo file alone: no table reads it any more.
+    if (!has("xlayouts.dbf")) eraseIfPresent("xlayouts.dbt");
+}
 
 std::string oldInstallFolder() { return oldFolderSetting(); }
 void setOldInstallFolder(std::string folder) { oldFolderSetting() = std::move(folder); }

@@ -28,6 +28,14 @@ bool FIRSTSTART(const FirstStartQuestions& ask);
 // folder lies in the old install folder).
 bool GETOLDFILES();
 
+// The start's housekeeping of the default folder, before any table is read: a replacement of
+// files that a killed run left half done is completed, then the scratch files of runs that ended
+// without cleaning up go: the engine's scratch files that this machine's processes now gone
+// wrote, the fixed scratch tables of the merge and the theater put-back when nobody holds them,
+// and the shipped compositions' memo file once its table is gone (a first start stopped between
+// the two removals).
+void tidyDataFolder();
+
 // The previous generation's install folder, "C:\ADMIT2K\" (tests point it elsewhere).
 std::string oldInstallFolder();
 void setOldInstallFolder(std::string folder);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "maintenance_fixture.h"
 #include "platform/runtime/file_ops.h"
@@ -261,6 +262,60 @@ TEST_F(FirstStartTest, ARefusedFileCallLeavesThePairWholeAndTheNextStartFinishes
             std::filesystem::remove_all(folder);
         }
         EXPECT_GT(k, 5);
+    }
+    platform::setDefaultFolder(folder_);
+}
+
+// A first start killed before any one of its file calls: the next start (its housekeeping, then
+// the first start again) leaves the folder as an undisturbed first start leaves it, with no
+// scratch file, no shipped file and no memo file without its table, and every row of the user's
+// and the shipped tables in place.
+TEST_F(FirstStartTest, AStartKilledAnywhereLeavesTheNextStartTidyAndEveryRowFoldedIn)
+{
+    const auto files = [] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(platform::defaultFolder()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto contents = [] {
+        std::string all;
+        for (const auto& [table, field] : std::vector<std::pair<const char*, const char*>>{
+                 {"tlayouts.dbf", "LODE"}, {"tlayouts.dbf", "TT1"}, {"tformats.dbf", "FODE"}, {"seating.dbf", "THEATER"}})
+            for (const std::string& v : column(table, field)) all += std::string(table) + " " + v + "\n";
+        return all;
+    };
+    struct Case {
+        const char* name;
+        bool ownTables;
+    };
+    const faulttest::FaultRoot root;
+    for (const Case c : {Case{"new installation", false}, Case{"update answered No", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto prepare = [&] {
+            shipAll();
+            if (c.ownTables) userTables();
+        };
+        const auto start = [&] {
+            maintenance::tidyDataFolder();
+            return run(2, 0);
+        };
+        platform::setDefaultFolder(sibling(std::string("reference ") + c.name));
+        prepare();
+        start();
+        const std::set<std::string> tidy = files();
+        const std::string rows = contents();
+        platform::setDefaultFolder(folder_);
+        const long points = faulttest::everyPoint(
+            faulttest::Fault::Stop, prepare, [&] { return run(2, 0); },
+            [&](const faulttest::Outcome& o) {
+                SCOPED_TRACE("killed at call " + std::to_string(o.point));
+                start();
+                EXPECT_EQ(files(), tidy);
+                EXPECT_EQ(contents(), rows);
+            },
+            root.sub(c.ownTables ? "own" : "new"));
+        EXPECT_GT(points, 5);
     }
     platform::setDefaultFolder(folder_);
 }
