@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -96,6 +97,23 @@ class ReportsKept {
   std::optional<platform::ErrorInfo> first_;
   platform::ErrorHook previous_;
 };
+
+// Opens SEATLIST.DBF for a rebuild. A theater run holds its seat list to its last sheet, so the
+// table in use elsewhere is another copy of the program printing reserved seats: the refusal
+// says so, and when Print works. Every other failure is reported as the engine words it.
+std::unique_ptr<SEATLIST> openSeatList() {
+  std::vector<platform::ErrorInfo> reports;
+  platform::ErrorHook previous =
+      platform::setErrorHook([&reports](const platform::ErrorInfo& e) { reports.push_back(e); });
+  auto server = std::make_unique<SEATLIST>();
+  platform::setErrorHook(previous);
+  for (platform::ErrorInfo& e : reports) {
+    if (e.operation == "open" && e.osCode == EWOULDBLOCK)
+      e.text += " Another copy of the program is printing reserved seats; Print works once its run ends.";
+    platform::reportError(e);
+  }
+  return server;
+}
 
 enum class Filled { Done, Stopped, Failed };
 
@@ -261,7 +279,7 @@ long RunSeatList::rebuild(const std::vector<SeatBlock>& blocks, const SeatListGo
   if (blocks.empty()) return 0;
 
   if (!createSeatListWhenMissing()) return 0;
-  auto server = std::make_unique<SEATLIST>();
+  auto server = openSeatList();
   if (server->hasError() || !server->isOpen() || !hasSeatListFields(*server)) return 0;
 
   const std::string target = server->fileName();

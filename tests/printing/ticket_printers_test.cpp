@@ -654,7 +654,8 @@ TEST_F(TheaterPrinting, AnotherCopyPrintingMeanwhileIsRefusedAndTheRunKeepsItsSe
     printTheater(t, {"Box A", "Box B"});
     peertest::carryOut(other, "end-run");
     EXPECT_EQ(told, (std::vector<std::vector<std::string>>{
-                        {"error The table SEATLIST.DBF is in use elsewhere and cannot be opened for exclusive use.",
+                        {"error The table SEATLIST.DBF is in use elsewhere and cannot be opened for exclusive use. Another copy of "
+                "the program is printing reserved seats; Print works once its run ends.",
                          "seats 0"}}));
     const Sheets sheets = pages(isSeat);
     ASSERT_EQ(sheets.size(), 2u);

@@ -348,7 +348,8 @@ TEST_F(SeatListTest, ARunHoldsItsSeatListUntilItLetsItGo) {
   ASSERT_EQ(run.rebuild(orchestra), 4);
   EXPECT_EQ(peertest::carryOut(other, "seats BALC K K 101 103"),
             (std::vector<std::string>{
-                "error The table SEATLIST.DBF is in use elsewhere and cannot be opened for exclusive use.", "seats 0"}));
+                "error The table SEATLIST.DBF is in use elsewhere and cannot be opened for exclusive use. Another copy of "
+                "the program is printing reserved seats; Print works once its run ends.", "seats 0"}));
   EXPECT_EQ(run.rebuild(orchestra), 4);
   EXPECT_EQ(seatsOf(run, 5), (std::vector<std::string>{
                                  "ORCH A 1", "ORCH A 2", "ORCH B 1", "ORCH B 2",
