@@ -83,9 +83,12 @@ void SAVELAYOUT::BUTTONCLICK(const ControlEvent& event) {
   CLAY = *typed;
   std::string why;
   const LayoutLookup lookup = findLayout(CFOR, CLAY, &why);
-  if (lookup == LayoutLookup::Unavailable) {
-    // Said once here: the save that would follow could only fail again.
-    messageBox(this, "Composition not saved.", why + " Nothing was saved.", BOXOK + BOXICONSTOP);
+  if (lookup == LayoutLookup::InUse || lookup == LayoutLookup::Unavailable) {
+    // Said once here: the save that would follow could only fail again. The designer keeps the
+    // composition as it is, so it can be saved once the table is free.
+    std::string text = why + " Nothing was saved: the composition stays open, unsaved.";
+    if (lookup == LayoutLookup::InUse) text += " Save it again once the other copy of the program is done with the table.";
+    messageBox(this, "Composition not saved.", text, BOXOK + BOXICONSTOP);
     ENDDIALOG(0);
     return;
   }

@@ -1,5 +1,6 @@
 #include "tables/layouts/layout_records.h"
 
+#include <cerrno>
 #include <span>
 
 #include "platform/runtime/codepage.h"
@@ -113,14 +114,17 @@ bool LOCATELAYOUT(LAYOUTS& server, std::string_view formatId, std::string_view n
 
 LayoutLookup findLayout(std::string_view formatId, std::string_view name, std::string* why) {
   std::string error;
-  const platform::ErrorHook previous = platform::setErrorHook([&error](const platform::ErrorInfo& e) {
-    if (error.empty()) error = e.text;
+  bool inUse = false;
+  const platform::ErrorHook previous = platform::setErrorHook([&error, &inUse](const platform::ErrorInfo& e) {
+    if (!error.empty()) return;
+    error = e.text;
+    inUse = e.operation == "open" && e.osCode == EWOULDBLOCK;
   });
   LAYOUTS server;
   platform::setErrorHook(previous);
   if (!server.isOpen()) {
     if (why) *why = error.empty() ? "The table TLAYOUTS.DBF cannot be opened." : error;
-    return LayoutLookup::Unavailable;
+    return inUse ? LayoutLookup::InUse : LayoutLookup::Unavailable;
   }
   const bool found = LOCATELAYOUT(server, formatId, name);
   server.CLOSE();

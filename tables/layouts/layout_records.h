@@ -56,8 +56,9 @@ bool LOCATELAYOUT(LAYOUTS& server, std::string_view formatId, std::string_view n
 bool layoutExists(std::string_view formatId, std::string_view name);
 
 // The save dialog's check, which tells a name that is free from a table that cannot be opened
-// (held by another program, damaged): then nothing is reported, and `why` says what happened.
-enum class LayoutLookup { Found, Free, Unavailable };
+// (InUse: another program holds it; Unavailable: damaged, missing): then nothing is reported, and
+// `why` says what happened.
+enum class LayoutLookup { Found, Free, InUse, Unavailable };
 LayoutLookup findLayout(std::string_view formatId, std::string_view name, std::string* why = nullptr);
 
 // The names of the compositions whose stored FOID equals the format id exactly, in record order,

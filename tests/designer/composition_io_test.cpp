@@ -188,13 +188,13 @@ TEST_F(CompositionIo, FailedWriteIsReported) {
   EXPECT_EQ(w->layoutName(), "");
 }
 
-// While another program holds the composition table, Save says so once, after the name is
-// confirmed, and writes nothing; the composition stays unsaved. Once the table is free the save
-// goes through.
+// While another program holds the composition table, or the table cannot be read, Save says so
+// once, after the name is confirmed, and writes nothing; the composition stays open and unsaved,
+// which the box says, and a table in use elsewhere is to be saved into again once it is free.
+// Once the table is free or whole again the save goes through.
 TEST_F(CompositionIo, ATableHeldElsewhereIsReportedOnceAndNothingIsWritten) {
   TICKETS* w = open("T3012");
   add(w, 1, spec(kFont, 40, 40, 200, 60, "L"), &TICKETS::BLOCKLOAD)->CAPTION("held text");
-  w->LCHANGE = true;
   auto bytes = [this](const char* name) {
     std::ifstream in(path(name), std::ios::binary);
     std::ostringstream s;
@@ -202,9 +202,29 @@ TEST_F(CompositionIo, ATableHeldElsewhereIsReportedOnceAndNothingIsWritten) {
     return s.str();
   };
   const std::string table = bytes("TLAYOUTS.DBF"), memo = bytes("TLAYOUTS.DBT");
-  {
-    peertest::Peer holder({TABLE_PEER, "hold", "TLAYOUTS.DBF", "exclusive"});
-    ASSERT_EQ(holder.readLine(), "ready");
+  struct Case {
+    const char* what;
+    bool held;  // else damaged
+    std::string box;
+  };
+  const Case cases[] = {
+      {"held by another program", true,
+       "The table TLAYOUTS.DBF is in use elsewhere and cannot be opened for exclusive use. Nothing was saved: the "
+       "composition stays open, unsaved. Save it again once the other copy of the program is done with the table."},
+      {"damaged", false, ". Nothing was saved: the composition stays open, unsaved."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seam::reset();
+    w->LCHANGE = true;
+    std::unique_ptr<peertest::Peer> holder;
+    if (c.held) {
+      holder = std::make_unique<peertest::Peer>(std::vector<std::string>{TABLE_PEER, "hold", "TLAYOUTS.DBF", "exclusive"});
+      ASSERT_EQ(holder->readLine(), "ready");
+    } else {
+      std::ofstream(path("TLAYOUTS.DBF"), std::ios::binary) << table.substr(0, 20);
+    }
+    const std::string before = bytes("TLAYOUTS.DBF");
     seam::driveDialog([](DIALOGWINDOW& d) {
       d.setText(100, "Held");
       d.clickButton(102);
@@ -213,15 +233,21 @@ TEST_F(CompositionIo, ATableHeldElsewhereIsReportedOnceAndNothingIsWritten) {
     EXPECT_FALSE(w->SAVE());
     ASSERT_EQ(seam::boxes().size(), 1u);
     EXPECT_EQ(seam::boxes()[0].title, "Composition not saved.");
-    EXPECT_NE(seam::boxes()[0].text.find("TLAYOUTS.DBF is in use elsewhere"), std::string::npos)
-        << seam::boxes()[0].text;
+    const std::string& text = seam::boxes()[0].text;
+    // A damaged table is worded by the engine; the box goes on the same way.
+    EXPECT_TRUE(c.held ? text == c.box : text.ends_with(c.box) && text.find("Save it again") == std::string::npos)
+        << text;
     EXPECT_EQ(seam::pending(), 0u);
-    EXPECT_EQ(bytes("TLAYOUTS.DBF"), table);
+    EXPECT_EQ(bytes("TLAYOUTS.DBF"), before);
     EXPECT_EQ(bytes("TLAYOUTS.DBT"), memo);
     EXPECT_TRUE(w->LCHANGE);
     EXPECT_EQ(w->layoutName(), "");
-    holder.writeLine("done");
-    EXPECT_EQ(holder.wait(), 0);
+    if (holder) {
+      holder->writeLine("done");
+      EXPECT_EQ(holder->wait(), 0);
+    } else {
+      std::ofstream(path("TLAYOUTS.DBF"), std::ios::binary) << table;
+    }
   }
   seam::reset();
   const int before = records();
