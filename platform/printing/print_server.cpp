@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/printing/password_question.h"
+
 namespace platform::printing {
 namespace {
 
@@ -37,10 +39,11 @@ constexpr std::size_t kLongestChunkLine = 1024;
 constexpr milliseconds kShowAwayAfter{1000};
 // A server that is away is asked again after these intervals, growing.
 constexpr int kFirstAskAgainAfter = 250, kAskAgainAtLeastEvery = 2000;
-// A server that refuses the credentials it is given asks again for a password; libcups asks the
-// user every other time (it tries the last password once more). After this many refusals of one
-// request the user is asked no more.
-constexpr int kMostRefusedCredentials = 6;
+// Credentials the server refused are not sent again. libcups offers the refused ones once or twice
+// more (the same password, or the user's local credentials until it has tried them three times)
+// before it turns to the password callback: its offers are asked for this many times at most
+// until one is new.
+constexpr int kMostRefusedCredentials = 4;
 
 // What an HTTP status that is not an IPP answer says, as an IPP status.
 ipp_status_t fromHttp(http_status_t status) {
@@ -642,7 +645,7 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
     return result;
   }
   const std::size_t length = ippLength(request) + static_cast<std::size_t>(file.empty() ? 0 : document.size());
-  int refusedCredentials = 0;
+  std::vector<std::string> refused;  // the credentials the server refused, as sent
   bool upgraded = false;
   for (;;) {
     if (!post(resource, length)) {
@@ -676,9 +679,18 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       if (nextHead(&head, std::nullopt) != HeadWait::Whole) return failed(result);
     if (head.status == HTTP_STATUS_UNAUTHORIZED) {
       // As libcups answers it: the user's local credentials on the server's own socket, else the
-      // password callback; then the request goes again on the connection made anew.
-      if (++refusedCredentials > kMostRefusedCredentials || cupsDoAuthentication(http_, "POST", resource.c_str()) != 0)
-        return troubled(result, Reply::Trouble::NoPassword);
+      // password callback; then the request goes again on the connection made anew. The credentials
+      // it carried (the connection's still) were refused: a password among them the callback gives
+      // no more, and asks the user again.
+      const std::string sent = authString(http_);
+      if (!sent.empty()) refused.push_back(sent);
+      const PasswordAsk ask(sent.starts_with("Basic ") || sent.starts_with("Digest "));
+      bool fresh = false;
+      for (int offers = 0; offers < kMostRefusedCredentials && !fresh; ++offers) {
+        if (cupsDoAuthentication(http_, "POST", resource.c_str()) != 0) break;
+        fresh = std::find(refused.begin(), refused.end(), authString(http_)) == refused.end();
+      }
+      if (!fresh) return troubled(result, Reply::Trouble::NoPassword);
       heard();
       if (!remake()) {
         result.reached = false;  // refused, so not acted upon

@@ -47,7 +47,8 @@
 // the server's socket, without asking; else the password callback, which shows the desktop's
 // dialog), one that asks for encryption gets its connection upgraded, and a final answer that
 // comes before "100 Continue" is read whole. The credentials stay with the connection, so the
-// password is asked once.
+// password is asked once; credentials the server refused are not sent again, and a refused password
+// is asked anew (password_question.h).
 
 #include <cups/cups.h>
 

@@ -30,18 +30,23 @@ using printingtest::statusAnswer;
 
 namespace {
 
-// The user asked for the print server's password: counts the questions and gives the answers it is
-// set, one a time (none once they run out: the user cancelled).
+// The user asked for the print server's password: counts the questions, keeps whether each said
+// that the last password was refused, and gives the answers it is set, one a time (none once they
+// run out: the user cancelled).
 struct PasswordPrompt {
   static inline int asked = 0;
   static inline std::vector<std::string> answers;
+  static inline std::vector<bool> saidRefused;
   static void set(std::vector<std::string> given) {
     asked = 0;
     answers = std::move(given);
-    platform::printing::setPasswordQuestion([](const std::string&, const std::string&, const std::string&) {
-      const std::size_t at = static_cast<std::size_t>(asked++);
-      return at < answers.size() ? std::optional<std::string>(answers[at]) : std::nullopt;
-    });
+    saidRefused.clear();
+    platform::printing::setPasswordQuestion(
+        [](const std::string&, const std::string&, const std::string&, bool refused) {
+          saidRefused.push_back(refused);
+          const std::size_t at = static_cast<std::size_t>(asked++);
+          return at < answers.size() ? std::optional<std::string>(answers[at]) : std::nullopt;
+        });
   }
   static void reset() {
     set({});
@@ -458,10 +463,12 @@ TEST_F(TicketsThroughAStandIn, AnEndlessAnswerEndsTheRunWithBoundedMemory) {
 }
 
 // A server reached over TCP that asks for a password on job operations, or on every request, its
-// list of printers included: the user is asked once a print run, however many requests the looks
-// at the printers and the run make, and the run prints every number once. A password it refuses,
-// or none given, ends the run with a message that says so, nothing sent; where the list of printers
-// needs it, before the first sheet is drawn.
+// list of printers included, and locks the account after three failed logins: the user is asked
+// once a print run, however many requests the looks at the printers and the run make, and the run
+// prints every number once. A password the server refuses is sent once: the user is asked again at
+// once, the question saying that it was refused, and one refused already that the user types again
+// is not sent. A Cancel ends the run with a message that says so, nothing sent; where the list of
+// printers needs it, before the first sheet is drawn. The window takes its events all along.
 TEST_F(TicketsThroughAStandIn, AServerThatAsksForAPasswordIsGivenOneOnce) {
   const std::string jobsRefused =
       "The tickets could not be printed.\nThe printer Slow needs a user name and password: none that its print server "
@@ -473,14 +480,19 @@ TEST_F(TicketsThroughAStandIn, AServerThatAsksForAPasswordIsGivenOneOnce) {
     const char* name;
     bool everyRequest;                 // else the job operations only
     std::vector<std::string> answers;  // the user's answers to the password dialog, in turn
+    std::vector<bool> saidRefused;     // each question said that the last password was refused
+    int failedLogins;                  // as the server counts them
     std::string message;               // "" when it prints
   } cases[] = {
-      {"job operations: the password", false, {"secret"}, ""},
-      {"job operations: a wrong password", false, {"wrong"}, jobsRefused},
-      {"job operations: cancelled", false, {}, jobsRefused},
-      {"every request: the password", true, {"secret"}, ""},
-      {"every request: a wrong password", true, {"wrong"}, listRefused},
-      {"every request: cancelled", true, {}, listRefused},
+      {"job operations: the password", false, {"secret"}, {false}, 0, ""},
+      {"job operations: a wrong password, then the password", false, {"wrong", "secret"}, {false, true}, 1, ""},
+      {"job operations: a wrong password, then cancelled", false, {"wrong"}, {false, true}, 1, jobsRefused},
+      {"job operations: cancelled", false, {}, {false}, 0, jobsRefused},
+      {"every request: the password", true, {"secret"}, {false}, 0, ""},
+      {"every request: a wrong password, then the password", true, {"wrong", "secret"}, {false, true}, 1, ""},
+      {"every request: refused each time, one typed twice", true, {"wrong", "wrong", "other"},
+       {false, true, true, true}, 2, listRefused},
+      {"every request: cancelled", true, {}, {false}, 0, listRefused},
   };
   TICKETS* t = openSpringRaffle();
   ASSERT_NE(t, nullptr);
@@ -490,11 +502,24 @@ TEST_F(TicketsThroughAStandIn, AServerThatAsksForAPasswordIsGivenOneOnce) {
     standIn_->requireBasic(cupsUser(), "secret",
                            c.everyRequest ? std::vector<ipp_op_t>{}
                                           : std::vector<ipp_op_t>{IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT});
+    standIn_->lockAfter(3);
     const std::size_t shown = seam::boxes().size();
     const std::size_t jobs = cups_.allJobs().size();
     PasswordPrompt::set(c.answers);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+      lastTick = clock.elapsed();
+    });
+    ticker.start(20);
     print(t, 9, {}, !c.message.empty());
-    EXPECT_EQ(PasswordPrompt::asked, 1);
+    ticker.stop();
+    EXPECT_EQ(PasswordPrompt::saidRefused, c.saidRefused);
+    EXPECT_EQ(standIn_->failedLogins(), c.failedLogins);
+    EXPECT_LT(longestGap, 3000) << "the window handled no events for " << longestGap << " ms";
     if (c.message.empty()) {
       EXPECT_EQ(seam::boxes().size(), shown) << seam::boxes().back().text;
       ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
@@ -504,6 +529,57 @@ TEST_F(TicketsThroughAStandIn, AServerThatAsksForAPasswordIsGivenOneOnce) {
       EXPECT_EQ(seam::boxes().back().text, c.message);
       EXPECT_EQ(cups_.allJobs().size(), jobs) << "a sheet went to the printer";
     }
+  }
+}
+
+// The printer setup on a server that asks for a password on every request, as the program's look
+// at it and Qt Print Support's own look after it make them, and that locks the account after three
+// failed logins. A password the server refused is sent once, and the user is asked again at once,
+// saying so. The password it takes answers Qt Print Support's requests too, so the setup shows the
+// server's default printer; after a Cancel the setup opens without asking more, for a PDF file to be
+// chosen, and nothing is sent again. The window takes its events all along.
+TEST_F(TicketsThroughAStandIn, ThePrinterSetupSendsARefusedPasswordOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;  // the user's answers to the password dialog, in turn
+    std::vector<bool> saidRefused;     // each question said that the last password was refused
+    int failedLogins;                  // as the server counts them
+    std::string printer;               // the printer the setup shows
+  } cases[] = {
+      // Libcups keeps the password a look of Qt's was given: the one the server takes comes last.
+      {"cancelled", {}, {false}, 0, ""},
+      {"a wrong password, then cancelled", {"wrong"}, {false, true}, 1, ""},
+      {"a wrong password, then the password", {"wrong", "secret"}, {false, true}, 1, "Slow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standIn_->requireBasic(cupsUser(), "secret");
+    standIn_->lockAfter(3);
+    PasswordPrompt::set(c.answers);
+    const std::size_t shown = seam::boxes().size();
+    std::optional<std::string> opened;
+    seam::answerPrinterSetup([&](QPrinter& settings) {
+      opened = settings.printerName().toStdString();
+      return false;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+      lastTick = clock.elapsed();
+    });
+    ticker.start(20);
+    platform::printing::PRINTINGDEVICE device;
+    EXPECT_FALSE(device.SETUP());
+    ticker.stop();
+    EXPECT_EQ(PasswordPrompt::saidRefused, c.saidRefused);
+    EXPECT_EQ(standIn_->failedLogins(), c.failedLogins);
+    EXPECT_LT(longestGap, 3000) << "the window handled no events for " << longestGap << " ms";
+    EXPECT_EQ(seam::boxes().size(), shown) << seam::boxes().back().text;
+    ASSERT_TRUE(opened.has_value()) << "the setup did not open";
+    EXPECT_EQ(*opened, c.printer);
   }
 }
 

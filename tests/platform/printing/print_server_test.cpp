@@ -493,6 +493,48 @@ TEST_F(Exchange, TheProgramsOwnLookAtThePrintersSaysWhatTheServerDid) {
   }
 }
 
+// A server that asks for a password on every request, answered by a password callback that gives
+// the passwords it is set in turn, repeating the last: a password the server refused is sent once,
+// whether the callback gives another or the same again, and the look at the printers ends with the
+// first that the server takes, or as refused once the callback has nothing new to give.
+TEST_F(Exchange, APasswordTheServerRefusedIsNotSentAgain) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> passwords;  // the callback's answers, in turn, the last one for good
+    bool answered;                       // the look ends with the server's printers
+    int failedLogins;
+  } cases[] = {
+      {"the password", {"secret"}, true, 0},
+      {"a wrong one, then the password", {"wrong", "secret"}, true, 1},
+      {"the same wrong one each time", {"wrong"}, false, 1},
+      {"two wrong ones, then the same again", {"wrong", "other"}, false, 2},
+  };
+  static std::vector<const char*> given;
+  static std::size_t asked = 0;
+  cupsSetPasswordCB2(
+      [](const char*, http_t*, const char*, const char*, void*) -> const char* {
+        return given[std::min(asked++, given.size() - 1)];
+      },
+      nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshStandIn();
+    standIn_->requireBasic(cupsUser(), "secret");
+    given = c.passwords;
+    asked = 0;
+    const QueueWait wait;
+    Pace pace(wait);
+    const PrinterLook look = lookAtPrinters(pace, std::chrono::seconds(5));
+    EXPECT_EQ(look.reply.ok(), c.answered) << look.reply.message;
+    if (c.answered) {
+      EXPECT_EQ(look.printers, std::vector<std::string>{"Q"});
+    } else {
+      EXPECT_EQ(look.reply.trouble, Reply::Trouble::NoPassword);
+    }
+    EXPECT_EQ(standIn_->failedLogins(), c.failedLogins);
+  }
+}
+
 namespace {
 
 // Jobs of the run's and another program's on the paused queue Q, and a withdrawal that waits for

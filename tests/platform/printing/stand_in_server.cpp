@@ -142,6 +142,8 @@ class StandInState {
   std::map<int, int> perOperation;
   std::map<std::string, int> perMethod;
   int unauthorized = 0;
+  int failedLogins = 0;
+  int lockAfter = 0;
   std::vector<std::string> methods;
 
   void accept();
@@ -514,7 +516,7 @@ class Connection {
         request.jobName = text ? text : "";
       }
     }
-    bool challenge = false;
+    bool challenge = false, locked = false;
     {
       std::lock_guard lock(state_.mutex);
       state_.methods.push_back(head.method);
@@ -522,15 +524,19 @@ class Connection {
       if (state_.basic && head.method == "POST" &&
           (state_.basicOperations.empty() ||
            std::find(state_.basicOperations.begin(), state_.basicOperations.end(), request.operation) !=
-               state_.basicOperations.end()))
+               state_.basicOperations.end())) {
+        locked = state_.lockAfter > 0 && state_.failedLogins >= state_.lockAfter;
         challenge = head.header("authorization") != state_.authorization;
+        if (challenge && !locked && !head.header("authorization").empty()) ++state_.failedLogins;
+      }
     }
     const std::string connection = lower(head.header("connection"));
     const bool closeAfter = connection == "close" || (head.version == "HTTP/1.0" && connection != "keep-alive");
 
-    if (challenge) {
+    if (locked || challenge) {
       sendContinue(head);
       if (!readRest(nullptr)) return false;
+      if (locked) return answer(403, "", "") && !closeAfter;
       return answer(401, "WWW-Authenticate: Basic realm=\"CUPS\"", "") && !closeAfter;
     }
 
@@ -779,6 +785,17 @@ int StandInServer::requests(ipp_op_t operation) const {
 int StandInServer::unauthorized() const {
   std::lock_guard lock(state_->mutex);
   return state_->unauthorized;
+}
+
+void StandInServer::lockAfter(int failures) {
+  std::lock_guard lock(state_->mutex);
+  state_->lockAfter = failures;
+  state_->failedLogins = 0;
+}
+
+int StandInServer::failedLogins() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->failedLogins;
 }
 
 std::vector<std::string> StandInServer::methods() const {

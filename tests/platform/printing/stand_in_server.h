@@ -170,8 +170,15 @@ class StandInServer {
   // request, as the cupsd's policy answers; nothing is passed on and the script is not asked.
   void requireBasic(std::string user, std::string password, std::vector<ipp_op_t> operations = {});
 
+  // Once that many logins failed (none: never), the account is locked: every request
+  // requireBasic asks a password of is answered 403 Forbidden. Counts the failed logins anew.
+  void lockAfter(int failures);
+
   int requests(ipp_op_t operation) const;  // IPP requests of that operation read, answered or not
   int unauthorized() const;                // 401 answers sent
+  // Requests that carried a user name and password requireBasic does not take, as a server's log
+  // counts failed logins (those refused while the account is locked not counted).
+  int failedLogins() const;
   std::vector<std::string> methods() const;  // every request's method, in order
 
  private:
