@@ -25,6 +25,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/standard_dialogs.h"
 #include "platform/printing/late_withdrawal.h"
+#include "platform/printing/look_wait.h"
 #include "platform/printing/password_question.h"
 #include "platform/printing/pdf_file.h"
 #include "platform/printing/printer.h"
@@ -790,19 +791,22 @@ bool serverTakesConnections() {
 
 }  // namespace
 
-PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(std::string* why) {
+PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(const std::string& caption, std::string* why) {
   using Trouble = PrintServer::Reply::Trouble;
   const std::string itsServer = "its print server " + serverName();
   if (!serverTakesConnections()) {
     *why = itsServer + " cannot be reached";
     return ServerLook::NotRunning;
   }
-  // The windows repaint while the program looks at its print server for printers.
-  const QueueWait wait = repaintOnly;
+  // The windows go on while the program looks at its print server for printers; after a moment a
+  // box says that it waits for the server, and its Cancel ends the look.
+  LookWait look(caption);
+  const QueueWait wait = [&look](int milliseconds, Waiting what) { return look.wait(milliseconds, what); };
   Pace pace(wait);
   QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
   const PrintServer::Reply reply = lookAtPrinters(pace, patience_).reply;
   QGuiApplication::restoreOverrideCursor();
+  if (look.cancelled()) return ServerLook::Cancelled;
   if (reply.ok()) return ServerLook::Answers;
   if (reply.kind != Kind::Answered || reply.busy()) {
     *why = itsServer + (reply.busy() ? " is busy" : " does not answer");
@@ -841,9 +845,12 @@ void PRINTINGDEVICE::lookForPrinter() {
   if (!findPrinter && (printerName_.empty() || (refusalAsked_ && refusalAsked_->first == refusalKey()))) return;
   listError_.clear();
   unreachable_.clear();
+  lookCancelled_ = false;
   std::string why;
-  if (const ServerLook server = lookAtServer(&why); server != ServerLook::Answers) {
-    if (findPrinter)
+  if (const ServerLook server = lookAtServer("Printing . . .", &why); server != ServerLook::Answers) {
+    if (server == ServerLook::Cancelled)
+      lookCancelled_ = true;
+    else if (findPrinter)
       listError_ = printerListText(why, server != ServerLook::Silent);
     else
       unreachable_ = "The printer " + printerName_ + " cannot be reached: " + why + ".";
@@ -973,6 +980,7 @@ std::string PRINTINGDEVICE::refusalKey() const {
 }
 
 std::string PRINTINGDEVICE::refusal() const {
+  if (lookCancelled_) return "The look at the print server was cancelled.";
   if (!ISVALID())
     return !listError_.empty() ? listError_ : "No printer is installed. Choose a printer or a PDF file in the printer setup.";
   if (!outputFile_.empty()) return {};
@@ -1010,7 +1018,8 @@ std::string PRINTINGDEVICE::queueRefusal(const QPageSize& paper) const {
 
 void PRINTINGDEVICE::reportRefusal(gui::Window* owner) {
   const std::string why = refusal();
-  if (why.empty() || refusalReported_) return;
+  // The user who cancelled the look is not told of it.
+  if (why.empty() || refusalReported_ || lookCancelled_) return;
   refusalReported_ = true;
   gui::WARNINGBOX(owner, "Printer", why).SHOW();
 }
@@ -1029,7 +1038,9 @@ bool PRINTINGDEVICE::SETUP(gui::Window* owner) {
   // refuses, lets it open (Qt's look ends at once) for a PDF file to be chosen.
   const PasswordLook passwords;
   std::string why;
-  if (lookAtServer(&why) == ServerLook::Silent) {
+  const ServerLook server = lookAtServer("Print Setup", &why);
+  if (server == ServerLook::Cancelled) return false;
+  if (server == ServerLook::Silent) {
     gui::WARNINGBOX(owner, "Print Setup", "The printer setup cannot be opened: " + why + ".").SHOW();
     return false;
   }

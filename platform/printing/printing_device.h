@@ -193,12 +193,14 @@ class PRINTINGDEVICE {
   // Before a job: looks for the default printer while the device has neither a printer nor a PDF
   // file (again after a look that found none), and asks the printer's queue whether it takes the
   // paper, unless it was asked for this printer and paper already. The print server is asked first,
-  // through the exchange of the run's requests: the windows repaint meanwhile, and a server that
-  // does not answer for as long as a run waits for it, refuses, or asks for a password that is not
-  // given leaves the device without a printer, or its printer unreachable, with the reason
-  // (refusal()); only a server that answers is looked at through Qt Print Support. The user is
-  // asked for the server's password at most once from this look to the end of the run, a Cancel
-  // ending the asking.
+  // through the exchange of the run's requests: the windows go on meanwhile, and once the server has
+  // been silent for a second a box "Printing . . ." says that the look waits for it (look_wait.h). A
+  // server that does not answer for as long as a run waits for it, refuses, or asks for a password
+  // that is not given leaves the device without a printer, or its printer unreachable, with the
+  // reason (refusal()); the box's Cancel leaves it so too, without a word, and nothing more is asked
+  // of the server. Only a server that answers is looked at through Qt Print Support. The user is
+  // asked for the server's password once from this look to the end of the run, and again only when
+  // the server refused it; a Cancel ends the asking (password_question.h).
   void lookForPrinter();
   // The printer's name ("" for none); a PDF file run names its file in OUTPUTFILE.
   std::string PRINTERNAME() const;
@@ -223,8 +225,9 @@ class PRINTINGDEVICE {
   // TRUE when confirmed; the choices are then the device's. A PDF file that cannot be written
   // (gui::pdfFileRefusal: a folder, a named pipe, a device, a read-only file) is refused with a
   // message, and the device keeps its earlier choices. The dialog lists the server's printers: a
-  // print server that does not answer the program's look first (as lookForPrinter asks it) keeps the
-  // dialog from opening, with a message.
+  // print server that does not answer the program's look first (as lookForPrinter asks it, the box
+  // titled "Print Setup") keeps the dialog from opening, with a message; the box's Cancel keeps it
+  // from opening without one.
   bool SETUP(gui::Window* owner = nullptr);
   // Ends the run: a PDF file being written is completed and put in place of its target. A file
   // that holds no complete page, or that could not be written whole, is removed instead and the
@@ -293,10 +296,12 @@ class PRINTINGDEVICE {
     NotRunning,  // it takes no connection (Qt Print Support's look ends at once too)
     Silent,      // it does not answer, or says it is busy, for as long as a run waits for it
     Refuses,     // a refusal, a password not given, an encryption not had, an answer not read
+    Cancelled,   // the user cancelled the look
   };
-  // Asks the print server for its printers, letting the windows repaint; `why` says what kept it
-  // from answering, as the user is told it ("its print server 127.0.0.1:8631 does not answer").
-  ServerLook lookAtServer(std::string* why);
+  // Asks the print server for its printers, the windows going on, the box titled `caption` once it
+  // waits a moment for the server; `why` says what kept it from answering, as the user is told it
+  // ("its print server 127.0.0.1:8631 does not answer").
+  ServerLook lookAtServer(const std::string& caption, std::string* why);
   // The device prints on that printer, with the page it has set up.
   void usePrinter(const QPrinterInfo& printer);
   QPageSize paperSize() const;
@@ -391,6 +396,8 @@ class PRINTINGDEVICE {
   // Why the printer chosen before could not be asked about the paper at the last look ("" when it
   // was).
   std::string unreachable_;
+  // The user cancelled the last look: jobs cannot run, and nobody is told.
+  bool lookCancelled_ = false;
   std::chrono::milliseconds patience_{60000};
   std::unique_ptr<PrintServer> server_;  // the run's connection, from its first request
 };

@@ -583,6 +583,81 @@ TEST_F(TicketsThroughAStandIn, ThePrinterSetupSendsARefusedPasswordOnce) {
   }
 }
 
+// The print server takes connections and answers nothing (stalled). The program's look at it, at
+// Print and at the printer setup, says after a moment in a box that it waits for the server, the
+// windows taking their events; Escape ends the look at once: nothing more is asked of the server,
+// nothing is said, nothing is printed and the setup does not open.
+TEST_F(TicketsThroughAStandIn, EscapeEndsTheLookAtAStalledServer) {
+  patience_ = std::chrono::seconds(20);
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  struct Case {
+    const char* name;
+    QString caption;  // the box's
+    std::function<void()> look;
+  } cases[] = {
+      {"Print", "Printing . . .", [&] { print(t, 15); }},
+      {"Setup", "Print Setup",
+       [&] {
+         seam::driveDialog(
+             [](DIALOGWINDOW& d) {
+               d.clickButton(101);  // Setup
+               d.clickButton(102);  // Cancel
+             },
+             "TKStdPrintDlg");
+         t->PRINTIT();
+       }},
+  };
+  using SteadyClock = std::chrono::steady_clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto firstAsked = std::make_shared<std::atomic<SteadyClock::rep>>(0);
+    standIn_->script([firstAsked](const Request&) {
+      SteadyClock::rep none = 0;
+      firstAsked->compare_exchange_strong(none, SteadyClock::now().time_since_epoch().count());
+      return Action::of(Action::Kind::Hang);
+    });
+    const std::size_t shown = seam::boxes().size();
+    std::optional<SteadyClock::time_point> escaped;
+    std::size_t askedBefore = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+      lastTick = clock.elapsed();
+      if (escaped) return;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowTitle() != c.caption) continue;
+        for (QLabel* label : w->findChildren<QLabel*>()) {
+          if (label->text() != "Waiting for the server . .") continue;
+          escaped = SteadyClock::now();
+          askedBefore = standIn_->methods().size();
+          QTest::keyClick(w, Qt::Key_Escape);
+          return;
+        }
+      }
+    });
+    ticker.start(20);
+    c.look();
+    const SteadyClock::time_point ended = SteadyClock::now();
+    ticker.stop();
+    ASSERT_TRUE(escaped.has_value()) << "no box said that the look waits for the server";
+    const auto since = [](SteadyClock::time_point from, SteadyClock::time_point to) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    };
+    const SteadyClock::time_point asked{SteadyClock::duration(firstAsked->load())};
+    EXPECT_GE(since(asked, *escaped), 800) << "the box came before the server had been silent a moment";
+    EXPECT_LT(since(*escaped, ended), 5000) << "the look went on after Escape";
+    EXPECT_EQ(standIn_->methods().size(), askedBefore) << "the server was asked more after Escape";
+    EXPECT_LT(longestGap, 1500) << "the window handled no events for " << longestGap << " ms";
+    EXPECT_EQ(seam::boxes().size(), shown) << seam::boxes().back().text;
+    EXPECT_EQ(standIn_->requests(IPP_OP_CREATE_JOB), 0);
+    EXPECT_EQ(standIn_->failedLogins(), 0);
+  }
+}
+
 // The designer is asked to close (as a test closes a window) while the run's last look at the
 // queue waits on a server that does not answer: it does not close while the box stands, and the
 // run ends as the server stays silent, naming the sheet it handed over; after the run the
