@@ -80,6 +80,13 @@ class TicketsThroughAStandIn : public TicketsBehindAStandIn {
     PasswordPrompt::reset();
     TicketsBehindAStandIn::TearDown();
   }
+  // A stand-in of its own for the next case: libcups's own connections (Qt Print Support's) are made
+  // anew, keeping no password an earlier case gave them.
+  void freshStandIn() {
+    standIn_ = std::make_unique<printingtest::StandInServer>(cups_.socket());
+    ASSERT_TRUE(standIn_->ready());
+    cupsSetServer(standIn_->address().c_str());
+  }
   // The script answers requests of that operation as `act` says (the rest are passed on).
   void answer(ipp_op_t operation, std::function<Action(const Request&)> act) {
     standIn_->script([operation, act](const Request& r) { return r.operation == operation ? act(r) : Action{}; });
@@ -499,6 +506,7 @@ TEST_F(TicketsThroughAStandIn, AServerThatAsksForAPasswordIsGivenOneOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     freshOutFolder();
+    freshStandIn();
     standIn_->requireBasic(cupsUser(), "secret",
                            c.everyRequest ? std::vector<ipp_op_t>{}
                                           : std::vector<ipp_op_t>{IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT});
@@ -533,27 +541,34 @@ TEST_F(TicketsThroughAStandIn, AServerThatAsksForAPasswordIsGivenOneOnce) {
 }
 
 // The printer setup on a server that asks for a password on every request, as the program's look
-// at it and Qt Print Support's own look after it make them, and that locks the account after three
-// failed logins. A password the server refused is sent once, and the user is asked again at once,
-// saying so. The password it takes answers Qt Print Support's requests too, so the setup shows the
-// server's default printer; after a Cancel the setup opens without asking more, for a PDF file to be
-// chosen, and nothing is sent again. The window takes its events all along.
+// at it and Qt Print Support's own look after it make them, or on Qt Print Support's requests only
+// (a look at a printer's attributes), and that locks the account after three failed logins. A
+// password the server refused is not given again, and the user is asked again at once, saying so:
+// the program sends it once; libcups sends it twice on Qt Print Support's connections, before it
+// asks again. The password the server takes answers Qt Print Support's requests too, so the setup
+// shows the server's default printer; after a Cancel the setup opens without asking more, for a PDF
+// file to be chosen, and nothing is sent again. The window takes its events all along.
 TEST_F(TicketsThroughAStandIn, ThePrinterSetupSendsARefusedPasswordOnce) {
+  const std::vector<ipp_op_t> everyRequest, qtsOwn{IPP_OP_GET_PRINTER_ATTRIBUTES};
   struct Case {
     const char* name;
+    std::vector<ipp_op_t> operations;  // those the server asks a password for (none: every one)
     std::vector<std::string> answers;  // the user's answers to the password dialog, in turn
     std::vector<bool> saidRefused;     // each question said that the last password was refused
     int failedLogins;                  // as the server counts them
     std::string printer;               // the printer the setup shows
   } cases[] = {
-      // Libcups keeps the password a look of Qt's was given: the one the server takes comes last.
-      {"cancelled", {}, {false}, 0, ""},
-      {"a wrong password, then cancelled", {"wrong"}, {false, true}, 1, ""},
-      {"a wrong password, then the password", {"wrong", "secret"}, {false, true}, 1, "Slow"},
+      {"every request: cancelled", everyRequest, {}, {false}, 0, ""},
+      {"every request: a wrong password, then cancelled", everyRequest, {"wrong"}, {false, true}, 1, ""},
+      {"every request: a wrong password, then the password", everyRequest, {"wrong", "secret"}, {false, true}, 1,
+       "Slow"},
+      {"Qt's requests: a wrong password, then cancelled", qtsOwn, {"wrong"}, {false, true}, 2, "Slow"},
+      {"Qt's requests: a wrong password, then the password", qtsOwn, {"wrong", "secret"}, {false, true}, 2, "Slow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    standIn_->requireBasic(cupsUser(), "secret");
+    freshStandIn();
+    standIn_->requireBasic(cupsUser(), "secret", c.operations);
     standIn_->lockAfter(3);
     PasswordPrompt::set(c.answers);
     const std::size_t shown = seam::boxes().size();
