@@ -98,8 +98,7 @@ struct PasswordAnswers {
       lastGiven = nullptr;
       const std::optional<std::string> given = questionFor(refused);
       if (!given) return nullptr;
-      if (ask != nullptr) ask->answered_ = true;
-      else lastGiven = http;
+      if (ask == nullptr) lastGiven = http;
       // libcups copies the password at once; the text needs to outlive the call only.
       static std::string kept;
       kept = *given;
@@ -133,10 +132,10 @@ struct PasswordAnswers {
         refused = true;
       }
     }
-    if (ask != nullptr) ask->answered_ = true;
-    else if (!handed) look->handed_.push_back(http);
+    if (ask == nullptr && !handed) look->handed_.push_back(http);
     return look->password_->c_str();
   }
+
   // The program's callback goes in, after Qt Print Support's own (loaded once, asking nobody).
   static void install() {
     static bool qtLoaded = false;

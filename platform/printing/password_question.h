@@ -67,13 +67,10 @@ class PasswordAsk {
   ~PasswordAsk();
   PasswordAsk(const PasswordAsk&) = delete;
   PasswordAsk& operator=(const PasswordAsk&) = delete;
-  // The callback gave a password while this stood.
-  bool answered() const { return answered_; }
 
  private:
   friend struct PasswordAnswers;
   bool refused_;
-  bool answered_ = false;
   PasswordAsk* outer_;
 };
 

@@ -837,6 +837,7 @@ void PRINTINGDEVICE::usePrinter(const QPrinterInfo& printer) {
 PRINTINGDEVICE::PRINTINGDEVICE() : defaultPrinter_(true) {}
 
 void PRINTINGDEVICE::lookForPrinter() {
+  lookCancelled_ = false;
   if (!outputFile_.empty()) return;
   // The run's look at the server stands from its first job to its end, whether or not the printer
   // is looked at again now: its requests ask for the password once.
@@ -845,7 +846,6 @@ void PRINTINGDEVICE::lookForPrinter() {
   if (!findPrinter && (printerName_.empty() || (refusalAsked_ && refusalAsked_->first == refusalKey()))) return;
   listError_.clear();
   unreachable_.clear();
-  lookCancelled_ = false;
   std::string why;
   if (const ServerLook server = lookAtServer("Printing . . .", &why); server != ServerLook::Answers) {
     if (server == ServerLook::Cancelled)
