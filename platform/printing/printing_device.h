@@ -1,7 +1,8 @@
 #pragma once
 // The printing device: which printer a run prints on (a CUPS queue, or a PDF file), its
 // orientation, paper and copies, the setup dialog, and the driver's answers. Printer jobs
-// (printer.h) print on it.
+// (printer.h) print on it. The PDF document of a run is pdf_document.h's; the CUPS run's
+// bookkeeping of its jobs is defined in cups_run.cpp.
 //
 // A run printed to a PDF file is one file holding every page of the run in order, however many
 // jobs the run makes: the device keeps the document open from its first job until ENDRUN (or
@@ -74,6 +75,7 @@ namespace platform::printing {
 
 struct LateWithdrawal;
 class PasswordLook;
+class PdfDocument;
 
 // Orientations of ORIENTATION and DEVMODE.
 inline constexpr int DMORIENT_PORTRAIT = 1;
@@ -287,7 +289,6 @@ class PRINTINGDEVICE {
   explicit PRINTINGDEVICE(NoPrinter);
 
  private:
-  class PdfDocument;
   friend class PdfJob;
   friend class CupsJob;
   // How the print server met the program's own look at its printers.
@@ -315,6 +316,11 @@ class PRINTINGDEVICE {
   // Learns which of the run's unfinished jobs the queue has finished, and how; FALSE when it
   // stopped some of them, when it could not be asked (`error` says why) or the run was cancelled.
   bool lookAtQueue(Pace& pace, std::string* error);
+  // What a print server's answer of one of these troubles says of the server, after its name:
+  // its encryption, or an answer too long or not to be read.
+  static std::string troubleWords(const PrintServer::Reply& reply);
+  // A refusal to list jobs: the queue's policy keeps its jobs from the user.
+  static bool hidesJobs(ipp_status_t status);
   // Whether a request was answered; if not, or if its answer ends the run whatever was asked (a
   // password not given, an encryption not had, an answer too long or unreadable), why, as the
   // user is told it ("" when the run was cancelled).
