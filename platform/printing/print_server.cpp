@@ -30,11 +30,6 @@ constexpr int kConnectWithin = 1000;
 // A request with a document waits this long for "100 Continue" before the document goes, as
 // libcups's request functions wait.
 constexpr milliseconds kContinueWithin{1000};
-// While the head of an answer has begun to come and is not whole, the connection is looked at
-// again this often (it has something to read all along, so a wait for more returns at once).
-constexpr int kLookAtAHeadBegun = 10;
-// The longest line of a chunked answer's framing (a chunk's length, a trailer's line).
-constexpr std::size_t kLongestChunkLine = 1024;
 // The box says that the run waits for the print server once the server has been silent this long.
 constexpr milliseconds kShowAwayAfter{1000};
 // A server that is away is asked again after these intervals, growing.
@@ -69,23 +64,6 @@ int toMilliseconds(Clock::duration d) {
 std::string authString(http_t* http) {
   const char* text = httpGetAuthString(http);
   return text != nullptr ? text : "";
-}
-
-// The length of the head at the start of these bytes (blank lines before it included), through the
-// empty line that ends it; 0 while it is not whole. A line ends with a line feed; carriage returns
-// count for nothing, as libcups reads lines.
-std::size_t headLength(const char* bytes, std::size_t size) {
-  bool begun = false;
-  for (std::size_t at = 0; at < size;) {
-    const char* end = static_cast<const char*>(std::memchr(bytes + at, '\n', size - at));
-    if (end == nullptr) return 0;
-    const std::size_t next = static_cast<std::size_t>(end - bytes) + 1;
-    const bool blank = std::all_of(bytes + at, end, [](char c) { return c == '\r'; });
-    at = next;
-    if (!blank) begun = true;
-    else if (begun) return at;
-  }
-  return 0;
 }
 
 Reply troubled(Reply reply, Reply::Trouble trouble, std::string message = {}) {
@@ -142,6 +120,7 @@ PrintServer::PrintServer(std::chrono::milliseconds patience, std::string server,
   if (http_ != nullptr) {
     // Whoever had it may have left it anywhere in an exchange.
     httpSetTimeout(http_, std::chrono::duration<double>(kWaitStep).count(), &PrintServer::onWait, this);
+    reader_.attach(httpGetFd(http_));
     reconnect_ = true;
   }
 }
@@ -165,7 +144,7 @@ bool PrintServer::connect() {
     if (http_ == nullptr) return false;
     httpSetTimeout(http_, std::chrono::duration<double>(kWaitStep).count(), &PrintServer::onWait, this);
     reconnect_ = false;
-    inAt_ = inEnd_ = 0;
+    reader_.attach(httpGetFd(http_));
     return true;
   }
   // An idle connection with something to read was closed by the server (a reload closes every
@@ -175,7 +154,7 @@ bool PrintServer::connect() {
     reconnect_ = true;
   } else if (plain()) {
     pollfd ready{httpGetFd(http_), POLLIN, 0};
-    if (inAt_ != inEnd_ || ::poll(&ready, 1, 0) > 0) reconnect_ = true;
+    if (reader_.leftOver() || ::poll(&ready, 1, 0) > 0) reconnect_ = true;
   } else if (httpGetState(http_) == HTTP_STATE_WAITING && httpWait(http_, 0)) {
     reconnect_ = true;
   }
@@ -184,9 +163,10 @@ bool PrintServer::connect() {
 
 bool PrintServer::remake() {
   reconnect_ = true;
-  inAt_ = inEnd_ = 0;
+  reader_.attach(-1);
   if (httpReconnect2(http_, kConnectWithin, nullptr) != 0) return false;
   httpClearFields(http_);
+  reader_.attach(httpGetFd(http_));
   reconnect_ = false;
   return true;
 }
@@ -197,321 +177,93 @@ bool PrintServer::spent(Clock::time_point now) const {
 
 bool PrintServer::gone() const { return spent(Clock::now()); }
 
-bool PrintServer::givenUp(Clock::time_point now) const {
-  return (giveUpAt_ && now >= *giveUpAt_) || (until_ && now >= *until_);
+void PrintServer::heard() {
+  silentSince_ = Clock::now();
+  request_.deadline = *silentSince_ + patience_;
+  if (until_) request_.deadline = std::min(request_.deadline, *until_);
 }
 
-int PrintServer::waitStep(std::optional<Clock::time_point> deadline) const {
+// --- The wait of a request ------------------------------------------------------------------------
+
+bool PrintServer::goOn(bool more) {
+  if (request_.gaveUp || request_.pace == nullptr) return false;
   const Clock::time_point now = Clock::now();
-  Clock::duration step = kWaitStep - (now - lastLook_);
-  if (giveUpAt_) step = std::min(step, *giveUpAt_ - now);
-  if (until_) step = std::min(step, *until_ - now);
-  if (deadline) step = std::min(step, *deadline - now);
-  return std::min(toMilliseconds(step), static_cast<int>(kWaitStep.count()));
+  if (now - request_.lastLook >= kWaitStep) {
+    request_.lastLook = now;
+    if (silentSince_ && now - *silentSince_ >= kShowAwayAfter) request_.pace->show(Waiting::ForServer);
+    if (!request_.pace->poll()) request_.gaveUp = request_.ended = true;
+  }
+  // Past its deadline, a request reads what has come (an answer that came while events were let
+  // through is read, however late), and never waits for more.
+  if (!request_.gaveUp && now >= request_.deadline && !more) request_.gaveUp = true;
+  return !request_.gaveUp;
+}
+
+int PrintServer::step(std::optional<Clock::time_point> until) const {
+  const Clock::time_point now = Clock::now();
+  Clock::duration wait = std::min<Clock::duration>(kWaitStep - (now - request_.lastLook), request_.deadline - now);
+  if (until) wait = std::min(wait, *until - now);
+  return std::min(toMilliseconds(wait), static_cast<int>(kWaitStep.count()));
 }
 
 int PrintServer::onWait(http_t*, void* self) { return static_cast<PrintServer*>(self)->waitOn() ? 1 : 0; }
 
 bool PrintServer::waitOn() {
-  if (gaveUp_ || pace_ == nullptr) return false;
+  if (request_.gaveUp || request_.pace == nullptr) return false;
+  const bool more = answerWaiting();
   // An answer that comes while the request goes out stops it, to be read.
-  if (writing_ && answerWaiting()) {
-    answerFirst_ = true;
+  if (request_.writing && more) {
+    request_.answerFirst = true;
     return false;
   }
-  lastLook_ = Clock::now() - kWaitStep;
-  if (!keepResponsive()) return false;
-  if (givenUp(lastLook_)) return lastLook();
-  return true;
+  // libcups has waited a whole step: events are let through now.
+  request_.lastLook = Clock::now() - kWaitStep;
+  return goOn(more) || fail(Fault::GivenUp);
 }
 
 bool PrintServer::answerWaiting() const {
   if (http_ == nullptr) return false;
-  if (inAt_ != inEnd_ || httpGetReady(http_) > 0) return true;
+  if (httpGetReady(http_) > 0 || (plain() && reader_.leftOver())) return true;
   // Not through libcups's own wait, which may write what it holds: this runs inside its waits.
   pollfd ready{httpGetFd(http_), POLLIN, 0};
   return ready.fd >= 0 && ::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP)) != 0;
 }
 
-bool PrintServer::lastLook() {
-  if (!lastLookTaken_ && answerWaiting()) {
-    lastLookTaken_ = true;
-    return true;
-  }
-  gaveUp_ = true;
-  return false;
+// --- The heads of an answer -----------------------------------------------------------------------
+
+PrintServer::Got PrintServer::nextHead(Head* head, std::optional<Clock::time_point> until) {
+  if (!plain()) return nextHeadEncrypted(head, until);
+  return reader_.head(head, until);
 }
 
-bool PrintServer::keepResponsive() {
-  if (gaveUp_ || pace_ == nullptr) return !gaveUp_;
-  const Clock::time_point now = Clock::now();
-  if (now - lastLook_ < kWaitStep) return true;
-  lastLook_ = now;
-  if (silentSince_ && now - *silentSince_ >= kShowAwayAfter) pace_->show(Waiting::ForServer);
-  if (!pace_->poll()) gaveUp_ = ended_ = true;
-  return !gaveUp_;
-}
-
-bool PrintServer::mayReadOn() {
-  if (!keepResponsive()) return false;
-  if (pace_ != nullptr && givenUp(Clock::now()) && !answerWaiting()) gaveUp_ = true;
-  return !gaveUp_;
-}
-
-// --- The head of an answer ------------------------------------------------------------------------
-
-PrintServer::HeadWait PrintServer::nextHead(Head* head, std::optional<Clock::time_point> deadline) {
-  if (!plain()) return nextHeadEncrypted(head, deadline);
-  const int fd = httpGetFd(http_);
+PrintServer::Got PrintServer::nextHeadEncrypted(Head* head, std::optional<Clock::time_point> until) {
   for (;;) {
-    if (!keepResponsive()) return HeadWait::None;
-    // What has come of the head is looked at where it lies, on the connection, until it is whole.
-    const ssize_t n = ::recv(fd, peeked_.data(), peeked_.size(), MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      closed_ = true;
-      return HeadWait::None;
-    }
-    const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (const std::size_t length = headLength(peeked_.data(), got); length > 0) return takeHead(head, length);
-    if (got > kLongestHead) {
-      trouble_ = Reply::Trouble::TooLong;
-      return HeadWait::None;
-    }
-    const Clock::time_point now = Clock::now();
-    if (got == 0 && deadline && now >= *deadline) return HeadWait::NotYet;
-    // The look just taken was the last.
-    if (givenUp(now)) {
-      gaveUp_ = true;
-      return HeadWait::None;
-    }
-    if (got == 0) {
-      pollfd ready{fd, POLLIN, 0};
-      ::poll(&ready, 1, waitStep(deadline));
-    } else {
-      // The connection has something to read until the head is whole: it is looked at again in a
-      // moment.
-      ::poll(nullptr, 0, std::min(waitStep(), kLookAtAHeadBegun));
-    }
-  }
-}
-
-PrintServer::HeadWait PrintServer::nextHeadEncrypted(Head* head, std::optional<Clock::time_point> deadline) {
-  for (;;) {
-    if (!keepResponsive()) return HeadWait::None;
     if (httpWait(http_, 0)) break;
-    const Clock::time_point now = Clock::now();
-    if (deadline && now >= *deadline) return HeadWait::NotYet;
-    if (givenUp(now)) {
-      gaveUp_ = true;
-      return HeadWait::None;
+    if (until && Clock::now() >= *until) return Got::NotYet;
+    if (!goOn(false)) {
+      fail(Fault::GivenUp);
+      return Got::None;
     }
     pollfd ready{httpGetFd(http_), POLLIN, 0};
-    ::poll(&ready, 1, waitStep(deadline));
+    ::poll(&ready, 1, step(until));
   }
   const http_status_t status = httpUpdate(http_);
   if (status == HTTP_STATUS_ERROR || (status == HTTP_STATUS_CONTINUE && httpGetState(http_) == HTTP_STATE_WAITING)) {
-    closed_ = true;
-    return HeadWait::None;
+    fail(Fault::Lost);
+    return Got::None;
   }
+  // The budget of the answer's heads: libcups bounds each, and each counts at least as the shortest.
+  if (++request_.heads > kLongestHead / AnswerReader::kShortestHead) {
+    fail(Fault::TooLong);
+    return Got::None;
+  }
+  *head = Head{};
   head->status = status;
   head->closes = !strcasecmp(httpGetField(http_, HTTP_FIELD_CONNECTION), "close");
-  return HeadWait::Whole;
-}
-
-PrintServer::HeadWait PrintServer::takeHead(Head* head, std::size_t length) {
-  *head = Head{};
-  const std::string_view bytes(peeked_.data(), length);
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t end = bytes.find('\n', at);
-    std::string line;
-    for (const char c : bytes.substr(at, end - at))
-      if (c != '\r') line += c;
-    at = end + 1;
-    if (!line.empty() || !lines.empty()) lines.push_back(std::move(line));
-  }
-  int major = 0, minor = 0, status = 0;
-  if (lines.empty() || std::sscanf(lines.front().c_str(), "HTTP/%d.%d %d", &major, &minor, &status) != 3 ||
-      status < 100 || status > 999) {
-    trouble_ = Reply::Trouble::Unreadable;
-    return HeadWait::None;
-  }
-  if (status == HTTP_STATUS_UNAUTHORIZED) {
-    // libcups reads the head of an answer that asks for a password, to answer it as it answers its
-    // own requests: the head is on the connection whole (blank lines before it taken away), so it
-    // reads it without waiting.
-    if (!consume(bytes.find("HTTP/")) || httpUpdate(http_) != HTTP_STATUS_UNAUTHORIZED) {
-      closed_ = true;
-      return HeadWait::None;
-    }
-    head->status = status;
-    head->closes = true;
-    return HeadWait::Whole;
-  }
-  head->status = status;
-  bool keepAlive = false;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon), value = line.substr(colon + 1);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    value.erase(0, value.find_first_not_of(" \t"));
-    value.erase(value.find_last_not_of(" \t") + 1);
-    if (name == "connection") {
-      if (value.find("close") != std::string::npos) head->closes = true;
-      if (value.find("keep-alive") != std::string::npos) keepAlive = true;
-    } else if (name == "transfer-encoding") {
-      head->chunked = value.find("chunked") != std::string::npos;
-    } else if (name == "content-length") {
-      long long length = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-      if (error != std::errc() || end != value.data() + value.size() || length < 0) {
-        trouble_ = Reply::Trouble::Unreadable;
-        return HeadWait::None;
-      }
-      head->length = length;
-    }
-  }
-  if (major * 10 + minor < 11 && !keepAlive) head->closes = true;
-  if (!consume(length)) {
-    closed_ = true;
-    return HeadWait::None;
-  }
-  return HeadWait::Whole;
-}
-
-bool PrintServer::consume(std::size_t bytes) {
-  char scrap[4096];
-  while (bytes > 0) {
-    const ssize_t n = ::recv(httpGetFd(http_), scrap, std::min(bytes, sizeof scrap), MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return Got::Whole;
 }
 
 // --- The body of an answer ------------------------------------------------------------------------
-
-bool PrintServer::receive(bool wait) {
-  if (inAt_ == inEnd_) {
-    inAt_ = inEnd_ = 0;
-  } else if (inEnd_ == in_.size()) {
-    std::memmove(in_.data(), in_.data() + inAt_, inEnd_ - inAt_);
-    inEnd_ -= inAt_;
-    inAt_ = 0;
-  }
-  if (inEnd_ == in_.size()) return true;
-  const int fd = httpGetFd(http_);
-  for (;;) {
-    if (wait && !mayReadOn()) return false;
-    const ssize_t n = ::recv(fd, in_.data() + inEnd_, in_.size() - inEnd_, MSG_DONTWAIT);
-    if (n > 0) {
-      inEnd_ += static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-      closed_ = true;
-      return false;
-    }
-    if (!wait) return false;
-    pollfd ready{fd, POLLIN, 0};
-    ::poll(&ready, 1, waitStep());
-  }
-}
-
-bool PrintServer::chunkLine(std::string* line) {
-  line->clear();
-  std::size_t length = 0;
-  for (;;) {
-    while (inAt_ < inEnd_) {
-      const char c = in_[inAt_++];
-      if (c == '\n') return true;
-      if (++length > kLongestChunkLine) {
-        trouble_ = Reply::Trouble::Unreadable;
-        return false;
-      }
-      if (c != '\r') line->push_back(c);
-    }
-    if (!receive(!noWait_)) return false;
-  }
-}
-
-bool PrintServer::nextChunk() {
-  std::string line;
-  // The line end after the chunk before.
-  if (!firstChunk_) {
-    if (!chunkLine(&line)) return false;
-    if (!line.empty()) {
-      trouble_ = Reply::Trouble::Unreadable;
-      return false;
-    }
-  }
-  firstChunk_ = false;
-  if (!chunkLine(&line)) return false;
-  const std::size_t digits = line.find_first_of("; \t");
-  unsigned long long size = 0;
-  const char* last = line.data() + (digits == std::string::npos ? line.size() : digits);
-  const auto [end, error] = std::from_chars(line.data(), last, size, 16);
-  if (error != std::errc() || end != last || line.data() == last) {
-    trouble_ = Reply::Trouble::Unreadable;
-    return false;
-  }
-  if (size == 0) {
-    // The trailer, up to an empty line.
-    for (std::size_t trailer = 0;; ++trailer) {
-      if (!chunkLine(&line)) return false;
-      if (line.empty()) break;
-      if (trailer * kLongestChunkLine > kLongestHead) {
-        trouble_ = Reply::Trouble::Unreadable;
-        return false;
-      }
-    }
-    bodyEnded_ = true;
-    return true;
-  }
-  left_ = static_cast<long long>(std::min<unsigned long long>(size, kLongestAnswer + 1));
-  return true;
-}
-
-long long PrintServer::bodyBytes(char* into, std::size_t most) {
-  for (;;) {
-    if (bodyEnded_) return 0;
-    if (framing_ == Framing::Chunked && left_ == 0) {
-      if (!nextChunk()) return -1;
-      continue;
-    }
-    if (inAt_ == inEnd_ && !receive(!noWait_)) {
-      if (closed_ && framing_ == Framing::UntilClose) {
-        bodyEnded_ = true;
-        return 0;
-      }
-      return -1;
-    }
-    std::size_t n = std::min(most, inEnd_ - inAt_);
-    if (framing_ != Framing::UntilClose) n = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), left_));
-    std::memcpy(into, in_.data() + inAt_, n);
-    inAt_ += n;
-    if (framing_ != Framing::UntilClose) {
-      left_ -= static_cast<long long>(n);
-      if (framing_ == Framing::Length && left_ == 0) bodyEnded_ = true;
-    }
-    return static_cast<long long>(n);
-  }
-}
-
-bool PrintServer::finishBody() {
-  noWait_ = true;
-  char scrap[4096];
-  std::size_t left = kLongestHead;
-  long long n = 0;
-  while ((n = bodyBytes(scrap, sizeof scrap)) > 0 && left >= static_cast<std::size_t>(n)) left -= static_cast<std::size_t>(n);
-  noWait_ = false;
-  return n == 0 && framing_ != Framing::UntilClose && inAt_ == inEnd_ && !closed_;
-}
 
 ssize_t PrintServer::readFromServer(void* self, ipp_uchar_t* buffer, std::size_t wanted) {
   auto* server = static_cast<PrintServer*>(self);
@@ -519,18 +271,20 @@ ssize_t PrintServer::readFromServer(void* self, ipp_uchar_t* buffer, std::size_t
   while (got < wanted) {
     long long n = 0;
     if (server->plain()) {
-      n = server->bodyBytes(reinterpret_cast<char*>(buffer) + got, wanted - got);
+      n = server->reader_.body(reinterpret_cast<char*>(buffer) + got, wanted - got);
     } else {
       // Its bytes are not the server heard from: only the whole answer is.
-      if (!server->mayReadOn()) break;
+      if (!server->goOn(server->answerWaiting())) {
+        server->fail(Fault::GivenUp);
+        break;
+      }
       n = httpRead2(server->http_, reinterpret_cast<char*>(buffer) + got, wanted - got);
+      if (n > 0 && (server->request_.bodyBytes += static_cast<std::size_t>(n)) > kLongestAnswer) {
+        server->fail(Fault::TooLong);
+        break;
+      }
     }
     if (n <= 0) break;
-    server->answerBytes_ += static_cast<std::size_t>(n);
-    if (server->answerBytes_ > kLongestAnswer) {
-      server->tooLong_ = true;
-      break;
-    }
     got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
@@ -539,24 +293,15 @@ ssize_t PrintServer::readFromServer(void* self, ipp_uchar_t* buffer, std::size_t
 PrintServer::Reply PrintServer::readAnswer(const Head& head) {
   Reply result;
   result.reached = true;
-  answerBytes_ = 0;
-  tooLong_ = false;
-  if (plain()) {
-    framing_ = head.chunked ? Framing::Chunked : head.length ? Framing::Length : Framing::UntilClose;
-    left_ = head.chunked ? 0 : head.length.value_or(0);
-    bodyEnded_ = framing_ == Framing::Length && left_ == 0;
-    firstChunk_ = true;
-    if (framing_ == Framing::Length && static_cast<unsigned long long>(left_) > kLongestAnswer)
-      return troubled(result, Reply::Trouble::TooLong);
-  }
+  if (plain() && !reader_.beginBody(head)) return failed(result);
   ipp_t* response = ippNew();
   if (ippReadIO(this, &PrintServer::readFromServer, 1, nullptr, response) != IPP_STATE_DATA) {
     ippDelete(response);
-    if (tooLong_) return troubled(result, Reply::Trouble::TooLong);
-    if (trouble_ != Reply::Trouble::None) return troubled(result, trouble_);
     // The connection broke or fell silent while the answer came: the server is away. An answer
     // that came whole but is no IPP is the server's fault.
-    if (gaveUp_ || (plain() ? closed_ && !bodyEnded_ : httpError(http_) != 0)) return result;
+    const Fault fault = plain() ? reader_.fault() : request_.fault;
+    if (fault != Fault::None) return failed(result);
+    if (!plain() && httpError(http_) != 0) return result;
     return troubled(result, Reply::Trouble::Unreadable);
   }
   result.kind = Reply::Kind::Answered;
@@ -569,7 +314,7 @@ PrintServer::Reply PrintServer::readAnswer(const Head& head) {
   // there, the connection is made anew instead of waiting for it.
   bool goesOn = !head.closes;
   if (plain()) {
-    goesOn = goesOn && finishBody();
+    goesOn = goesOn && reader_.finish();
   } else if (httpGetState(http_) != HTTP_STATE_WAITING) {
     char rest[256];
     goesOn = goesOn && httpWait(http_, 0) && httpRead2(http_, rest, sizeof rest) == 0 &&
@@ -589,11 +334,11 @@ bool PrintServer::post(const std::string& resource, std::size_t length) {
     httpSetField(http_, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
     httpSetField(http_, HTTP_FIELD_AUTHORIZATION, authString(http_).c_str());
     httpSetExpect(http_, HTTP_STATUS_CONTINUE);
-    writing_ = true;
+    request_.writing = true;
     const bool sent = httpPost(http_, resource.c_str()) == 0;
-    writing_ = false;
+    request_.writing = false;
     if (sent) return true;
-    if (gaveUp_ || answerFirst_) return false;
+    if (request_.gaveUp || request_.answerFirst) return false;
   }
   return false;
 }
@@ -608,23 +353,23 @@ bool PrintServer::sendDocument(QFile& document, Head* early, bool* whole) {
   while ((read = document.read(buffer, sizeof buffer)) > 0) {
     // An answer before the whole document: "100 Continue" late, or the server's answer.
     while (answerWaiting()) {
-      if (nextHead(early, std::nullopt) != HeadWait::Whole) return false;
+      if (nextHead(early, std::nullopt) != Got::Whole) return false;
       if (!early->interim()) return true;
     }
-    writing_ = true;
+    request_.writing = true;
     const bool written = httpWrite2(http_, buffer, static_cast<std::size_t>(read)) == read;
-    writing_ = false;
+    request_.writing = false;
     if (!written) {
       // Stopped by an answer that came meanwhile: the request cannot go on, the answer is read.
-      if (!answerFirst_ || gaveUp_) return false;
+      if (!request_.answerFirst || request_.gaveUp) return false;
       do {
-        if (nextHead(early, std::nullopt) != HeadWait::Whole) return false;
+        if (nextHead(early, std::nullopt) != Got::Whole) return false;
       } while (early->interim());
       return true;
     }
     documentOut_ = true;
     if (first) heard();
-    if (!keepResponsive()) return false;
+    if (!goOn(false)) return fail(Fault::GivenUp);
   }
   *early = Head{};
   *whole = read == 0;
@@ -632,7 +377,11 @@ bool PrintServer::sendDocument(QFile& document, Head* early, bool* whole) {
 }
 
 PrintServer::Reply PrintServer::failed(Reply reply) const {
-  return trouble_ != Reply::Trouble::None ? troubled(reply, trouble_) : reply;
+  switch (plain() && http_ != nullptr ? reader_.fault() : request_.fault) {
+    case Fault::TooLong: return troubled(reply, Reply::Trouble::TooLong);
+    case Fault::Unreadable: return troubled(reply, Reply::Trouble::Unreadable);
+    default: return reply;
+  }
 }
 
 PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& resource, const std::string& file) {
@@ -652,31 +401,41 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       reconnect_ = true;
       return result;
     }
-    // Until its answer has been read whole, the connection stands in the middle of the request.
+    // Until its answer has been read whole, the connection stands in the middle of the request. Its
+    // answer comes on the socket the request went out on (libcups makes the connection anew itself
+    // after an answer that refused).
     reconnect_ = true;
     result.reached = true;
+    reader_.attach(httpGetFd(http_));
+    reader_.beginAnswer();
+    request_.fault = Fault::None;
+    request_.heads = request_.bodyBytes = 0;
     ippSetState(request, IPP_STATE_IDLE);
     ipp_state_t state = IPP_STATE_IDLE;
-    writing_ = true;
+    request_.writing = true;
     while ((state = ippWrite(http_, request)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
     }
     const bool requestOut = state == IPP_STATE_DATA && httpFlushWrite(http_) >= 0;
-    writing_ = false;
+    request_.writing = false;
     Head head;
-    if (!requestOut && !(answerFirst_ && !gaveUp_)) return failed(result);
+    if (!requestOut && !(request_.answerFirst && !request_.gaveUp)) return failed(result);
     bool whole = requestOut && file.empty();
     if (requestOut && !file.empty()) {
       // The document follows "100 Continue", or a second without an answer (a server may skip it):
       // unless the server answers first.
       switch (nextHead(&head, Clock::now() + kContinueWithin)) {
-        case HeadWait::None: return failed(result);
-        case HeadWait::NotYet: head = Head{}; break;
-        case HeadWait::Whole: break;
+        case Got::None: return failed(result);
+        case Got::NotYet: head = Head{}; break;
+        case Got::Whole: break;
       }
       if ((head.status == 0 || head.interim()) && !sendDocument(document, &head, &whole)) return failed(result);
     }
     while (head.status == 0 || head.interim())
-      if (nextHead(&head, std::nullopt) != HeadWait::Whole) return failed(result);
+      if (nextHead(&head, std::nullopt) != Got::Whole) return failed(result);
+    // libcups reads the head of an answer that asks for a password, left whole on the connection, to
+    // answer it as it answers its own requests.
+    if (head.status == HTTP_STATUS_UNAUTHORIZED && plain() && httpUpdate(http_) != HTTP_STATUS_UNAUTHORIZED)
+      return failed(result);
     if (head.status == HTTP_STATUS_UNAUTHORIZED) {
       // As libcups answers it: the user's local credentials on the server's own socket, else the
       // password callback; then the request goes again on the connection made anew. The credentials
@@ -741,14 +500,14 @@ PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource
   // one after a busy answer, which came whole, the whole patience.
   const Clock::time_point now = Clock::now();
   if (!silentSince_) silentSince_ = now;
-  giveUpAt_ = std::max(*silentSince_ + patience_, now + (lastBusy_ ? patience_ : kContinueWithin));
-  pace_ = &pace;
-  gaveUp_ = ended_ = lastLookTaken_ = closed_ = writing_ = answerFirst_ = false;
-  trouble_ = Reply::Trouble::None;
-  lastLook_ = Clock::now();
+  request_ = Underway{};
+  request_.pace = &pace;
+  request_.deadline = std::max(*silentSince_ + patience_, now + (lastBusy_ ? patience_ : kContinueWithin));
+  if (until_) request_.deadline = std::min(request_.deadline, *until_);
+  request_.lastLook = now;
   Reply reply;
   if (connect()) reply = exchange(request, resource, file);
-  pace_ = nullptr;
+  request_.pace = nullptr;
   lastBusy_ = reply.busy();
   if (reply.kind == Reply::Kind::Answered) {
     // A busy server is waited for as one that is away.
@@ -756,7 +515,7 @@ PrintServer::Reply PrintServer::send(ipp_t* request, const std::string& resource
   } else {
     // The connection stands where the request left it: the next request makes it anew.
     reconnect_ = true;
-    if (ended_) reply.kind = Reply::Kind::Ended;
+    if (request_.ended) reply.kind = Reply::Kind::Ended;
   }
   return reply;
 }

@@ -4,9 +4,13 @@
 // own (late_withdrawal.h) and the program's own look at the server's queues (lookAtPrinters). The
 // same rules hold on every road:
 //
-// - An answer is bounded in size: its head to kLongestHead, its body to kLongestAnswer. A longer
-//   one ends the request as the server's fault, its connection given up, whatever of it was read
-//   let go.
+// - An answer counts only whole and to the request sent. It is bounded in size: its heads
+//   together, interim ones ("100 Continue") included, to kLongestHead, its body to kLongestAnswer
+//   (http_answer.h). A longer one ends the request as the server's fault, its connection given up,
+//   whatever of it was read let go.
+// - Each request has one deadline, looked at on every turn of every loop that waits for it: the
+//   server silent for the patience, or the `until` of the request. The exchange's reader of answers
+//   (http_answer.h) and libcups's waits ask the same question (goOn) at each turn.
 // - The server's silence is the time without a whole answer: it runs from a request's first send
 //   until an answer has come whole, however late the caller's own waits run. The head of an answer,
 //   a part of one, an answer that breaks off, a busy answer and a request or document sent again do
@@ -23,12 +27,15 @@
 // - A request given up before its answer came whole gives up its connection: the next request
 //   goes over a new one.
 //
-// The exchange reads the answers itself, head and body, from the connection's socket, never
-// waiting in libcups for a line that trickles in; only the head of an answer that asks for a
-// password, once it has come whole, is left to libcups to read, which then answers it. An
-// encrypted connection (a server that asks for encryption, or one libcups is set to reach
+// The exchange reads the answers itself, head and body, from the connection's socket
+// (http_answer.h), never waiting in libcups for a line that trickles in; only the head of an answer
+// that asks for a password, once it has come whole, is left to libcups to read, which then answers
+// it. An encrypted connection (a server that asks for encryption, or one libcups is set to reach
 // encrypted) cannot be read beside libcups: there libcups reads the answers, and the wait step
 // bounds its waits only while nothing comes.
+//
+// What the answers mean is the exchange's policy, apart from the reading: a password asked for, an
+// encryption asked for, a busy server, an answer that is the server's fault.
 //
 // A server is away while it takes no connection (stopped, or reloading: a reload closes its idle
 // connections and takes no new one for a moment) or answers nothing whole (stalled, overloaded,
@@ -58,6 +65,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/printing/http_answer.h"
 
 class QFile;
 
@@ -93,7 +102,7 @@ class Pace {
   bool ended_ = false;
 };
 
-class PrintServer {
+class PrintServer : private AnswerWait {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -168,28 +177,13 @@ class PrintServer {
 
   // Between looks at a request that waits: events are let through this often.
   static constexpr std::chrono::milliseconds kWaitStep{100};
-  // The longest answer the program takes: any it asks for is a few kilobytes. Its head is shorter
-  // still (a few hundred bytes).
-  static constexpr std::size_t kLongestAnswer = 1 << 20;
-  static constexpr std::size_t kLongestHead = 16384;
+  static constexpr std::size_t kLongestAnswer = AnswerReader::kLongestAnswer;
+  static constexpr std::size_t kLongestHead = AnswerReader::kLongestHead;
 
  private:
-  // The head of an answer, as far as the exchange goes by it.
-  struct Head {
-    int status = 0;       // its HTTP status (0: none read yet)
-    bool closes = false;  // the server closes the connection after the answer
-    bool chunked = false;
-    std::optional<long long> length;  // its Content-Length
-    bool interim() const { return status >= 100 && status < 200; }
-  };
-  // How a wait for the next head of an answer ended.
-  enum class HeadWait {
-    Whole,   // it came whole and was read
-    NotYet,  // nothing of it came by the time given
-    None,    // none came whole: the request was given up, the connection ended, or the head is bad
-  };
-  // How the body of an answer read by the exchange itself is framed.
-  enum class Framing { Length, Chunked, UntilClose };
+  using Head = AnswerReader::Head;
+  using Got = AnswerReader::Got;
+  using Fault = AnswerReader::Fault;
 
   Reply send(ipp_t* request, const std::string& resource, const std::string& file, Pace& pace);
   // Sends the request on the connection and reads the answer, answering the server's asks for a
@@ -213,53 +207,30 @@ class PrintServer {
   bool plain() const { return !httpIsEncrypted(http_); }
   // The server has been silent for the patience, or `until` has passed.
   bool spent(Clock::time_point now) const;
-  // The request under way is given up at `now`.
-  bool givenUp(Clock::time_point now) const;
-  // The server took what was sent, or the user answered it: its silence starts anew.
-  void heard() {
-    silentSince_ = Clock::now();
-    giveUpAt_ = *silentSince_ + patience_;
-  }
-  // Milliseconds to wait for the connection before events are let through again, or the silence
-  // (or `deadline`) runs out.
-  int waitStep(std::optional<Clock::time_point> deadline = std::nullopt) const;
-  // Lets events through when the last look is a wait step ago; FALSE once the request was given up.
-  bool keepResponsive();
-  // Before more of an answer is read: events let through as keepResponsive does, and once the
-  // server has been silent too long, the request given up unless more of its answer has come.
-  // FALSE once the request was given up.
-  bool mayReadOn();
+  // The server took what was sent, or the user answered it: its silence starts anew, and so does the
+  // request's deadline.
+  void heard();
+
+  // The one wait of the request under way (AnswerWait): every turn of every loop that waits comes
+  // here. Events are let through every kWaitStep; once the deadline has passed, the request reads
+  // only what has come, and is given up at the first turn without more.
+  bool goOn(bool more) override;
+  int step(std::optional<Clock::time_point> until) const override;
   // Some of the answer waits on the connection, to be read without waiting.
   bool answerWaiting() const;
-  // The silence has run out: the request is given up unless an answer came while events were let
-  // through, which is then read (once a request). FALSE once given up.
-  bool lastLook();
   // libcups calls this each time it has waited kWaitStep for the connection: 1 to wait on.
   static int onWait(http_t* http, void* self);
   bool waitOn();
+  // The request gave up, or libcups stopped, with this fault.
+  bool fail(Fault fault) {
+    if (request_.fault == Fault::None) request_.fault = fault;
+    return false;
+  }
 
   // Waits for the next head of the answer and reads it, whole or not at all; NotYet when nothing of
-  // it came by `deadline`.
-  HeadWait nextHead(Head* head, std::optional<Clock::time_point> deadline);
-  HeadWait nextHeadEncrypted(Head* head, std::optional<Clock::time_point> deadline);
-  // Reads the head that lies whole at the start of the connection's bytes, `length` long.
-  HeadWait takeHead(Head* head, std::size_t length);
-  // Takes that many bytes, which have come, from the connection.
-  bool consume(std::size_t bytes);
-  // More bytes from the connection into the exchange's buffer; with `wait`, waiting for them while
-  // events go on. FALSE when none came: the request given up, the connection ended (`closed_`) or,
-  // without waiting, none there yet.
-  bool receive(bool wait);
-  // The next bytes of the body, up to `most`: 0 at its end, -1 when no more came (see receive) or its
-  // framing is bad (`trouble_`).
-  long long bodyBytes(char* into, std::size_t most);
-  // The length of the next chunk of a chunked body, its end when 0 (the trailer read).
-  bool nextChunk();
-  // A line of a chunked body's framing, without its line end.
-  bool chunkLine(std::string* line);
-  // Reads what is left of the body after its IPP answer, as far as it has come: TRUE when it ended
-  // there and the connection can take the next request.
-  bool finishBody();
+  // it came by `until`.
+  Got nextHead(Head* head, std::optional<Clock::time_point> until);
+  Got nextHeadEncrypted(Head* head, std::optional<Clock::time_point> until);
   // ippReadIO's source: the answer's body, up to kLongestAnswer bytes.
   static ssize_t readFromServer(void* self, ipp_uchar_t* buffer, std::size_t wanted);
 
@@ -274,29 +245,24 @@ class PrintServer {
   std::optional<Clock::time_point> until_;
   // Since when the server has been silent while the run needed it (none while it answers).
   std::optional<Clock::time_point> silentSince_;
-  // When the request under way is given up.
-  std::optional<Clock::time_point> giveUpAt_;
   // The last request was answered busy.
   bool lastBusy_ = false;
   // The document of the request being asked has gone out once: sent again, it is not the server
   // heard from.
   bool documentOut_ = false;
-  // The request under way: its pace, whether it was given up (and why), what became of its answer.
-  Pace* pace_ = nullptr;
-  bool gaveUp_ = false, ended_ = false, tooLong_ = false, lastLookTaken_ = false;
-  bool closed_ = false;                   // the server closed the connection
-  bool writing_ = false, answerFirst_ = false;  // an answer came while the request went out
-  Reply::Trouble trouble_ = Reply::Trouble::None;
-  std::size_t answerBytes_ = 0;
-  Clock::time_point lastLook_;
-  // The bytes read from the connection and not yet used (a connection the exchange reads itself).
-  std::vector<char> in_ = std::vector<char>(32768);
-  std::size_t inAt_ = 0, inEnd_ = 0;
-  std::vector<char> peeked_ = std::vector<char>(kLongestHead + 1);
-  // The body being read, and what is left of it (or of its chunk).
-  Framing framing_ = Framing::Length;
-  long long left_ = 0;
-  bool bodyEnded_ = false, firstChunk_ = true, noWait_ = false;
+  // The request under way.
+  struct Underway {
+    Pace* pace = nullptr;
+    Clock::time_point deadline{};  // when it is given up (the server silent for the patience, or `until`)
+    Clock::time_point lastLook{};  // when events were last let through
+    bool gaveUp = false, ended = false;  // given up (the run cancelled: ended)
+    bool writing = false, answerFirst = false;  // an answer came while the request went out
+    // Why its answer did not come whole, on a connection libcups reads (the reader's own otherwise).
+    Fault fault = Fault::None;
+    std::size_t heads = 0, bodyBytes = 0;  // on such a connection: the answer's heads and body so far
+  } request_;
+  // The reader of the answers on a connection the exchange reads itself.
+  AnswerReader reader_{*this};
 };
 
 // A look of the program's own at the print server's queues.
