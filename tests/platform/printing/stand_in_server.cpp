@@ -146,6 +146,9 @@ class StandInState {
   int lockAfter = 0;
   std::vector<std::string> methods;
 
+  std::atomic<int> closeIdleAfter{0};
+  std::atomic<int> dropKept{0};
+
   void accept();
 };
 
@@ -166,7 +169,9 @@ class Connection {
   void run() {
     cupsSetPasswordCB2(noPassword, nullptr);
     while (!stopping()) {
+      if (served_ > 0 && !nextRequestComes()) return;
       if (!serveOne()) return;
+      ++served_;
     }
   }
 
@@ -181,6 +186,18 @@ class Connection {
   };
 
   bool stopping() const { return state_.stopping.load(); }
+
+  // A connection kept after an answer waits for its next request: FALSE when it is to be closed,
+  // idle for longer than the stand-in keeps connections.
+  bool nextRequestComes() {
+    const int idle = state_.closeIdleAfter.load();
+    if (idle <= 0 || buffered() > 0) return true;
+    for (int waited = 0; waited < idle && !stopping(); waited += kTick) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, std::min(kTick, idle - waited)) > 0) return true;
+    }
+    return false;
+  }
 
   // ---- Reading.
 
@@ -530,6 +547,9 @@ class Connection {
         if (challenge && !locked && !head.header("authorization").empty()) ++state_.failedLogins;
       }
     }
+    // A server that drops requests on kept connections closes this one without an answer.
+    for (int left = state_.dropKept.load(); served_ > 0 && left != 0;)
+      if (left < 0 || state_.dropKept.compare_exchange_weak(left, left - 1)) return false;
     const std::string connection = lower(head.header("connection"));
     const bool closeAfter = connection == "close" || (head.version == "HTTP/1.0" && connection != "keep-alive");
 
@@ -556,12 +576,7 @@ class Connection {
         std::string document;
         if (!readRest(&document)) return false;
         if (!message) return answerPlainly(head) && !closeAfter;
-        // The authority the client asked for, as a cupsd listening here would name itself.
-        std::string authority = head.header("host");
-        const auto colon = authority.rfind(':');
-        if (authority.empty()) authority = "127.0.0.1";
-        if (colon == std::string::npos || authority.back() == ']') authority += ":" + std::to_string(state_.port);
-        const Upstream reply = forward(message.get(), head.resource, document, authority);
+        const Upstream reply = forward(message.get(), head.resource, document, authorityOf(head));
         if (action.kind == Kind::ForwardThenDrop) {
           for (int waited = 0; waited < 30000 && !stopping(); waited += kTick) {
             if (!action.until || action.until()) break;
@@ -601,22 +616,21 @@ class Connection {
         if (!readRest(nullptr)) return false;
         ipp_t* built = action.ipp ? action.ipp() : nullptr;
         if (!built) return answer(500, "", "") && !closeAfter;
-        if (ippGetRequestId(built) == 0 && message) ippSetRequestId(built, ippGetRequestId(message.get()));
+        if (action.requestId) ippSetRequestId(built, *action.requestId);
+        else if (ippGetRequestId(built) == 0 && message) ippSetRequestId(built, ippGetRequestId(message.get()));
         const bool sent = answerIpp(built);
         ippDelete(built);
         return sent && !closeAfter;
       }
       case Kind::Flood:
-        sendContinue(head);
-        if (!readRest(nullptr)) return false;
+        if (!takeRequest(head, message.get(), action, nullptr)) return false;
         return flood(message ? ippGetRequestId(message.get()) : 1, action.floodBytes) && !closeAfter;
       case Kind::Hang:
         while (take(nullptr, buffered() > 0 ? buffered() : 1) > 0) {
         }
         return false;
       case Kind::EndlessHead: {
-        sendContinue(head);
-        if (!readRest(nullptr)) return false;
+        if (!takeRequest(head, message.get(), action, nullptr)) return false;
         const std::string start = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n";
         const std::string line = "X-Still-Coming: " + std::string(64, 'w') + "\r\n";
         if (action.trickleMs <= 0) {
@@ -628,8 +642,59 @@ class Connection {
         for (std::size_t at = 0;; ++at)
           if (!trickle(at < start.size() ? start[at] : line[(at - start.size()) % line.size()], action)) return false;
       }
+      case Kind::Raw: {
+        std::string ipp;
+        if (!takeRequest(head, message.get(), action, &ipp)) return false;
+        if (!action.forwardFirst) {
+          ipp_t* ok = statusAnswer(IPP_STATUS_OK);
+          if (message) ippSetRequestId(ok, ippGetRequestId(message.get()));
+          ipp = ippBytes(ok);
+          ippDelete(ok);
+        }
+        send(action.frame ? action.frame(ipp) : std::string());
+        if (action.reset) {
+          const linger abrupt{1, 0};
+          ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+        }
+        return false;
+      }
+      case Kind::InterimFlood: {
+        if (!takeRequest(head, message.get(), action, nullptr)) return false;
+        const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        const auto start = std::chrono::steady_clock::now();
+        while (action.floodMs <= 0 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(action.floodMs)) {
+          if (!send(interim)) return false;
+          if (action.sentByte) action.sentByte();
+          for (int waited = 0; waited < action.trickleMs && !stopping(); waited += kTick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kTick, action.trickleMs - waited)));
+        }
+        return false;
+      }
     }
     return false;
+  }
+
+  // Sends "100 Continue" (when asked for) and reads the whole request; with the action's
+  // `forwardFirst`, passes it on to the cupsd, whose IPP answer goes to `answer` (when given).
+  // FALSE when the request did not come whole.
+  bool takeRequest(const Head& head, ipp_t* message, const StandInAction& action, std::string* answer) {
+    sendContinue(head);
+    std::string document;
+    if (!readRest(&document)) return false;
+    if (action.forwardFirst && message) {
+      const std::string body = forward(message, head.resource, document, authorityOf(head)).body;
+      if (answer != nullptr) *answer = body;
+    }
+    return true;
+  }
+
+  // The authority the client asked for, as a cupsd listening here would name itself.
+  std::string authorityOf(const Head& head) const {
+    std::string authority = head.header("host");
+    const auto colon = authority.rfind(':');
+    if (authority.empty()) authority = "127.0.0.1";
+    if (colon == std::string::npos || authority.back() == ']') authority += ":" + std::to_string(state_.port);
+    return authority;
   }
 
   // Sends one byte of a trickle, then waits the trickle's time; FALSE when it could not be sent.
@@ -693,6 +758,7 @@ class Connection {
   long long left_ = 0, chunkLeft_ = 0;
   bool bodyDone_ = true;
   bool continued_ = false;
+  int served_ = 0;  // requests answered on this connection
 };
 
 }  // namespace
@@ -775,6 +841,10 @@ void StandInServer::requireBasic(std::string user, std::string password, std::ve
   state_->authorization = "Basic " + encoded;
   state_->basicOperations = std::move(operations);
 }
+
+void StandInServer::closeIdleConnectionsAfter(int milliseconds) { state_->closeIdleAfter = milliseconds; }
+
+void StandInServer::dropRequestsOnKeptConnections(int howMany) { state_->dropKept = howMany; }
 
 int StandInServer::requests(ipp_op_t operation) const {
   std::lock_guard lock(state_->mutex);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,11 +80,22 @@ struct StandInAction {
     ForwardBrokenOff,
     // As Forward, but the cupsd's answer goes out a byte every `trickleMs` milliseconds.
     ForwardTrickling,
-    // Sends "100 Continue" (when asked for), reads the whole request, passes nothing on, then sends
-    // the head of an answer that never ends ("HTTP/1.1 200 OK" and header line after header line), a
-    // byte every `trickleMs` milliseconds, or as fast as the client takes it with 0, until the
-    // client closes or the stand-in stops.
+    // Sends "100 Continue" (when asked for), reads the whole request, passes nothing on (unless
+    // `forwardFirst`), then sends the head of an answer that never ends ("HTTP/1.1 200 OK" and header
+    // line after header line), a byte every `trickleMs` milliseconds, or as fast as the client takes
+    // it with 0, until the client closes or the stand-in stops.
     EndlessHead,
+    // Sends "100 Continue" (when asked for), reads the whole request, passes nothing on (unless
+    // `forwardFirst`), then sends what `frame` makes of an IPP answer, as it is: the whole of what goes
+    // back, head and body (a head cut short, a body framed wrongly ...). Then it closes the connection;
+    // with `reset`, it resets it. The IPP answer is the cupsd's with `forwardFirst`, else a
+    // successful-ok to the request.
+    Raw,
+    // Sends "100 Continue" (when asked for), reads the whole request, passes nothing on (unless
+    // `forwardFirst`), then sends "HTTP/1.1 100 Continue" heads, one every `trickleMs` milliseconds
+    // or as fast as the client takes them with 0, for `floodMs` milliseconds (0: without end) or
+    // until the client closes or the stand-in stops; then closes the connection.
+    InterimFlood,
   };
   Kind kind = Kind::Forward;
   int status = 0;            // Answer
@@ -94,9 +106,18 @@ struct StandInAction {
   bool noContinue = false;      // AnswerIpp
   std::function<bool()> until;  // ForwardThenDrop; none: at once
   long long floodBytes = 0;     // Flood
-  int trickleMs = 500;          // ForwardTrickling, EndlessHead
-  // ForwardTrickling, EndlessHead at a pace: called after each byte that went out (on the stand-in's
-  // thread).
+  int trickleMs = 500;          // ForwardTrickling, EndlessHead, InterimFlood
+  // AnswerIpp: the answer's request id, whatever the built message says (none: the message's, or the
+  // request's when that is 0).
+  std::optional<int> requestId;
+  // EndlessHead, Raw, InterimFlood, Flood: the request is passed on to the cupsd first, which acts
+  // on it; its answer is not sent.
+  bool forwardFirst = false;
+  int floodMs = 0;  // InterimFlood
+  std::function<std::string(const std::string& ipp)> frame;  // Raw
+  bool reset = false;                                         // Raw
+  // ForwardTrickling, EndlessHead at a pace: called after each byte that went out (InterimFlood:
+  // after each head), on the stand-in's thread.
   std::function<void()> sentByte;
 
   static StandInAction of(Kind kind) {
@@ -132,6 +153,21 @@ struct StandInAction {
     StandInAction action = of(Kind::EndlessHead);
     action.trickleMs = milliseconds;
     action.sentByte = std::move(sentByte);
+    return action;
+  }
+  static StandInAction raw(std::function<std::string(const std::string& ipp)> frame, bool forwardFirst = false,
+                           bool reset = false) {
+    StandInAction action = of(Kind::Raw);
+    action.frame = std::move(frame);
+    action.forwardFirst = forwardFirst;
+    action.reset = reset;
+    return action;
+  }
+  static StandInAction interimFlood(int milliseconds, int lasting = 0, bool forwardFirst = false) {
+    StandInAction action = of(Kind::InterimFlood);
+    action.trickleMs = milliseconds;
+    action.floodMs = lasting;
+    action.forwardFirst = forwardFirst;
     return action;
   }
   static StandInAction flood(long long bytes = 0) {
@@ -173,6 +209,14 @@ class StandInServer {
   // Once that many logins failed (none: never), the account is locked: every request
   // requireBasic asks a password of is answered 403 Forbidden. Counts the failed logins anew.
   void lockAfter(int failures);
+  // A connection that has had an answer is closed once it has been idle for `milliseconds`, as a
+  // server that keeps connections alive only for a moment closes them (0: kept as long as the client
+  // keeps it).
+  void closeIdleConnectionsAfter(int milliseconds);
+  // The next `howMany` requests that come on connections that have had an answer before (-1: every
+  // one) are read, and their connections closed without an answer, as a server closes an idle
+  // connection just as the next request comes.
+  void dropRequestsOnKeptConnections(int howMany);
 
   int requests(ipp_op_t operation) const;  // IPP requests of that operation read, answered or not
   int unauthorized() const;                // 401 answers sent
