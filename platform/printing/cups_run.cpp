@@ -116,6 +116,8 @@ std::string PRINTINGDEVICE::troubleWords(const PrintServer::Reply& reply) {
              (reply.message.empty() ? std::string() : " (" + reply.message + ")");
     case Trouble::TooLong: return " sent an answer far longer than any the program asks for";
     case Trouble::Unreadable: return " sent an answer that could not be read";
+    case Trouble::BrokenOff: return " closed the connection in the middle of its answer";
+    case Trouble::NotTheRequests: return " sent an answer to another request";
     default: return {};
   }
 }
@@ -143,7 +145,9 @@ bool PRINTINGDEVICE::answered(const PrintServer::Reply& reply, std::string* erro
       break;
     case Trouble::NoEncryption:
     case Trouble::TooLong:
-    case Trouble::Unreadable: *error = itsServer + troubleWords(reply) + "."; break;
+    case Trouble::Unreadable:
+    case Trouble::BrokenOff:
+    case Trouble::NotTheRequests: *error = itsServer + troubleWords(reply) + "."; break;
   }
   return false;
 }
@@ -172,11 +176,19 @@ void PRINTINGDEVICE::learnMarks(const std::map<int, queue::Job>& shown, const st
 }
 
 bool PRINTINGDEVICE::learnMarksOfNewJob(const SentJob& job, Pace& pace, std::string* error) {
-  if (marksKept_ || jobsHidden_) return true;
+  if (marksKept_ || jobsHidden_ || newJobsUnlooked_) return true;
   std::map<int, queue::Job> told;
   const PrintServer::Reply look = askAboutJobs(server(), asker(), {job.id}, pace, std::nullopt, &told);
-  // Not answered, or the run cancelled: the document goes as it would have, and finds out.
-  if (look.kind != Kind::Answered) return true;
+  // The run cancelled: the document goes as it would have, and finds out.
+  if (look.kind == Kind::Ended) return true;
+  // Not answered whole (or busy for as long as the run waits), or not as the answer to the look:
+  // the run looks at no new job again (each look would cost it as much) and learns the marks from
+  // its looks at the queue; the document goes as it would have. Nothing of that answer is read as
+  // news of the job.
+  if (look.kind != Kind::Answered || look.unread() || look.busy()) {
+    newJobsUnlooked_ = true;
+    return true;
+  }
   if (!answered(look, error)) return false;
   if (look.ok()) {
     if (const auto shown = told.find(job.id); shown != told.end()) marksKept_ = shown->second.mark == job.mark;
@@ -329,6 +341,9 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
       if (job.id == 0) continue;
       std::erase(strays_, job.mark);
     } else {
+      // An answer that could not be read may come from a job the server made: its mark is one the run
+      // withdraws as it ends, as a job's whose answer was lost.
+      if (made.unread()) strays_.push_back(job.mark);
       if (!answered(made, error)) return false;
       if (!made.ok()) {
         const std::string refusal = "The printer " + printerName_ + " refused the print job: " + made.message;
@@ -371,14 +386,13 @@ bool PRINTINGDEVICE::handOver(const std::string& file, const std::string& title,
       return true;
     }
     if (sent.kind == Kind::Answered) {
-      // Refused: the job is withdrawn rather than left for the server to drop. An answer that is
-      // none (too long, unreadable) came after the server took the document, which may print,
-      // unless the withdrawal reached the job before the printer began it.
+      // Refused: the job is withdrawn rather than left for the server to drop. An answer that could
+      // not be read (too long, unreadable, broken off, to another request) came after the server
+      // took the document, which may print, unless the withdrawal reached the job before the printer
+      // began it.
       if (answered(sent, error)) *error = "The printer " + printerName_ + " refused the print job: " + sent.message;
-      using Trouble = PrintServer::Reply::Trouble;
-      const bool mayHaveIt = sent.trouble == Trouble::TooLong || sent.trouble == Trouble::Unreadable;
       withdrawOwn(job, pace);
-      if (mayHaveIt && job.end != SentJob::End::Withdrawn) sentJobs_.push_back(job);
+      if (sent.unread() && job.end != SentJob::End::Withdrawn) sentJobs_.push_back(job);
       return false;
     }
     // From here on the sheet counts as handed over (it may print), unless the server shows that

@@ -80,8 +80,14 @@ AnswerReader::Got AnswerReader::head(Head* head, std::optional<Clock::time_point
       return Got::None;
     }
     const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (const std::size_t length = headLength(peeked_.data(), got); length > 0 && length <= room)
+    if (const std::size_t length = headLength(peeked_.data(), got); length > 0 && length <= room) {
+      // A head that has come is a turn too: events go on under a flood of heads.
+      if (!wait_.goOn(true)) {
+        fail(Fault::GivenUp);
+        return Got::None;
+      }
       return take(head, length);
+    }
     if (got > room) {
       fail(Fault::TooLong);
       return Got::None;

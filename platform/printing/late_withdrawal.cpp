@@ -30,12 +30,9 @@ struct Shared {
 
 // The server answered, with its own words: a refusal (forbidden, a password not given, encryption
 // it asks for and cannot have) ends the withdrawal too. It did not when it gave no whole answer in
-// time, said it is busy (it did not act), or sent an answer too long or unreadable: it is asked
-// again.
-bool answered(const Reply& reply) {
-  return reply.kind == Reply::Kind::Answered && !reply.busy() && reply.trouble != Reply::Trouble::TooLong &&
-         reply.trouble != Reply::Trouble::Unreadable;
-}
+// time, said it is busy (it did not act), or sent what could not be read as the answer (too long,
+// unreadable, broken off, to another request): it is asked again.
+bool answered(const Reply& reply) { return reply.kind == Reply::Kind::Answered && !reply.busy() && !reply.unread(); }
 
 class Withdrawals {
  public:

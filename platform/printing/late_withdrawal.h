@@ -10,9 +10,9 @@
 // Its requests go through the exchange of the run's own requests (print_server.h), with the same
 // bounds: an answer that does not come whole within the patience (it trickles, never ends, or the
 // connection stalls) is given up, as is one longer than any the program takes, with the memory it
-// took, and the server is asked again over a new connection. A server that says it is busy is
-// waited for as one that does not answer. Only an answer of the server's own ends the withdrawal:
-// the jobs it shows withdrawn, or its refusal.
+// took, or one that is not the answer to its request, and the server is asked again over a new
+// connection. A server that says it is busy is waited for as one that does not answer. Only an
+// answer of the server's own ends the withdrawal: the jobs it shows withdrawn, or its refusal.
 
 #include <cups/cups.h>
 

@@ -290,7 +290,7 @@ ssize_t PrintServer::readFromServer(void* self, ipp_uchar_t* buffer, std::size_t
   return static_cast<ssize_t>(got);
 }
 
-PrintServer::Reply PrintServer::readAnswer(const Head& head) {
+PrintServer::Reply PrintServer::readAnswer(const Head& head, int id) {
   Reply result;
   result.reached = true;
   if (plain() && !reader_.beginBody(head)) return failed(result);
@@ -303,6 +303,16 @@ PrintServer::Reply PrintServer::readAnswer(const Head& head) {
     if (fault != Fault::None) return failed(result);
     if (!plain() && httpError(http_) != 0) return result;
     return troubled(result, Reply::Trouble::Unreadable);
+  }
+  // An answer to another request (an earlier one's, left on the connection by the server) or in a
+  // version the program does not speak is not read as the answer: the server's fault, and the
+  // connection is made anew.
+  int minor = 0;
+  const int major = ippGetVersion(response, &minor);
+  const int answersTo = ippGetRequestId(response);
+  if (major < 1 || major > 2 || answersTo != id) {
+    ippDelete(response);
+    return troubled(result, major < 1 || major > 2 ? Reply::Trouble::Unreadable : Reply::Trouble::NotTheRequests);
   }
   result.kind = Reply::Kind::Answered;
   result.response.reset(response, ippDelete);
@@ -380,6 +390,8 @@ PrintServer::Reply PrintServer::failed(Reply reply) const {
   switch (plain() && http_ != nullptr ? reader_.fault() : request_.fault) {
     case Fault::TooLong: return troubled(reply, Reply::Trouble::TooLong);
     case Fault::Unreadable: return troubled(reply, Reply::Trouble::Unreadable);
+    // A closed connection is seen at once: in the middle of a head, it is the server's fault.
+    case Fault::BrokenOff: return troubled(reply, Reply::Trouble::BrokenOff);
     default: return reply;
   }
 }
@@ -481,7 +493,7 @@ PrintServer::Reply PrintServer::exchange(ipp_t* request, const std::string& reso
       result.message = httpStatus(static_cast<http_status_t>(head.status));
       return result;
     }
-    Reply answer = readAnswer(head);
+    Reply answer = readAnswer(head, ippGetRequestId(request));
     // An answer before the whole request leaves the request unfinished on the connection.
     if (!whole) reconnect_ = true;
     return answer.kind == Reply::Kind::Answered ? answer : failed(answer);

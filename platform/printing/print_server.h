@@ -7,7 +7,10 @@
 // - An answer counts only whole and to the request sent. It is bounded in size: its heads
 //   together, interim ones ("100 Continue") included, to kLongestHead, its body to kLongestAnswer
 //   (http_answer.h). A longer one ends the request as the server's fault, its connection given up,
-//   whatever of it was read let go.
+//   whatever of it was read let go; so does an answer whose request id is not the request's (another
+//   request's answer, left on the connection), one in a version of IPP the program does not speak,
+//   and a head the server cuts off by closing the connection, which is seen at once. Nothing of
+//   such an answer is read as news of what was asked.
 // - Each request has one deadline, looked at on every turn of every loop that waits for it: the
 //   server silent for the patience, or the `until` of the request. The exchange's reader of answers
 //   (http_answer.h) and libcups's waits ask the same question (goOn) at each turn.
@@ -25,7 +28,8 @@
 //   on another thread the wait looks whether the program ends. A Pace that says to stop ends the
 //   request at once.
 // - A request given up before its answer came whole gives up its connection: the next request
-//   goes over a new one.
+//   goes over a new one. A connection the server closes before any of the answer came (or in its
+//   body) lost the answer: the server is taken for away, as when it is silent.
 //
 // The exchange reads the answers itself, head and body, from the connection's socket
 // (http_answer.h), never waiting in libcups for a line that trickles in; only the head of an answer
@@ -119,7 +123,9 @@ class PrintServer : private AnswerWait {
       NoPassword,    // the server asks for a user name and password, and none it took was given
       NoEncryption,  // the server asks for an encrypted connection, which could not be made
       TooLong,       // the answer was longer than any the run asks for
-      Unreadable,    // the answer was not IPP (or not even HTTP)
+      Unreadable,    // the answer was not IPP (or not even HTTP), or of an IPP version the program does not speak
+      BrokenOff,     // the server closed the connection in the middle of an answer's head
+      NotTheRequests,  // the answer is to another request: its request id is not the request's
     };
     Kind kind = Kind::Away;
     Trouble trouble = Trouble::None;
@@ -130,6 +136,12 @@ class PrintServer : private AnswerWait {
     std::shared_ptr<ipp_t> response;  // its answer, when it sent IPP
     bool ok() const {
       return kind == Kind::Answered && trouble == Trouble::None && status <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    }
+    // What the server sent could not be read as the answer to the request (too long, unreadable,
+    // broken off, to another request): it may have acted on the request all the same.
+    bool unread() const {
+      return kind == Kind::Answered && (trouble == Trouble::TooLong || trouble == Trouble::Unreadable ||
+                                        trouble == Trouble::BrokenOff || trouble == Trouble::NotTheRequests);
     }
     // The server said it is busy: it did not act on the request.
     bool busy() const {
@@ -196,10 +208,11 @@ class PrintServer : private AnswerWait {
   // whole (`whole`), or once the server's answer came first, its head in `early`.
   bool sendDocument(QFile& document, Head* early, bool* whole);
   // The request failed without an answer read whole: the server's fault when what came was no
-  // answer (too long, unreadable), else the server away.
+  // answer (too long, unreadable, broken off), else the server away.
   Reply failed(Reply reply) const;
-  // Reads the IPP answer whose head has come.
-  Reply readAnswer(const Head& head);
+  // Reads the IPP answer whose head has come: it counts only whole, in a version of IPP the program
+  // speaks, and to the request `id`.
+  Reply readAnswer(const Head& head, int id);
   bool connect();
   // Makes the connection anew, keeping its credentials and encryption; FALSE when the server takes
   // no connection (the next request tries again).

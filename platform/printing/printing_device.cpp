@@ -181,7 +181,9 @@ PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(const std::string& capti
     case Trouble::NoPassword: *why = password; break;
     case Trouble::NoEncryption:
     case Trouble::TooLong:
-    case Trouble::Unreadable: *why = "its print server" + troubleWords(reply); break;
+    case Trouble::Unreadable:
+    case Trouble::BrokenOff:
+    case Trouble::NotTheRequests: *why = "its print server" + troubleWords(reply); break;
     case Trouble::None:
       *why = hidesJobs(reply.status) || reply.status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
                  ? password
@@ -462,6 +464,7 @@ PdfOutcome PRINTINGDEVICE::ENDRUN() {
   stop_.reset();
   jobsHidden_ = false;
   marksKept_.reset();
+  newJobsUnlooked_ = false;
   server_.reset();
   passwords_.reset();
   if (!pdf_) return {};

@@ -397,8 +397,12 @@ class PRINTINGDEVICE {
   std::vector<std::string> strays_;
   // Whether the server keeps the marks the run gives its jobs (none until a job showed it).
   std::optional<bool> marksKept_;
+  // A look at a new job of the run was not answered whole: the run looks at its new jobs no more.
+  bool newJobsUnlooked_ = false;
   // Why the printer list could not be read, when no printer was found ("" when it was read).
   std::string listError_;
+  // What the program's own look at the print server last showed of its printers.
+  PrinterLook listed_;
   // Why the printer chosen before could not be asked about the paper at the last look ("" when it
   // was).
   std::string unreachable_;

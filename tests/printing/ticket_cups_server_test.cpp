@@ -434,7 +434,8 @@ TEST_F(TicketsThroughAStandIn, AnswersThatAreNoJobEndTheRunWithTheServersWords) 
 
 // A server that answers a Create-Job with an endless answer, as fast as the program takes it: the
 // window goes on handling events, the program's memory stays bounded, and the run ends with a
-// message that says so.
+// message that says so, and that the server may hold the job it may have made (which the run
+// withdraws once found by its mark).
 TEST_F(TicketsThroughAStandIn, AnEndlessAnswerEndsTheRunWithBoundedMemory) {
   TICKETS* t = openSpringRaffle();
   ASSERT_NE(t, nullptr);
@@ -463,7 +464,8 @@ TEST_F(TicketsThroughAStandIn, AnEndlessAnswerEndsTheRunWithBoundedMemory) {
   ASSERT_FALSE(seam::boxes().empty());
   EXPECT_EQ(seam::boxes().back().text,
             "The tickets could not be printed.\nThe print server of the printer Slow sent an answer far longer than any "
-            "the program asks for.");
+            "the program asks for.\nThe print server of the printer Slow may hold 1 empty print job of the run, titled "
+            "\"Print Tickets\".");
   EXPECT_LT(longestGap, 1500) << "the window handled no events for " << longestGap << " ms";
   EXPECT_LT(most, refused + (std::size_t{4} << 20)) << "the answer took " << ((most - refused) >> 10) << " kB";
   EXPECT_TRUE(cups_.allJobs().empty());

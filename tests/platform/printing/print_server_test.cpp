@@ -38,7 +38,7 @@ using namespace platform::printing;
 namespace {
 
 // Answers every IPP request with one completed job, number 7: the head of the answer as soon as
-// the request is in, its body `pause` milliseconds later.
+// the request is in, its body (to the request's id) `pause` milliseconds later.
 class SlowBodiedServer {
  public:
   explicit SlowBodiedServer(int pause) : pause_(pause) {
@@ -87,9 +87,12 @@ class SlowBodiedServer {
     const qsizetype at = head.indexOf("content-length:");
     const long length = at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLong();
     if (received_.size() < headEnd + 4 + length) return;
+    int id = 0;
+    for (qsizetype i = headEnd + 8; i < headEnd + 12 && i < received_.size(); ++i)
+      id = (id << 8) | static_cast<unsigned char>(received_[i]);
     received_.clear();
     ++requests_;
-    const QByteArray body = answer();
+    const QByteArray body = answer(id);
     send("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(body.size()) +
          "\r\n\r\n");
     QTimer::singleShot(pause_, [this, body] { send(body); });
@@ -97,11 +100,11 @@ class SlowBodiedServer {
   void send(const QByteArray& bytes) {
     if (client_ >= 0) (void)::write(client_, bytes.constData(), static_cast<std::size_t>(bytes.size()));
   }
-  static QByteArray answer() {
+  static QByteArray answer(int id) {
     ipp_t* response = ippNew();
     ippSetVersion(response, 2, 0);
     ippSetStatusCode(response, IPP_STATUS_OK);
-    ippSetRequestId(response, 1);
+    ippSetRequestId(response, id);
     ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
     ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
@@ -287,12 +290,14 @@ class Exchange : public guitest::GuiTest {
 }  // namespace
 
 // The head of an answer that trickles in a byte at a time, that never ends at a trickle, that never
-// ends as fast as the program takes it, or that the user stops waiting for, on a request without a
-// document and on one with its document: the events go on while it comes (the stand-in sends few
-// bytes between two looks at them, at its own pace, whatever the machine's load), a head that comes
-// whole is read whole, one that never ends is given up once the server has been silent for the
-// patience (or at once, when longer than any head), the user's stop ends the request, and the request
-// is sent once.
+// ends as fast as the program takes it, or that the user stops waiting for, and interim heads ("100
+// Continue") that come for longer than the patience, at a trickle, as fast as the program takes
+// them, or until the user stops waiting, on a request without a document and on one with its
+// document: the events go on while it comes (the stand-in sends few bytes, or heads, between two
+// looks at them, at its own pace, whatever the machine's load), a head that comes whole is read
+// whole, one that never ends (or a flood of heads) is given up once the server has been silent for
+// the patience (or at once, when longer than all the heads of an answer may be), the user's stop
+// ends the request, and the request is sent once.
 TEST_F(Exchange, AHeadThatTricklesLetsEventsThroughAndEndsWithinThePatience) {
   struct Request {
     const char* what;
@@ -328,6 +333,21 @@ TEST_F(Exchange, AHeadThatTricklesLetsEventsThroughAndEndsWithinThePatience) {
       {"endless and fast", [](Watch&) { return StandInAction::endlessHead(0); }, 0, Ends::TooLong},
       {"endless, the user stops", [](Watch& w) { return StandInAction::endlessHead(20, w.counter()); }, 20,
        Ends::Stopped},
+      {"interim heads at a trickle",
+       [](Watch& w) {
+         StandInAction a = StandInAction::interimFlood(20, 20000);
+         a.sentByte = w.counter();
+         return a;
+       },
+       20, Ends::AtThePatience},
+      {"interim heads as fast as taken", [](Watch&) { return StandInAction::interimFlood(0, 20000); }, 0, Ends::TooLong},
+      {"interim heads, the user stops",
+       [](Watch& w) {
+         StandInAction a = StandInAction::interimFlood(20, 20000);
+         a.sentByte = w.counter();
+         return a;
+       },
+       20, Ends::Stopped},
   };
   for (const Request& r : requests) {
     for (const Case& c : cases) {
@@ -361,6 +381,7 @@ TEST_F(Exchange, AHeadThatTricklesLetsEventsThroughAndEndsWithinThePatience) {
           EXPECT_EQ(reply.kind, Reply::Kind::Away);
           EXPECT_TRUE(reply.reached);
           EXPECT_GE(took, patience[1].count());
+          EXPECT_LT(took, 4 * patience[1].count()) << "the request outlasted the patience";
           break;
         case Ends::TooLong:
           EXPECT_EQ(reply.kind, Reply::Kind::Answered);
