@@ -144,6 +144,27 @@ std::string printerListText(const std::string& why, bool setupHelps) {
          (setupHelps ? " Choose a printer or a PDF file in the printer setup." : "");
 }
 
+// Qt Print Support looks at the printers through libcups, on the connection libcups keeps for the
+// thread. A request the server drops there without an answer (as a server that closes the
+// connections it keeps open may, just as the next request comes) libcups does not ask again; it
+// makes its next request on a new connection, and does not always say why it found nothing. A look
+// of Qt's that found nothing, within the patience, where the server has just shown the program what
+// it looks for (`shown`) or libcups says the connection failed, is taken once more; `dropped` says
+// whether it failed so in the end.
+QPrinterInfo lookThroughQt(const std::function<QPrinterInfo()>& look, bool shown, std::chrono::milliseconds patience,
+                           bool* dropped) {
+  for (int tries = 0;; ++tries) {
+    const auto began = std::chrono::steady_clock::now();
+    QPrinterInfo info = look();
+    *dropped = info.isNull() && (shown || cupsLastError() == IPP_STATUS_ERROR_INTERNAL) &&
+               std::chrono::steady_clock::now() - began < patience;
+    if (!*dropped || tries > 0) return info;
+  }
+}
+
+// What a server that dropped Qt Print Support's requests did, as the user is told it.
+const char* const kDroppedQtsLook = " closed the connection without answering while its printers were looked at";
+
 // Whether the print server takes a connection at all (nothing is asked): one that is not running
 // refuses it at once, and so does Qt Print Support's look then.
 bool serverTakesConnections() {
@@ -168,7 +189,8 @@ PRINTINGDEVICE::ServerLook PRINTINGDEVICE::lookAtServer(const std::string& capti
   const QueueWait wait = [&look](int milliseconds, Waiting what) { return look.wait(milliseconds, what); };
   Pace pace(wait);
   QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-  const PrintServer::Reply reply = lookAtPrinters(pace, patience_).reply;
+  listed_ = lookAtPrinters(pace, patience_);
+  const PrintServer::Reply reply = listed_.reply;
   QGuiApplication::restoreOverrideCursor();
   if (look.cancelled()) return ServerLook::Cancelled;
   if (reply.ok()) return ServerLook::Answers;
@@ -224,18 +246,23 @@ void PRINTINGDEVICE::lookForPrinter() {
   }
   // The server has just answered: Qt Print Support looks at its printers now.
   if (findPrinter) {
-    QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
+    // The default printer; the first one only when the server names no default (not when its look
+    // was dropped: the run would print on another printer than the user's).
+    bool dropped = false;
+    QPrinterInfo info =
+        lookThroughQt([] { return QPrinterInfo::defaultPrinter(); }, !listed_.defaultPrinter.empty(), patience_, &dropped);
+    if (info.isNull() && !dropped) {
       const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
       if (!all.isEmpty()) info = all.front();
     }
     if (info.isNull()) {
       // None, though the server answered a moment before: a look of Qt's that failed failed for
-      // time (libcups gives up on a server silent for a minute or two), and the server is not
-      // asked again.
+      // time (libcups gives up on a server silent for a minute or two), or on a connection the
+      // server dropped, and the server is not asked again.
       const ipp_status_t status = cupsLastError();
-      if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)
-        listError_ = printerListText("its print server " + serverName() + " does not answer", false);
+      if (dropped || (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND))
+        listError_ =
+            printerListText("its print server " + serverName() + (dropped ? kDroppedQtsLook : " does not answer"), false);
       return;
     }
     usePrinter(info);
@@ -361,7 +388,13 @@ std::string PRINTINGDEVICE::refusal() const {
 }
 
 std::string PRINTINGDEVICE::queueRefusal(const QPageSize& paper) const {
-  const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName_));
+  bool dropped = false;
+  const QString name = QString::fromStdString(printerName_);
+  const bool listed = std::find(listed_.printers.begin(), listed_.printers.end(), printerName_) != listed_.printers.end();
+  const QPrinterInfo info =
+      lookThroughQt([&name] { return QPrinterInfo::printerInfo(name); }, listed, patience_, &dropped);
+  if (info.isNull() && dropped)
+    return "The printer " + printerName_ + " cannot be reached: its print server " + serverName() + kDroppedQtsLook + ".";
   if (info.isNull()) return "The printer " + printerName_ + " is not available.";
   const QSizeF wanted = paper.size(QPageSize::Millimeter);
   const QList<QPageSize> sizes = info.supportedPageSizes();

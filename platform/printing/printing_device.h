@@ -345,7 +345,8 @@ class PRINTINGDEVICE {
   // the server keeps none. Any other job shown under one of the run's ids with a mark not its own
   // was given the id anew (the server lost its jobs), and is not the run's. FALSE when the answer
   // ends the run whatever was asked (`error` says why); a server that does not answer, or a Cancel,
-  // is left to the document that follows.
+  // is left to the document that follows. Once a look was not answered whole (or what came was not
+  // its answer), the run looks at no new job again.
   bool learnMarksOfNewJob(const SentJob& job, Pace& pace, std::string* error);
   // Whether the job the server shows under a job's id is that job: shown with its mark; on a
   // server that keeps no marks, by the id alone (only to read its state, never to withdraw it).

@@ -336,3 +336,32 @@ TEST_F(TicketsOnAServerThatBreaksItsAnswers, LooksAtNewJobsThatNeverComeWholeCos
     expectEveryNumberOnce(5, 15);
   }
 }
+
+// A print server that closes a connection it kept open without answering the next request on it,
+// as one that closes idle connections may just as the request comes: twice (the program's own look
+// at the printers, then the look of Qt Print Support, which reads their details), or every time. A
+// look dropped once is taken again on a new connection, and the run prints on the default printer;
+// one dropped every time is named for what it is.
+TEST_F(TicketsOnAServerThatBreaksItsAnswers, KeptConnectionsClosedWithoutAnAnswer) {
+  TICKETS* t = openSpringRaffle();
+  ASSERT_NE(t, nullptr);
+  const std::string dropped = "The list of printers cannot be read: its print server " + standIn_->address() +
+                              " closed the connection without answering while its printers were looked at.";
+  const std::pair<int, std::string> cases[] = {{2, ""}, {-1, dropped}};
+  for (const auto& [drops, message] : cases) {
+    SCOPED_TRACE(drops);
+    standIn_->dropRequestsOnKeptConnections(drops);
+    const int jobs = standIn_->requests(IPP_OP_CREATE_JOB);
+    const std::string told = printTold(t);
+    standIn_->dropRequestsOnKeptConnections(0);
+    EXPECT_EQ(told, message);
+    if (message.empty()) {
+      ASSERT_NE(device_, nullptr);
+      EXPECT_EQ(device_->PRINTERNAME(), "Slow") << "the run printed on another printer than the default";
+      ASSERT_TRUE(cups_.waitUntilIdle()) << cups_.log();
+      expectEveryNumberOnce(5, 15);
+    } else {
+      EXPECT_EQ(standIn_->requests(IPP_OP_CREATE_JOB), jobs) << "a sheet went to the printer";
+    }
+  }
+}
