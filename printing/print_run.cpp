@@ -287,8 +287,9 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
   // A run that failed on a printer names what the printer had taken of it, and what it stopped,
   // and the empty jobs it may have left there.
   if (!failure.empty() && onPrinter) {
+    // A job that ended the run itself keeps its own reason, before what the queue stopped.
     if (const std::optional<QueueStop> stop = loop.device.stopped())
-      failure = loop.failure + "\n" + stoppedText(loop.device.handedOver(), *stop, jobNumbers, loop);
+      failure = (stopped ? failure : loop.failure) + "\n" + stoppedText(loop.device.handedOver(), *stop, jobNumbers, loop);
     else
       failure += handedOverText(loop.device.handedOver(), jobNumbers, loop);
     failure += emptyJobsText(loop.device.emptyJobsLeft(), loop, "\n", loop.device.keepsNoMarks());
@@ -302,7 +303,7 @@ void RUNPRINTJOBS(const PrintJobLoop& loop, const std::function<std::unique_ptr<
     if (withdrawal->lateWithdrawal != 0 &&
         std::any_of(withdrawal->jobs.begin(), withdrawal->jobs.end(), mayStillPrint))
       describeLateWithdrawal(withdrawal->lateWithdrawal, loop.device.PRINTERNAME(),
-                             sheetsOf(*withdrawal, jobNumbers, loop, mayStillPrint, true));
+                             sheetsOf(*withdrawal, jobNumbers, loop, mayStillPrint, true), withdrawal->serverBusy);
   }
   const PdfOutcome file = loop.device.ENDRUN();
   loop.OPRNTR = nullptr;

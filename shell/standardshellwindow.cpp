@@ -219,7 +219,8 @@ bool STANDARDSHELLWINDOW::mayExitBeforeWithdrawals() {
   std::string text;
   for (const auto& w : waiting) {
     if (!text.empty()) text += "\n\n";
-    text += "The print server of the printer " + w.printer + " has not yet answered the Cancel of a print run: " +
+    text += "The print server of the printer " + w.printer +
+            (w.busy ? " was busy when a print run was cancelled: " : " has not yet answered the Cancel of a print run: ") +
             w.sheets + ", may still print. They are withdrawn once it answers, while the program stays open.";
   }
   text += "\n\nExit anyway?";

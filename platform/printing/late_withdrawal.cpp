@@ -181,8 +181,8 @@ Withdrawals& withdrawals() {
 
 std::size_t withdrawLater(LateWithdrawal withdrawal) { return withdrawals().add(std::move(withdrawal)); }
 
-void describeLateWithdrawal(std::size_t withdrawal, std::string printer, std::string sheets) {
-  withdrawals().describe(withdrawal, PromisedWithdrawal{std::move(printer), std::move(sheets)});
+void describeLateWithdrawal(std::size_t withdrawal, std::string printer, std::string sheets, bool busy) {
+  withdrawals().describe(withdrawal, PromisedWithdrawal{std::move(printer), std::move(sheets), busy});
 }
 
 std::size_t lateWithdrawalsPending() { return withdrawals().pending(); }

@@ -46,13 +46,14 @@ struct LateWithdrawal {
 struct PromisedWithdrawal {
   std::string printer;  // the printer's name
   std::string sheets;   // the sheets, as the user was told of them ("10 sheets of the run's 100, numbers ...")
+  bool busy = false;    // the server said it was busy at the Cancel (else it did not answer)
 };
 
 // Starts withdrawing, off the window's thread; the withdrawal's number.
 std::size_t withdrawLater(LateWithdrawal withdrawal);
-// Says which sheets the withdrawal keeps from printing (none are named for empty jobs): the
-// program asks before it exits while it waits.
-void describeLateWithdrawal(std::size_t withdrawal, std::string printer, std::string sheets);
+// Says which sheets the withdrawal keeps from printing (none are named for empty jobs), and whether
+// the server was busy at the Cancel: the program asks before it exits while it waits.
+void describeLateWithdrawal(std::size_t withdrawal, std::string printer, std::string sheets, bool busy = false);
 // How many withdrawals still wait for their server.
 std::size_t lateWithdrawalsPending();
 // The withdrawals still waiting that keep sheets from printing, oldest first.

@@ -1236,7 +1236,8 @@ TEST_F(TicketsThroughAStandIn, OnAServerThatKeepsNoMarksNothingIsPromised) {
 
 // A Cancel the print server answers with HTTP 503 or server-error-busy for longer than the Cancel
 // tries it: the message names the sheets it had been handed, which it withdraws once calm, and
-// Exit asks about them meanwhile. Nothing of the run prints when the printer goes on.
+// Exit asks about them meanwhile, saying that the server was busy. Nothing of the run prints when
+// the printer goes on.
 TEST_F(TicketsThroughAStandIn, ACancelABusyServerMissedIsCarriedOutOnceItIsCalm) {
   struct Case {
     const char* name;
@@ -1271,6 +1272,11 @@ TEST_F(TicketsThroughAStandIn, ACancelABusyServerMissedIsCarriedOutOnceItIsCalm)
     designertest::flushEvents();
     ASSERT_FALSE(shell.isNull());
     EXPECT_EQ(seam::boxes().back().title, "Exit");
+    EXPECT_EQ(seam::boxes().back().text.rfind("The print server of the printer Slow was busy when a print run was "
+                                              "cancelled: " + std::to_string(taken) + " sheet",
+                                              0),
+              0u)
+        << seam::boxes().back().text;
     EXPECT_EQ(namedNumbers(seam::boxes().back().text), namedNumbers(message)) << seam::boxes().back().text;
 
     ASSERT_NO_FATAL_FAILURE(expectWithdrawnOnceCalm(*busy));
