@@ -148,15 +148,18 @@ std::string printerListText(const std::string& why, bool setupHelps) {
 // thread. A request the server drops there without an answer (as a server that closes the
 // connections it keeps open may, just as the next request comes) libcups does not ask again; it
 // makes its next request on a new connection, and does not always say why it found nothing. A look
-// of Qt's that found nothing, within the patience, where the server has just shown the program what
-// it looks for (`shown`) or libcups says the connection failed, is taken once more; `dropped` says
-// whether it failed so in the end.
+// of Qt's that found nothing within the patience, where libcups says the connection failed, or says
+// nothing though the server has just shown the program what Qt looks for (`shown`), is taken once
+// more; `dropped` says whether it failed so in the end. (A refusal, such as a printer the server
+// does not know, is no dropped look.)
 QPrinterInfo lookThroughQt(const std::function<QPrinterInfo()>& look, bool shown, std::chrono::milliseconds patience,
                            bool* dropped) {
   for (int tries = 0;; ++tries) {
     const auto began = std::chrono::steady_clock::now();
     QPrinterInfo info = look();
-    *dropped = info.isNull() && (shown || cupsLastError() == IPP_STATUS_ERROR_INTERNAL) &&
+    const ipp_status_t status = cupsLastError();
+    *dropped = info.isNull() &&
+               (status == IPP_STATUS_ERROR_INTERNAL || (shown && status <= IPP_STATUS_OK_EVENTS_COMPLETE)) &&
                std::chrono::steady_clock::now() - began < patience;
     if (!*dropped || tries > 0) return info;
   }
