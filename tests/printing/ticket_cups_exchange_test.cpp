@@ -197,8 +197,14 @@ class TicketsOnAServerThatBreaksItsAnswers : public TicketsBehindAStandIn {
       QElapsedTimer waited;
       waited.start();
       while (platform::printing::lateWithdrawalsPending() > 0 && waited.elapsed() < 30000) QThread::msleep(50);
-      EXPECT_TRUE(cups_.waitUntilIdle(30)) << "a job of the run was left on the server";
+      const bool idle = cups_.waitUntilIdle(30);
+      EXPECT_TRUE(idle) << "a job of the run was left on the server";
       EXPECT_EQ(printedFiles().size(), kind.sheets);
+      // A job the case left goes, so that the next case begins on an idle server and is held to its
+      // own faults only.
+      if (!idle) {
+        ASSERT_TRUE(cups_.withdrawEveryJob()) << cups_.log();
+      }
     }
   }
   // The run's second request of that operation gets the broken answer.

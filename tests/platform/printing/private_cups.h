@@ -159,15 +159,22 @@ class PrivateCupsd {
     cupsFreeJobs(count, jobs);
     return all;
   }
-  // Waits until the server has finished every job (at most `seconds`); TRUE when it has.
+  // Waits until the server has finished every job (at most `seconds`); TRUE when it has. The server
+  // is asked on its own socket, whatever server the thread's requests go to (a stand-in in front of
+  // it), and one that does not answer has not been seen to finish them.
   bool waitUntilIdle(int seconds = 60) const {
     QElapsedTimer waited;
     waited.start();
-    while (!unfinishedJobs().empty()) {
+    while (unfinishedCount() != 0) {
       if (waited.elapsed() > seconds * 1000) return false;
       QThread::msleep(100);
     }
     return true;
+  }
+  // Withdraws every job the server has not finished, as its administrator would, and waits until it
+  // has finished them (at most `seconds`); TRUE once it has.
+  bool withdrawEveryJob(int seconds = 30) const {
+    return std::system(("cancel -a -h '" + socket_ + "'").c_str()) == 0 && waitUntilIdle(seconds);
   }
 
   // Reloads the server, as a change of its settings or a package upgrade does: it closes its
@@ -227,6 +234,27 @@ class PrivateCupsd {
   }
 
  private:
+  // The jobs the server has not finished, on all its queues, as it counts them itself (its policy may
+  // keep its lists of jobs from a user), asked on its own socket; -1 when it does not answer.
+  int unfinishedCount() const {
+    http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (http == nullptr) return -1;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "queued-job-count");
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    httpClose(http);
+    const ipp_status_t status = response != nullptr ? ippGetStatusCode(response) : IPP_STATUS_ERROR_INTERNAL;
+    int count = status == IPP_STATUS_ERROR_NOT_FOUND ? 0 : -1;  // a server without queues has no jobs
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+      count = 0;
+      for (ipp_attribute_t* queued = ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER); queued != nullptr;
+           queued = ippFindNextAttribute(response, "queued-job-count", IPP_TAG_INTEGER))
+        count += ippGetInteger(queued, 0);
+    }
+    ippDelete(response);
+    return count;
+  }
+
   // The backend of the test queues: keeps each job's data and title in the queue's folder. What a
   // driver made PostScript of becomes a PDF file as a PDF printer makes it, with ghostscript. A
   // job withdrawn while it goes through leaves nothing.

@@ -461,11 +461,10 @@ class Connection {
           cupsWriteRequestData(upstream_, document.data() + at, std::min<std::size_t>(32768, document.size() - at));
     ipp_t* response = nullptr;
     if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
-      response = cupsGetResponse(upstream_, resource.c_str());
-      status = httpGetStatus(upstream_);
+      status = answerHead();
+      if (status == HTTP_STATUS_OK) response = answerBody();
     }
     if (response) {
-      if (httpGetState(upstream_) != HTTP_STATE_WAITING) httpFlush(upstream_);
       pointUris(response, authority);
       reply.status = 200;
       reply.headers = "Content-Type: application/ipp";
@@ -483,6 +482,48 @@ class Connection {
     httpClose(upstream_);
     upstream_ = nullptr;
     return reply;
+  }
+
+  // The head of the cupsd's answer, "100 Continue" passed over: its status (HTTP_STATUS_ERROR when
+  // none came whole).
+  http_status_t answerHead() {
+    http_status_t status = HTTP_STATUS_CONTINUE;
+    while (status == HTTP_STATUS_CONTINUE && httpGetState(upstream_) != HTTP_STATE_WAITING)
+      status = httpUpdate(upstream_);
+    return status == HTTP_STATUS_CONTINUE ? HTTP_STATUS_ERROR : status;
+  }
+
+  // The body of the cupsd's answer, read whole, as an IPP message; null when it did not come whole
+  // (the connection ended, or the stand-in stops) or is no IPP message. Read here rather than by
+  // cupsGetResponse: libcups's IPP reader gives up on a body that pauses for longer than the
+  // connection's timeout (a fifth of a second here, so that the stand-in stops at once), without
+  // asking the timeout callback, and a cupsd under load pauses that long between an answer's head
+  // and its body. The answer to a request the cupsd acted on would be lost, and the client told
+  // 500. Each wait of httpRead2 asks the callback, which waits on until the stand-in stops.
+  ipp_t* answerBody() {
+    std::string body;
+    char chunk[32768];
+    ssize_t n = 0;
+    while ((n = httpRead2(upstream_, chunk, sizeof chunk)) > 0) body.append(chunk, static_cast<std::size_t>(n));
+    if (n < 0 || httpGetState(upstream_) != HTTP_STATE_WAITING) return nullptr;
+    struct Source {
+      const std::string& bytes;
+      std::size_t at = 0;
+    } source{body};
+    ipp_t* response = ippNew();
+    const ipp_state_t state = ippReadIO(
+        &source,
+        [](void* from, ipp_uchar_t* buffer, size_t wanted) -> ssize_t {
+          auto* read = static_cast<Source*>(from);
+          const std::size_t n = std::min(wanted, read->bytes.size() - read->at);
+          std::memcpy(buffer, read->bytes.data() + read->at, n);
+          read->at += n;
+          return static_cast<ssize_t>(n);
+        },
+        1, nullptr, response);
+    if (state == IPP_STATE_DATA) return response;
+    ippDelete(response);
+    return nullptr;
   }
 
   static void pointUris(ipp_t* response, const std::string& authority) {

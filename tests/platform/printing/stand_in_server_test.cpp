@@ -12,6 +12,8 @@
 #include <cups/cups.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -22,7 +24,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "tests/platform/gui/gui_fixture.h"
@@ -91,6 +95,86 @@ class RawClient {
  private:
   int fd_ = -1;
   bool connected_ = false;
+};
+
+// A print server of the test's own on a Unix socket, in the cupsd's place: it answers every request
+// with a successful IPP answer that names job 7, "100 Continue" and the head of the answer at once
+// and its body only after `pause`, as a cupsd under load may send them.
+class PausingServer {
+ public:
+  PausingServer(const std::string& path, std::chrono::milliseconds pause) : pause_(pause) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener_, 4) == 0)
+      thread_ = std::thread([this] { serve(); });
+  }
+  ~PausingServer() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  bool ready() const { return thread_.joinable(); }
+
+ private:
+  // Waits up to a tick for something to read; FALSE once the server stops.
+  bool wait(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (!stopping_)
+      if (::poll(&p, 1, 50) > 0) return true;
+    return false;
+  }
+  void serve() {
+    while (wait(listener_)) {
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      std::string in;
+      while (answer(client, in)) {
+      }
+      ::close(client);
+    }
+  }
+  // Reads one request and answers it; FALSE when the client closed or the server stops.
+  bool answer(int client, std::string& in) {
+    std::size_t end;
+    char chunk[4096];
+    while ((end = in.find("\r\n\r\n")) == std::string::npos) {
+      const ssize_t n = wait(client) ? ::recv(client, chunk, sizeof chunk, 0) : 0;
+      if (n <= 0) return false;
+      in.append(chunk, static_cast<std::size_t>(n));
+    }
+    const std::string head = in.substr(0, end + 4);
+    const auto length = head.find("Content-Length: ");
+    const std::size_t bodyLength = length == std::string::npos ? 0 : std::stoul(head.substr(length + 16));
+    if (head.find("Expect: 100-continue") != std::string::npos)
+      ::send(client, "HTTP/1.1 100 Continue\r\n\r\n", 25, MSG_NOSIGNAL);
+    while (in.size() < end + 4 + bodyLength) {
+      const ssize_t n = wait(client) ? ::recv(client, chunk, sizeof chunk, 0) : 0;
+      if (n <= 0) return false;
+      in.append(chunk, static_cast<std::size_t>(n));
+    }
+    int requestId = 0;
+    for (std::size_t i = 0; i < 4 && bodyLength >= 8; ++i)
+      requestId = (requestId << 8) | static_cast<unsigned char>(in[end + 8 + i]);
+    in.erase(0, end + 4 + bodyLength);
+
+    ipp_t* made = printingtest::statusAnswer(IPP_STATUS_OK);
+    ippSetRequestId(made, requestId);
+    ippAddInteger(made, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
+    const std::string body = printingtest::ippBytes(made);
+    ippDelete(made);
+    const std::string answerHead = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n";
+    if (::send(client, answerHead.data(), answerHead.size(), MSG_NOSIGNAL) < 0) return false;
+    std::this_thread::sleep_for(pause_);
+    return ::send(client, body.data(), body.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(body.size());
+  }
+
+  std::chrono::milliseconds pause_;
+  int listener_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
 };
 
 class StandIn : public guitest::GuiTest {
@@ -329,4 +413,26 @@ TEST_F(StandIn, StopsAtOnceWhateverItsClientsWaitFor) {
   EXPECT_EQ(hung.read(1), "");
   EXPECT_LT(flooded.read(std::size_t{1} << 30).size(), std::size_t{1} << 30);
   EXPECT_LT(headed.read(std::size_t{1} << 30).size(), std::size_t{1} << 30);
+}
+
+// In front of a server that pauses for a second between the head of each answer and its body (a
+// cupsd under load): the stand-in waits for the body and passes each answer on whole, the next
+// request on the same connection too.
+TEST_F(StandIn, PassesOnAnAnswerWhoseBodyComesLate) {
+  const std::string socket = dir_.filePath("pausing.sock").toStdString();
+  PausingServer pausing(socket, std::chrono::seconds(1));
+  ASSERT_TRUE(pausing.ready());
+  StandInServer server(socket);
+  ASSERT_TRUE(server.ready());
+  http_t* http = connect(server);
+  ASSERT_NE(http, nullptr);
+  for (const ipp_op_t operation : {IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES}) {
+    SCOPED_TRACE(ippOpString(operation));
+    ipp_t* response = cupsDoRequest(http, jobRequest(operation, "Tickets"), "/printers/Q");
+    EXPECT_EQ(httpGetStatus(http), HTTP_STATUS_OK);
+    ipp_attribute_t* id = response ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+    EXPECT_EQ(id ? ippGetInteger(id, 0) : 0, 7) << cupsLastErrorString();
+    ippDelete(response);
+  }
+  httpClose(http);
 }
