@@ -42,7 +42,7 @@ void REGISTERCLASSES() {
   REGISTERSHELLCOMMAND("THEATERBLOCKS", [](STANDARDSHELLWINDOW& shell) { THEATERSETUP_OPEN(&shell); });
 }
 
-void TIDYDATAFOLDER() { maintenance::tidyDataFolder(); }
+std::string TIDYDATAFOLDER() { return maintenance::tidyDataFolder(); }
 
 void APPLYCONVENTIONS() {
   // The C library formats numbers and times the C way; Qt follows a locale that writes a
@@ -66,7 +66,15 @@ int APP::START() {
   INITIALIZE();
   APPLYCONVENTIONS();
   platform::setDefaultFolder(QDir::currentPath().toStdString());
-  TIDYDATAFOLDER();
+  // Nothing of the data folder is read while another copy of the program is changing its files:
+  // the program does not start then, and says why.
+  if (const std::string refused = TIDYDATAFOLDER(); !refused.empty()) {
+    if (splash_) splash_->DESTROY();
+    platform::gui::WARNINGBOX box(nullptr, "WARNING!!!", "The program cannot start now. " + refused);
+    box.SHOW();
+    QUIT();
+    return 0;
+  }
   if (platform::fileExists("tformats.dbf")) CUSTOMFORMATS = customFormatsExist();
 
   shell_ = new STANDARDSHELLWINDOW(this);

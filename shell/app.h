@@ -25,8 +25,10 @@ void REGISTERCLASSES();
 void APPLYCONVENTIONS();
 
 // Start-up housekeeping of the default folder: completes a replacement of files that a killed
-// run left half done and removes the scratch files of runs that ended without cleaning up.
-void TIDYDATAFOLDER();
+// run left half done and removes the scratch files of runs that ended without cleaning up. What
+// stood in the way (another copy of the program is changing the folder's files), in words for the
+// user; "" when the folder is tidy.
+std::string TIDYDATAFOLDER();
 
 class APP : public platform::gui::APPLICATION {
  public:

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include "platform/runtime/file_ops.h"
+#include "platform/runtime/known_file.h"
 
 namespace platform::detail {
 
@@ -69,10 +70,7 @@ struct flock byteLock(short type, off_t at)
 
 bool lockFile(int fd, bool exclusive)
 {
-    for (;;) {
-        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return refused();
-    }
+    return lockWhole(fd, exclusive ? LOCK_EX : LOCK_SH) == LockTry::Taken || refused();
 }
 
 namespace {

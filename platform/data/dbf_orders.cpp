@@ -25,32 +25,6 @@ namespace platform::detail {
 
 using namespace dbf_parts;
 
-bool KnownFile::hold(int fd)
-{
-    reset();
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    return true;
-}
-
-void KnownFile::reset()
-{
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
-bool KnownFile::isAt(const std::string& path) const
-{
-    struct stat st;
-    return fd_ >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
-}
-
 Table::IndexFile Table::readIndexDefinition(Order& order, int fd)
 {
     std::string why;

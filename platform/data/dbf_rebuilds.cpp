@@ -276,6 +276,11 @@ bool Table::copyTo(const std::string& target)
             if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
             return error(op, "The table " + baseName(replaced.busy) + " is in use and cannot be replaced.", EWOULDBLOCK);
         }
+        if (replaced.refused) {
+            ::unlink(tmp.c_str());
+            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+            return error(op, replaced.refused.text, replaced.refused.osCode);
+        }
         ok = replaced.ok;
         err = replaced.osCode;
     }

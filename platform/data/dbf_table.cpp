@@ -116,41 +116,30 @@ bool Table::open(const std::string& path, bool shared, bool readOnly)
     path_ = path;
     shared_ = shared;
     readOnly_ = readOnly;
-    // A replacement of this table and its memo file that a killed program left half done is
-    // completed first, so the pair read below is one state.
-    finishReplacements(folderOf(path));
-    for (int attempt = 0;; ++attempt) {
-        int fd = readOnly ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : fileops::openFile(path, O_RDWR);
-        if (fd < 0) {
-            int err = errno;
-            if (err == ENOENT) return error("open", "The table " + displayName() + " does not exist.", err);
-            return error("open", "The table " + displayName() + " cannot be opened: " + std::strerror(err) + ".", err);
-        }
-        faults::beforeLock();
-        // A shared holder also takes its share of the holders' lock, which a holder packing or
-        // emptying the table holds alone meanwhile.
-        if (!lockAsHolder(fd, shared)) {
-            ::close(fd);
-            return error("open", "The table " + displayName() +
-                                     (shared ? " is in exclusive use elsewhere and cannot be opened."
-                                             : " is in use elsewhere and cannot be opened for exclusive use."),
-                         EWOULDBLOCK);
-        }
-        // Between the open and the lock another program may have put a new file under the name
-        // (a pack, a zap, a restore); the file opened is then a discarded one, and what was
-        // written to it would be lost. Open the name again.
-        struct stat held, named;
-        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino) {
-            fd_ = fd;
-            break;
-        }
-        ::close(fd);
-        if (attempt == 50) {
-            return error("open", "The table " + displayName() + " is being replaced elsewhere and cannot be opened.",
-                         EAGAIN);
-        }
+    // Opened while no replacement of the folder's files is under way or left half done, so the
+    // table and the memo file read below are one state of the pair: a replacement a killed
+    // program left is completed first, and one another program is carrying out is waited for.
+    const SettledFolder folder(folderOf(path));
+    if (!folder.settled()) return error("open", folder.refusal().text, folder.refusal().osCode);
+    // A shared holder also takes its share of the holders' lock, which a holder packing or
+    // emptying the table holds alone meanwhile.
+    LockedOpen opened =
+        openLocked(path, readOnly ? O_RDONLY : O_RDWR, [shared](int fd) { return lockAsHolder(fd, shared); });
+    if (opened.refused) {
+        return error("open", "The table " + displayName() +
+                                 (shared ? " is in exclusive use elsewhere and cannot be opened."
+                                         : " is in use elsewhere and cannot be opened for exclusive use."),
+                     EWOULDBLOCK);
     }
+    if (opened.replacing) {
+        return error("open", "The table " + displayName() + " is being replaced elsewhere and cannot be opened.", EAGAIN);
+    }
+    if (!opened.file.known()) {
+        const int err = opened.error;
+        if (err == ENOENT) return error("open", "The table " + displayName() + " does not exist.", err);
+        return error("open", "The table " + displayName() + " cannot be opened: " + std::strerror(err) + ".", err);
+    }
+    fd_ = opened.file.take();
     auto fail = [&](const std::string& what) {
         damaged(what);
         ::close(fd_);

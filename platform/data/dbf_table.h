@@ -14,6 +14,7 @@
 #include "platform/data/dbserver.h"
 #include "platform/data/dbt_file.h"
 #include "platform/data/ntx.h"
+#include "platform/runtime/known_file.h"
 
 namespace platform::detail {
 
@@ -27,35 +28,8 @@ struct Field {
 };
 
 // A file as a holder last read or wrote it, kept open: a file put under its name since (another
-// holder's rewrite) is told apart by its identity, which no new file can take while this one is
-// open.
-class KnownFile {
-public:
-    KnownFile() = default;
-    ~KnownFile() { reset(); }
-    KnownFile(KnownFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), dev_(other.dev_), ino_(other.ino_) {}
-    KnownFile& operator=(KnownFile&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-            dev_ = other.dev_;
-            ino_ = other.ino_;
-        }
-        return *this;
-    }
-    // Takes over `fd` (closing what was held before); false, holding nothing, when it cannot
-    // be looked at.
-    bool hold(int fd);
-    void reset();
-    // `path` names the file held; false when nothing is held.
-    bool isAt(const std::string& path) const;
-
-private:
-    int fd_ = -1;
-    dev_t dev_ = 0;
-    ino_t ino_ = 0;
-};
+// holder's rewrite) is told apart by its identity.
+using KnownFile = platform::KnownFile;
 
 struct Order {
     std::string path;

@@ -204,6 +204,8 @@ bool DBCREATE(std::string_view file, const DbStruct& structure, std::string_view
         if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
         if (!replaced.busy.empty()) {
             reportError({"Table error", "The table " + display + " is in use and cannot be replaced.", op, path, 0});
+        } else if (replaced.refused) {
+            reportError({"Table error", replaced.refused.text, op, path, replaced.refused.osCode});
         } else {
             reportError({"Table error", "The table " + display + " cannot be created: " + std::strerror(err) + ".", op, path, err});
         }

@@ -15,7 +15,7 @@
 namespace platform::faults {
 namespace {
 
-enum class Mode { None, Stop, Fail, FailFrom, Full };
+enum class Mode { None, Stop, Fail, FailFrom, RenamesFrom, Full };
 
 std::atomic<Mode> gMode{Mode::None};
 std::atomic<long> gAt{0};
@@ -42,6 +42,7 @@ void arm(Mode mode, long n, int error)
 void stopAt(long n) { arm(Mode::Stop, n, 0); }
 void failAt(long n, int error) { arm(Mode::Fail, n, error); }
 void failFrom(long n, int error) { arm(Mode::FailFrom, n, error); }
+void failRenamesFrom(long n, int error) { arm(Mode::RenamesFrom, n, error); }
 void diskFullFrom(long n) { arm(Mode::Full, n, ENOSPC); }
 void failWritesAfter(long long bytes) { gBudget = bytes; }
 void seeAs(const std::string& path, mode_t type)
@@ -80,7 +81,8 @@ void step(std::string_view name)
 // Called before every file-changing call; false (errno set) when the call must fail. `grows`:
 // the call needs new space on the disk (a write past the end of the file, a new file or
 // folder); a full disk still lets a file be overwritten within its size, renamed or removed.
-bool allow(bool grows, size_t bytes = 0)
+// `rename`: the call is a rename.
+bool allow(bool grows, size_t bytes = 0, bool rename = false)
 {
     const long n = ++gCalls;
     switch (gMode.load()) {
@@ -95,6 +97,12 @@ bool allow(bool grows, size_t bytes = 0)
         break;
     case Mode::FailFrom:
         if (n >= gAt) {
+            errno = gError;
+            return false;
+        }
+        break;
+    case Mode::RenamesFrom:
+        if (rename && n >= gAt) {
             errno = gError;
             return false;
         }
@@ -177,7 +185,7 @@ bool writeAt(int fd, std::string_view data, off_t offset)
 
 bool renameOver(const std::string& from, const std::string& to)
 {
-    if (!allow(false)) return false;
+    if (!allow(false, 0, true)) return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

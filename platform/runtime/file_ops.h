@@ -82,6 +82,9 @@ namespace platform::faults {
 void stopAt(long n);
 void failAt(long n, int error);
 void failFrom(long n, int error);  // every call from the n-th on (EROFS: a read-only folder)
+// Every rename from the n-th call on fails (a folder whose entries cannot be moved): a
+// replacement refused there stays refused when it is tried again.
+void failRenamesFrom(long n, int error);
 void diskFullFrom(long n);
 // After `bytes` more bytes have been written, every further write fails with
 // ENOSPC; negative: no limit.

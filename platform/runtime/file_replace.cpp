@@ -10,13 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <map>
-#include <mutex>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
 #include "platform/runtime/file_ops.h"
+#include "platform/runtime/file_target.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/held_files.h"
+#include "platform/runtime/known_file.h"
 
 namespace platform {
 
@@ -46,23 +48,74 @@ bool present(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// An exclusive lock on the folder, held while a journal is written, carried out or read,
-// so that two processes never work on the same folder's journal at once.
+// How long a lock on a folder is waited for. Its holders keep it for a few renames (a replacement)
+// or for an open (a table and its memo file); one that keeps it longer has stopped, and the folder
+// is refused rather than waited for without end.
+constexpr auto kFolderPatience = std::chrono::seconds(2);
+
+// Takes the lock `how` (LOCK_SH or LOCK_EX) on the folder open at `fd`, waiting while another
+// holder is in the way, up to `deadline`.
+LockTry lockFolder(int fd, int how, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const LockTry got = lockWhole(fd, how);
+        if (got != LockTry::Busy || std::chrono::steady_clock::now() >= deadline) return got;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The folder as the user knows it: absolute, without a trailing separator.
+std::string shownFolder(const std::string& folder)
+{
+    if (!folder.empty() && folder.front() == '/') return folder;
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        std::string shown = real;
+        std::free(real);
+        return shown;
+    }
+    return folder == "." ? defaultFolder() : defaultFolder() + "/" + folder;
+}
+
+FolderRefusal changing(const std::string& folder)
+{
+    return {"Another copy of the program is changing the files in the folder " + shownFolder(folder) +
+                ". Try again once it has finished.",
+            kFolderChanging};
+}
+
+FolderRefusal unfinished(const std::string& folder, int error)
+{
+    const std::string shown = shownFolder(folder);
+    return {"A change of the files in the folder " + shown +
+                " that a program left half done cannot be completed: " +
+                fileops::writeFailure(error, shown + "/" + kJournal) + ".",
+            error};
+}
+
+// The folder (resolved, without a trailing separator) that `name` names.
+std::string folderNamed(std::string_view name)
+{
+    std::string folder = name.empty() ? std::string(".") : resolvePath(name);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// An exclusive lock on the folder, held while a journal is written, carried out or read, so that
+// two processes never work on the same folder's journal at once, and nobody opens a table there
+// meanwhile (SettledFolder holds it shared).
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder)
     {
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        // Holders keep it only for a few renames; give up after a while rather than hang.
-        for (int tries = 0; tries < 2000; ++tries) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-                locked_ = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
         }
+        const LockTry got = lockFolder(fd_, LOCK_EX, std::chrono::steady_clock::now() + kFolderPatience);
+        locked_ = got == LockTry::Taken;
+        busy_ = got == LockTry::Busy;
+        if (got == LockTry::Failed) error_ = errno;
     }
     ~FolderLock()
     {
@@ -71,10 +124,16 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool locked() const { return locked_; }
+    // Another holder kept it for longer than the wait.
+    bool busy() const { return busy_; }
+    // Why it could not be taken otherwise.
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
     bool locked_ = false;
+    bool busy_ = false;
+    int error_ = 0;
 };
 
 // The names of a folder's entries ("." and ".." included); none when it cannot be read.
@@ -139,155 +198,101 @@ bool readJournal(const std::string& path, std::vector<FileMove>& moves)
     return true;
 }
 
-// Carries out the journal of `folder`, if there is one; the caller holds the folder lock.
-void rollForward(const std::string& folder)
+// Carries out the journal of `folder`, if there is one; the caller holds the folder lock. 0 when
+// no journal is left, else the errno of the rename that failed (the journal stays).
+int rollForward(const std::string& folder)
 {
     const std::string journal = folder + "/" + kJournal;
-    if (!present(journal)) return;
+    if (!present(journal)) return 0;
     std::vector<FileMove> moves;
     bool whole = readJournal(journal, moves);
-    bool done = true;
+    int failed = 0;
     if (whole) {
         for (const FileMove& m : moves) {
             const std::string from = folder + "/" + m.from;
-            if (present(from) && !fileops::renameOver(from, folder + "/" + m.to)) done = false;
+            if (present(from) && !fileops::renameOver(from, folder + "/" + m.to) && failed == 0)
+                failed = errno ? errno : EIO;
         }
         fileops::syncFolderOf(journal);
     }
     // A journal that is not whole was never acted on (it is renamed into place only once
     // written): nothing to complete.
-    if (done) fileops::removeFile(journal);
-}
-
-// The files this process holds (HeldFile): one locked descriptor each, however many holds share it.
-struct Holding {
-    int fd = -1;
-    int holds = 0;
-};
-std::mutex gHoldingMutex;
-std::map<std::pair<dev_t, ino_t>, Holding>& holdings()
-{
-    static std::map<std::pair<dev_t, ino_t>, Holding> files;
-    return files;
-}
-
-bool heldHere(dev_t device, ino_t inode)
-{
-    std::lock_guard<std::mutex> hold(gHoldingMutex);
-    return holdings().count({device, inode}) != 0;
+    if (failed == 0 && !fileops::removeFile(journal)) failed = errno ? errno : EIO;
+    return failed;
 }
 
 }  // namespace
 
-HeldFile::HeldFile(const std::string& path) : path_(resolvePath(path))
+SettledFolder::SettledFolder(std::string_view name)
 {
-    // Between the open and the lock another program may put a new file under the name (as the
-    // table engine's open does, the name is opened again then).
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat opened;
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> hold(gHoldingMutex);
-            auto found = holdings().find({opened.st_dev, opened.st_ino});
-            if (found != holdings().end()) {
-                ++found->second.holds;
-                ::close(fd);
-                device_ = opened.st_dev;
-                inode_ = opened.st_ino;
-                held_ = true;
-                return;
-            }
-        }
-        int rc;
-        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-        }
-        if (rc != 0) {
-            ::close(fd);
-            busy_ = errno == EWOULDBLOCK;
-            return;
-        }
-        struct stat named;
-        if (::stat(path_.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-            std::lock_guard<std::mutex> hold(gHoldingMutex);
-            holdings()[{opened.st_dev, opened.st_ino}] = Holding{fd, 1};
-            device_ = opened.st_dev;
-            inode_ = opened.st_ino;
-            held_ = true;
-            return;
-        }
-        ::close(fd);
+    const std::string folder = folderNamed(name);
+    const std::string journal = folder + "/" + kJournal;
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        // A folder that cannot be looked at as a whole can be neither locked nor completed.
+        const int error = errno;
+        if (present(journal)) refusal_ = unfinished(folder, error);
+        return;
     }
-    busy_ = true;  // replaced again and again meanwhile
-}
-
-HeldFile::~HeldFile() { release(); }
-
-HeldFile::HeldFile(HeldFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      device_(other.device_),
-      inode_(other.inode_),
-      held_(std::exchange(other.held_, false)),
-      busy_(other.busy_)
-{
-}
-
-HeldFile& HeldFile::operator=(HeldFile&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        path_ = std::move(other.path_);
-        device_ = other.device_;
-        inode_ = other.inode_;
-        held_ = std::exchange(other.held_, false);
-        busy_ = other.busy_;
+    const auto deadline = std::chrono::steady_clock::now() + kFolderPatience;
+    for (int round = 0;; ++round) {
+        const LockTry shared = lockFolder(fd_, LOCK_SH, deadline);
+        if (shared == LockTry::Busy) {
+            refusal_ = changing(folder);
+            return;
+        }
+        // A folder that takes no locks (some network folders) is read as before: its journal, if
+        // any, is carried out below all the same.
+        if (!present(journal)) return;
+        // Journals that keep coming back are another program's replacements under way.
+        if (round == 8) {
+            refusal_ = changing(folder);
+            return;
+        }
+        // A replacement that a killed program left half done: completed under the exclusive lock,
+        // then the folder is looked at again.
+        if (::access(folder.c_str(), W_OK) != 0) {
+            refusal_ = unfinished(folder, errno);
+            return;
+        }
+        const LockTry exclusive = lockFolder(fd_, LOCK_EX, deadline);
+        if (exclusive == LockTry::Busy) {
+            refusal_ = changing(folder);
+            return;
+        }
+        if (const int error = rollForward(folder); error != 0) {
+            refusal_ = unfinished(folder, error);
+            return;
+        }
+        if (exclusive == LockTry::Failed || shared == LockTry::Failed) return;
     }
-    return *this;
 }
 
-void HeldFile::release()
+SettledFolder::~SettledFolder()
 {
-    if (!held_) return;
-    held_ = false;
-    std::lock_guard<std::mutex> hold(gHoldingMutex);
-    auto found = holdings().find({device_, inode_});
-    if (found == holdings().end()) return;
-    if (--found->second.holds > 0) return;
-    ::close(found->second.fd);
-    holdings().erase(found);
+    if (fd_ >= 0) ::close(fd_);
 }
 
-void finishReplacements(std::string_view folderName)
+FolderRefusal finishReplacements(std::string_view folderName)
 {
-    std::string folder = folderName.empty() ? std::string(".") : resolvePath(folderName);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (!present(folder + "/" + kJournal)) return;
-    if (::access(folder.c_str(), W_OK) != 0) return;
-    FolderLock lock(folder);
-    if (!lock.locked()) return;
-    rollForward(folder);
+    const std::string folder = folderNamed(folderName);
+    if (!present(folder + "/" + kJournal)) return {};
+    SettledFolder settled(folder);
+    return settled.refusal();
 }
 
 bool heldElsewhere(const std::string& path)
 {
     int fd = ::open(resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool held = false;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-        if (errno == EINTR) continue;
-        held = errno == EWOULDBLOCK;
-        break;
-    }
+    const bool held = lockWhole(fd, LOCK_EX) == LockTry::Busy;
     ::close(fd);
     return held;
 }
 
-ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTargets)
+namespace {
+
+ReplaceResult replace(const std::vector<FileMove>& moves, bool lockTargets, const HeldFiles* heldFiles)
 {
     ReplaceResult result;
     if (moves.empty()) {
@@ -311,10 +316,16 @@ ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTarge
     }
     FolderLock folderLock(folder);
     if (!folderLock.locked()) {
-        result.osCode = EWOULDBLOCK;
+        if (folderLock.busy()) result.refused = changing(folder);
+        result.osCode = folderLock.busy() ? kFolderChanging : folderLock.error();
         return result;
     }
-    rollForward(folder);
+    // A replacement left half done that cannot be completed keeps its journal, which a new one
+    // would take the place of.
+    if (const int error = rollForward(folder); error != 0) {
+        result.osCode = error;
+        return result;
+    }
     // A rename onto a folder in the way would fail half way.
     for (const FileMove& m : moves) {
         struct stat st;
@@ -335,17 +346,14 @@ ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTarge
         for (const FileMove& m : moves) {
             int fd = ::open(m.to.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) continue;
-            // A file this process holds is held already: nobody else has it.
+            // A file the operation holds is held already: nobody else has it.
             struct stat st;
-            if (::fstat(fd, &st) == 0 && heldHere(st.st_dev, st.st_ino)) {
+            if (heldFiles && ::fstat(fd, &st) == 0 && heldFiles->holds(st.st_dev, st.st_ino)) {
                 ::close(fd);
                 continue;
             }
             held.push_back(fd);
-            int rc;
-            while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-            }
-            if (rc != 0) {
+            if (lockWhole(fd, LOCK_EX) != LockTry::Taken) {
                 result.busy = m.to;
                 result.osCode = EWOULDBLOCK;
                 release();
@@ -384,7 +392,10 @@ ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTarge
     fileops::syncFolderOf(journal);
 
     for (size_t i = 0; i < moves.size(); ++i) {
-        if (fileops::renameOver(moves[i].from, moves[i].to)) continue;
+        if (fileops::renameOver(moves[i].from, moves[i].to)) {
+            faults::step("renamed " + baseOf(moves[i].to));
+            continue;
+        }
         result.osCode = errno;
         if (i == 0) {
             // Nothing has moved: the change is simply not made.
@@ -404,11 +415,22 @@ ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTarge
     return result;
 }
 
+}  // namespace
+
+ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTargets)
+{
+    return replace(moves, lockTargets, nullptr);
+}
+
+ReplaceResult replaceTogether(const std::vector<FileMove>& moves, const HeldFiles& held)
+{
+    return replace(moves, true, &held);
+}
+
 std::vector<std::string> removeStaleScratch(std::string_view folderName, const std::vector<std::string>& fixedNames)
 {
     std::vector<std::string> removed;
-    std::string folder = folderName.empty() ? std::string(".") : resolvePath(folderName);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string folder = folderNamed(folderName);
     if (::access(folder.c_str(), W_OK) != 0) return removed;
     finishReplacements(folder);
     FolderLock lock(folder);  // no replacement of another process runs meanwhile

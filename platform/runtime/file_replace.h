@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,62 +22,68 @@ struct FileMove {
     std::string to;
 };
 
+// The errno that stands for "another program is changing the folder's files".
+constexpr int kFolderChanging = EBUSY;
+
+// Why the files of a folder cannot be taken as one state now; nothing when they can.
+struct FolderRefusal {
+    std::string text;  // for the user: names the folder and says why
+    // kFolderChanging: another program is changing the folder; else what stops the completion
+    // of a replacement left half done there.
+    int osCode = 0;
+    explicit operator bool() const { return !text.empty(); }
+};
+
+// While it lives, no replacement of files is under way in `folder` nor left half done there, and
+// none starts: a table and its memo file opened meanwhile are one state of the pair. A replacement
+// that a killed program left half done is completed first. One that another program is carrying
+// out is waited for a while (it takes that program a few renames), and then the folder is refused:
+// nothing there is read before the replacement is done. Refused as well: a folder whose
+// unfinished replacement cannot be completed (it cannot be written to).
+class SettledFolder {
+public:
+    explicit SettledFolder(std::string_view folder);
+    ~SettledFolder();
+    SettledFolder(const SettledFolder&) = delete;
+    SettledFolder& operator=(const SettledFolder&) = delete;
+
+    bool settled() const { return !refusal_; }
+    const FolderRefusal& refusal() const { return refusal_; }
+
+private:
+    int fd_ = -1;
+    FolderRefusal refusal_;
+};
+
 struct ReplaceResult {
     bool ok = false;
     std::string busy;  // a target that another holder has open (nothing was changed)
+    // Another program was changing the folder for longer than the wait (nothing was changed).
+    FolderRefusal refused;
     int osCode = 0;    // errno of the failure
     // false when the renames had begun: they are completed at the next open or start.
     bool unchanged = true;
 };
 
-// Renames every `from` onto its `to` as one change. The `from` files must be
-// complete and synced. With `lockTargets`, every existing target is locked for
-// exclusive use while it is replaced, so that nobody opens a half-replaced pair;
-// a target held elsewhere refuses the whole change, and one this process holds
-// (HeldFile) stays held and is replaced. The moves are done in the order given.
-ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTargets = true);
+class HeldFiles;
 
-// Completes a replacement that a killed process left half done in `folder`.
-// Cheap when there is none (one stat). Quietly does nothing in a folder it cannot write.
-void finishReplacements(std::string_view folder);
+// Renames every `from` onto its `to` as one change. The `from` files must be complete and synced.
+// With `lockTargets`, every existing target is locked for exclusive use while it is replaced, so
+// that nobody opens a half-replaced pair, and a target held elsewhere refuses the whole change;
+// without, the caller holds the targets itself. The moves are done in the order given.
+ReplaceResult replaceTogether(const std::vector<FileMove>& moves, bool lockTargets = true);
+// The same, every existing target locked but those that `held` holds: the operation holds them
+// already (the old files stay held until it lets them go).
+ReplaceResult replaceTogether(const std::vector<FileMove>& moves, const HeldFiles& held);
+
+// Completes a replacement that a killed process left half done in `folder`. Cheap when there is
+// none (one stat). What stood in the way when it could not be completed (another program is
+// carrying one out there, or the folder cannot be written to).
+FolderRefusal finishReplacements(std::string_view folder);
 
 // TRUE when another holder (this process's other opens included) has `path` open
 // with a lock, so that it cannot be replaced now.
 bool heldElsewhere(const std::string& path);
-
-// A file held for this process's exclusive use with the lock a table's exclusive open takes, from
-// construction to destruction: meanwhile no other program opens it as a table, saves into it or
-// replaces it, and whoever tries is refused as for any table in use. An operation over several
-// files holds what it reads and writes this way from its first read to its last write. The
-// process's own replaceTogether() puts new files in place of a held one (the old file stays held
-// until the hold ends), and a second hold of the same file in this process shares the first. The
-// table engine's own opens of a held file are refused, in this process too: what the operation
-// reads of it, it reads through the file's bytes.
-class HeldFile {
-public:
-    HeldFile() = default;
-    // Holds the file that `path` names now (resolved in the default folder), unless it is missing
-    // or another holder has it.
-    explicit HeldFile(const std::string& path);
-    ~HeldFile();
-    HeldFile(HeldFile&& other) noexcept;
-    HeldFile& operator=(HeldFile&& other) noexcept;
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    bool held() const { return held_; }
-    // Another holder had the file when the hold was tried.
-    bool busy() const { return busy_; }
-    const std::string& path() const { return path_; }
-    void release();
-
-private:
-    std::string path_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    bool held_ = false;
-    bool busy_ = false;
-};
 
 // Removes the scratch files of runs that ended without cleaning up: names made by
 // fileops::scratchNameBeside() on this machine whose process is gone (and that no unfinished

@@ -178,26 +178,26 @@ bool fileExists(std::string_view name)
 
 bool copyFile(std::string_view from, std::string_view to)
 {
-    std::string src = resolvePath(from);
-    std::string dst = resolvePath(to);
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(resolvePath(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
+    const bool ok = copyOpenFile(in, to);
+    ::close(in);
+    return ok;
+}
+
+bool copyOpenFile(int in, std::string_view to)
+{
+    std::string dst = resolvePath(to);
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::string tmp = fileops::scratchNameBeside(dst);
     int out = fileops::createNew(tmp);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
+    if (out < 0) return false;
     bool ok = true;
     char buf[65536];
     off_t at = 0;
     for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
+        ssize_t n = ::pread(in, buf, sizeof buf, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ok = false;
@@ -210,7 +210,6 @@ bool copyFile(std::string_view from, std::string_view to)
         }
         at += n;
     }
-    ::close(in);
     // The copy carries the source's last-change time, set before it takes the target's name,
     // so the target is never the new contents under a date of its own.
     if (ok && !fileops::setModified(out, st.st_mtim)) ok = false;

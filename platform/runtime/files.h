@@ -38,6 +38,9 @@ bool fileExists(std::string_view name);           // a regular file
 // beside the target and renamed into place, so a failed copy leaves the old target.
 // The copy keeps the source's last-change date and time.
 bool copyFile(std::string_view from, std::string_view to);
+// The same copy of the file open at `fd` (read from its start, its position left alone): of the
+// very file a holder holds, whatever its name names now.
+bool copyOpenFile(int fd, std::string_view to);
 bool renameFile(std::string_view from, std::string_view to);  // fails when `to` exists
 bool eraseFile(std::string_view name);
 bool makeFolder(std::string_view name);

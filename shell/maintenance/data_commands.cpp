@@ -7,6 +7,7 @@
 #include "platform/data/dbserver.h"
 #include "platform/data/workarea.h"
 #include "platform/runtime/file_replace.h"
+#include "platform/runtime/held_files.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "shell/maintenance/file_group.h"
@@ -59,28 +60,59 @@ std::string defaultFolderWithSeparator()
     return f;
 }
 
+// The engine's refusal of an open because another copy of the program is changing the files of
+// the table's folder.
+bool folderChanging(const platform::ErrorInfo& e)
+{
+    return e.operation == "open" && e.osCode == platform::kFolderChanging;
+}
+
 // TRUE when the table opens with its memo file and, with `memos`, that memo file fits it (a sound
 // header, every memo inside the file up to its end marker), so that no text of it would read as
-// empty, cut short or as another record's. The engine reports what is wrong.
-bool tableFits(const std::string& table, bool memos)
+// empty, cut short or as another record's. The engine reports what is wrong, but for a folder
+// another copy of the program is changing: `refused` then holds the engine's words.
+bool tableFits(const std::string& table, bool memos, std::string& refused)
 {
-    platform::DBSERVER t(platform::FILESPEC(table), true, true);
-    return t.isOpen() && (!memos || t.checkMemoFile());
+    refused.clear();
+    platform::ErrorHook previous;
+    previous = platform::setErrorHook([&](const platform::ErrorInfo& e) {
+        if (folderChanging(e)) {
+            refused = e.text;
+        } else if (previous) {
+            previous(e);
+        } else {
+            // Told the way it would have been told without this hook.
+            platform::ErrorHook mine = platform::setErrorHook({});
+            platform::reportError(e);
+            platform::setErrorHook(std::move(mine));
+        }
+    });
+    bool fits = false;
+    {
+        platform::DBSERVER t(platform::FILESPEC(table), true, true);
+        fits = t.isOpen() && (!memos || t.checkMemoFile());
+    }
+    platform::setErrorHook(previous);
+    return fits;
 }
 
 // A table opened for this program's exclusive use (read only), held until the server goes, so
 // that nobody saves into it, restores or imports over it meanwhile; with `memos`, only when its
 // memo file fits it (as tableFits()). Nothing when it cannot be held so: `why` then holds the
-// engine's reason, and `inUse` whether another program has the table open; nothing is shown here.
+// engine's reason, `inUse` whether another program has the table open, and `refused` the
+// engine's words when another copy of the program is changing the files of its folder; nothing is
+// shown here.
 std::unique_ptr<platform::DBSERVER> holdTable(const std::string& table, std::string& why, bool& inUse,
-                                              bool memos = false)
+                                              std::string& refused, bool memos = false)
 {
     why.clear();
     inUse = false;
+    refused.clear();
     platform::ErrorHook previous = platform::setErrorHook([&](const platform::ErrorInfo& e) {
         if (!why.empty()) return;
         why = e.text;
         inUse = e.operation == "open" && e.osCode == EWOULDBLOCK;
+        if (folderChanging(e)) refused = e.text;
     });
     auto held = std::make_unique<platform::DBSERVER>(platform::FILESPEC(table), false, true);
     if (!held->isOpen() || (memos && !held->checkMemoFile())) held.reset();
@@ -88,6 +120,13 @@ std::unique_ptr<platform::DBSERVER> holdTable(const std::string& table, std::str
     if (held) why.clear(), inUse = false;
     else if (why.empty()) why = "It cannot be opened.";
     return held;
+}
+
+// Words for a command that did nothing because another copy of the program is changing a folder
+// it works on (`refused`: the runtime's words naming the folder).
+std::string notNow(const std::string& what, const std::string& refused)
+{
+    return "Nothing was " + what + ". " + refused;
 }
 
 // The tables of the backup set, each with the files that go with it.
@@ -160,7 +199,10 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
     }
     // A backup that a killed run left half written there is completed first; then the scratch
     // files that runs of this program killed half way left there go (and only those).
-    platform::finishReplacements(*folder);
+    if (const platform::FolderRefusal refusal = platform::finishReplacements(*folder)) {
+        tell(ui, kWarning, notNow("backed up", refusal.text));
+        return true;
+    }
     platform::removeStaleScratch(*folder, {});
     // Each table is held from before its files are read until the last file is copied, so no
     // other copy of the program restores, imports or saves into it meanwhile: a table goes into the
@@ -172,12 +214,17 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
     std::vector<std::unique_ptr<platform::DBSERVER>> held;
     std::string leftOut;
     for (const auto& t : kSetTables) {
-        std::string why;
+        std::string why, refused;
         bool elsewhere = false;
-        if (auto table = holdTable(t.table, why, elsewhere)) {
+        if (auto table = holdTable(t.table, why, elsewhere, refused)) {
             held.push_back(std::move(table));
             for (const auto& f : t.files) copies.emplace_back(f, *folder + f);
             continue;
+        }
+        if (!refused.empty()) {
+            held.clear();
+            tell(ui, kWarning, notNow("backed up", refused));
+            return true;
         }
         // A table in use elsewhere is being changed there (a restore, an import, a save).
         if (elsewhere) {
@@ -193,7 +240,8 @@ bool SAVEDATAFILES(MaintenanceUi& ui)
     }
     const GroupResult copied = copyTogether(copies);
     held.clear();
-    if (!copied.busy.empty()) tell(ui, kWarning, inUse(copied.busy, "nothing was backed up"));
+    if (!copied.refused.empty()) tell(ui, kWarning, notNow("backed up", copied.refused));
+    else if (!copied.busy.empty()) tell(ui, kWarning, inUse(copied.busy, "nothing was backed up"));
     else if (!copied.ok) tell(ui, kWarning, "An error has occurred, backup is unusable and will be terminated.");
     else if (!leftOut.empty())
         tell(ui, kWarning, "Backup is not complete. " + leftOut +
@@ -213,7 +261,10 @@ bool GETDATAFILES(MaintenanceUi& ui)
         return false;
     }
     // A backup that a killed run left half written there is completed first.
-    platform::finishReplacements(*folder);
+    if (const platform::FolderRefusal refusal = platform::finishReplacements(*folder)) {
+        tell(ui, kWarning, notNow("restored", refusal.text));
+        return true;
+    }
     for (const auto& name : kBackupSet) {
         if (!platform::fileExists(*folder + name)) {
             tell(ui, kWarning, "Data file missing, restore can not continue.");
@@ -223,13 +274,18 @@ bool GETDATAFILES(MaintenanceUi& ui)
     // A table another program holds would lose that program's next save: nothing is restored
     // then. The local tables are held from here until they are replaced, so that none becomes
     // newer after the user was asked about newer files.
-    std::vector<platform::HeldFile> local;
+    platform::HeldFiles local;
     for (const auto& t : kSetTables) {
         if (!platform::fileExists(t.table)) continue;
-        local.emplace_back(t.table);
-        if (!local.back().busy()) continue;
-        tell(ui, kWarning, inUse(t.table, "nothing was restored"));
-        return true;
+        const platform::HeldFiles::Hold hold = local.hold(t.table);
+        if (hold == platform::HeldFiles::Hold::Busy) {
+            tell(ui, kWarning, inUse(t.table, "nothing was restored"));
+            return true;
+        }
+        if (hold == platform::HeldFiles::Hold::Refused) {
+            tell(ui, kWarning, notNow("restored", local.refusal().text));
+            return true;
+        }
     }
     for (const auto& name : kBackupSet) {
         if (NEWERDATE(name, *folder + name)) {
@@ -251,9 +307,13 @@ bool GETDATAFILES(MaintenanceUi& ui)
     std::vector<std::string> refused;
     for (const auto& t : kSetTables) {
         const std::string copy = *folder + t.table;
-        std::string why;
+        std::string why, refusedNow;
         bool elsewhere = false;
-        std::unique_ptr<platform::DBSERVER> table = holdTable(copy, why, elsewhere, /*memos=*/true);
+        std::unique_ptr<platform::DBSERVER> table = holdTable(copy, why, elsewhere, refusedNow, /*memos=*/true);
+        if (!refusedNow.empty()) {
+            tell(ui, kWarning, notNow("restored", refusedNow));
+            return true;
+        }
         if (elsewhere) {
             // Another program is changing the backup (a backup into that folder): nothing of it
             // is taken now.
@@ -279,10 +339,12 @@ bool GETDATAFILES(MaintenanceUi& ui)
         held.push_back(std::move(table));
         for (const auto& f : t.files) copies.emplace_back(*folder + f, f);
     }
-    const GroupResult copied = copyTogether(copies);
+    const GroupResult copied = copyTogether(copies, local);
     held.clear();
-    local.clear();
-    if (!copied.busy.empty()) {
+    local.releaseAll();
+    if (!copied.refused.empty()) {
+        tell(ui, kWarning, notNow("restored", copied.refused));
+    } else if (!copied.busy.empty()) {
         tell(ui, kWarning, inUse(copied.busy, "nothing was restored"));
     } else if (!copied.ok) {
         tell(ui, kWarning, "An error has occurred, restore could not be completed.");
@@ -320,19 +382,25 @@ bool exportFiles(MaintenanceUi& ui, int mode, const std::string& caption, const 
     // The files of an export (a table and its memo file) replace the previous export together.
     // The table is held while they are copied, so that no other copy of the program saves into it
     // or replaces it in between.
-    std::vector<platform::HeldFile> held;
+    platform::HeldFiles held;
     for (const auto& f : files) {
         if (!isTable(f.first)) continue;
-        held.emplace_back(f.first);
-        if (!held.back().busy()) continue;
-        tell(ui, kWarning, inUse(f.first, "nothing was exported"));
-        return true;
+        const platform::HeldFiles::Hold hold = held.hold(f.first);
+        if (hold == platform::HeldFiles::Hold::Busy) {
+            tell(ui, kWarning, inUse(f.first, "nothing was exported"));
+            return true;
+        }
+        if (hold == platform::HeldFiles::Hold::Refused) {
+            tell(ui, kWarning, notNow("exported", held.refusal().text));
+            return true;
+        }
     }
     std::vector<std::pair<std::string, std::string>> copies;
     for (const auto& f : files) copies.emplace_back(f.first, target + f.second);
-    const GroupResult copied = copyTogether(copies);
-    held.clear();
-    if (!copied.busy.empty()) tell(ui, kWarning, inUse(copied.busy, "nothing was exported"));
+    const GroupResult copied = copyTogether(copies, held);
+    held.releaseAll();
+    if (!copied.refused.empty()) tell(ui, kWarning, notNow("exported", copied.refused));
+    else if (!copied.busy.empty()) tell(ui, kWarning, inUse(copied.busy, "nothing was exported"));
     else if (!copied.ok) tell(ui, kWarning, "An error has occurred, 'export' is unusable and will be terminated.");
     else tell(ui, "Export is complete", done);
     return true;
@@ -357,23 +425,27 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
     // the program can neither save into it meanwhile (that save would be lost) nor import into it
     // (its files of the import would take the place of these). A table another program holds
     // would lose that program's next save: nothing is imported then.
-    platform::HeldFile user(userTables.front());
-    if (user.busy()) {
-        tell(ui, kWarning, inUse(userTables.front(), "nothing was imported"));
+    platform::HeldFiles held;
+    const auto refusedHold = [&](const std::string& file, const std::string& name) {
+        const platform::HeldFiles::Hold hold = held.hold(file);
+        if (hold == platform::HeldFiles::Hold::Busy) tell(ui, kWarning, inUse(name, "nothing was imported"));
+        else if (hold == platform::HeldFiles::Hold::Refused) tell(ui, kWarning, notNow("imported", held.refusal().text));
+        else return false;
         return true;
-    }
+    };
+    if (refusedHold(userTables.front(), userTables.front())) return true;
     // The export's table is held while its files are copied, so another copy of the program
     // exporting into that folder meanwhile cannot put another memo file beside it.
     std::vector<std::pair<std::string, std::string>> copies;
     for (const auto& f : files) copies.emplace_back(source + f, f);
-    platform::HeldFile exported(source + files.front());
-    if (exported.busy()) {
-        tell(ui, kWarning, inUse(exported.path(), "nothing was imported"));
+    if (refusedHold(source + files.front(), source + files.front())) return true;
+    const GroupResult copied = copyTogether(copies, held);
+    held.release(source + files.front());
+    if (!copied.refused.empty()) {
+        tell(ui, kWarning, notNow("imported", copied.refused));
         return true;
     }
-    const bool copied = copyTogether(copies).ok;
-    exported.release();
-    if (!copied) {
+    if (!copied.ok) {
         for (const auto& f : files) eraseIfPresent(f);
         tell(ui, kWarning, cannot);
         return true;
@@ -386,16 +458,18 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
     }
     // An imported table that does not open, or whose memo file does not fit it (its rows would
     // come in with empty or foreign texts), is not merged; it stays, as after a failed merge.
-    if (!tableFits(merge.incomingTable, /*memos=*/true)) {
-        tell(ui, kWarning, cannot);
+    std::string refused;
+    if (!tableFits(merge.incomingTable, /*memos=*/true, refused)) {
+        tell(ui, kWarning, refused.empty() ? cannot : notNow("imported", refused));
         return true;
     }
-    std::string busy;
-    const bool merged = uniqueKeyMerge(merge, &busy);
+    MergeRefusal refusal;
+    const bool merged = uniqueKeyMerge(merge, held, &refusal);
     platform::DbCloseAll();
-    user.release();
+    held.releaseAll();
     if (merged) tell(ui, "Import is complete", "Imported data has been added.");
-    else if (!busy.empty()) tell(ui, kWarning, inUse(busy, "nothing was imported"));
+    else if (!refusal.refused.empty()) tell(ui, kWarning, notNow("imported", refusal.refused));
+    else if (!refusal.busy.empty()) tell(ui, kWarning, inUse(refusal.busy, "nothing was imported"));
     else tell(ui, kWarning, cannot);
     return true;
 }

@@ -40,15 +40,23 @@ std::string asFolder(const std::string& folder)
 
 }  // namespace
 
-void tidyDataFolder()
+std::string tidyDataFolder()
 {
+    // A replacement of files that a killed run left half done is completed, then the scratch files
+    // of runs that ended without cleaning up go: the engine's scratch files that this machine's
+    // processes now gone wrote, and the fixed scratch tables of the merge and the theater put-back
+    // when nobody holds them. A folder another copy of the program is changing is left alone.
     const std::string folder = platform::defaultFolder();
-    platform::finishReplacements(folder);
+    {
+        const platform::SettledFolder settled(folder);
+        if (!settled.settled()) return settled.refusal().text;
+    }
     platform::removeStaleScratch(folder,
                                  {"nustru.dbf", "nustru.dbt", "temp.dbf", "temp.dbt", "lname.ntx", "seatrest.dbf"});
     // A first start stopped between the removal of the shipped compositions' table, folded in by
     // then, and that of its memo file left the memo file alone: no table reads it any more.
     if (!has("xlayouts.dbf")) eraseIfPresent("xlayouts.dbt");
+    return {};
 }
 
 std::string oldInstallFolder() { return oldFolderSetting(); }
@@ -93,35 +101,43 @@ bool FIRSTSTART(const FirstStartQuestions& ask)
     // A step that fails (a full disk) leaves the user's table as it was and the shipped one in
     // place for the next start; the user hears of it once, at the end.
     std::vector<std::string> failed;
+    std::string refused;  // another copy of the program was changing the folder meanwhile
+    const auto merge = [&](const MergeParams& params, const char* table) {
+        MergeRefusal refusal;
+        if (!uniqueKeyMerge(params, &refusal)) failed.push_back(table);
+        if (!refusal.refused.empty()) refused = refusal.refused;
+        platform::DbCloseAll();
+    };
     // 3. Compositions.
     if (has("xlayouts.dbf") && has("xlayouts.dbt") && has("tlayouts.dbf")) {
-        if (!uniqueKeyMerge(kMergeShippedLayouts)) failed.push_back("tlayouts.dbf");
-        platform::DbCloseAll();
+        merge(kMergeShippedLayouts, "tlayouts.dbf");
     } else if (has("xlayouts.dbf") && has("xlayouts.dbt")) {
         // The pair takes the user's names as one change (a memo file left without its table
         // is replaced): a start killed half way is completed by the next one.
-        if (!renameTogether({{"xlayouts.dbt", "tlayouts.dbt"}, {"xlayouts.dbf", "tlayouts.dbf"}}).ok)
-            failed.push_back("tlayouts.dbf");
+        const GroupResult renamed =
+            renameTogether({{"xlayouts.dbt", "tlayouts.dbt"}, {"xlayouts.dbf", "tlayouts.dbf"}});
+        if (!renamed.ok) failed.push_back("tlayouts.dbf");
+        if (!renamed.refused.empty()) refused = renamed.refused;
     }
     // 4. Sheet formats.
     if (has("xformats.dbf") && has("tformats.dbf")) {
-        if (!uniqueKeyMerge(kMergeShippedFormats)) failed.push_back("tformats.dbf");
-        platform::DbCloseAll();
+        merge(kMergeShippedFormats, "tformats.dbf");
     } else if (has("xformats.dbf")) {
         if (!platform::renameFile("xformats.dbf", "tformats.dbf")) failed.push_back("tformats.dbf");
     }
     // 5. Seating.
     if (has("xseating.dbf") && has("seating.dbf")) {
-        if (!uniqueKeyMerge(kMergeShippedSeating)) failed.push_back("seating.dbf");
-        platform::DbCloseAll();
+        merge(kMergeShippedSeating, "seating.dbf");
     } else if (has("xseating.dbf")) {
         if (!platform::renameFile("xseating.dbf", "seating.dbf")) failed.push_back("seating.dbf");
     }
     if (!failed.empty() && ask.warn) {
         std::string names;
         for (const std::string& f : failed) names += (names.empty() ? "" : ", ") + f;
-        ask.warn("WARNING!!!", "An error has occurred: the shipped tables could not be added to " + names +
-                                   ", which are as they were. The program tries again at its next start.");
+        const std::string notAdded = "the shipped tables could not be added to " + names +
+                                     ", which are as they were. The program tries again at its next start.";
+        ask.warn("WARNING!!!", refused.empty() ? "An error has occurred: " + notAdded
+                                               : refused + " Meanwhile " + notAdded);
     }
     return true;
 }

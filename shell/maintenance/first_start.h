@@ -33,8 +33,9 @@ bool GETOLDFILES();
 // without cleaning up go: the engine's scratch files that this machine's processes now gone
 // wrote, the fixed scratch tables of the merge and the theater put-back when nobody holds them,
 // and the shipped compositions' memo file once its table is gone (a first start stopped between
-// the two removals).
-void tidyDataFolder();
+// the two removals). A folder another copy of the program is changing is left alone: the
+// words of that refusal come back, nothing otherwise.
+std::string tidyDataFolder();
 
 // The previous generation's install folder, "C:\ADMIT2K\" (tests point it elsewhere).
 std::string oldInstallFolder();

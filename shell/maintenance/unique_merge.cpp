@@ -1,10 +1,10 @@
 #include "shell/maintenance/unique_merge.h"
 
-#include <unistd.h>
+#include <vector>
 
 #include "platform/data/workarea.h"
 #include "platform/runtime/file_ops.h"
-#include "platform/runtime/file_replace.h"
+#include "platform/runtime/held_files.h"
 #include "platform/runtime/files.h"
 #include "shell/maintenance/file_group.h"
 
@@ -26,19 +26,26 @@ namespace {
 // The files of one merge beside the target, under names of this run's own, so that two copies of
 // the program merging in one folder (an import of compositions and one of theater data) never
 // work on each other's files: the scratch table that takes both tables' rows (with its memo
-// file), its unique index, the result (with its memo file), and the copy of the target read in
-// its place.
+// file), its unique index, the result (with its memo file), and the copy of the target (with its
+// memo file) that is read in its place and then kept as its previous files.
 struct MergeFiles {
     std::string scratch = platform::fileops::scratchNameKeepingExtension(platform::resolvePath("nustru.dbf"));
     std::string index = platform::fileops::scratchNameKeepingExtension(platform::resolvePath("lname.ntx"));
     std::string result = platform::fileops::scratchNameKeepingExtension(platform::resolvePath("temp.dbf"));
-    std::string targetCopy;  // "" when the target is not read (it does not exist)
+    std::string targetCopy;
 };
 
-void removeScratch(const MergeFiles& files)
+// How the replacement of the target went.
+enum class Replaced { Done, Unchanged, HalfDone };
+
+// Erases the merge's scratch files. A replacement left half done puts the result and the copy of
+// the target in place when the folder is next opened: those stay for it.
+void removeScratch(const MergeFiles& files, Replaced replaced)
 {
     platform::DbCloseAll();
-    for (const std::string& table : {files.scratch, files.result, files.targetCopy}) {
+    std::vector<std::string> tables = {files.scratch};
+    if (replaced != Replaced::HalfDone) tables.insert(tables.end(), {files.result, files.targetCopy});
+    for (const std::string& table : tables) {
         if (table.empty()) continue;
         eraseIfPresent(table);
         eraseIfPresent(memoOf(table));
@@ -49,7 +56,7 @@ void removeScratch(const MergeFiles& files)
 // Collects the merged rows, one per key in key order, in the result table (with its memo file).
 bool buildResult(const MergeParams& p, const MergeFiles& files)
 {
-    if (!platform::DbUseArea(true, "DBFNTX", p.structureSource, p.alias, false)) return false;
+    if (!platform::DbUseArea(true, "DBFNTX", p.structureSource, p.alias, false, /*readOnly=*/true)) return false;
     if (!platform::DbCopy(files.scratch)) return false;
     platform::DbCloseAll();
     if (!platform::DbUseArea(true, "DBFNTX", files.scratch, "nustru", false)) return false;
@@ -67,73 +74,68 @@ bool buildResult(const MergeParams& p, const MergeFiles& files)
     return true;
 }
 
-// Keeps the target's files as ".olf"/".olt" and puts the result in place. The kept copies, the
-// table and its memo file all change as one: whatever stops the merge, the target is the
-// previous pair or the merged pair, and the kept copies belong to the previous one.
-bool replaceTarget(const MergeParams& p, const MergeFiles& files, std::string* busy)
+// Keeps the target's previous files (the copy its rows were read from) as ".olf"/".olt" and puts
+// the result in place. The kept copies, the table and its memo file all change as one: whatever
+// stops the merge, the target is the previous pair or the merged pair, and the kept copies belong
+// to the previous one.
+Replaced replaceTarget(const MergeParams& p, const MergeFiles& files, const platform::HeldFiles& held,
+                       MergeRefusal* refusal)
 {
-    const std::string table = p.target + ".dbf";
-    const std::string memo = p.target + ".dbt";
-    std::vector<std::pair<std::string, std::string>> renames;
-    std::vector<std::string> scratch;
-    auto keep = [&](const std::string& file, const std::string& copy) {
-        const std::string staged = platform::fileops::scratchNameBeside(platform::resolvePath(copy));
-        scratch.push_back(staged);
-        renames.push_back({staged, copy});
-        return platform::copyFile(file, staged);
-    };
-    bool ok = keep(table, p.target + ".olf");
-    if (ok && p.memo && platform::fileExists(memo)) ok = keep(memo, p.target + ".olt");
-    if (p.memo) renames.push_back({memoOf(files.result), memo});
-    renames.push_back({files.result, table});
-    GroupResult r;
-    if (ok) r = renameTogether(renames);
+    std::vector<std::pair<std::string, std::string>> renames = {{files.targetCopy, p.target + ".olf"}};
+    if (p.memo && platform::fileExists(memoOf(files.targetCopy)))
+        renames.push_back({memoOf(files.targetCopy), p.target + ".olt"});
+    if (p.memo) renames.push_back({memoOf(files.result), p.target + ".dbt"});
+    renames.push_back({files.result, p.target + ".dbf"});
+    const GroupResult r = renameTogether(renames, held);
     if (!r.ok) {
-        if (busy) *busy = r.busy;
-        if (r.unchanged)
-            for (const auto& f : scratch) ::unlink(f.c_str());
-        return false;
+        if (refusal) {
+            refusal->busy = r.busy;
+            refusal->refused = r.refused;
+        }
+        return r.unchanged ? Replaced::Unchanged : Replaced::HalfDone;
     }
     // The incoming memo file goes only after its table: a table left without its memo file
     // could not be read, and the next first start would ask about it and fail every time.
     if (eraseIfPresent(p.incomingTable) && p.memo) eraseIfPresent(memoOf(p.incomingTable));
-    return true;
-}
-
-// The table file `name` is the held target's.
-bool isTarget(const std::string& name, const platform::HeldFile& target)
-{
-    return target.held() && platform::resolvePath(name) == target.path();
+    return Replaced::Done;
 }
 
 }  // namespace
 
-bool uniqueKeyMerge(const MergeParams& params, std::string* busy)
+bool uniqueKeyMerge(const MergeParams& params, MergeRefusal* refusal)
+{
+    platform::HeldFiles held;
+    return uniqueKeyMerge(params, held, refusal);
+}
+
+bool uniqueKeyMerge(const MergeParams& params, platform::HeldFiles& held, MergeRefusal* refusal)
 {
     // The target is held for this program's exclusive use from before its rows are read until the
     // merged rows have taken its place: another copy of the program can neither save into it
-    // meanwhile (that save would be lost under the merged table) nor replace it. Its rows are
-    // read from a copy of it, since a held table cannot be opened as a table again.
+    // meanwhile (that save would be lost under the merged table) nor replace it.
     const std::string table = params.target + ".dbf";
-    platform::HeldFile target;
-    if (platform::fileExists(table)) {
-        target = platform::HeldFile(table);
-        if (!target.held()) {
-            if (busy && target.busy()) *busy = target.path();
-            return false;
-        }
+    switch (held.hold(table)) {
+    case platform::HeldFiles::Hold::Held:
+        break;
+    case platform::HeldFiles::Hold::Busy:
+        if (refusal) refusal->busy = platform::resolvePath(table);
+        return false;
+    case platform::HeldFiles::Hold::Refused:
+        if (refusal) refusal->refused = held.refusal().text;
+        return false;
+    case platform::HeldFiles::Hold::Missing:
+        return false;  // nothing to merge into
     }
+    // Its rows are read from a copy of it, since a held table cannot be opened as a table again;
+    // that copy is the one kept as its previous files, so the target is copied once.
     MergeFiles files;
+    files.targetCopy = platform::fileops::scratchNameKeepingExtension(platform::resolvePath(table));
+    bool ok = platform::copyOpenFile(held.descriptor(table), files.targetCopy);
+    const std::string memo = params.target + ".dbt";
+    if (ok && platform::fileExists(memo)) ok = platform::copyFile(memo, memoOf(files.targetCopy));
     MergeParams p = params;
-    bool ok = true;
-    if (target.held()) {
-        files.targetCopy = platform::fileops::scratchNameKeepingExtension(target.path());
-        ok = platform::copyFile(table, files.targetCopy);
-        const std::string memo = params.target + ".dbt";
-        if (ok && platform::fileExists(memo)) ok = platform::copyFile(memo, memoOf(files.targetCopy));
-        for (std::string* name : {&p.structureSource, &p.firstTable, &p.secondTable})
-            if (isTarget(*name, target)) *name = files.targetCopy;
-    }
+    for (std::string* name : {&p.structureSource, &p.firstTable, &p.secondTable})
+        if (platform::resolvePath(*name) == platform::resolvePath(table)) *name = files.targetCopy;
     // Rows marked deleted are never carried over, whoever runs the merge.
     if (ok) {
         const bool hidDeleted = platform::SetDeleted(true);
@@ -142,9 +144,9 @@ bool uniqueKeyMerge(const MergeParams& params, std::string* busy)
     }
     platform::DbCloseAll();
     platform::faults::step("merged");
-    if (ok) ok = replaceTarget(params, files, busy);
-    removeScratch(files);
-    return ok;
+    const Replaced replaced = ok ? replaceTarget(params, files, held, refusal) : Replaced::Unchanged;
+    removeScratch(files, replaced);
+    return replaced == Replaced::Done;
 }
 
 }  // namespace maintenance

@@ -224,7 +224,7 @@ std::optional<Written> writeInPlaceOf(SEATLIST& server, const std::vector<SeatBl
         replaced = !platform::fileExists(scratch);
         halfReplaced = !replaced;
       }
-      if (!replaced && r.osCode != 0) why = std::strerror(r.osCode);
+      if (!replaced && r.osCode != 0) why = r.refused ? r.refused.text : std::strerror(r.osCode);
     }
     if (why.empty()) why = reports.why();
   }

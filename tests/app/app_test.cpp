@@ -31,6 +31,7 @@
 #include "shell/vistrel.h"
 #include "platform/imaging/vistrel.h"
 #include "shell_test_support.h"
+#include "support/stopped_replacement.h"
 
 using platform::DbFieldInfo;
 
@@ -194,6 +195,38 @@ TEST_F(StartTest, StartCompletesWhatAKilledRunLeftAndRemovesItsScratchFiles) {
     EXPECT_FALSE(exists(name)) << name;
   for (const char* name : {"notes.txt", "notes.new-2025-11", "minutes.new-1999-12", "budget.xls.new-2025-1"})
     EXPECT_TRUE(exists(name)) << name;
+}
+
+// Another copy of the program stopped in the middle of replacing the compositions table and its
+// memo file (Ctrl+Z in its terminal), for longer than the start waits for it: the start reads and
+// writes nothing in the data folder, says why in one box, and ends. Once the other copy has gone
+// on, the program starts.
+TEST_F(StartTest, AStartWhileAnotherCopyIsChangingTheDataFolderSaysSoAndEnds) {
+  formats("tformats.dbf", {"T301", "C901"});
+  for (const char* name : {"tlayouts.dbf", "tlayouts.dbt", "tlayouts.dbf.new-1-1", "tlayouts.dbt.new-1-2"})
+    std::ofstream(path(name), std::ios::binary) << name;
+  peertest::StoppedReplacement other({{path("tlayouts.dbf.new-1-1").string(), path("tlayouts.dbf").string()},
+                                      {path("tlayouts.dbt.new-1-2").string(), path("tlayouts.dbt").string()}},
+                                     "tlayouts.dbf");
+  ASSERT_TRUE(other.stopped());
+  platform::gui::test::answerBox(platform::gui::BOXREPLYOK);
+  {
+    TestApp app;
+    EXPECT_EQ(app.START(), 0);
+    EXPECT_FALSE(app.seen.called);
+    EXPECT_FALSE(app.loopRan());
+  }
+  const auto& boxes = platform::gui::test::boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "WARNING!!!");
+  EXPECT_EQ(boxes[0].text, "The program cannot start now. Another copy of the program is changing the files in the folder " +
+                               platform::defaultFolder() + ". Try again once it has finished.");
+  EXPECT_FALSE(exists("sysset.dbf"));
+  ASSERT_TRUE(other.goOn());
+  TestApp again;
+  EXPECT_EQ(again.START(), 0);
+  EXPECT_TRUE(again.seen.called);
+  EXPECT_EQ(shelltest::fileBytes(path("tlayouts.dbt")), "tlayouts.dbt.new-1-2");
 }
 
 TEST_F(StartTest, CustomFormatsFlagFollowsTheFormatTable) {

@@ -17,9 +17,15 @@
 //                                       the same, the list held as a run holds it until "end-run"
 //   load-settings                       the printer options loaded, as at the program's start
 //   spool on|off                        spooling set in the printer setup and saved ("saved")
+//   stop-at <step>                      from now on, the copy stops itself (SIGSTOP, as Ctrl+Z in its
+//                                       terminal does) the next time one of its operations reaches the
+//                                       named step (platform/runtime/file_ops.h), after telling
+//                                       "stopped at <step>"; it goes on when it is sent SIGCONT
 //
 // Every box is told as "box <title> / <text>", every message of the error handler as
 // "error <text>".
+
+#include <signal.h>
 
 #include <iostream>
 #include <optional>
@@ -29,6 +35,7 @@
 
 #include "platform/data/dbserver.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/file_ops.h"
 #include "shell/maintenance/data_commands.h"
 #include "shell/settings_table.h"
 #include "tables/formats_seating/seat_list.h"
@@ -106,6 +113,13 @@ int main() {
       run.release();
     } else if (command == "load-settings") {
       PREPARESETTINGS();
+    } else if (command == "stop-at") {
+      platform::faults::onStep([argument](std::string_view step) {
+        if (step != argument) return;
+        platform::faults::onStep({});
+        std::cout << "stopped at " << argument << std::endl;
+        ::raise(SIGSTOP);
+      });
     } else if (command == "spool") {
       LPJSPOOL = argument == "on";
       if (SAVEPRINTEROPTIONS() == SettingsSaved::Saved) std::cout << "saved" << std::endl;

@@ -24,6 +24,7 @@ namespace faulttest {
 enum class Fault {
     Stop,      // the process is killed just before the call
     DiskFull,  // that call and every later write fail with ENOSPC
+    RenamesRefused,  // every rename from that call on fails with EACCES, tried again or not
 };
 
 struct Outcome {
@@ -33,7 +34,10 @@ struct Outcome {
     std::string folder;      // where the run's files are (the default folder during `check`)
 };
 
-inline const char* name(Fault f) { return f == Fault::Stop ? "stop" : "disk full"; }
+inline const char* name(Fault f)
+{
+    return f == Fault::Stop ? "stop" : f == Fault::DiskFull ? "disk full" : "renames refused";
+}
 
 // For k = 1, 2, ...: makes a fresh folder the default folder, runs `prepare` there, then
 // `operation` in a child process with the fault at its k-th file-changing call, then `check`.
@@ -56,7 +60,8 @@ inline long everyPoint(Fault fault, const std::function<void()>& prepare, const 
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (fault == Fault::Stop) platform::faults::stopAt(k);
-            else platform::faults::diskFullFrom(k);
+            else if (fault == Fault::DiskFull) platform::faults::diskFullFrom(k);
+            else platform::faults::failRenamesFrom(k, EACCES);
             const bool ok = operation();
             const bool reached = platform::faults::calls() >= k;
             ::_exit((reached ? 0 : 10) + (ok ? 0 : 1));

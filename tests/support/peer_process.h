@@ -49,6 +49,7 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     bool started() const { return pid_ > 0 && fromPeer_; }
+    pid_t pid() const { return pid_; }
     // The next line the peer writes, without its end; "" at the end of its output.
     std::string readLine()
     {

@@ -19,6 +19,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/file_ops.h"
 #include "platform/runtime/file_replace.h"
+#include "platform/runtime/held_files.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
 #include "support/fault_runner.h"
@@ -291,41 +292,39 @@ TEST_F(Folder, ReplacementRefusesATargetInUse)
     EXPECT_EQ(slurp("t.dbf"), "new table");
 }
 
-// A file this process holds refuses every other holder, as a table open for exclusive use does
-// (another open of it in this process too); a second hold here shares the first, and this
-// process's own replacement puts new files in its place. Nothing is held of a missing file, and a
-// file another holder has is not held.
-TEST_F(Folder, HeldFileRefusesOtherHoldersButNotItsOwnReplacement)
+// The files a set holds refuse every other holder, as a table open for exclusive use does
+// (another set in this process too); a second hold in the set is the same hold. The replacement
+// given the set puts new files in place of a held one, which stays held until the set lets go;
+// one not given the set is refused as for any file in use. Nothing is held of a missing file, and
+// a file another holder has is not held.
+TEST_F(Folder, HeldFilesRefuseOtherHoldersButNotTheirOwnReplacement)
 {
     spit("t.dbf", "old table");
     spit("t.dbt", "old memo");
     const int other = ::open("t.dbf", O_RDONLY);
     {
-        HeldFile hold("T.DBF");
-        ASSERT_TRUE(hold.held());
+        HeldFiles held;
+        ASSERT_EQ(held.hold("T.DBF"), HeldFiles::Hold::Held);
         EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);
         EXPECT_TRUE(heldElsewhere("t.dbf"));
-        {
-            HeldFile again("t.dbf");
-            EXPECT_TRUE(again.held());
-        }
-        EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);  // the first hold stands
+        EXPECT_EQ(held.hold("t.dbf"), HeldFiles::Hold::Held);
+        HeldFiles another;
+        EXPECT_EQ(another.hold("t.dbf"), HeldFiles::Hold::Busy);
         spit("t.dbf.new-1-1", "new table");
         spit("t.dbt.new-1-2", "new memo");
-        EXPECT_TRUE(replaceTogether({{"t.dbt.new-1-2", "t.dbt"}, {"t.dbf.new-1-1", "t.dbf"}}).ok);
+        const std::vector<FileMove> moves = {{"t.dbt.new-1-2", "t.dbt"}, {"t.dbf.new-1-1", "t.dbf"}};
+        EXPECT_EQ(replaceTogether(moves).busy, "t.dbf");
+        EXPECT_EQ(slurp("t.dbt"), "old memo");
+        EXPECT_TRUE(replaceTogether(moves, held).ok);
         EXPECT_EQ(slurp("t.dbf"), "new table");
         EXPECT_EQ(slurp("t.dbt"), "new memo");
         EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);  // the file replaced stays held until the end
     }
     EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
-    HeldFile refused("t.dbf.held-elsewhere");
-    EXPECT_FALSE(refused.held());
-    EXPECT_FALSE(refused.busy());
+    EXPECT_EQ(HeldFiles().hold("t.dbf.held-elsewhere"), HeldFiles::Hold::Missing);
     const int holder = ::open("t.dbf", O_RDONLY);
     ASSERT_EQ(::flock(holder, LOCK_SH), 0);
-    HeldFile busy("t.dbf");
-    EXPECT_FALSE(busy.held());
-    EXPECT_TRUE(busy.busy());
+    EXPECT_EQ(HeldFiles().hold("t.dbf"), HeldFiles::Hold::Busy);
     ::close(holder);
     ::close(other);
 }

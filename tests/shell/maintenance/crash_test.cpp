@@ -299,7 +299,8 @@ TEST_P(MaintenanceCrash, EveryPointLeavesTheOldOrTheNewFilesWhole)
 // "Killed_ImportMerge": the fault, and the case's name in words run together.
 std::string runName(const ::testing::TestParamInfo<std::tuple<Fault, size_t>>& info)
 {
-    std::string name = std::get<0>(info.param) == Fault::Stop ? "Killed_" : "DiskFull_";
+    const Fault fault = std::get<0>(info.param);
+    std::string name = fault == Fault::Stop ? "Killed_" : fault == Fault::DiskFull ? "DiskFull_" : "RenamesRefused_";
     bool wordStart = true;
     for (const char letter : std::string(cases().at(std::get<1>(info.param)).name)) {
         if (letter == ' ') {
@@ -315,6 +316,13 @@ std::string runName(const ::testing::TestParamInfo<std::tuple<Fault, size_t>>& i
 INSTANTIATE_TEST_SUITE_P(Faults, MaintenanceCrash,
                          ::testing::Combine(::testing::Values(Fault::Stop, Fault::DiskFull),
                                             ::testing::Range<size_t>(0, cases().size())),
+                         runName);
+// A merge whose replacement is refused part way, and refused again when it is tried once more at
+// once: what the merge cleans up after itself must leave what the folder's journal still needs,
+// so that the next open or start completes the merged pair.
+INSTANTIATE_TEST_SUITE_P(Merges, MaintenanceCrash,
+                         ::testing::Combine(::testing::Values(Fault::RenamesRefused),
+                                            ::testing::Values(size_t{0}, size_t{1})),
                          runName);
 
 // A Backup or an Export killed before any one of its file calls leaves its scratch files in the

@@ -16,6 +16,9 @@
 #include "shell/maintenance/first_start.h"
 #include "support/peer_process.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 namespace maintenance_test {
 namespace {
 
@@ -805,6 +808,68 @@ TEST_F(DataCommandsTest, AnotherCopyActingMidwayIsRefusedAndNothingIsTornOrLost)
             const Texts now = compositions("tlayouts.dbf");
             EXPECT_NE(std::find(now.begin(), now.end(), "Late: late text"), now.end());
         }
+    }
+}
+
+// Another copy of the program stops in the middle of its Restore, between the renames of the
+// compositions table and its memo file, for longer than this copy waits for it (Ctrl+Z in its
+// terminal, a debugger, a stalled disk). Whatever this copy does meanwhile is refused with words
+// that name the folder and say that another copy is changing it: nothing reads the half-restored
+// pair, nothing is said to be done, nothing this copy writes goes anywhere. Once the other copy
+// goes on, its Restore completes and the pair is whole.
+TEST_F(DataCommandsTest, AStoppedRestoreIsNeitherReadHalfDoneNorWalkedPast)
+{
+    const std::string backup = sibling("backup"), share = sibling("share"), other = sibling("other");
+    const std::string changing =
+        "Another copy of the program is changing the files in the folder " + folder_ + ". Try again once it has finished.";
+    struct Case {
+        const char* what;
+        std::string command;  // this copy's
+        std::vector<std::string> told;
+        std::string untouched;  // a file this copy's command would have written
+    };
+    const Case cases[] = {
+        {"composition save", "save-composition Late late text", {"error " + changing, "refused " + changing}, ""},
+        {"backup", "backup " + other, {"box WARNING!!! / Nothing was backed up. " + changing}, other + "/tlayouts.dbf"},
+        {"restore", "restore " + backup, {"box WARNING!!! / Nothing was restored. " + changing}, ""},
+        {"export", "export-tickets " + other,
+         {"box WARNING!!! / Nothing was exported. " + changing}, other + "/tkexport/t_layout.dbf"},
+        {"import", "import-tickets " + share, {"box WARNING!!! / Nothing was imported. " + changing}, "t_layout.dbf"},
+        {"theater print", "seats Floor A B 1 2", {"error " + changing, "seats 0"}, "seatlist.dbf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::setDefaultFolder(backup);
+        userData("Saved");
+        platform::setDefaultFolder(folder_);
+        userData("Local");
+        std::filesystem::create_directories(share + "/tkexport");
+        writeTable(share + "/tkexport/t_layout.dbf", layoutsStructure(),
+                   {{{"LODE", "Exported"}, {"FOID", "T301"}, {"TT1", "Exported text"}}});
+
+        peertest::Peer restoring({COPY_PEER});
+        ASSERT_EQ(restoring.readLine(), "ready");
+        EXPECT_TRUE(peertest::carryOut(restoring, "stop-at renamed tlayouts.dbf").empty());
+        restoring.writeLine("restore " + backup);
+        ASSERT_EQ(restoring.readLine(), "stopped at renamed tlayouts.dbf");
+        int status = 0;
+        ASSERT_EQ(::waitpid(restoring.pid(), &status, WUNTRACED), restoring.pid());
+        ASSERT_TRUE(WIFSTOPPED(status));
+
+        peertest::Peer self({COPY_PEER});
+        ASSERT_EQ(self.readLine(), "ready");
+        EXPECT_EQ(peertest::carryOut(self, c.command), c.told);
+
+        ::kill(restoring.pid(), SIGCONT);
+        EXPECT_EQ(peertest::linesUntil(restoring, "done"),
+                  std::vector<std::string>{"box Restore is complete / Data files have been restored."});
+        std::vector<std::string> ours, theirs;
+        for (const Row& r : readTable("tlayouts.dbf")) ours.push_back(r.at("LODE") + ": " + r.at("TT1"));
+        for (Row& r : readWithDbfread("tlayouts.dbf")) theirs.push_back(r["LODE"] + ": " + r["TT1"]);
+        EXPECT_EQ(ours, std::vector<std::string>{"Saved: Saved text"});
+        EXPECT_EQ(theirs, ours);
+        if (!c.untouched.empty()) EXPECT_FALSE(exists(c.untouched)) << c.untouched;
+        std::filesystem::remove_all(other);
     }
 }
 
