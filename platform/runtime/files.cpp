@@ -187,11 +187,22 @@ bool copyFile(std::string_view from, std::string_view to)
 
 bool copyOpenFile(int in, std::string_view to)
 {
-    std::string dst = resolvePath(to);
+    const std::string dst = resolvePath(to);
+    const std::string tmp = fileops::scratchNameBeside(dst);
+    if (!copyIntoNewFile(in, tmp)) return false;
+    if (!fileops::renameOver(tmp, dst)) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    fileops::syncFolderOf(dst);
+    return true;
+}
+
+bool copyIntoNewFile(int in, const std::string& path)
+{
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::string tmp = fileops::scratchNameBeside(dst);
-    int out = fileops::createNew(tmp);
+    int out = fileops::createNew(path);
     if (out < 0) return false;
     bool ok = true;
     char buf[65536];
@@ -215,9 +226,7 @@ bool copyOpenFile(int in, std::string_view to)
     if (ok && !fileops::setModified(out, st.st_mtim)) ok = false;
     if (ok && !fileops::syncFile(out)) ok = false;
     if (::close(out) != 0) ok = false;
-    if (ok && !fileops::renameOver(tmp, dst)) ok = false;
-    if (ok) fileops::syncFolderOf(dst);
-    if (!ok) ::unlink(tmp.c_str());
+    if (!ok) ::unlink(path.c_str());
     return ok;
 }
 

@@ -41,6 +41,10 @@ bool copyFile(std::string_view from, std::string_view to);
 // The same copy of the file open at `fd` (read from its start, its position left alone): of the
 // very file a holder holds, whatever its name names now.
 bool copyOpenFile(int fd, std::string_view to);
+// The copy of the file open at `fd` written into a new file `path` that must not exist yet (a
+// scratch name of the caller's, put in place later as one change with others): synced, with the
+// source's last-change time; removed again when the copy fails.
+bool copyIntoNewFile(int fd, const std::string& path);
 bool renameFile(std::string_view from, std::string_view to);  // fails when `to` exists
 bool eraseFile(std::string_view name);
 bool makeFolder(std::string_view name);

@@ -87,7 +87,7 @@ GroupResult copyTogether(const std::vector<std::pair<std::string, std::string>>&
         }
         sources.push_back(source);
         moves.push_back({scratch, target});
-        if (!platform::copyOpenFile(source.fd, scratch)) {
+        if (!platform::copyIntoNewFile(source.fd, scratch)) {
             copied = false;
             break;
         }

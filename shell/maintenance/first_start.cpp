@@ -136,8 +136,7 @@ bool FIRSTSTART(const FirstStartQuestions& ask)
         for (const std::string& f : failed) names += (names.empty() ? "" : ", ") + f;
         const std::string notAdded = "the shipped tables could not be added to " + names +
                                      ", which are as they were. The program tries again at its next start.";
-        ask.warn("WARNING!!!", refused.empty() ? "An error has occurred: " + notAdded
-                                               : refused + " Meanwhile " + notAdded);
+        ask.warn("WARNING!!!", refused.empty() ? "An error has occurred: " + notAdded : refused + " So " + notAdded);
     }
     return true;
 }

@@ -1,5 +1,8 @@
 #include "shell/maintenance/unique_merge.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/data/workarea.h"
@@ -130,9 +133,13 @@ bool uniqueKeyMerge(const MergeParams& params, platform::HeldFiles& held, MergeR
     // that copy is the one kept as its previous files, so the target is copied once.
     MergeFiles files;
     files.targetCopy = platform::fileops::scratchNameKeepingExtension(platform::resolvePath(table));
-    bool ok = platform::copyOpenFile(held.descriptor(table), files.targetCopy);
-    const std::string memo = params.target + ".dbt";
-    if (ok && platform::fileExists(memo)) ok = platform::copyFile(memo, memoOf(files.targetCopy));
+    bool ok = platform::copyIntoNewFile(held.descriptor(table), files.targetCopy);
+    const std::string memo = platform::resolvePath(params.target + ".dbt");
+    if (ok && platform::fileExists(memo)) {
+        const int fd = ::open(memo.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && platform::copyIntoNewFile(fd, memoOf(files.targetCopy));
+        if (fd >= 0) ::close(fd);
+    }
     MergeParams p = params;
     for (std::string* name : {&p.structureSource, &p.firstTable, &p.secondTable})
         if (platform::resolvePath(*name) == platform::resolvePath(table)) *name = files.targetCopy;

@@ -9,6 +9,7 @@
 #include "platform/runtime/files.h"
 #include "shell/maintenance/first_start.h"
 #include "support/fault_runner.h"
+#include "support/stopped_replacement.h"
 
 namespace maintenance_test {
 namespace {
@@ -318,6 +319,39 @@ TEST_F(FirstStartTest, AStartKilledAnywhereLeavesTheNextStartTidyAndEveryRowFold
         EXPECT_GT(points, 5);
     }
     platform::setDefaultFolder(folder_);
+}
+
+// Another copy of the program stopped in the middle of a replacement of files in the data folder
+// (here: of a file of its own) for longer than the merges wait: no merge reads or replaces the
+// user's tables meanwhile, each is as it was with the shipped one beside it for the next start,
+// and the warning says why.
+TEST_F(FirstStartTest, AnUpdateWhileAnotherCopyIsChangingTheFolderLeavesEveryTableAsItWas)
+{
+    shipAll();
+    userTables();
+    const std::vector<std::string> before = {fileBytes("tformats.dbf"), fileBytes("tlayouts.dbf"),
+                                             fileBytes("tlayouts.dbt"), fileBytes("seating.dbf")};
+    writeBytes("notes.txt", "old");
+    writeBytes("notes.new", "new");
+    writeBytes("list.txt", "old");
+    writeBytes("list.new", "new");
+    peertest::StoppedReplacement other({{platform::resolvePath("notes.new"), platform::resolvePath("notes.txt")},
+                                        {platform::resolvePath("list.new"), platform::resolvePath("list.txt")}},
+                                       "notes.txt");
+    ASSERT_TRUE(other.stopped());
+    std::vector<std::string> warned;
+    EXPECT_TRUE(FIRSTSTART({[] { return 2; }, [] { return 0; },
+                            [&](const std::string& title, const std::string& text) { warned.push_back(title + " / " + text); }}));
+    EXPECT_EQ(warned, std::vector<std::string>{
+                          "WARNING!!! / Another copy of the program is changing the files in the folder " +
+                          platform::defaultFolder() +
+                          ". Try again once it has finished. So the shipped tables could not be added to tlayouts.dbf, "
+                          "tformats.dbf, seating.dbf, which are as they were. The program tries again at its next start."});
+    EXPECT_EQ((std::vector<std::string>{fileBytes("tformats.dbf"), fileBytes("tlayouts.dbf"), fileBytes("tlayouts.dbt"),
+                                        fileBytes("seating.dbf")}),
+              before);
+    for (const char* x : {"xformats.dbf", "xlayouts.dbf", "xlayouts.dbt", "xseating.dbf"}) EXPECT_TRUE(exists(x)) << x;
+    ASSERT_TRUE(other.goOn());
 }
 
 }  // namespace
