@@ -286,11 +286,11 @@ bool DBSERVER::COPYTO(std::string_view file)
     return ensureOpen("COPY TO") && table_->copyTo(withDefaultExtension(FILESPEC(file), ".dbf"));
 }
 
-bool DBSERVER::APPENDFROM(std::string_view file)
+bool DBSERVER::APPENDFROM(std::string_view file, bool shared)
 {
     if (!ensureOpen("APPEND FROM")) return false;
     DBSERVER source;
-    if (!source.open(FILESPEC(file), true, true)) {
+    if (!source.open(FILESPEC(file), shared, true)) {
         hasError_ = true;
         lastError_ = source.lastError();
         return false;

@@ -236,7 +236,10 @@ public:
 
     // Whole-table operations.
     bool COPYTO(std::string_view file);     // visible records, current order, with memos
-    bool APPENDFROM(std::string_view file); // fields matched by name
+    // Fields matched by name. The source is opened read-only and shared, so that other holders
+    // keep it meanwhile; with `shared` FALSE it is held for this program's exclusive use while it
+    // is read (refused when another holder has it), and its records are read through the cache.
+    bool APPENDFROM(std::string_view file, bool shared = true);
 
 private:
     friend class detail::Table;

@@ -213,10 +213,10 @@ bool DBCREATE(std::string_view file, const DbStruct& structure, std::string_view
     return ok;
 }
 
-bool DbApp(std::string_view file)
+bool DbApp(std::string_view file, bool shared)
 {
     DBSERVER* s = DbCurrent();
-    return s ? s->APPENDFROM(file) : noArea("APPEND FROM");
+    return s ? s->APPENDFROM(file, shared) : noArea("APPEND FROM");
 }
 
 bool DbCopy(std::string_view file)

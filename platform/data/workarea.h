@@ -30,7 +30,7 @@ bool DBCREATE(std::string_view file, const DbStruct& structure, std::string_view
 // The memo file of a table file: its name with the extension ".dbt" (".DBT" when the table's
 // extension is upper case), resolved in the default folder; DBCREATE makes it there.
 std::string memoFileOf(std::string_view table);
-bool DbApp(std::string_view file);    // APPEND FROM file
+bool DbApp(std::string_view file, bool shared = true);  // APPEND FROM file (DBSERVER::APPENDFROM)
 bool DbCopy(std::string_view file);   // COPY TO file
 bool DbZap();
 bool DbPack();

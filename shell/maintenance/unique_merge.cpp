@@ -66,8 +66,10 @@ bool buildResult(const MergeParams& p, const MergeFiles& files)
     // A table whose rows cannot be appended would drop all its rows from the result: the
     // merge stops there instead and leaves the target as it is.
     if (!platform::DbZap()) return false;
-    if (!platform::DbApp(p.firstTable)) return false;
-    if (!platform::DbApp(p.secondTable)) return false;
+    // The copy of the target is the merge's own: read for its exclusive use, through the cache.
+    // The incoming table is read shared, as another program may have it open.
+    if (!platform::DbApp(p.firstTable, p.firstTable != files.targetCopy)) return false;
+    if (!platform::DbApp(p.secondTable, p.secondTable != files.targetCopy)) return false;
     if (!platform::DbCreateIndex(files.index, p.keyExpression, true)) return false;
     if (!platform::DbSetOrder(1)) return false;
     if (!platform::DbCopy(files.result)) return false;
