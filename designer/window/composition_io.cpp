@@ -56,9 +56,12 @@ std::optional<std::string> saveComposition(DesignerWindow& window, LayoutDesigne
   const std::string name = dialog.CLAY;
   dialog.DESTROY();
   if (beforeWrite) beforeWrite();
-  if (!saveLayout(designer, formatId, name, window.ALAYOUT, elements, window.CSTUB)) {
-    messageBox(&window, "Composition not saved.", "The layout could not be written to TLAYOUTS.DBF.",
-               BOXOK + BOXICONSTOP);
+  // The table can be taken, or found damaged, after the name was checked: said in one box, as
+  // the check says it.
+  std::string why;
+  bool inUse = false;
+  if (!saveLayout(designer, formatId, name, window.ALAYOUT, elements, window.CSTUB, &why, &inUse)) {
+    messageBox(&window, "Composition not saved.", unsavedComposition(why, inUse), BOXOK + BOXICONSTOP);
     return std::nullopt;
   }
   window.LCHANGE = false;

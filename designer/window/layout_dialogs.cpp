@@ -70,6 +70,12 @@ SAVELAYOUT::SAVELAYOUT(Window* owner, const std::string& caption, const std::str
   setCaptionWhenGiven(*this, caption);
 }
 
+std::string unsavedComposition(const std::string& why, bool inUse) {
+  std::string text = why + " Nothing was saved: the composition stays open, unsaved.";
+  if (inUse) text += " Save it again once the other copy of the program is done with the table.";
+  return text;
+}
+
 void SAVELAYOUT::BUTTONCLICK(const ControlEvent& event) {
   DLGSAVELAYOUT::BUTTONCLICK(event);
   const std::string name = event.NAME();
@@ -86,9 +92,8 @@ void SAVELAYOUT::BUTTONCLICK(const ControlEvent& event) {
   if (lookup == LayoutLookup::InUse || lookup == LayoutLookup::Unavailable) {
     // Said once here: the save that would follow could only fail again. The designer keeps the
     // composition as it is, so it can be saved once the table is free.
-    std::string text = why + " Nothing was saved: the composition stays open, unsaved.";
-    if (lookup == LayoutLookup::InUse) text += " Save it again once the other copy of the program is done with the table.";
-    messageBox(this, "Composition not saved.", text, BOXOK + BOXICONSTOP);
+    messageBox(this, "Composition not saved.", unsavedComposition(why, lookup == LayoutLookup::InUse),
+               BOXOK + BOXICONSTOP);
     ENDDIALOG(0);
     return;
   }

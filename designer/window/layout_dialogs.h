@@ -32,6 +32,10 @@ class SAVELAYOUT : public DLGSAVELAYOUT {
   void BUTTONCLICK(const platform::gui::ControlEvent& event) override;
 };
 
+// The words of a save that wrote nothing: why (the engine's words), that the composition stays
+// open and unsaved, and, for a table another program held, that it can be saved again later.
+std::string unsavedComposition(const std::string& why, bool inUse);
+
 // --- selection and rename ---------------------------------------------------------------------
 
 class DLGSELECTLAYOUT : public platform::gui::DIALOGWINDOW {

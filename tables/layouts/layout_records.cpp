@@ -217,10 +217,11 @@ UnstorableText unstorableLayoutText(LayoutDesigner designer, std::string_view na
   return {};
 }
 
-bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, const LayoutSlots& alayout,
-                const LayoutElements& elements, std::string_view stubSide) {
-  if (layoutName(name).empty()) return false;
-  if (!unstorableLayoutText(designer, name, alayout, elements).character.empty()) return false;
+namespace {
+
+// Writes the record (see saveLayout); the engine tells what fails.
+bool writeLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, const LayoutSlots& alayout,
+                 const LayoutElements& elements, std::string_view stubSide) {
   LAYOUTS server;
   if (!server.isOpen()) return false;
   if (!LOCATELAYOUT(server, formatId, name)) {
@@ -245,6 +246,28 @@ bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_
   server.XTRA(std::string(stubSide));
   const bool written = server.COMMIT();
   return server.CLOSE() && written;
+}
+
+}  // namespace
+
+bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, const LayoutSlots& alayout,
+                const LayoutElements& elements, std::string_view stubSide, std::string* why, bool* inUse) {
+  if (layoutName(name).empty()) return false;
+  if (!unstorableLayoutText(designer, name, alayout, elements).character.empty()) return false;
+  if (!why) return writeLayout(designer, formatId, name, alayout, elements, stubSide);
+  // The first of the engine's reports is the cause; what follows from it adds nothing.
+  std::string error;
+  bool held = false;
+  const platform::ErrorHook previous = platform::setErrorHook([&error, &held](const platform::ErrorInfo& e) {
+    if (!error.empty()) return;
+    error = e.text;
+    held = e.operation == "open" && e.osCode == EWOULDBLOCK;
+  });
+  const bool written = writeLayout(designer, formatId, name, alayout, elements, stubSide);
+  platform::setErrorHook(previous);
+  if (!written) *why = error.empty() ? "The layout could not be written to TLAYOUTS.DBF." : error;
+  if (inUse) *inUse = !written && held;
+  return written;
 }
 
 LayoutListUpdate renameLayout(std::string_view formatId, std::string_view name, std::string_view newName) {

@@ -91,9 +91,12 @@ UnstorableText unstorableLayoutText(LayoutDesigner designer, std::string_view na
 // absent ones to the record of that format id and name, appending one when there is none; XTRA
 // gets the stub side. Fields the designer does not use are left as they were; ALAYOUT is not
 // changed. Returns FALSE, writing nothing, for an empty name or text the table cannot hold, and
-// FALSE when no record could be written.
+// FALSE when no record could be written. With `why`, the engine's words for a table that failed
+// are put there instead of being shown (a generic sentence when it gave none), and `inUse` tells
+// whether another program held the table.
 bool saveLayout(LayoutDesigner designer, std::string_view formatId, std::string_view name, const LayoutSlots& alayout,
-                const LayoutElements& elements, std::string_view stubSide);
+                const LayoutElements& elements, std::string_view stubSide, std::string* why = nullptr,
+                bool* inUse = nullptr);
 
 // The stub side a designer takes from a stored XTRA.
 std::string ticketStubSide(std::string_view xtra);   // "B", "R", anything else "L"

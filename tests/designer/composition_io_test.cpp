@@ -182,8 +182,10 @@ TEST_F(CompositionIo, FailedWriteIsReported) {
   }, "DlgSaveLayout");
   seam::answerBox(BOXREPLYOK);
   EXPECT_FALSE(w->SAVE());
-  ASSERT_FALSE(seam::boxes().empty());
-  EXPECT_EQ(seam::boxes().back().title, "Composition not saved.");
+  ASSERT_EQ(seam::boxes().size(), 1u);
+  EXPECT_EQ(seam::boxes()[0].title, "Composition not saved.");
+  EXPECT_TRUE(seam::boxes()[0].text.ends_with(". Nothing was saved: the composition stays open, unsaved."))
+      << seam::boxes()[0].text;
   EXPECT_TRUE(w->LCHANGE);
   EXPECT_EQ(w->layoutName(), "");
 }
@@ -191,6 +193,7 @@ TEST_F(CompositionIo, FailedWriteIsReported) {
 // While another program holds the composition table, or the table cannot be read, Save says so
 // once, after the name is confirmed, and writes nothing; the composition stays open and unsaved,
 // which the box says, and a table in use elsewhere is to be saved into again once it is free.
+// A table taken between the name check and the write is told in the same words.
 // Once the table is free or whole again the save goes through.
 TEST_F(CompositionIo, ATableHeldElsewhereIsReportedOnceAndNothingIsWritten) {
   TICKETS* w = open("T3012");
@@ -204,30 +207,37 @@ TEST_F(CompositionIo, ATableHeldElsewhereIsReportedOnceAndNothingIsWritten) {
   const std::string table = bytes("TLAYOUTS.DBF"), memo = bytes("TLAYOUTS.DBT");
   struct Case {
     const char* what;
-    bool held;  // else damaged
+    bool held;        // else damaged
+    bool afterCheck;  // held from after the name check on
     std::string box;
   };
+  const std::string heldBox =
+      "The table TLAYOUTS.DBF is in use elsewhere and cannot be opened for exclusive use. Nothing was saved: the "
+      "composition stays open, unsaved. Save it again once the other copy of the program is done with the table.";
   const Case cases[] = {
-      {"held by another program", true,
-       "The table TLAYOUTS.DBF is in use elsewhere and cannot be opened for exclusive use. Nothing was saved: the "
-       "composition stays open, unsaved. Save it again once the other copy of the program is done with the table."},
-      {"damaged", false, ". Nothing was saved: the composition stays open, unsaved."},
+      {"held by another program", true, false, heldBox},
+      {"taken by another program after the name check", true, true, heldBox},
+      {"damaged", false, false, ". Nothing was saved: the composition stays open, unsaved."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     seam::reset();
     w->LCHANGE = true;
     std::unique_ptr<peertest::Peer> holder;
-    if (c.held) {
+    const auto hold = [&] {
       holder = std::make_unique<peertest::Peer>(std::vector<std::string>{TABLE_PEER, "hold", "TLAYOUTS.DBF", "exclusive"});
-      ASSERT_EQ(holder->readLine(), "ready");
-    } else {
-      std::ofstream(path("TLAYOUTS.DBF"), std::ios::binary) << table.substr(0, 20);
-    }
+      EXPECT_EQ(holder->readLine(), "ready");
+    };
+    if (c.held && !c.afterCheck) hold();
+    else if (!c.held) std::ofstream(path("TLAYOUTS.DBF"), std::ios::binary) << table.substr(0, 20);
     const std::string before = bytes("TLAYOUTS.DBF");
-    seam::driveDialog([](DIALOGWINDOW& d) {
+    seam::driveDialog([&](DIALOGWINDOW& d) {
       d.setText(100, "Held");
       d.clickButton(102);
+      if (c.afterCheck) {
+        EXPECT_TRUE(d.isEnded());
+        hold();
+      }
     }, "DlgSaveLayout");
     seam::answerBox(BOXREPLYOK);
     EXPECT_FALSE(w->SAVE());
