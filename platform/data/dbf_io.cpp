@@ -86,30 +86,22 @@ bool setHoldersByte(int fd, short type)
     }
 }
 
-bool flockNoWait(int fd, int operation)
-{
-    for (;;) {
-        if (::flock(fd, operation | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-}
-
 }  // namespace
 
 bool lockHolders(int fd, Holders kind)
 {
     if (kind == Holders::Shared) {
         // An exclusive flock() becomes the shared one, which no holder can be in the way of.
-        flockNoWait(fd, LOCK_SH);
+        lockWhole(fd, LOCK_SH);
         return setHoldersByte(fd, F_RDLCK) || refused();
     }
     if (!setHoldersByte(fd, F_WRLCK)) return refused();
-    if (flockNoWait(fd, LOCK_EX)) return true;
+    if (lockWhole(fd, LOCK_EX) == LockTry::Taken) return true;
     // A holder with flock()'s shared lock alone is there. The refused change let go of our
     // shared lock: it is taken back now, while the write lock keeps this program's holders
     // out. Only a program that takes the exclusive flock() alone, and in this very moment, can be
     // in its way, and then only for as long as it holds the table: tried again for a while.
-    for (int tries = 0; tries < 200 && !flockNoWait(fd, LOCK_SH); ++tries) {
+    for (int tries = 0; tries < 200 && lockWhole(fd, LOCK_SH) != LockTry::Taken; ++tries) {
         struct timespec pause {0, 1000000};
         ::nanosleep(&pause, nullptr);
     }
