@@ -270,8 +270,10 @@ bool Table::commit()
     if (ok && modified_) {
         ok = stampCount();
         if (ok) {
-            if (::fsync(fd_) != 0) ok = error("COMMIT", "The table " + displayName() + " cannot be saved to disk.", errno);
-            memo_.sync();
+            if (!scratch_) {
+                if (::fsync(fd_) != 0) ok = error("COMMIT", "The table " + displayName() + " cannot be saved to disk.", errno);
+                memo_.sync();
+            }
             modified_ = false;
         }
     }

@@ -69,6 +69,8 @@ public:
     bool shared() const { return shared_; }
     bool readOnly() const { return readOnly_; }
     const std::string& path() const { return path_; }
+    // A scratch table, erased once used: its changes are written but not forced to the disk.
+    void setScratch() { scratch_ = true; }
 
     // Cursor
     long count() const { return diskCount_ + static_cast<long>(pending_.size() / recLen_); }
@@ -193,6 +195,7 @@ private:
     int fd_ = -1;
     bool shared_ = false;
     bool readOnly_ = false;
+    bool scratch_ = false;
     std::string header_;
     long recLen_ = 0;
     long diskCount_ = 0;

@@ -244,6 +244,11 @@ bool DBSERVER::PACK() { return ensureOpen("PACK") && table_->pack(); }
 bool DBSERVER::ZAP() { return ensureOpen("ZAP") && table_->zap(); }
 bool DBSERVER::COMMIT() { return ensureOpen("COMMIT") && table_->commit(); }
 
+void DBSERVER::markScratch()
+{
+    if (table_) table_->setScratch();
+}
+
 bool DBSERVER::CLOSE()
 {
     if (!table_) return true;

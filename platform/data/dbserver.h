@@ -215,6 +215,9 @@ public:
     bool PACK();            // needs the only open of the table
     bool ZAP();             // needs the only open of the table
     bool COMMIT();
+    // Marks the open table as scratch, a file erased once used: COMMIT and CLOSE write its
+    // changes but do not wait for the disk to have them.
+    void markScratch();
     bool CLOSE();
 
     // Orders (NTX). A key expression is one field, or character fields joined by

@@ -243,6 +243,11 @@ bool DbCommit()
     return s ? s->COMMIT() : noArea("COMMIT");
 }
 
+void DbMarkScratch()
+{
+    if (DBSERVER* s = DbCurrent()) s->markScratch();
+}
+
 bool DbCreateIndex(std::string_view file, std::string_view keyExpression, bool unique)
 {
     DBSERVER* s = DbCurrent();

@@ -35,6 +35,9 @@ bool DbCopy(std::string_view file);   // COPY TO file
 bool DbZap();
 bool DbPack();
 bool DbCommit();
+// The current work area's table is scratch, erased once used: its changes are not forced to
+// the disk (DBSERVER::markScratch).
+void DbMarkScratch();
 bool DbCreateIndex(std::string_view file, std::string_view keyExpression, bool unique = false);
 bool DbSetIndex(std::string_view file);
 bool DbSetOrder(int order);

@@ -63,6 +63,8 @@ bool buildResult(const MergeParams& p, const MergeFiles& files)
     if (!platform::DbCopy(files.scratch)) return false;
     platform::DbCloseAll();
     if (!platform::DbUseArea(true, "DBFNTX", files.scratch, "nustru", false)) return false;
+    // Erased once the result is written: no wait for the disk to hold its rows.
+    platform::DbMarkScratch();
     // A table whose rows cannot be appended would drop all its rows from the result: the
     // merge stops there instead and leaves the target as it is.
     if (!platform::DbZap()) return false;
