@@ -103,7 +103,7 @@ class Withdrawals {
   // asked unless the program ends, and says to stop once it does.
   bool waitFor(std::chrono::milliseconds milliseconds) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (milliseconds.count() > 0) wake_.wait_for(lock, milliseconds, [this] { return stopping_; });
+    if (milliseconds.count() > 0) wake_.wait_for(lock, milliseconds, [this] { return stopping_.load(); });
     return !stopping_;
   }
 
@@ -167,7 +167,9 @@ class Withdrawals {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;
+  // Set and cleared under mutex_, so that a wait on wake_ misses no wake-up; atomic, so that it is
+  // also read safely wherever the wait's lock is not what orders the read.
+  std::atomic<bool> stopping_{false};
   std::list<Running> running_;
   std::size_t numbered_ = 0;
 };
