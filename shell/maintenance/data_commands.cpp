@@ -161,6 +161,25 @@ std::string inUse(const std::string& file, const std::string& what)
            ". Close it there, then try again.";
 }
 
+// Holds `file` in `held` for a command that does nothing unless it can (`what`: "restored",
+// "exported", "imported"). TRUE when it was refused, which the user has been told: another program
+// has it open, or another copy of the program is changing its folder. A missing file is no refusal.
+bool refusedHold(MaintenanceUi& ui, platform::HeldFiles& held, const std::string& file, const std::string& what)
+{
+    switch (held.hold(file)) {
+    case platform::HeldFiles::Hold::Busy:
+        tell(ui, kWarning, inUse(file, "nothing was " + what));
+        return true;
+    case platform::HeldFiles::Hold::Refused:
+        tell(ui, kWarning, notNow(what, held.refusal().text));
+        return true;
+    case platform::HeldFiles::Hold::Held:
+    case platform::HeldFiles::Hold::Missing:
+        break;
+    }
+    return false;
+}
+
 // The chosen folder is the default folder or lies beneath it (letter case ignored).
 bool sameAsDefault(const std::string& folder)
 {
@@ -275,18 +294,8 @@ bool GETDATAFILES(MaintenanceUi& ui)
     // then. The local tables are held from here until they are replaced, so that none becomes
     // newer after the user was asked about newer files.
     platform::HeldFiles local;
-    for (const auto& t : kSetTables) {
-        if (!platform::fileExists(t.table)) continue;
-        const platform::HeldFiles::Hold hold = local.hold(t.table);
-        if (hold == platform::HeldFiles::Hold::Busy) {
-            tell(ui, kWarning, inUse(t.table, "nothing was restored"));
-            return true;
-        }
-        if (hold == platform::HeldFiles::Hold::Refused) {
-            tell(ui, kWarning, notNow("restored", local.refusal().text));
-            return true;
-        }
-    }
+    for (const auto& t : kSetTables)
+        if (platform::fileExists(t.table) && refusedHold(ui, local, t.table, "restored")) return true;
     for (const auto& name : kBackupSet) {
         if (NEWERDATE(name, *folder + name)) {
             if (ui.askNewer() != 1) {
@@ -383,18 +392,8 @@ bool exportFiles(MaintenanceUi& ui, int mode, const std::string& caption, const 
     // The table is held while they are copied, so that no other copy of the program saves into it
     // or replaces it in between.
     platform::HeldFiles held;
-    for (const auto& f : files) {
-        if (!isTable(f.first)) continue;
-        const platform::HeldFiles::Hold hold = held.hold(f.first);
-        if (hold == platform::HeldFiles::Hold::Busy) {
-            tell(ui, kWarning, inUse(f.first, "nothing was exported"));
-            return true;
-        }
-        if (hold == platform::HeldFiles::Hold::Refused) {
-            tell(ui, kWarning, notNow("exported", held.refusal().text));
-            return true;
-        }
-    }
+    for (const auto& f : files)
+        if (isTable(f.first) && refusedHold(ui, held, f.first, "exported")) return true;
     std::vector<std::pair<std::string, std::string>> copies;
     for (const auto& f : files) copies.emplace_back(f.first, target + f.second);
     const GroupResult copied = copyTogether(copies, held);
@@ -426,19 +425,12 @@ bool importFiles(MaintenanceUi& ui, int mode, const std::string& subfolder, cons
     // (its files of the import would take the place of these). A table another program holds
     // would lose that program's next save: nothing is imported then.
     platform::HeldFiles held;
-    const auto refusedHold = [&](const std::string& file, const std::string& name) {
-        const platform::HeldFiles::Hold hold = held.hold(file);
-        if (hold == platform::HeldFiles::Hold::Busy) tell(ui, kWarning, inUse(name, "nothing was imported"));
-        else if (hold == platform::HeldFiles::Hold::Refused) tell(ui, kWarning, notNow("imported", held.refusal().text));
-        else return false;
-        return true;
-    };
-    if (refusedHold(userTables.front(), userTables.front())) return true;
+    if (refusedHold(ui, held, userTables.front(), "imported")) return true;
     // The export's table is held while its files are copied, so another copy of the program
     // exporting into that folder meanwhile cannot put another memo file beside it.
     std::vector<std::pair<std::string, std::string>> copies;
     for (const auto& f : files) copies.emplace_back(source + f, f);
-    if (refusedHold(source + files.front(), source + files.front())) return true;
+    if (refusedHold(ui, held, source + files.front(), "imported")) return true;
     const GroupResult copied = copyTogether(copies, held);
     held.release(source + files.front());
     if (!copied.refused.empty()) {
