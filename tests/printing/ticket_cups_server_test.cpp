@@ -54,6 +54,30 @@ struct PasswordPrompt {
   }
 };
 
+// The longest the window's thread went without its events while it stands: a timer that ticks
+// every 20 ms notes the time between its ticks.
+class LongestEventGap {
+ public:
+  LongestEventGap() {
+    clock_.start();
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      longest_ = std::max(longest_, clock_.elapsed() - lastTick_);
+      lastTick_ = clock_.elapsed();
+    });
+    ticker_.start(20);
+  }
+  // Stops the timer; the longest gap, ms.
+  qint64 stop() {
+    ticker_.stop();
+    return longest_;
+  }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer ticker_;
+  qint64 lastTick_ = 0, longest_ = 0;
+};
+
 // A server whose policy asks who prints (Basic authentication on the job operations), as a
 // site's does; the run reaches it over its own socket.
 class TicketsOnAServerThatAsksWhoPrints : public TicketsOnASlowPrinter {
@@ -516,17 +540,9 @@ TEST_F(TicketsThroughAStandIn, AServerThatAsksForAPasswordIsGivenOneOnce) {
     const std::size_t shown = seam::boxes().size();
     const std::size_t jobs = cups_.allJobs().size();
     PasswordPrompt::set(c.answers);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0, longestGap = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-      lastTick = clock.elapsed();
-    });
-    ticker.start(20);
+    LongestEventGap gaps;
     print(t, 9, {}, !c.message.empty());
-    ticker.stop();
+    const qint64 longestGap = gaps.stop();
     EXPECT_EQ(PasswordPrompt::saidRefused, c.saidRefused);
     EXPECT_EQ(standIn_->failedLogins(), c.failedLogins);
     EXPECT_LT(longestGap, 3000) << "the window handled no events for " << longestGap << " ms";
@@ -579,18 +595,10 @@ TEST_F(TicketsThroughAStandIn, ThePrinterSetupSendsARefusedPasswordOnce) {
       opened = settings.printerName().toStdString();
       return false;
     });
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0, longestGap = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-      lastTick = clock.elapsed();
-    });
-    ticker.start(20);
+    LongestEventGap gaps;
     platform::printing::PRINTINGDEVICE device;
     EXPECT_FALSE(device.SETUP());
-    ticker.stop();
+    const qint64 longestGap = gaps.stop();
     EXPECT_EQ(PasswordPrompt::saidRefused, c.saidRefused);
     EXPECT_EQ(standIn_->failedLogins(), c.failedLogins);
     EXPECT_LT(longestGap, 3000) << "the window handled no events for " << longestGap << " ms";
